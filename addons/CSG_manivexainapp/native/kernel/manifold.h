@@ -1,0 +1,92 @@
+// Solids: closed, outward-oriented triangle meshes with optional per-face property
+// channels (colours). Values are immutable and share their mesh, so copies are cheap.
+// Nothing here includes CGAL; the booleans are done in their own translation unit.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "kernel/types.h"
+
+namespace kernel {
+
+struct MeshData;  // kernel/mesh_data.h
+
+// Thrown when a boolean cannot be computed; the message says why.
+class KernelError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Manifold {
+ public:
+  Manifold();  // the empty solid
+  explicit Manifold(const MeshGL& mesh);    // validated; on failure empty with a status
+  explicit Manifold(const MeshGL64& mesh);  // validated; on failure empty with a status
+
+  static Manifold Cube(vec3 size = {1, 1, 1}, bool center = false);
+  // rHigh < 0 means rHigh = rLow; n < 3 means the default for the larger radius.
+  static Manifold Cylinder(double height, double rLow, double rHigh = -1, int n = 0,
+                           bool center = false);
+  static Manifold Sphere(double radius, int n = 0);
+  // nDivisions extra layers between bottom and top; each layer is rotated by its share of
+  // twistDeg about the origin, then scaled towards scaleTop.
+  static Manifold Extrude(const Polygons& polys, double height, int nDivisions = 0,
+                          double twistDeg = 0, vec2 scaleTop = {1, 1});
+  // 2D x becomes the radius, 2D y becomes z; the part at x < 0 is dropped.
+  static Manifold Revolve(const Polygons& polys, int n = 0, double revolveDeg = 360);
+
+  bool IsEmpty() const;
+  Status GetStatus() const;
+  size_t NumVert() const;
+  size_t NumTri() const;
+  int NumProp() const;  // extra channels (0 when uncoloured)
+
+  MeshGL GetMeshGL() const;
+  MeshGL64 GetMeshGL64() const;
+
+  // Booleans. Throw KernelError when the result cannot be computed.
+  Manifold Boolean(const Manifold& other, OpType op) const;
+  static Manifold BatchBoolean(const std::vector<Manifold>& solids, OpType op);
+  Manifold operator+(const Manifold& o) const { return Boolean(o, OpType::Add); }
+  Manifold operator-(const Manifold& o) const { return Boolean(o, OpType::Subtract); }
+  Manifold operator^(const Manifold& o) const { return Boolean(o, OpType::Intersect); }
+  Manifold& operator+=(const Manifold& o) { return *this = *this + o; }
+  Manifold& operator-=(const Manifold& o) { return *this = *this - o; }
+  Manifold& operator^=(const Manifold& o) { return *this = *this ^ o; }
+
+  Manifold Translate(vec3 v) const;
+  Manifold Rotate(double xDeg, double yDeg = 0, double zDeg = 0) const;  // x, then y, then z
+  Manifold Scale(vec3 s) const;
+  Manifold Mirror(vec3 normal) const;  // zero normal gives the empty solid
+  Manifold Transform(const mat3x4& m) const;
+
+  // Replaces the property channels; f(newProps, position, oldProps) is asked once per face
+  // (at its centroid), which is exact for the constant colours the engine sets.
+  using PropertyFn = std::function<void(double* newProp, vec3 position, const double* oldProp)>;
+  Manifold SetProperties(int numProp, const PropertyFn& f) const;
+
+  double Volume() const;  // signed: negative for an inside-out mesh
+  Box BoundingBox() const;
+
+  Manifold RefineToLength(double length) const;  // every edge cut into floor(len/L)+1 pieces
+  Manifold Warp(const std::function<void(vec3&)>& f) const;
+  Manifold Simplify(double tolerance = 0) const;
+
+  // Outline where the plane z = height cuts the solid; a vertex at exactly that height
+  // counts as below it. The result is normalised by the positive fill rule.
+  Polygons Slice(double height = 0) const;
+  Polygons Project() const;  // silhouette on the XY plane
+
+  // Kernel-internal access; see kernel/mesh_data.h.
+  explicit Manifold(std::shared_ptr<const MeshData> data, Status status = Status::NoError);
+  const std::shared_ptr<const MeshData>& Data() const { return data_; }
+
+ private:
+  std::shared_ptr<const MeshData> data_;
+  Status status_ = Status::NoError;
+};
+
+}  // namespace kernel

@@ -1,0 +1,33 @@
+// The shared mesh behind a Manifold. Kernel-internal: only kernel/*.cpp include it.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "kernel/manifold.h"
+#include "kernel/types.h"
+
+namespace kernel {
+
+struct MeshData {
+  std::vector<vec3> verts;
+  std::vector<std::array<uint32_t, 3>> tris;  // counter-clockwise seen from outside
+  int numProp = 0;                             // extra channels per face
+  std::vector<double> faceProps;               // numProp values per triangle
+
+  // Cached result of the self-intersection check before the first boolean:
+  // 0 unknown, 1 clean, 2 self-intersecting.
+  mutable std::atomic<int> checked{0};
+
+  MeshData() = default;
+  MeshData(const MeshData& o)
+      : verts(o.verts), tris(o.tris), numProp(o.numProp), faceProps(o.faceProps), checked(0) {}
+};
+
+// Wraps a mesh that the kernel built itself and knows to be closed and oriented.
+Manifold MakeManifold(MeshData&& mesh);
+
+}  // namespace kernel
