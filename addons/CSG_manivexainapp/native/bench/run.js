@@ -1,0 +1,112 @@
+#!/usr/bin/env node
+// Prints the kernel benchmark as one table: our time (bench_kernel), the same cases in
+// manifold-3d's WebAssembly build, and the ratio. Figures only; nothing is asserted.
+//   node run.js [path/to/bench_kernel] [--runs N]
+'use strict';
+
+const path = require('path');
+const { spawnSync } = require('child_process');
+const { manifoldCases } = require('./manifold_cases.js');
+
+function parseArgs(argv) {
+  const opts = { bench: null, runs: 5 };
+  for (let i = 0; i < argv.length; ++i) {
+    if (argv[i] === '--runs' && i + 1 < argv.length) opts.runs = Math.max(1, Number(argv[++i]) | 0);
+    else opts.bench = argv[i];
+  }
+  if (!opts.bench) opts.bench = path.join(__dirname, '../../../../build/bin/bench_kernel');
+  return opts;
+}
+
+function median(values) {
+  const v = [...values].sort((a, b) => a - b);
+  const n = v.length;
+  return n % 2 ? v[(n - 1) / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+function runOurs(bench, runs) {
+  const res = spawnSync(bench, ['--json', '--runs', String(runs)], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'inherit'] });
+  if (res.error) {
+    console.error(`run.js: cannot run ${bench}: ${res.error.message}`);
+    return new Map();
+  }
+  const out = new Map();
+  for (const line of res.stdout.split('\n')) {
+    if (!line.trim()) continue;
+    const r = JSON.parse(line);
+    out.set(r.case, r);
+  }
+  return out;
+}
+
+async function loadManifold() {
+  let mod;
+  try {
+    mod = await import('manifold-3d');
+  } catch (e) {
+    if (e && e.code !== 'ERR_MODULE_NOT_FOUND') throw e;
+    console.error('run.js: manifold-3d is not installed here (npm ci in this folder); its column stays empty');
+    return null;
+  }
+  const wasm = await mod.default();
+  wasm.setup();
+  return wasm;
+}
+
+function runTheirs(wasm, runs) {
+  const out = new Map();
+  if (!wasm) return out;
+  for (const c of manifoldCases(wasm)) {
+    const ms = [];
+    let tris = 0;
+    let volume = 0;
+    try {
+      for (let r = 0; r < runs; ++r) {
+        const t0 = performance.now();
+        const { result, temps } = c.run();
+        const mesh = result.getMesh();
+        ms.push(performance.now() - t0);
+        tris = mesh.numTri;
+        volume = result.volume();
+        result.delete();
+        for (const t of temps) t.delete();
+      }
+      out.set(c.name, { triangles: tris, volume, ms: median(ms) });
+    } catch (e) {
+      console.error(`run.js: manifold-3d ${c.name} failed: ${e && e.message ? e.message : e}`);
+      out.set(c.name, { error: true });
+    }
+  }
+  return out;
+}
+
+function cell(v, width) {
+  return String(v).padStart(width);
+}
+
+async function main() {
+  const opts = parseArgs(process.argv.slice(2));
+  const ours = runOurs(opts.bench, opts.runs);
+  const theirs = runTheirs(await loadManifold(), opts.runs);
+  const names = [...new Set([...ours.keys(), ...theirs.keys()])];
+  console.log(`kernel benchmark: median of ${opts.runs} runs, build + operation + mesh export, ms`);
+  console.log(['case'.padEnd(28), cell('ours ms', 10), cell('tris', 8), cell('m3d ms', 10), cell('tris', 8), cell('ratio', 8)].join(' '));
+  const fmt = (r, key, digits) => (!r ? '-' : r.error ? 'failed' : r[key].toFixed(digits));
+  for (const name of names) {
+    const a = ours.get(name);
+    const b = theirs.get(name);
+    const ratio = a && b && !a.error && !b.error && b.ms > 0 ? (a.ms / b.ms).toFixed(2) + 'x' : '-';
+    console.log([
+      name.padEnd(28),
+      cell(fmt(a, 'ms', 2), 10), cell(a && !a.error ? a.triangles : '-', 8),
+      cell(fmt(b, 'ms', 2), 10), cell(b && !b.error ? b.triangles : '-', 8),
+      cell(ratio, 8),
+    ].join(' '));
+  }
+  console.log('ratio = ours / manifold-3d (below 1 means ours is faster)');
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
