@@ -1,0 +1,163 @@
+/* The design document model: identities, clean-up on open, dropdown and
+   colour values, and the reference keys between objects. */
+(function (root) {
+  'use strict';
+  var V = root.VEXA3D = root.VEXA3D || {};
+  var U = V.utils = V.utils || {};
+
+  U.generateVid = function () {
+    return 'vid' + Date.now() + '_' + Math.random().toString(36).substring(2, 11);
+  };
+
+  // Attachment vids carry only the time. Several files added within one
+  // millisecond would share a vid, so the time is moved forward until the
+  // vid is new in this page and in the given document.
+  var lastAttachmentTime = 0;
+  U.generateAttachmentVid = function (doc) {
+    var taken = {};
+    if (doc && Array.isArray(doc.attachments)) {
+      doc.attachments.forEach(function (a) { if (a && typeof a.vid === 'string') taken[a.vid] = true; });
+    }
+    var t = Math.max(Date.now(), lastAttachmentTime + 1);
+    while (taken['vid' + t]) t++;
+    lastAttachmentTime = t;
+    return 'vid' + t;
+  };
+
+  U.cloneWithNewVid = function (record) {
+    var copy = U.cp(record);
+    if (copy && typeof copy === 'object') {
+      copy.vid = U.generateVid();
+      copy.lastmodify = Date.now();
+    }
+    return copy;
+  };
+
+  U.sanitizeFile = function (doc) {
+    if (!doc || !Array.isArray(doc.objects)) return doc;
+    doc.objects.forEach(function (o) {
+      if (o && o.type === 'plate' && o.size && typeof o.size === 'object' && !Array.isArray(o.size)) {
+        delete o.size.faseBottomOuter;
+        delete o.size.faseBottomInner;
+      }
+    });
+    return doc;
+  };
+
+  U.resolveDropdownValue = function (value) {
+    if (typeof value !== 'string' || value.charAt(0) !== '|') return value;
+    var options = value.split('|').slice(1);
+    for (var i = 0; i < options.length; i++) {
+      if (options[i].charAt(0) === '*') return options[i].slice(1);
+    }
+    return value;
+  };
+
+  U.resolveDropdowns = function (record) {
+    if (typeof record === 'string') return U.resolveDropdownValue(record);
+    if (!record || typeof record !== 'object') return record;
+    var keys = Array.isArray(record) ? record.map(function (_, i) { return i; }) : Object.keys(record);
+    keys.forEach(function (k) {
+      var v = record[k];
+      if (typeof v === 'string') record[k] = U.resolveDropdownValue(v);
+      else if (v && typeof v === 'object') U.resolveDropdowns(v);
+    });
+    return record;
+  };
+
+  // A colour of its own: 6 hex digits, or 8 whose alpha byte is not 00.
+  // Every other form (3 digits included) shows the operands' colours.
+  U.isOwnColorValue = function (text) {
+    if (typeof text !== 'string') return false;
+    if (/^#[0-9a-fA-F]{6}$/.test(text)) return true;
+    return /^#[0-9a-fA-F]{8}$/.test(text) && text.slice(7).toLowerCase() !== '00';
+  };
+
+  U.hasOwnColor = function (object) {
+    var c = object && object.color;
+    return !!(c && typeof c === 'object' && U.isOwnColorValue(c.color));
+  };
+
+  // Keys through which one object names others. Attachment keys are listed
+  // apart: they make no dependency between objects.
+  U.referenceKeys = {
+    objectLists: ['baseObjects', 'subtractObjects', 'intersectObjects', 'union', 'subtract', 'intersect',
+      'outcut', 'bottom', 'top', 'plates', 'drehteile', 'innercuts'],
+    objectSingles: ['outershell', 'drillbit', 'drillbitInner', 'drillbitChamfer', 'drillbitThread', 'toolbit', 'slicer'],
+    attachmentLists: ['attachmentVids'],
+    attachmentSingles: ['attachmentVid', 'fontVid', 'svgVid', 'imageVid']
+  };
+
+  function entryVid(entry) {
+    if (typeof entry === 'string') return entry;
+    if (entry && typeof entry === 'object' && typeof entry.vid === 'string') return entry.vid;
+    return '';
+  }
+
+  function collect(object, lists, singles) {
+    var out = [];
+    if (!object || typeof object !== 'object') return out;
+    lists.forEach(function (k) {
+      var list = object[k];
+      if (!Array.isArray(list)) return;
+      list.forEach(function (e) {
+        var vid = entryVid(e);
+        if (vid && out.indexOf(vid) < 0) out.push(vid);
+      });
+    });
+    singles.forEach(function (k) {
+      var vid = object[k];
+      if (typeof vid === 'string' && vid && out.indexOf(vid) < 0) out.push(vid);
+    });
+    return out;
+  }
+
+  // Object vids named by the object's reference keys (an inner cut counts
+  // in both forms, record and plain vid).
+  U.getObjectReferences = function (object) {
+    return collect(object, U.referenceKeys.objectLists, U.referenceKeys.objectSingles);
+  };
+
+  U.getAttachmentReferences = function (object) {
+    return collect(object, U.referenceKeys.attachmentLists, U.referenceKeys.attachmentSingles);
+  };
+
+  U.refersTo = function (object, vid) {
+    return !!vid && U.getObjectReferences(object).indexOf(vid) >= 0;
+  };
+
+  // Transitive dependants of an object in depth-first document order, each
+  // once; hidden dependants are followed but not listed.
+  U.findDependentObjects = function (doc, vid, seen, depth) {
+    seen = seen || {};
+    depth = depth || 0;
+    var out = [];
+    if (depth > 100 || !doc || !Array.isArray(doc.objects)) return out;
+    doc.objects.forEach(function (o) {
+      if (!o || typeof o.vid !== 'string' || o.vid === vid) return;
+      if (Object.prototype.hasOwnProperty.call(seen, o.vid) || !U.refersTo(o, vid)) return;
+      seen[o.vid] = true;
+      if (o.visible !== false) out.push(o.vid);
+      out = out.concat(U.findDependentObjects(doc, o.vid, seen, depth + 1));
+    });
+    return out;
+  };
+
+  function escapeRegExp(s) { return s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'); }
+
+  // Whether a parameter reference to vid, with or without a precision,
+  // occurs anywhere in the object's JSON text.
+  U.usesParameter = function (object, vid) {
+    if (!object || typeof vid !== 'string' || vid === '') return false;
+    var text = JSON.stringify(object);
+    var re = new RegExp('\\{\\{' + escapeRegExp(vid) + '(\\|[^}]*)?\\}\\}');
+    return re.test(text);
+  };
+
+  U.findObjectsUsingParameter = function (doc, vid) {
+    if (!doc || !Array.isArray(doc.objects)) return [];
+    return doc.objects.filter(function (o) {
+      return o && o.type !== 'parameter' && U.usesParameter(o, vid);
+    });
+  };
+})(typeof self !== 'undefined' ? self : this);

@@ -1,0 +1,119 @@
+/* Start of the page: the texts, the start document in the store and the
+   frame of the page inside its container. */
+(function (root) {
+  'use strict';
+  var V = root.VEXA3D = root.VEXA3D || {};
+  var U = V.utils = V.utils || {};
+
+  V.apps = V.apps || {};
+  V.apps.VEXA3D = V.apps.VEXA3D || {
+    appname: 'LUMO3D',
+    // Routes are dotted paths, resolved when called, so a part of the page
+    // that is not there is skipped.
+    prozessconnect: {
+      tabfile: { updateobject: 'VEXA3D.tabfile.updateobject' },
+      panel: {
+        addobject: 'VEXA3D.panel.addobject',
+        deleteobject: 'VEXA3D.panel.deleteobject',
+        updateobject: 'VEXA3D.panel.updateobject'
+      },
+      editor: {
+        addobject: 'VEXA3D.editor.addobject',
+        deleteobject: 'VEXA3D.editor.deleteobject',
+        updateobject: 'VEXA3D.editor.updateobject',
+        selectobject: 'VEXA3D.editor.selectobject'
+      }
+    }
+  };
+
+  V.locale = V.locale || {
+    data: null,
+    load: function (callback) {
+      V.locale.data = root.VEXA3DlocaleJson || null;
+      if (typeof callback === 'function') callback();
+    },
+    getDefaults: function () {
+      var d = V.locale.data;
+      return d && Array.isArray(d.defaults) ? d.defaults : [];
+    },
+    getDefaultForType: function (type, variant) {
+      var list = V.locale.getDefaults();
+      for (var i = 0; i < list.length; i++) {
+        var t = list[i];
+        if (!t || t.type !== type) continue;
+        if (!variant || t.variant === variant) return t;
+      }
+      return null;
+    }
+  };
+
+  V.template = V.template || {
+    vexa: null,
+    load: function (callback) {
+      var doc = root.VEXA3DtemplateJson || null;
+      V.template.vexa = doc;
+      if (typeof callback === 'function') callback(doc);
+    }
+  };
+
+  function el(d, tag, attrs, text) {
+    var e = d.createElement(tag);
+    Object.keys(attrs || {}).forEach(function (k) { e.setAttribute(k, attrs[k]); });
+    if (text !== undefined) e.textContent = text;
+    return e;
+  }
+
+  // The plain frame: brand, back bar, view area and the list of objects.
+  // Every document text goes in as text.
+  V.start = V.start || {};
+  V.start.buildFrame = function (container, file) {
+    var d = container.ownerDocument;
+    container.textContent = '';
+    var left = el(d, 'div', { 'class': 'pane-left' });
+    left.appendChild(el(d, 'div', { id: 'three-container' }));
+    var right = el(d, 'div', { 'class': 'pane-right' });
+    var brand = el(d, 'div', { id: 'appBrand', 'data-vid': String(file.vid || '') }, String(file.name || ''));
+    var bar = el(d, 'div', { id: 'docnav-bar' });
+    bar.style.display = 'none';
+    var scroll = el(d, 'div', { 'class': 'scroll' });
+    var list = el(d, 'ul', { id: 'elementList' });
+    (Array.isArray(file.objects) ? file.objects : []).forEach(function (o) {
+      if (!o) return;
+      var item = el(d, 'li', { 'class': 'item', 'data-vid': String(o.vid || '') });
+      var swatch = el(d, 'span', { 'class': 'item-color' });
+      if (U.hasOwnColor(o)) swatch.style.backgroundColor = o.color.color.slice(0, 7);
+      item.appendChild(swatch);
+      item.appendChild(el(d, 'span', { 'class': 'item-name' }, String(o.name === undefined ? '' : o.name)));
+      item.appendChild(el(d, 'span', { 'class': 'item-type' }, String(o.type === undefined ? '' : o.type)));
+      list.appendChild(item);
+    });
+    scroll.appendChild(list);
+    right.appendChild(brand);
+    right.appendChild(bar);
+    right.appendChild(scroll);
+    container.appendChild(left);
+    container.appendChild(right);
+  };
+
+  V.init = function (containerId) {
+    var d = root.document;
+    var container = d && d.getElementById(containerId);
+    if (!container) {
+      root.console.error('Container not found:', containerId);
+      return;
+    }
+    V.locale.load(function () {
+      V.template.load(function (start) {
+        if (!start) return;
+        var file = U.cp(start);
+        V.currentCtx = { tabid: 'tab1', app: 'VEXA3D', tabs: 'VEXA3D.tabs', apps: 'VEXA3D.apps', tabnode: container };
+        container.setAttribute('data-vexa3d-tab', 'tab1');
+        container.setAttribute('data-vexa3d-app', 'VEXA3D');
+        container.setAttribute('data-vexa3d-tabs', 'VEXA3D.tabs');
+        container.setAttribute('data-vexa3d-apps', 'VEXA3D.apps');
+        V.tabs.tab1 = { file: file };
+        V.start.buildFrame(container, file);
+      });
+    });
+  };
+})(typeof self !== 'undefined' ? self : this);

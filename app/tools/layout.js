@@ -1,0 +1,63 @@
+// What the delivered page is made of, in document order. Paths are relative
+// to app/. Each script becomes one inline <script> under its id; a script
+// may join several module files (one module per file).
+'use strict';
+
+module.exports = {
+  title: 'LUMO3D brivo',
+  lang: 'de',
+
+  styles: [
+    { id: 'vexa-styles', files: ['src/styles/page.css'] }
+  ],
+
+  // Libraries from node_modules, copied into the page by the build.
+  libraries: [
+    { id: 'three', files: ['node_modules/three/build/three.min.js'] },
+    { id: 'three-orbitcontrols', files: ['node_modules/three/examples/js/controls/OrbitControls.js'] },
+    { id: 'jszip', files: ['node_modules/jszip/dist/jszip.min.js'] },
+    { id: 'jsqr', files: ['node_modules/jsqr/dist/jsQR.js'] },
+    // csg.js must stay a non-strict script: it exports through `this`.
+    { id: 'csg-1', files: ['node_modules/jscad/csg.js'] },
+    { id: 'csg-2-formats', files: ['node_modules/jscad/formats.js'] },
+    { id: 'polygon-clipping', files: ['node_modules/polygon-clipping/dist/polygon-clipping.umd.min.js'] },
+    { id: 'opentype', files: ['node_modules/opentype.js/dist/opentype.min.js'] }
+  ],
+
+  // Core modules. Those that the evaluator worker also runs touch no DOM
+  // while loading.
+  modules: [
+    { id: 'vexa-utils', worker: true, files: ['src/core/utils.js', 'src/core/document.js', 'src/core/partvalues.js'] },
+    { id: 'parameter', worker: true, files: ['src/core/arithmetic.js', 'src/core/parameter.js'] },
+    { id: 'vexa-store', files: ['src/core/store.js'] },
+    { id: 'vexa-hash', files: ['src/core/hash.js'] },
+    { id: 'vexa-floating-menu', files: ['src/core/floating-menu.js'] },
+    { id: 'vexa-docnav', files: ['src/core/docnav.js'] },
+    { id: 'vexa-replace', files: ['src/core/replace.js'] },
+    { id: 'vexa-start', files: ['src/core/start.js'] }
+  ],
+
+  // Page globals set from JSON files, each alone in its script as
+  // "window.<global> = <json>;".
+  data: [
+    { id: 'vexa-template-json', global: 'VEXA3DtemplateJson', file: 'src/data/start-document.lumo' },
+    { id: 'vexa-newfile-json', global: 'VEXA3DnewfileJson', file: 'src/data/newfile.json' }
+  ],
+
+  // Between the add-on markers: the build variables, then one script per
+  // add-on, each announced by a comment with its name.
+  addonVariables: { id: 'vexa-build-variables', files: ['src/addons/build-variables.js'] },
+  addons: [],
+
+  // Folders copied as they are below app/brivo/addons/<name>/.
+  addonFolders: [],
+
+  // Node modules run after the page is written, each given { appDir, outDir }
+  // (for files that are generated, such as locale files).
+  generators: [],
+
+  start: { id: 'vexa-boot', files: ['src/boot.js'] },
+
+  // Left in place by the build: written by the engine's WebAssembly build.
+  keep: ['addons/CSG_manivexainapp/js']
+};
