@@ -1,0 +1,34 @@
+// Strict decoding of page arguments: each key must hold exactly its JSON type.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/result.h"
+
+namespace vexa3d {
+
+class Arguments {
+ public:
+  Arguments(std::string command, const nlohmann::json& args)
+      : command_(std::move(command)), args_(args) {}
+
+  Result<std::string> string(const char* key) const;
+  Result<std::uint64_t> u64(const char* key) const;
+  Result<bool> boolean(const char* key) const;
+
+ private:
+  const nlohmann::json* find(const char* key) const;
+  std::string missing(const char* key) const;
+  std::string wrong_type(const char* key, const nlohmann::json& v, const char* expected) const;
+
+  std::string command_;
+  const nlohmann::json& args_;
+};
+
+// The rejection for a name that is in no table.
+std::string command_not_found_text(const std::string& name);
+
+}  // namespace vexa3d

@@ -1,0 +1,60 @@
+#include "lib/export_files.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "lib/file_chunks.h"
+#include "text/base64.h"
+#include "text/os_error.h"
+
+namespace vexa3d {
+
+Result<std::uint64_t> export_write_chunk(const FileAccess& access, const std::string& path,
+                                         std::uint64_t offset, const std::string& data_b64) {
+  using R = Result<std::uint64_t>;
+  auto decoded = base64_decode_strict(data_b64);
+  if (!decoded.ok) return R::failure("Base64-Decoding fehlgeschlagen: " + decoded.reason);
+  const std::string& bytes = decoded.bytes;
+  if (bytes.empty()) return R::failure("leerer Chunk");
+
+  const std::string open_failed = "Temp-Datei nicht anlegbar (" + path + "): ";
+  if (path.find('\0') != std::string::npos) return R::failure(open_failed + kNulInPath);
+  if (auto refused = access.check_write(path)) return R::failure(*refused);
+
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (offset == 0 ? O_TRUNC : 0);
+  const int fd = open(path.c_str(), flags, 0666);
+  if (fd < 0) return R::failure(open_failed + os_error_text(errno));
+
+  if (lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    const int err = errno;
+    close(fd);
+    return R::failure("seek auf Offset " + std::to_string(offset) +
+                      " fehlgeschlagen: " + os_error_text(err));
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const std::string err = n == 0 ? "failed to write whole buffer" : os_error_text(errno);
+      close(fd);
+      return R::failure("write_all fehlgeschlagen (Offset " + std::to_string(offset) +
+                        "): " + err);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  return R::success(offset + bytes.size());
+}
+
+Result<Nothing> export_remove(const FileAccess& access, const std::string& path) {
+  using R = Result<Nothing>;
+  const std::string failed = "Temp-Datei nicht löschbar (" + path + "): ";
+  if (path.find('\0') != std::string::npos) return R::failure(failed + kNulInPath);
+  if (auto refused = access.check_write(path)) return R::failure(*refused);
+  if (unlink(path.c_str()) == 0 || errno == ENOENT) return R::success({});
+  return R::failure(failed + os_error_text(errno));
+}
+
+}  // namespace vexa3d

@@ -1,0 +1,46 @@
+#include "lib/file_chunks.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "text/base64.h"
+#include "text/os_error.h"
+
+namespace vexa3d {
+
+Result<std::string> read_file_chunk(const FileAccess& access, const std::string& path,
+                                    std::uint64_t offset, std::uint64_t len) {
+  using R = Result<std::string>;
+  const std::string open_failed = "Datei nicht lesbar (" + path + "): ";
+  if (path.find('\0') != std::string::npos) return R::failure(open_failed + kNulInPath);
+  if (auto refused = access.check_read(path)) return R::failure(*refused);
+
+  // Non-blocking open so that a FIFO cannot hold a pool thread forever.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return R::failure(open_failed + os_error_text(errno));
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+
+  if (lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    const int err = errno;
+    close(fd);
+    return R::failure("seek auf Offset " + std::to_string(offset) +
+                      " fehlgeschlagen: " + os_error_text(err));
+  }
+  const std::size_t m = static_cast<std::size_t>(std::min(len, kReadChunkCap));
+  std::string buf(m, '\0');
+  const ssize_t n = read(fd, buf.data(), m);
+  const int err = errno;
+  close(fd);
+  if (n < 0) {
+    return R::failure("read fehlgeschlagen (Offset " + std::to_string(offset) +
+                      "): " + os_error_text(err));
+  }
+  buf.resize(static_cast<std::size_t>(n));
+  return R::success(base64_encode(buf));
+}
+
+}  // namespace vexa3d
