@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <unordered_map>
 
@@ -28,6 +29,14 @@ float ReadF32(const uint8_t* p) {
   return f;
 }
 
+// A double beyond the float range has no float value; it becomes an infinity, which no key
+// accepts.
+float ToFloat(double d) {
+  if (d > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+  if (d < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(d);  // NaN stays NaN
+}
+
 // Scaled and rounded half away from zero; false when it does not fit 32 bits (NaN included).
 bool KeyComponent(float v, int32_t* out) {
   const double scaled = std::round(static_cast<double>(v) * 100000.0);
@@ -36,10 +45,9 @@ bool KeyComponent(float v, int32_t* out) {
   return true;
 }
 
-// Appends the index of the welded vertex (x, y, z); false when the vertex has no key.
-bool Weld(float x, float y, float z, WeldTable& table, kernel::MeshGL& mesh) {
-  VertexKey key;
-  if (!MakeVertexKey(x, y, z, &key)) return false;
+// Appends the index of the vertex with this key; a new key takes the position given.
+void Weld(const VertexKey& key, float x, float y, float z, WeldTable& table,
+          kernel::MeshGL& mesh) {
   const uint32_t next = static_cast<uint32_t>(mesh.vertProperties.size() / 3);
   auto [it, inserted] = table.emplace(key, next);
   if (inserted) {
@@ -48,7 +56,6 @@ bool Weld(float x, float y, float z, WeldTable& table, kernel::MeshGL& mesh) {
     mesh.vertProperties.push_back(z);
   }
   mesh.triVerts.push_back(it->second);
-  return true;
 }
 
 void LogUnusableVertex(float x, float y, float z, size_t triangle) {
@@ -93,10 +100,12 @@ kernel::Manifold ReadBinary(const uint8_t* data, size_t size) {
     for (int v = 0; v < 3; ++v) {
       const uint8_t* p = rec + 12 + 12 * v;  // after the normal
       const float x = ReadF32(p), y = ReadF32(p + 4), z = ReadF32(p + 8);
-      if (!Weld(x, y, z, table, mesh)) {
+      VertexKey key;
+      if (!MakeVertexKey(x, y, z, &key)) {
         LogUnusableVertex(x, y, z, t);
         return kernel::Manifold();
       }
+      Weld(key, x, y, z, table, mesh);
     }
   }
 
@@ -130,7 +139,10 @@ kernel::Manifold ReadAscii(const uint8_t* data, size_t size) {
   size_t accepted = 0;
   // Vertices are welded three at a time, so one or two left over at the end make neither
   // a triangle nor a vertex.
-  float pending[3][3];
+  struct Pending {
+    VertexKey key;
+    float x, y, z;
+  } pending[3];
   for (const char* line = text; line < end;) {
     const char* eol = static_cast<const char*>(std::memchr(line, '\n', size_t(end - line)));
     if (!eol) eol = end;
@@ -142,17 +154,16 @@ kernel::Manifold ReadAscii(const uint8_t* data, size_t size) {
     numbers.assign(p + 7, eol);
     double x, y, z;
     if (std::sscanf(numbers.c_str(), "%lf %lf %lf", &x, &y, &z) != 3) continue;
-    float* v = pending[accepted % 3];
-    v[0] = static_cast<float>(x);
-    v[1] = static_cast<float>(y);
-    v[2] = static_cast<float>(z);
-    VertexKey unused;
-    if (!MakeVertexKey(v[0], v[1], v[2], &unused)) {
-      LogUnusableVertex(v[0], v[1], v[2], accepted / 3);
+    Pending& v = pending[accepted % 3];
+    v.x = ToFloat(x);
+    v.y = ToFloat(y);
+    v.z = ToFloat(z);
+    if (!MakeVertexKey(v.x, v.y, v.z, &v.key)) {
+      LogUnusableVertex(v.x, v.y, v.z, accepted / 3);
       return kernel::Manifold();
     }
     if (++accepted % 3 == 0)
-      for (const float* q : pending) Weld(q[0], q[1], q[2], table, mesh);
+      for (const Pending& q : pending) Weld(q.key, q.x, q.y, q.z, table, mesh);
   }
 
   kernel::Status status;
