@@ -1,16 +1,14 @@
 // Swept solids: straight or twisted extrusions and solids of revolution. Outlines are
 // normalised first, so the meshes are closed and outward whatever the input was.
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <map>
 #include <string>
 #include <utility>
 
 #include "kernel/cross_section.h"
 #include "kernel/manifold.h"
 #include "kernel/mesh_data.h"
-#include "kernel/triangulate.h"
+#include "kernel/swept_outline.h"
 
 namespace kernel {
 
@@ -18,93 +16,6 @@ namespace {
 
 // Beyond this the mesh would not fit 32-bit indices with room to spare.
 constexpr double kMaxVertices = 5e8;
-
-// Contours with one vertex per contour point. Contours of a normalised outline may touch
-// at a point; each keeps its own vertex there, so every swept edge has exactly two faces.
-struct IndexedOutline {
-  std::vector<vec2> points;
-  std::vector<std::vector<uint32_t>> loops;
-};
-
-IndexedOutline Index(const Polygons& polys) {
-  IndexedOutline out;
-  for (const SimplePolygon& poly : polys) {
-    std::vector<uint32_t> loop;
-    for (const vec2& p : poly) {
-      if (!loop.empty() && out.points[loop.back()] == p) continue;
-      loop.push_back(static_cast<uint32_t>(out.points.size()));
-      out.points.push_back(p);
-    }
-    while (loop.size() > 1 && out.points[loop.front()] == out.points[loop.back()]) {
-      loop.pop_back();
-      out.points.pop_back();
-    }
-    if (loop.size() >= 3) {
-      out.loops.push_back(std::move(loop));
-    } else {
-      out.points.resize(out.points.size() - loop.size());
-    }
-  }
-  return out;
-}
-
-// Counter-clockwise angle from u to v in [0, 2 pi).
-double AngleBetween(vec2 u, vec2 v) {
-  double a = std::atan2(u.x * v.y - u.y * v.x, u.x * v.x + u.y * v.y);
-  return a < 0 ? a + 2 * 3.14159265358979323846 : a;
-}
-
-// Cap triangles over the outline's own vertex numbers. The triangulation works on distinct
-// positions; where contours touch, a corner goes to the contour whose inside wedge at that
-// point holds the triangle.
-std::vector<std::array<uint32_t, 3>> CapTriangles(const IndexedOutline& o) {
-  std::map<std::pair<double, double>, uint32_t> slot;
-  std::vector<vec2> distinct;
-  std::vector<uint32_t> toDistinct(o.points.size());
-  std::vector<std::vector<uint32_t>> occurrences;  // outline vertices at each position
-  for (uint32_t i = 0; i < o.points.size(); ++i) {
-    auto it = slot.emplace(std::make_pair(o.points[i].x, o.points[i].y),
-                           static_cast<uint32_t>(distinct.size()));
-    if (it.second) {
-      distinct.push_back(o.points[i]);
-      occurrences.emplace_back();
-    }
-    toDistinct[i] = it.first->second;
-    occurrences[it.first->second].push_back(i);
-  }
-  std::vector<uint32_t> prev(o.points.size()), next(o.points.size());
-  std::vector<std::vector<uint32_t>> loops;
-  for (const auto& loop : o.loops) {
-    std::vector<uint32_t> d;
-    for (size_t i = 0; i < loop.size(); ++i) {
-      prev[loop[i]] = loop[(i + loop.size() - 1) % loop.size()];
-      next[loop[i]] = loop[(i + 1) % loop.size()];
-      d.push_back(toDistinct[loop[i]]);
-    }
-    loops.push_back(std::move(d));
-  }
-  auto tris = TriangulateContours(distinct, loops);
-  for (auto& t : tris) {
-    const vec2 c = (distinct[t[0]] + distinct[t[1]] + distinct[t[2]]) * (1.0 / 3);
-    for (uint32_t& corner : t) {
-      const auto& occ = occurrences[corner];
-      uint32_t pick = occ.front();
-      if (occ.size() > 1) {
-        const vec2 p = distinct[corner];
-        for (uint32_t v : occ) {
-          // Inside lies to the left of both edges: from the next point CCW round to the previous.
-          const vec2 toNext = o.points[next[v]] - p, toPrev = o.points[prev[v]] - p;
-          if (AngleBetween(toNext, c - p) <= AngleBetween(toNext, toPrev)) {
-            pick = v;
-            break;
-          }
-        }
-      }
-      corner = pick;
-    }
-  }
-  return tris;
-}
 
 void CheckSize(double nVerts) {
   if (nVerts > kMaxVertices)
@@ -120,7 +31,8 @@ Manifold Manifold::Extrude(const Polygons& polys, double height, int nDivisions,
   if (!std::isfinite(height) || !std::isfinite(twistDeg) || !std::isfinite(scaleTop.x) ||
       !std::isfinite(scaleTop.y))
     throw KernelError("extrusion parameters must be finite numbers");
-  const IndexedOutline o = Index(CrossSection(polys, CrossSection::FillRule::Positive).ToPolygons());
+  const SweptOutline o =
+      MakeSweptOutline(CrossSection(polys, CrossSection::FillRule::Positive).ToPolygons());
   if (o.loops.empty()) return Manifold();
 
   const uint32_t m = static_cast<uint32_t>(o.points.size());
@@ -151,7 +63,7 @@ Manifold Manifold::Extrude(const Polygons& polys, double height, int nDivisions,
   }
   for (const auto& loop : o.loops)
     for (size_t i = 0; i < loop.size(); ++i) {
-      const uint32_t a = loop[i], b = loop[(i + 1) % loop.size()];
+      const uint32_t a = loop[i], b = o.EdgeEnd(loop[(i + 1) % loop.size()]);
       for (int k = 0; k < bands; ++k) {
         const uint32_t lo = static_cast<uint32_t>(k) * m, hi = lo + m;
         if (apex && k == bands - 1) {
@@ -176,7 +88,7 @@ Manifold Manifold::Revolve(const Polygons& polys, int n, double revolveDeg) {
   // Keep x >= 0: the half plane as a rectangle whose left edge lies exactly on the axis.
   const CrossSection half = CrossSection::Square({box.max.x + 1, box.max.y - box.min.y + 2})
                                 .Translate({0, box.min.y - 1});
-  const IndexedOutline o = Index((cs ^ half).ToPolygons());
+  const SweptOutline o = MakeSweptOutline((cs ^ half).ToPolygons());
   if (o.loops.empty()) return Manifold();
 
   if (n < 3) n = Quality::GetCircularSegments(box.max.x);
@@ -210,7 +122,7 @@ Manifold Manifold::Revolve(const Polygons& polys, int n, double revolveDeg) {
 
   for (const auto& loop : o.loops)
     for (size_t e = 0; e < loop.size(); ++e) {
-      const uint32_t a = loop[e], b = loop[(e + 1) % loop.size()];
+      const uint32_t a = loop[e], b = o.EdgeEnd(loop[(e + 1) % loop.size()]);
       if (onAxis[a] && onAxis[b]) continue;  // sweeps to nothing
       for (int i = 0; i < steps; ++i) {
         const uint32_t a0 = id(a, i), a1 = id(a, i + 1), b0 = id(b, i), b1 = id(b, i + 1);

@@ -156,6 +156,37 @@ TEST(Extrude, CapsOfAShapeWithManyHoles) {
   EXPECT_NEAR(m.Volume(), plate.Area() * 2, 1e-6);
 }
 
+TEST(Extrude, ContoursTouchingAtAPoint) {
+  // Where contours touch, each corner of the region gets its own vertex: the faces on
+  // either side of every edge must still pair up.
+  const Polygons square = RectP(0, 0, 4, 4);
+  struct Case {
+    const char* name;
+    Polygons extra;
+    double area;
+  };
+  Case cases[] = {
+      {"hole touching the outer edge", {{{2, 0}, {1, 2}, {3, 2}}}, 14},
+      {"hole touching an outer corner", {{{0, 0}, {1, 2}, {2, 1}}}, 14.5},
+      {"two holes touching", {{{1, 1}, {1, 2}, {2, 2}, {2, 1}}, {{2, 2}, {2, 3}, {3, 3}, {3, 2}}}, 14},
+      {"island touching its hole", {{{1, 1}, {1, 3}, {3, 3}, {3, 1}}, {{1, 1}, {2, 1}, {2, 2}, {1, 2}}}, 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Polygons in = square;
+    in.insert(in.end(), c.extra.begin(), c.extra.end());
+    Manifold m = Manifold::Extrude(in, 2, 1, 10);
+    EXPECT_NEAR(CrossSection(in).Area(), c.area, 1e-9);
+    EXPECT_GT(m.Volume(), 0);
+    ExpectClosed(m);
+    Manifold straight = Manifold::Extrude(in, 2);
+    EXPECT_NEAR(straight.Volume(), 2 * c.area, 1e-9);
+    ExpectClosed(straight);
+    Manifold ring = Manifold::Revolve(CrossSection(in).Translate({1, 0}).ToPolygons(), 8, 90);
+    ExpectClosed(ring);
+  }
+}
+
 TEST(Extrude, EmptyAndBadInput) {
   SimplePolygon cw{{0, 0}, {0, 1}, {1, 1}, {1, 0}};
   EXPECT_TRUE(Manifold::Extrude({}, 1).IsEmpty());
