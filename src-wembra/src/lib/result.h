@@ -14,8 +14,9 @@ class Result {
   static Result failure(std::string text) { return Result(std::nullopt, std::move(text)); }
 
   bool ok() const { return value_.has_value(); }
-  const T& value() const { return *value_; }
-  T& value() { return *value_; }
+  // Throws std::bad_optional_access on a failure.
+  const T& value() const { return value_.value(); }
+  T& value() { return value_.value(); }
   const std::string& error() const { return error_; }
 
  private:

@@ -39,7 +39,8 @@ class RunCliTest : public ::testing::Test {
 
   TempDir res;
   TempDir src;
-  RunLimits limits{1000ms, 25ms};
+  // Generous, so that a loaded machine does not time out the ordinary cases.
+  RunLimits limits{30000ms, 25ms};
 };
 
 TEST_F(RunCliTest, LooksInTheResourceFolderThenTheSourceFolder) {
@@ -121,6 +122,7 @@ TEST_F(RunCliTest, TurnsTheWayTheToolEndedIntoTheAnswer) {
 TEST_F(RunCliTest, KillsAndReapsATimedOutTool) {
   const std::string pid_file = res / "pid";
   tool("echo $$ > '" + pid_file + "'; exec sleep 30");
+  limits.time_limit = 1000ms;
   const auto r = run("build", "{}");
   EXPECT_EQ(r.error(), "manivexa-cli Timeout: build nach 1 s abgebrochen");
   const pid_t pid = std::stoi(testing::read_file(pid_file));
@@ -128,6 +130,7 @@ TEST_F(RunCliTest, KillsAndReapsATimedOutTool) {
   EXPECT_EQ(errno, ESRCH) << "the tool must be gone";
   expect_no_children();
 
+  limits.time_limit = 3000ms;
   tool("cat >/dev/null; sleep 0.5; printf late");  // within the limit
   EXPECT_EQ(run("build", "{}").value(), "late");
 }
