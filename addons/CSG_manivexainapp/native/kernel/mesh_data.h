@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "kernel/manifold.h"
@@ -25,6 +26,9 @@ struct MeshData {
   MeshData() = default;
   MeshData(const MeshData& o)
       : verts(o.verts), tris(o.tris), numProp(o.numProp), faceProps(o.faceProps), checked(0) {}
+  MeshData(MeshData&& o) noexcept
+      : verts(std::move(o.verts)), tris(std::move(o.tris)), numProp(o.numProp),
+        faceProps(std::move(o.faceProps)), checked(0) {}
 };
 
 // Wraps a mesh that the kernel built itself and knows to be closed and oriented.

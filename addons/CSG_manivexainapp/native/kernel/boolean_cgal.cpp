@@ -1,0 +1,321 @@
+// 3D booleans. The only translation unit that sees CGAL: operands become exact-kernel
+// Surface_meshes, are corefined, and the result is rounded back to doubles.
+#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Polygon_mesh_processing/self_intersections.h>
+#include <CGAL/Surface_mesh.h>
+#include <CGAL/boost/graph/helpers.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <unordered_map>
+
+#include "kernel/manifold.h"
+#include "kernel/mesh_data.h"
+#include "kernel/mesh_topology.h"
+
+namespace kernel {
+
+namespace {
+
+namespace PMP = CGAL::Polygon_mesh_processing;
+using K = CGAL::Exact_predicates_exact_constructions_kernel;
+using Point = K::Point_3;
+using Mesh = CGAL::Surface_mesh<Point>;
+using Face = Mesh::Face_index;
+using Vertex = Mesh::Vertex_index;
+
+// Every face remembers the source face it came from: indices below the first operand's
+// face count are its faces, the next range the second operand's.
+constexpr size_t kNoOrigin = SIZE_MAX;
+using OriginMap = Mesh::Property_map<Face, size_t>;
+
+OriginMap Origins(Mesh& m) { return m.add_property_map<Face, size_t>("f:origin", kNoOrigin).first; }
+size_t OriginOf(const Mesh& m, Face f) {
+  auto pm = m.property_map<Face, size_t>("f:origin");
+  return pm.second ? pm.first[f] : kNoOrigin;
+}
+
+// Carries the source face through splits and copies; colours are constant per source
+// face, so this is exact. CGAL copies visitors, hence the shared slot.
+struct OriginVisitor : PMP::Corefinement::Default_visitor<Mesh> {
+  size_t* splitting;
+  explicit OriginVisitor(size_t* slot) : splitting(slot) {}
+  void before_subface_creations(Face f, Mesh& m) { *splitting = OriginOf(m, f); }
+  void after_subface_created(Face f, Mesh& m) { Origins(m)[f] = *splitting; }
+  void after_face_copy(Face src, const Mesh& ms, Face tgt, Mesh& mt) { Origins(mt)[tgt] = OriginOf(ms, src); }
+};
+
+void ToMesh(const MeshData& d, size_t originBase, vec3 shift, Mesh& out) {
+  if (!AllFinite(d.verts)) throw KernelError("boolean operand has a vertex that is not a finite number");
+  out.reserve(static_cast<Mesh::size_type>(d.verts.size()), static_cast<Mesh::size_type>(d.tris.size() * 3 / 2),
+              static_cast<Mesh::size_type>(d.tris.size()));
+  std::vector<Vertex> vs;
+  vs.reserve(d.verts.size());
+  for (const vec3& p : d.verts) vs.push_back(out.add_vertex(Point(p.x + shift.x, p.y + shift.y, p.z + shift.z)));
+  OriginMap origin = Origins(out);
+  for (size_t f = 0; f < d.tris.size(); ++f) {
+    const auto& t = d.tris[f];
+    Face face = out.add_face(vs[t[0]], vs[t[1]], vs[t[2]]);
+    if (face == Mesh::null_face()) throw KernelError("boolean operand is not a valid closed triangle mesh");
+    origin[face] = originBase + f;
+  }
+  if (!CGAL::is_closed(out)) throw KernelError("boolean operand is not closed");
+}
+
+// Self-intersecting operands are repaired when CGAL can do it; the verdict of the check is
+// kept on the shared mesh so that each solid is checked only once.
+void Prepare(const MeshData& d, Mesh& m, size_t* slot) {
+  int state = d.checked.load();
+  if (state == 0) {
+    state = PMP::does_self_intersect(m) ? 2 : 1;
+    d.checked.store(state);
+  }
+  if (state == 1) return;
+  bool repaired = false;
+  try {
+    repaired = PMP::experimental::autorefine_and_remove_self_intersections(
+        m, PMP::parameters::visitor(OriginVisitor(slot)));
+  } catch (const std::exception&) {
+    repaired = false;
+  }
+  if (!repaired || !CGAL::is_closed(m) || PMP::does_self_intersect(m))
+    throw KernelError("boolean operand intersects itself and cannot be repaired");
+}
+
+double ToDouble(const K::FT& x) {
+  const auto& app = x.approx();
+  if (app.inf() == app.sup()) return app.inf();
+  CGAL::exact(x);
+  return CGAL::to_double(x.approx());
+}
+
+struct VecHash {
+  size_t operator()(const vec3& v) const {
+    std::hash<double> h;
+    return h(v.x) * 73856093u ^ h(v.y) * 19349663u ^ h(v.z) * 83492791u;
+  }
+};
+
+// Rounds the result to doubles. Points that round to the same position are joined, unless
+// that breaks the surface; then every exact vertex keeps its own.
+MeshData FromMesh(const Mesh& m, const MeshData& a, const MeshData& b) {
+  const size_t na = a.tris.size(), nb = b.tris.size();
+  std::vector<vec3> exactVerts;
+  std::unordered_map<Vertex, uint32_t> idOf;
+  idOf.reserve(m.number_of_vertices());
+  for (Vertex v : m.vertices()) {
+    const Point& p = m.point(v);
+    idOf.emplace(v, static_cast<uint32_t>(exactVerts.size()));
+    exactVerts.push_back({ToDouble(p.x()), ToDouble(p.y()), ToDouble(p.z())});
+  }
+
+  MeshData out;
+  out.numProp = std::max(a.numProp, b.numProp);
+  std::vector<Tri> tris;
+  std::vector<size_t> origins;
+  tris.reserve(m.number_of_faces());
+  for (Face f : m.faces()) {
+    Tri t;
+    int k = 0;
+    for (Vertex v : CGAL::vertices_around_face(m.halfedge(f), m)) {
+      if (k < 3) t[k] = idOf.at(v);
+      ++k;
+    }
+    if (k != 3) throw KernelError("boolean produced a face that is not a triangle");
+    tris.push_back(t);
+    origins.push_back(OriginOf(m, f));
+  }
+
+  std::unordered_map<vec3, uint32_t, VecHash> byPos;
+  std::vector<uint32_t> joined(exactVerts.size());
+  for (uint32_t i = 0; i < exactVerts.size(); ++i) joined[i] = byPos.emplace(exactVerts[i], i).first->second;
+  std::vector<Tri> merged;
+  std::vector<size_t> mergedOrigins;
+  bool changed = false;
+  for (size_t f = 0; f < tris.size(); ++f) {
+    Tri t{joined[tris[f][0]], joined[tris[f][1]], joined[tris[f][2]]};
+    if (t != tris[f]) changed = true;
+    if (t[0] == t[1] || t[1] == t[2] || t[2] == t[0]) continue;
+    merged.push_back(t);
+    mergedOrigins.push_back(origins[f]);
+  }
+  if (changed && !merged.empty() && IsClosedOriented(merged)) {
+    tris.swap(merged);
+    origins.swap(mergedOrigins);
+  }
+
+  out.verts = std::move(exactVerts);
+  out.tris = std::move(tris);
+  if (out.numProp > 0) {
+    out.faceProps.assign(out.tris.size() * out.numProp, 0.0);
+    for (size_t f = 0; f < out.tris.size(); ++f) {
+      const size_t o = origins[f];
+      const MeshData* src = nullptr;
+      size_t sf = 0;
+      if (o < na) src = &a, sf = o;
+      else if (o != kNoOrigin && o - na < nb) src = &b, sf = o - na;
+      if (!src) continue;
+      for (int c = 0; c < src->numProp; ++c) out.faceProps[f * out.numProp + c] = src->faceProps[sf * src->numProp + c];
+    }
+  }
+  CompactVertices(out);
+  if (!out.tris.empty() && IsClosedOriented(out.tris)) SplitPinchedVertices(out);
+  return out;
+}
+
+// false when CGAL declines because the result would not be a manifold surface.
+bool Corefine(const MeshData& a, const MeshData& b, OpType op, vec3 shift, MeshData* result) {
+  // result is filled in place: MeshData is not assignable.
+  Mesh A, B;
+  ToMesh(a, 0, {0, 0, 0}, A);
+  ToMesh(b, a.tris.size(), shift, B);
+  size_t slot = kNoOrigin;
+  Prepare(a, A, &slot);
+  Prepare(b, B, &slot);
+
+  auto np = PMP::parameters::visitor(OriginVisitor(&slot)).throw_on_self_intersection(true);
+  auto none = PMP::parameters::default_values();
+  bool ok = false;
+  try {
+    switch (op) {
+      case OpType::Add: ok = PMP::corefine_and_compute_union(A, B, A, np, none, none); break;
+      case OpType::Subtract: ok = PMP::corefine_and_compute_difference(A, B, A, np, none, none); break;
+      case OpType::Intersect: ok = PMP::corefine_and_compute_intersection(A, B, A, np, none, none); break;
+    }
+  } catch (const PMP::Corefinement::Self_intersection_exception&) {
+    throw KernelError("boolean operand intersects itself");
+  }
+  if (!ok) return false;
+  MeshData r = FromMesh(A, a, b);
+  result->verts.swap(r.verts);
+  result->tris.swap(r.tris);
+  result->numProp = r.numProp;
+  result->faceProps.swap(r.faceProps);
+  if (!result->tris.empty() && !IsClosedOriented(result->tris))
+    throw KernelError("boolean result could not be rounded to a closed surface");
+  return true;
+}
+
+const char* OpName(OpType op) {
+  switch (op) {
+    case OpType::Add: return "union";
+    case OpType::Subtract: return "difference";
+    case OpType::Intersect: return "intersection";
+  }
+  return "boolean";
+}
+
+Manifold ExactBoolean(const MeshData& a, const MeshData& b, OpType op) {
+  // Solids that touch only along an edge have no manifold union; moving the second one by
+  // far less than any printable feature makes them either overlap or part.
+  const double d = 1e-6;
+  const vec3 dir{0.4242640687119285 * d, 0.5656854249492381 * d, 0.7071067811865476 * d};
+  const vec3 shifts[] = {{0, 0, 0}, dir, dir * -1.0};
+  try {
+    for (const vec3& s : shifts) {
+      MeshData r;
+      if (Corefine(a, b, op, s, &r)) return MakeManifold(std::move(r));
+    }
+  } catch (const KernelError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw KernelError(std::string("3D ") + OpName(op) + " failed: " + e.what());
+  }
+  throw KernelError(std::string("3D ") + OpName(op) + " has no manifold result (solids touch along an edge)");
+}
+
+// A balanced tree keeps every operand's share of the work logarithmic.
+Manifold Tree(std::vector<Manifold> parts, OpType op) {
+  if (parts.empty()) return Manifold();
+  while (parts.size() > 1) {
+    std::vector<Manifold> next;
+    next.reserve((parts.size() + 1) / 2);
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) next.push_back(parts[i].Boolean(parts[i + 1], op));
+    if (parts.size() % 2) next.push_back(parts.back());
+    parts.swap(next);
+  }
+  return parts.front();
+}
+
+}  // namespace
+
+Manifold Manifold::Boolean(const Manifold& other, OpType op) const {
+  const bool ea = IsEmpty(), eb = other.IsEmpty();
+  switch (op) {
+    case OpType::Add:
+      if (ea) return eb ? Manifold() : other;
+      if (eb) return *this;
+      break;
+    case OpType::Subtract:
+      if (ea) return Manifold();
+      if (eb) return *this;
+      break;
+    case OpType::Intersect:
+      if (ea || eb) return Manifold();
+      break;
+  }
+  if (!BoundingBox().Overlaps(other.BoundingBox())) {
+    if (op == OpType::Add) return Concatenate({data_.get(), other.data_.get()});
+    if (op == OpType::Subtract) return *this;
+    return Manifold();
+  }
+  return ExactBoolean(*data_, *other.data_, op);
+}
+
+Manifold Manifold::BatchBoolean(const std::vector<Manifold>& solids, OpType op) {
+  if (solids.empty()) return Manifold();
+  if (op == OpType::Subtract) {
+    std::vector<Manifold> cutters(solids.begin() + 1, solids.end());
+    return solids.front().Boolean(BatchBoolean(cutters, OpType::Add), OpType::Subtract);
+  }
+  if (op == OpType::Intersect) {
+    for (const Manifold& s : solids)
+      if (s.IsEmpty()) return Manifold();
+    return Tree(solids, op);
+  }
+  // Union: solids whose boxes do not overlap go into one group and are simply put side by side.
+  struct Group {
+    std::vector<Manifold> parts;
+    std::vector<Box> boxes;
+  };
+  std::vector<Group> groups;
+  for (const Manifold& s : solids) {
+    if (s.IsEmpty()) continue;
+    const Box box = s.BoundingBox();
+    Group* home = nullptr;
+    for (Group& g : groups) {
+      bool free = true;
+      for (const Box& b : g.boxes)
+        if (b.Overlaps(box)) {
+          free = false;
+          break;
+        }
+      if (free) {
+        home = &g;
+        break;
+      }
+    }
+    if (!home) {
+      groups.emplace_back();
+      home = &groups.back();
+    }
+    home->parts.push_back(s);
+    home->boxes.push_back(box);
+  }
+  std::vector<Manifold> merged;
+  merged.reserve(groups.size());
+  for (const Group& g : groups) {
+    if (g.parts.size() == 1) {
+      merged.push_back(g.parts.front());
+      continue;
+    }
+    std::vector<const MeshData*> meshes;
+    for (const Manifold& m : g.parts) meshes.push_back(m.Data().get());
+    merged.push_back(Concatenate(meshes));
+  }
+  return Tree(std::move(merged), OpType::Add);
+}
+
+}  // namespace kernel

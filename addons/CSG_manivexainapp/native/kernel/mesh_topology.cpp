@@ -1,0 +1,107 @@
+// Index-level checks and repairs shared by the mesh constructors and the booleans.
+#include "kernel/mesh_topology.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace kernel {
+
+namespace {
+uint64_t EdgeKey(uint32_t a, uint32_t b) { return (static_cast<uint64_t>(a) << 32) | b; }
+}  // namespace
+
+bool IsClosedOriented(const std::vector<Tri>& tris) {
+  std::unordered_map<uint64_t, uint32_t> uses;
+  uses.reserve(tris.size() * 3);
+  for (const Tri& t : tris)
+    for (int i = 0; i < 3; ++i)
+      if (++uses[EdgeKey(t[i], t[(i + 1) % 3])] > 1) return false;
+  for (const auto& e : uses) {
+    auto it = uses.find(EdgeKey(static_cast<uint32_t>(e.first), static_cast<uint32_t>(e.first >> 32)));
+    if (it == uses.end()) return false;
+  }
+  return true;
+}
+
+void SplitPinchedVertices(MeshData& mesh) {
+  const size_t nt = mesh.tris.size();
+  // Fans are walked on the original indices; the copies go into mesh.tris.
+  const std::vector<Tri> tris = mesh.tris;
+  // Directed edge -> the face that holds it.
+  std::unordered_map<uint64_t, uint32_t> faceOf;
+  faceOf.reserve(nt * 3);
+  for (uint32_t f = 0; f < nt; ++f)
+    for (int i = 0; i < 3; ++i) faceOf[EdgeKey(tris[f][i], tris[f][(i + 1) % 3])] = f;
+
+  std::vector<char> visited(nt * 3, 0);
+  std::vector<char> vertexSeen(mesh.verts.size(), 0);
+  std::vector<uint32_t> fan;
+  for (uint32_t c0 = 0; c0 < nt * 3; ++c0) {
+    if (visited[c0]) continue;
+    const uint32_t v = tris[c0 / 3][c0 % 3];
+    // Walk the fan around v: from face (v, x, y) to the face holding edge (x, v).
+    fan.clear();
+    uint32_t c = c0;
+    while (!visited[c]) {
+      visited[c] = 1;
+      fan.push_back(c);
+      const Tri& t = tris[c / 3];
+      const uint32_t x = t[(c % 3 + 1) % 3];
+      auto it = faceOf.find(EdgeKey(x, v));
+      if (it == faceOf.end()) break;
+      const Tri& g = tris[it->second];
+      int k = g[0] == v ? 0 : g[1] == v ? 1 : 2;
+      c = it->second * 3 + k;
+    }
+    if (!vertexSeen[v]) {
+      vertexSeen[v] = 1;
+      continue;
+    }
+    const uint32_t nv = static_cast<uint32_t>(mesh.verts.size());
+    mesh.verts.push_back(mesh.verts[v]);
+    vertexSeen.push_back(1);
+    for (uint32_t fc : fan) mesh.tris[fc / 3][fc % 3] = nv;
+  }
+}
+
+void CompactVertices(MeshData& mesh) {
+  std::vector<uint32_t> remap(mesh.verts.size(), UINT32_MAX);
+  std::vector<vec3> verts;
+  verts.reserve(mesh.verts.size());
+  for (Tri& t : mesh.tris)
+    for (uint32_t& i : t) {
+      if (remap[i] == UINT32_MAX) {
+        remap[i] = static_cast<uint32_t>(verts.size());
+        verts.push_back(mesh.verts[i]);
+      }
+      i = remap[i];
+    }
+  mesh.verts = std::move(verts);
+}
+
+bool AllFinite(const std::vector<vec3>& verts) {
+  for (const vec3& v : verts)
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return false;
+  return true;
+}
+
+Manifold Concatenate(const std::vector<const MeshData*>& parts) {
+  MeshData out;
+  for (const MeshData* p : parts)
+    if (p) out.numProp = std::max(out.numProp, p->numProp);
+  for (const MeshData* p : parts) {
+    if (!p) continue;
+    const uint32_t base = static_cast<uint32_t>(out.verts.size());
+    out.verts.insert(out.verts.end(), p->verts.begin(), p->verts.end());
+    for (size_t f = 0; f < p->tris.size(); ++f) {
+      const Tri& t = p->tris[f];
+      out.tris.push_back({t[0] + base, t[1] + base, t[2] + base});
+      for (int k = 0; k < out.numProp; ++k)
+        out.faceProps.push_back(k < p->numProp ? p->faceProps[f * p->numProp + k] : 0.0);
+    }
+  }
+  return MakeManifold(std::move(out));
+}
+
+}  // namespace kernel

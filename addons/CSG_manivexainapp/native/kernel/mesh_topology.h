@@ -1,0 +1,31 @@
+// Index-level checks and repairs on triangle meshes. Kernel-internal.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "kernel/mesh_data.h"
+
+namespace kernel {
+
+using Tri = std::array<uint32_t, 3>;
+
+// Every directed edge is used by exactly one triangle and its reverse by exactly one other:
+// closed, consistently oriented and edge-manifold.
+bool IsClosedOriented(const std::vector<Tri>& tris);
+
+// Gives every extra fan of triangles around a vertex its own copy of that vertex, so that
+// two solids meeting in a single point stay a valid halfedge mesh. Needs IsClosedOriented.
+void SplitPinchedVertices(MeshData& mesh);
+
+// Drops vertices that no triangle uses and renumbers the rest in first-use order.
+void CompactVertices(MeshData& mesh);
+
+bool AllFinite(const std::vector<vec3>& verts);
+
+// Solids known not to overlap, side by side in one mesh. The channel count is the largest
+// of the parts; faces of parts with fewer channels are padded with zeros.
+Manifold Concatenate(const std::vector<const MeshData*>& parts);
+
+}  // namespace kernel

@@ -1,0 +1,204 @@
+// Edge refinement and a conservative clean-up of solids.
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <string>
+#include <unordered_map>
+
+#include "kernel/manifold.h"
+#include "kernel/mesh_data.h"
+#include "kernel/mesh_topology.h"
+
+namespace kernel {
+
+namespace {
+
+double Length(vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+// Beyond this many pieces per edge the request is a runaway, not a finer mesh.
+constexpr double kMaxPiecesPerEdge = 1 << 16;
+constexpr double kMaxTriangles = 5e7;
+
+// The points of every cut edge, shared by its two faces so that no crack can open.
+struct EdgePoints {
+  uint32_t lo, hi;        // endpoints, lo < hi
+  uint32_t n;             // pieces
+  uint32_t first;         // index of the first interior point (n - 1 of them, lo to hi)
+};
+
+class Refiner {
+ public:
+  Refiner(const MeshData& in, double length) : in_(in), length_(length) {}
+
+  MeshData Run() {
+    out_.verts = in_.verts;
+    out_.numProp = in_.numProp;
+    edges_.reserve(in_.tris.size() * 2);
+    double estimate = 0;
+    for (const Tri& t : in_.tris) {
+      for (int i = 0; i < 3; ++i) estimate += Pieces(Length(in_.verts[t[(i + 1) % 3]] - in_.verts[t[i]]));
+      const vec3 u = in_.verts[t[1]] - in_.verts[t[0]], v = in_.verts[t[2]] - in_.verts[t[0]];
+      const vec3 c{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+      estimate += 2 * Length(c) / (length_ * length_);
+    }
+    if (estimate > kMaxTriangles)
+      throw KernelError("refining to " + std::to_string(length_) + " mm would make too many triangles");
+    for (const Tri& t : in_.tris)
+      for (int i = 0; i < 3; ++i) Edge(t[i], t[(i + 1) % 3]);
+    for (size_t f = 0; f < in_.tris.size(); ++f) Face(f);
+    return std::move(out_);
+  }
+
+ private:
+  static uint64_t Key(uint32_t a, uint32_t b) {
+    if (a > b) std::swap(a, b);
+    return (static_cast<uint64_t>(a) << 32) | b;
+  }
+
+  uint32_t Pieces(double len) const {
+    if (!std::isfinite(len)) return 1;
+    double n = std::floor(len / length_) + 1;
+    return static_cast<uint32_t>(std::min(n, kMaxPiecesPerEdge));
+  }
+
+  const EdgePoints& Edge(uint32_t a, uint32_t b) {
+    auto it = edges_.find(Key(a, b));
+    if (it != edges_.end()) return it->second;
+    EdgePoints e{std::min(a, b), std::max(a, b), 1, 0};
+    const vec3 p = in_.verts[e.lo], q = in_.verts[e.hi];
+    e.n = Pieces(Length(q - p));
+    e.first = static_cast<uint32_t>(out_.verts.size());
+    for (uint32_t j = 1; j < e.n; ++j) out_.verts.push_back(p + (q - p) * (static_cast<double>(j) / e.n));
+    return edges_.emplace(Key(a, b), e).first->second;
+  }
+
+  // Points of edge a->b in that direction, both ends included.
+  std::vector<uint32_t> Chain(uint32_t a, uint32_t b) {
+    const EdgePoints& e = Edge(a, b);
+    std::vector<uint32_t> c;
+    c.reserve(e.n + 1);
+    c.push_back(e.lo);
+    for (uint32_t j = 1; j < e.n; ++j) c.push_back(e.first + j - 1);
+    c.push_back(e.hi);
+    if (a != e.lo) std::reverse(c.begin(), c.end());
+    return c;
+  }
+
+  void Emit(uint32_t a, uint32_t b, uint32_t c, size_t face) {
+    out_.tris.push_back({a, b, c});
+    for (int k = 0; k < in_.numProp; ++k) out_.faceProps.push_back(in_.faceProps[face * in_.numProp + k]);
+  }
+
+  // Triangulates the band between row p (nearer the apex) and row q. Both run in the same
+  // direction; either may share its first or last point with the other.
+  void Zip(const std::vector<uint32_t>& p, const std::vector<uint32_t>& q, size_t face) {
+    size_t a = 0, b = 0, ea = p.size() - 1, eb = q.size() - 1;
+    const bool sharedFirst = p.front() == q.front(), sharedLast = p.back() == q.back();
+    if (sharedFirst) {
+      Emit(p[0], q[1], p[1], face);
+      a = 1, b = 1;
+    }
+    if (sharedLast) --ea, --eb;
+    while (a < ea || b < eb) {
+      const double ta = ea > 0 ? double(a + 1) / double(p.size() - 1) : 2.0;
+      const double tb = double(b + 1) / double(q.size() - 1);
+      if (b >= eb || (a < ea && ta <= tb)) {
+        Emit(p[a], q[b], p[a + 1], face);
+        ++a;
+      } else {
+        Emit(p[a], q[b], q[b + 1], face);
+        ++b;
+      }
+    }
+    if (sharedLast) Emit(p[ea], q[eb], p[ea + 1], face);
+  }
+
+  void Face(size_t f) {
+    Tri t = in_.tris[f];
+    // Rows run parallel to the edge with the fewest pieces; the apex is opposite it.
+    uint32_t n[3];
+    for (int i = 0; i < 3; ++i) n[i] = Edge(t[i], t[(i + 1) % 3]).n;
+    if (n[0] == 1 && n[1] == 1 && n[2] == 1) {
+      Emit(t[0], t[1], t[2], f);
+      return;
+    }
+    int base = static_cast<int>(std::min_element(n, n + 3) - n);  // edge t[base] -> t[base+1]
+    const uint32_t A = t[(base + 2) % 3], B = t[base], C = t[(base + 1) % 3];
+    const std::vector<uint32_t> ab = Chain(A, B), ac = Chain(A, C), bc = Chain(B, C);
+    const size_t nab = ab.size() - 1, nac = ac.size() - 1, k = std::max(nab, nac);
+
+    std::vector<uint32_t> prev{A}, row;
+    for (size_t i = 1; i <= k; ++i) {
+      if (i == k) {
+        row = bc;
+      } else {
+        const uint32_t L = ab[(i * nab + k - 1) / k], R = ac[(i * nac + k - 1) / k];
+        const vec3 pl = out_.verts[L], pr = out_.verts[R];
+        const uint32_t c = Pieces(Length(pr - pl));
+        row.clear();
+        row.push_back(L);
+        for (uint32_t j = 1; j < c; ++j) {
+          row.push_back(static_cast<uint32_t>(out_.verts.size()));
+          out_.verts.push_back(pl + (pr - pl) * (static_cast<double>(j) / c));
+        }
+        row.push_back(R);
+      }
+      Zip(prev, row, f);
+      std::swap(prev, row);
+    }
+  }
+
+  const MeshData& in_;
+  double length_;
+  MeshData out_;
+  std::unordered_map<uint64_t, EdgePoints> edges_;
+};
+
+}  // namespace
+
+Manifold Manifold::RefineToLength(double length) const {
+  if (IsEmpty() || !(length > 0) || !std::isfinite(length)) return *this;
+  return MakeManifold(Refiner(*data_, length).Run());
+}
+
+// Joins vertices closer than the tolerance and drops the faces that collapse. Kept only when
+// the outcome is still a closed, oriented solid; otherwise the input is returned unchanged.
+Manifold Manifold::Simplify(double tolerance) const {
+  if (IsEmpty() || !(tolerance >= 0) || !std::isfinite(tolerance)) return *this;
+  const MeshData& in = *data_;
+  const size_t nv = in.verts.size();
+  std::vector<uint32_t> parent(nv);
+  std::iota(parent.begin(), parent.end(), 0u);
+  auto find = [&](uint32_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+  };
+  bool any = false;
+  for (const Tri& t : in.tris)
+    for (int i = 0; i < 3; ++i) {
+      const uint32_t a = t[i], b = t[(i + 1) % 3];
+      if (Length(in.verts[a] - in.verts[b]) > tolerance) continue;
+      uint32_t ra = find(a), rb = find(b);
+      if (ra == rb) continue;
+      parent[std::max(ra, rb)] = std::min(ra, rb);
+      any = true;
+    }
+  if (!any) return *this;
+
+  MeshData m;
+  m.verts = in.verts;
+  m.numProp = in.numProp;
+  for (size_t f = 0; f < in.tris.size(); ++f) {
+    Tri t = in.tris[f];
+    for (uint32_t& i : t) i = find(i);
+    if (t[0] == t[1] || t[1] == t[2] || t[2] == t[0]) continue;
+    m.tris.push_back(t);
+    for (int k = 0; k < in.numProp; ++k) m.faceProps.push_back(in.faceProps[f * in.numProp + k]);
+  }
+  if (m.tris.empty() || !IsClosedOriented(m.tris)) return *this;
+  CompactVertices(m);
+  SplitPinchedVertices(m);
+  return MakeManifold(std::move(m));
+}
+
+}  // namespace kernel

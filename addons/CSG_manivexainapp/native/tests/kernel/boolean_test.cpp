@@ -1,0 +1,216 @@
+// 3D booleans: fast paths, touching and coplanar operands, colours and a volume identity.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <ostream>
+#include <random>
+#include <string>
+
+#include "kernel/manifold.h"
+#include "mesh_checks.h"
+
+namespace {
+
+using kernel::KernelError;
+using kernel::Manifold;
+using kernel::OpType;
+using kernel::vec3;
+using kernel_test::Coloured;
+using kernel_test::Colours;
+using kernel_test::IsClosed;
+
+Manifold Box(vec3 lo, vec3 hi) { return Manifold::Cube(hi - lo).Translate(lo); }
+
+struct Case {
+  std::string name;
+  std::function<Manifold()> a, b;
+  double add, subtract, intersect;  // expected volumes
+  double tol;
+};
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class Corners : public testing::TestWithParam<Case> {};
+
+TEST_P(Corners, VolumesAndClosedResults) {
+  const Case& c = GetParam();
+  const Manifold a = c.a(), b = c.b();
+  const std::pair<OpType, double> ops[] = {
+      {OpType::Add, c.add}, {OpType::Subtract, c.subtract}, {OpType::Intersect, c.intersect}};
+  for (const auto& [op, volume] : ops) {
+    SCOPED_TRACE(static_cast<int>(op));
+    Manifold r;
+    ASSERT_NO_THROW(r = a.Boolean(b, op));
+    EXPECT_NEAR(r.Volume(), volume, c.tol);
+    if (volume > c.tol) {
+      EXPECT_TRUE(IsClosed(r));
+      EXPECT_GT(r.NumTri(), 0u);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kernel, Corners,
+    testing::Values(
+        Case{"overlapping", [] { return Box({0, 0, 0}, {2, 2, 2}); }, [] { return Box({1, 1, 1}, {3, 3, 3}); },
+             15, 7, 1, 1e-12},
+        // The cutter shares the top face: a pocket.
+        Case{"coplanar_pocket", [] { return Box({0, 0, 0}, {2, 2, 2}); },
+             [] { return Box({0.5, 0.5, 1}, {1.5, 1.5, 2}); }, 8, 7, 1, 1e-12},
+        // Shares top and bottom faces: a through hole.
+        Case{"coplanar_through_hole", [] { return Box({0, 0, 0}, {2, 2, 2}); },
+             [] { return Box({0.5, 0.5, 0}, {1.5, 1.5, 2}); }, 8, 6, 2, 1e-12},
+        Case{"face_touching", [] { return Box({0, 0, 0}, {1, 1, 1}); }, [] { return Box({1, 0, 0}, {2, 1, 1}); },
+             2, 1, 0, 1e-12},
+        Case{"face_touching_partly", [] { return Box({0, 0, 0}, {1, 1, 1}); },
+             [] { return Box({1, 0.5, 0.5}, {2, 1.5, 1.5}); }, 2, 1, 0, 1e-12},
+        Case{"edge_touching", [] { return Box({0, 0, 0}, {1, 1, 1}); }, [] { return Box({1, 1, 0}, {2, 2, 1}); },
+             2, 1, 0, 1e-5},
+        Case{"vertex_touching", [] { return Box({0, 0, 0}, {1, 1, 1}); }, [] { return Box({1, 1, 1}, {2, 2, 2}); },
+             2, 1, 0, 1e-5},
+        Case{"identical", [] { return Manifold::Sphere(2, 16); }, [] { return Manifold::Sphere(2, 16); },
+             Manifold::Sphere(2, 16).Volume(), 0, Manifold::Sphere(2, 16).Volume(), 1e-9},
+        Case{"inside", [] { return Box({0, 0, 0}, {4, 4, 4}); }, [] { return Manifold::Sphere(1, 16).Translate({2, 2, 2}); },
+             64, 64 - Manifold::Sphere(1, 16).Volume(), Manifold::Sphere(1, 16).Volume(), 1e-9},
+        Case{"thin_sliver", [] { return Box({0, 0, 0}, {1, 1, 1}); }, [] { return Box({1e-4, -1, -1}, {2, 2, 2}); },
+             (2 - 1e-4) * 9 + 1e-4, 1e-4, 1 - 1e-4, 1e-9},
+        Case{"disjoint", [] { return Box({0, 0, 0}, {1, 1, 1}); }, [] { return Box({3, 0, 0}, {4, 2, 1}); },
+             3, 1, 0, 1e-12},
+        Case{"cylinder_through_cube", [] { return Box({-2, -2, 0}, {2, 2, 4}); },
+             [] { return Manifold::Cylinder(6, 1, 1, 32).Translate({0, 0, -1}); },
+             16 * 4 + Manifold::Cylinder(2, 1, 1, 32).Volume(),
+             16 * 4 - Manifold::Cylinder(4, 1, 1, 32).Volume(), Manifold::Cylinder(4, 1, 1, 32).Volume(), 1e-9}),
+    [](const testing::TestParamInfo<Case>& i) { return i.param.name; });
+
+TEST(BooleanFastPaths, EmptyAndDisjointOperands) {
+  const Manifold a = Box({0, 0, 0}, {1, 1, 1}), b = Box({2, 0, 0}, {3, 1, 1}), none;
+  EXPECT_EQ(a.Boolean(none, OpType::Add).Data(), a.Data());
+  EXPECT_EQ(none.Boolean(a, OpType::Add).Data(), a.Data());
+  EXPECT_EQ(a.Boolean(none, OpType::Subtract).Data(), a.Data());
+  EXPECT_TRUE(none.Boolean(a, OpType::Subtract).IsEmpty());
+  EXPECT_TRUE(a.Boolean(none, OpType::Intersect).IsEmpty());
+  EXPECT_TRUE(none.Boolean(none, OpType::Add).IsEmpty());
+
+  const Manifold sum = a + b;
+  EXPECT_EQ(sum.NumVert(), 16u);
+  EXPECT_EQ(sum.NumTri(), 24u);
+  EXPECT_EQ((a - b).Data(), a.Data());
+  EXPECT_TRUE((a ^ b).IsEmpty());
+}
+
+TEST(BooleanResults, AreUsableInFurtherBooleans) {
+  Manifold r = Box({0, 0, 0}, {10, 10, 2});
+  for (int i = 0; i < 5; ++i) r -= Manifold::Cylinder(4, 1, 1, 24).Translate({2.0 + 1.5 * i, 5, -1});
+  r += Manifold::Sphere(3, 24).Translate({5, 5, 2});
+  EXPECT_TRUE(IsClosed(r));
+  const Manifold again = r ^ Box({0, 0, 0}, {10, 10, 2});
+  EXPECT_TRUE(IsClosed(again));
+  EXPECT_LT(again.Volume(), 200);
+  EXPECT_GT(again.Volume(), 150);
+}
+
+TEST(BooleanColours, TravelWithTheirFacesAndUncolouredGivesZeros) {
+  const Manifold red = Coloured(Box({0, 0, 0}, {2, 2, 2}), 1, 0, 0);
+  const Manifold blue = Coloured(Box({1, 1, 1}, {3, 3, 3}), 0, 0, 1);
+  const Manifold u = red + blue;
+  EXPECT_EQ(u.NumProp(), 3);
+  EXPECT_EQ(Colours(u), (std::set<std::vector<double>>{{1, 0, 0}, {0, 0, 1}}));
+  EXPECT_NEAR(u.Volume(), 15, 1e-12);
+
+  // The faces inside the pocket come from the cutter.
+  const Manifold cut = red - Box({0.5, 0.5, 1}, {1.5, 1.5, 3});
+  EXPECT_EQ(cut.NumProp(), 3);
+  EXPECT_EQ(Colours(cut), (std::set<std::vector<double>>{{1, 0, 0}, {0, 0, 0}}));
+  EXPECT_EQ(Colours(red ^ blue), (std::set<std::vector<double>>{{1, 0, 0}, {0, 0, 1}}));
+
+  // Per-face colours survive: each face of the result keeps the colour of its source face.
+  const Manifold pattern = Box({0, 0, 0}, {2, 2, 2}).SetProperties(1, [](double* p, vec3 c, const double*) {
+    p[0] = c.z > 1.99 ? 7 : 3;
+  });
+  const kernel::MeshGL64 g = (pattern - Box({0.5, 0.5, 1}, {1.5, 1.5, 3})).GetMeshGL64();
+  ASSERT_EQ(g.numProp, 4u);
+  for (size_t t = 0; t < g.NumTri(); ++t) {
+    double z = 0, p = g.vertProperties[g.triVerts[t * 3] * 4 + 3];
+    for (int k = 0; k < 3; ++k) z += g.vertProperties[g.triVerts[t * 3 + k] * 4 + 2] / 3;
+    if (z == 2) EXPECT_EQ(p, 7);  // what is left of the top face
+    if (z == 0) EXPECT_EQ(p, 3);
+  }
+}
+
+TEST(BatchBoolean, GroupsDisjointOperandsAndUsesATree) {
+  std::vector<Manifold> grid;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) grid.push_back(Box({10.0 * i, 10.0 * j, 0}, {10.0 * i + 5, 10.0 * j + 5, 5}));
+  const Manifold all = Manifold::BatchBoolean(grid, OpType::Add);
+  EXPECT_EQ(all.NumTri(), 9u * 12);
+  EXPECT_NEAR(all.Volume(), 9 * 125, 1e-9);
+
+  std::vector<Manifold> row;  // each overlaps its neighbours
+  for (int i = 0; i < 7; ++i) row.push_back(Box({1.0 * i, 0, 0}, {1.0 * i + 2, 1, 1}));
+  row.push_back(Manifold());
+  const Manifold bar = Manifold::BatchBoolean(row, OpType::Add);
+  EXPECT_NEAR(bar.Volume(), 8, 1e-12);
+  EXPECT_TRUE(IsClosed(bar));
+
+  const Manifold cut =
+      Manifold::BatchBoolean({Box({0, 0, 0}, {4, 4, 1}), Box({1, 1, -1}, {2, 2, 2}), Box({2.5, 2.5, -1}, {3, 3, 2})},
+                             OpType::Subtract);
+  EXPECT_NEAR(cut.Volume(), 16 - 1 - 0.25, 1e-12);
+  const Manifold common =
+      Manifold::BatchBoolean({Box({0, 0, 0}, {4, 4, 4}), Box({1, 1, 1}, {5, 5, 5}), Box({2, 2, 2}, {6, 6, 6})},
+                             OpType::Intersect);
+  EXPECT_NEAR(common.Volume(), 8, 1e-12);
+  EXPECT_TRUE(Manifold::BatchBoolean({Box({0, 0, 0}, {1, 1, 1}), Manifold()}, OpType::Intersect).IsEmpty());
+  EXPECT_TRUE(Manifold::BatchBoolean({}, OpType::Add).IsEmpty());
+}
+
+TEST(BooleanInput, SelfIntersectingOperandIsRepairedOrRefused) {
+  // Two overlapping boxes in one mesh: valid topology, but the surfaces cross.
+  const Manifold a = Box({0, 0, 0}, {2, 2, 2}), b = Box({1, 1, 1}, {3, 3, 3});
+  kernel::MeshGL64 ga = a.GetMeshGL64(), gb = b.GetMeshGL64();
+  for (auto i : gb.triVerts) ga.triVerts.push_back(i + ga.NumVert());
+  ga.vertProperties.insert(ga.vertProperties.end(), gb.vertProperties.begin(), gb.vertProperties.end());
+  const Manifold crossed(ga);
+  ASSERT_EQ(crossed.GetStatus(), kernel::Status::NoError);
+  try {
+    const Manifold r = crossed + Box({2.5, 0, 0}, {4, 1, 1});
+    EXPECT_TRUE(IsClosed(r));
+    EXPECT_NEAR(r.Volume(), 15 + 1.5, 1e-9);  // the third box only touches
+  } catch (const KernelError& e) {
+    EXPECT_NE(std::string(e.what()).find("intersects itself"), std::string::npos) << e.what();
+  }
+}
+
+TEST(BooleanInput, NonFiniteVerticesAreRefused) {
+  const Manifold bad = Box({0, 0, 0}, {1, 1, 1}).Warp([](vec3& p) {
+    if (p.x > 0 && p.y > 0 && p.z > 0) p.x = std::nan("");
+  });
+  EXPECT_THROW(bad - Box({0.5, 0.5, 0.5}, {2, 2, 2}), KernelError);
+}
+
+// vol(A u B) = vol(A) + vol(B) - vol(A n B) and vol(A - B) = vol(A) - vol(A n B).
+TEST(BooleanIdentity, RandomSolids) {
+  std::mt19937 rng(20261215);
+  std::uniform_real_distribution<double> pos(-2, 2), size(0.5, 3);
+  std::uniform_int_distribution<int> kind(0, 2), seg(3, 40);
+  auto solid = [&] {
+    const vec3 at{pos(rng), pos(rng), pos(rng)};
+    switch (kind(rng)) {
+      case 0: return Manifold::Cube({size(rng), size(rng), size(rng)}, true).Rotate(pos(rng) * 40, pos(rng) * 40).Translate(at);
+      case 1: return Manifold::Cylinder(size(rng), size(rng) / 2, size(rng) / 3, seg(rng)).Translate(at);
+      default: return Manifold::Sphere(size(rng) / 2, seg(rng)).Translate(at);
+    }
+  };
+  for (int i = 0; i < 30; ++i) {
+    SCOPED_TRACE(i);
+    const Manifold a = solid(), b = solid();
+    const Manifold u = a + b, n = a ^ b, d = a - b;
+    const double tol = 1e-6 * (a.Volume() + b.Volume());
+    EXPECT_NEAR(u.Volume(), a.Volume() + b.Volume() - n.Volume(), tol);
+    EXPECT_NEAR(d.Volume(), a.Volume() - n.Volume(), tol);
+    EXPECT_TRUE(IsClosed(u));
+    if (d.Volume() > tol) EXPECT_TRUE(IsClosed(d));
+  }
+}
+
+}  // namespace
