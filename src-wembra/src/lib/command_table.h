@@ -37,6 +37,10 @@ class ShellHost {
 
 using ToolRun = std::function<Result<std::string>(const std::string& op, const std::string& payload)>;
 
+// run_cli with the installed tool: beside the executable, else under the
+// shell's source folder of this build.
+ToolRun installed_tool();
+
 struct ShellServices {
   ShellHost& host;
   BlockingPool& pool;

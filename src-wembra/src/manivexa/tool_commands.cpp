@@ -1,5 +1,6 @@
 // manivexa_run and manivexa_probe: one engine tool run per call on the pool.
 #include "lib/command_table.h"
+#include "manivexa/run_cli.h"
 
 namespace vexa3d {
 
@@ -13,6 +14,12 @@ CommandStep tool_job(ShellServices& s, std::string op, std::string payload) {
 }
 
 }  // namespace
+
+ToolRun installed_tool() {
+  return [where = default_tool_location()](const std::string& op, const std::string& payload) {
+    return run_cli(where, op, payload);
+  };
+}
 
 void add_tool_commands(CommandTable& table) {
   table["manivexa_run"] = [](ShellServices& s, const Arguments& a, const std::string&) {

@@ -200,6 +200,14 @@ TEST_F(RunCliTest, ConcurrentRunsGetTheirOwnReplies) {
   expect_no_children();
 }
 
+TEST(ToolLocation, DefaultsToTheExecutableAndTheSourceFolder) {
+  const auto where = default_tool_location();
+  ASSERT_TRUE(where.resource_dir.has_value());
+  EXPECT_TRUE(std::filesystem::exists(*where.resource_dir + "/shell_tests"));
+  EXPECT_TRUE(std::filesystem::exists(where.source_dir + "/CMakeLists.txt"));
+  EXPECT_EQ(std::filesystem::path(where.source_dir).filename(), "src-wembra");
+}
+
 #ifdef VEXA3D_TEST_REAL_TOOL
 TEST_F(RunCliTest, RealToolAnswersProbe) {
   if (!std::filesystem::is_regular_file(VEXA3D_TEST_REAL_TOOL)) GTEST_SKIP() << "tool not built";
