@@ -63,7 +63,7 @@ Manifold Manifold::Extrude(const Polygons& polys, double height, int nDivisions,
   }
   for (const auto& loop : o.loops)
     for (size_t i = 0; i < loop.size(); ++i) {
-      const uint32_t a = loop[i], b = o.EdgeEnd(loop[(i + 1) % loop.size()]);
+      const uint32_t a = loop[i], b = loop[(i + 1) % loop.size()];
       for (int k = 0; k < bands; ++k) {
         const uint32_t lo = static_cast<uint32_t>(k) * m, hi = lo + m;
         if (apex && k == bands - 1) {
@@ -122,7 +122,7 @@ Manifold Manifold::Revolve(const Polygons& polys, int n, double revolveDeg) {
 
   for (const auto& loop : o.loops)
     for (size_t e = 0; e < loop.size(); ++e) {
-      const uint32_t a = loop[e], b = o.EdgeEnd(loop[(e + 1) % loop.size()]);
+      const uint32_t a = loop[e], b = loop[(e + 1) % loop.size()];
       if (onAxis[a] && onAxis[b]) continue;  // sweeps to nothing
       for (int i = 0; i < steps; ++i) {
         const uint32_t a0 = id(a, i), a1 = id(a, i + 1), b0 = id(b, i), b1 = id(b, i + 1);

@@ -1,6 +1,7 @@
-// Contour bookkeeping for swept solids: which vertex each edge and cap corner uses.
+// Contour bookkeeping for swept solids: vertex numbering, touching contours, caps.
 #include "kernel/swept_outline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -12,6 +13,8 @@ namespace kernel {
 namespace {
 
 constexpr double kTwoPi = 2 * 3.14159265358979323846;
+// How far apart the corners of a point where contours touch are pulled, in mm.
+constexpr double kTouchGap = 1e-6;
 
 // Counter-clockwise angle from u to v in [0, 2 pi).
 double AngleBetween(vec2 u, vec2 v) {
@@ -90,14 +93,56 @@ SweptOutline MakeSweptOutline(const Polygons& polys) {
       out.points.resize(out.points.size() - loop.size());
     }
   }
-  out.endOf.resize(out.points.size());
-  for (uint32_t v = 0; v < out.points.size(); ++v) out.endOf[v] = v;
   const Neighbours n = FindNeighbours(out);
+  bool touching = false;
+  for (const auto& group : n.atPosition) touching |= group.size() > 1;
+  if (!touching) return out;
+
+  // follow[v]: the vertex whose corner the edge into v's point bounds. Walking v, then
+  // follow[next[v]], traces the region's boundary with every corner on its own.
+  const uint32_t count = static_cast<uint32_t>(out.points.size());
+  std::vector<uint32_t> follow(count);
+  for (uint32_t v = 0; v < count; ++v) follow[v] = v;
+  std::vector<vec2> moved = out.points;
   for (uint32_t pos = 0; pos < n.atPosition.size(); ++pos) {
-    if (n.atPosition[pos].size() < 2) continue;
-    for (uint32_t v : n.atPosition[pos])
-      out.endOf[v] = CornerOwner(out, n, pos, out.points[n.prev[v]] - n.distinct[pos]);
+    const auto& group = n.atPosition[pos];
+    if (group.size() < 2) continue;
+    const vec2 p = n.distinct[pos];
+    std::vector<uint32_t> owner(group.size());
+    std::vector<int> incoming(group.size(), 0);
+    for (size_t i = 0; i < group.size(); ++i) {
+      owner[i] = CornerOwner(out, n, pos, out.points[n.prev[group[i]]] - p);
+      for (size_t k = 0; k < group.size(); ++k) incoming[k] += group[k] == owner[i];
+    }
+    // Corners must alternate leaving and arriving edges; otherwise leave the point as is.
+    if (std::any_of(incoming.begin(), incoming.end(), [](int c) { return c != 1; })) continue;
+    for (size_t i = 0; i < group.size(); ++i) follow[group[i]] = owner[i];
+    // Pull each corner's vertex a hair along its bisector, well short of its edges.
+    for (size_t i = 0; i < group.size(); ++i) {
+      const uint32_t v = owner[i];  // corner from v's leaving edge round to group[i]'s arriving one
+      const vec2 out1 = out.points[n.next[v]] - p, in1 = out.points[n.prev[group[i]]] - p;
+      const double half = AngleBetween(out1, in1) / 2;
+      const double len = std::hypot(out1.x, out1.y);
+      const double reach = std::min({kTouchGap, 0.25 * len, 0.25 * std::hypot(in1.x, in1.y)});
+      const double c = std::cos(half), s = std::sin(half);
+      const vec2 dir((c * out1.x - s * out1.y) / len, (s * out1.x + c * out1.y) / len);
+      moved[v] = p + dir * reach;
+    }
   }
+  out.points = std::move(moved);
+  std::vector<bool> done(count, false);
+  std::vector<std::vector<uint32_t>> loops;
+  for (const auto& loop : out.loops)
+    for (uint32_t start : loop) {
+      if (done[start]) continue;
+      std::vector<uint32_t> traced;
+      for (uint32_t v = start; !done[v]; v = follow[n.next[v]]) {
+        done[v] = true;
+        traced.push_back(v);
+      }
+      if (traced.size() >= 3) loops.push_back(std::move(traced));
+    }
+  out.loops = std::move(loops);
   return out;
 }
 

@@ -76,8 +76,6 @@ double NGonFactor(int n) { return n / 2.0 * std::sin(2 * kPi / n); }
 TEST(Extrude, PrismsWithExactShape) {
   Polygons frame = RectP(0, 0, 4, 4);
   frame.push_back({{1, 1}, {1, 3}, {3, 3}, {3, 1}});  // clockwise hole
-  Polygons touching = RectP(0, 0, 1, 1);
-  touching.push_back({{1, 1}, {2, 1}, {2, 2}, {1, 2}});  // shares the corner (1, 1)
   Polygons overlapping = RectP(0, 0, 2, 1);
   overlapping.push_back({{1, 0}, {3, 0}, {3, 1}, {1, 1}});
   struct Case {
@@ -98,8 +96,6 @@ TEST(Extrude, PrismsWithExactShape) {
        {1, 1, 3}, 13, 22},
       {"frustum", Manifold::Extrude(RectP(-1, -1, 1, 1), 3, 0, 0, {0.5, 0.5}), 7, {-1, -1, 0},
        {1, 1, 3}, 8, 12},
-      // Each square keeps its own vertices at the shared corner, so no edge has four faces.
-      {"corner-touching squares", Manifold::Extrude(touching, 1), 2, {0, 0, 0}, {2, 2, 1}, 16, 24},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -157,8 +153,17 @@ TEST(Extrude, CapsOfAShapeWithManyHoles) {
 }
 
 TEST(Extrude, ContoursTouchingAtAPoint) {
-  // Where contours touch, each corner of the region gets its own vertex: the faces on
-  // either side of every edge must still pair up.
+  // Where contours touch, the corners of the region there are pulled apart by a hair, so
+  // the solid neither touches itself nor has an edge with four faces.
+  const double hair = 1e-5;  // volume lost to the gap
+  Polygons corner = RectP(0, 0, 1, 1);
+  corner.push_back({{1, 1}, {2, 1}, {2, 2}, {1, 2}});
+  Manifold squares = Manifold::Extrude(corner, 1);
+  EXPECT_NEAR(squares.Volume(), 2, hair);
+  EXPECT_EQ(squares.NumVert(), 16u);
+  EXPECT_EQ(squares.NumTri(), 24u);
+  ExpectClosed(squares);
+
   const Polygons square = RectP(0, 0, 4, 4);
   struct Case {
     const char* name;
@@ -175,13 +180,14 @@ TEST(Extrude, ContoursTouchingAtAPoint) {
     SCOPED_TRACE(c.name);
     Polygons in = square;
     in.insert(in.end(), c.extra.begin(), c.extra.end());
-    Manifold m = Manifold::Extrude(in, 2, 1, 10);
     EXPECT_NEAR(CrossSection(in).Area(), c.area, 1e-9);
-    EXPECT_GT(m.Volume(), 0);
-    ExpectClosed(m);
     Manifold straight = Manifold::Extrude(in, 2);
-    EXPECT_NEAR(straight.Volume(), 2 * c.area, 1e-9);
+    EXPECT_NEAR(straight.Volume(), 2 * c.area, hair);
+    ExpectBox(straight, {0, 0, 0}, {4, 4, 2});
     ExpectClosed(straight);
+    Manifold twisted = Manifold::Extrude(in, 2, 1, 10);
+    EXPECT_GT(twisted.Volume(), 0);
+    ExpectClosed(twisted);
     Manifold ring = Manifold::Revolve(CrossSection(in).Translate({1, 0}).ToPolygons(), 8, 90);
     ExpectClosed(ring);
   }
