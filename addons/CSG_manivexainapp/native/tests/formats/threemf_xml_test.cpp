@@ -105,6 +105,38 @@ TEST(ModelXml, SolidFromTheKernel) {
   EXPECT_EQ(ManifoldTo3MFModelXML(kernel::Manifold(), "empty"), "");
 }
 
+kernel::Manifold Coloured(const kernel::Manifold& m, Rgb c) {
+  return m.SetProperties(3, [c](double* p, kernel::vec3, const double*) {
+    p[0] = c[0];
+    p[1] = c[1];
+    p[2] = c[2];
+  });
+}
+
+TEST(ModelXml, ColouredKernelSolids) {
+  // A uniformly coloured cube still exports 8 vertices and gets its colour on the object.
+  XmlElement red = Parse(ManifoldTo3MFModelXML(Coloured(kernel::Manifold::Cube({1, 1, 1}), {1, 0, 0}), "r"));
+  EXPECT_EQ(red.FindAll("vertex").size(), 8u);
+  EXPECT_EQ(Colors(*red.FindAll("m:colorgroup").at(0)), (std::vector<std::string>{"#FF0000"}));
+  EXPECT_EQ(red.FindAll("object")[0]->Attr("pid"), "1");
+
+  // Two solids of different colours in one: every triangle names its own colour.
+  kernel::Manifold both = Coloured(kernel::Manifold::Cube({1, 1, 1}), {1, 0, 0}) +
+                          Coloured(kernel::Manifold::Cube({1, 1, 1}).Translate({3, 0, 0}), {0, 0, 1});
+  XmlElement mixed = Parse(ManifoldTo3MFModelXML(both, "rb"));
+  const std::vector<std::string> palette = Colors(*mixed.FindAll("m:colorgroup").at(0));
+  EXPECT_EQ(palette.size(), 2u);
+  EXPECT_FALSE(mixed.FindAll("object")[0]->Has("pid"));
+  auto vertices = mixed.FindAll("vertex");
+  auto tris = mixed.FindAll("triangle");
+  ASSERT_EQ(tris.size(), 24u);
+  for (const XmlElement* t : tris) {
+    // The triangle's colour must match the cube it lies on.
+    const double x = std::stod(vertices.at(std::stoul(t->Attr("v1")))->Attr("x"));
+    EXPECT_EQ(palette.at(std::stoul(t->Attr("p1"))), x < 2 ? "#FF0000" : "#0000FF");
+  }
+}
+
 TEST(ModelXml, UniformColourGoesOnTheObject) {
   const Rgb red{1, 0, 0};
   XmlElement model = Parse(MeshTo3MFModelXML(CubeMesh(10, &red), "red"));
