@@ -12,6 +12,7 @@
 using kernel::Box;
 using kernel::CrossSection;
 using kernel::Manifold;
+using kernel::OpType;
 using kernel::Polygons;
 using kernel::SimplePolygon;
 using kernel::vec2;
@@ -26,8 +27,8 @@ Polygons RectP(double x0, double y0, double x1, double y1) {
 }
 
 // Every directed edge has exactly one partner running the other way, no triangle repeats
-// an index and none has zero area.
-void ExpectClosed(const Manifold& m) {
+// an index and, for the meshes built here, none has zero area.
+void ExpectClosed(const Manifold& m, bool checkArea = true) {
   kernel::MeshGL64 mesh = m.GetMeshGL64();
   ASSERT_GT(mesh.NumTri(), 0u);
   std::map<std::pair<uint64_t, uint64_t>, int> edges;
@@ -40,7 +41,8 @@ void ExpectClosed(const Manifold& m) {
     ASSERT_TRUE(v[0] != v[1] && v[1] != v[2] && v[0] != v[2]) << "triangle " << t;
     vec3 a = pos(v[1]) - pos(v[0]), b = pos(v[2]) - pos(v[0]);
     vec3 n(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-    EXPECT_GT(std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z), 1e-12) << "triangle " << t;
+    if (checkArea)
+      EXPECT_GT(std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z), 1e-12) << "triangle " << t;
     for (int i = 0; i < 3; ++i) ++edges[{v[i], v[(i + 1) % 3]}];
   }
   for (const auto& [e, n] : edges) {
@@ -288,4 +290,82 @@ TEST(Revolve, EmptyAndBadInput) {
   EXPECT_THROW(Manifold::Revolve(RectP(1, 0, 2, 1), 8, std::nan("")), kernel::KernelError);
   // More than a full turn is a full turn.
   EXPECT_EQ(Manifold::Revolve(RectP(1, 0, 2, 1), 8, 720).NumVert(), 32u);
+}
+
+TEST(SweptBooleans, SweptSolidsAreAcceptedByBooleans) {
+  // Slabs and bars built by extrusion; results have exact volumes.
+  Polygons frame = RectP(0, 0, 4, 4);
+  frame.push_back({{1, 1}, {1, 3}, {3, 3}, {3, 1}});
+  Manifold framed = Manifold::Extrude(frame, 2);
+  Manifold slot = Manifold::Extrude(RectP(-1, 1.5, 5, 2.5), 1).Translate({0, 0, 0.5});
+  Manifold post = Manifold::Extrude(RectP(1.5, 1.5, 2.5, 2.5), 4).Translate({0, 0, -1});
+
+  CrossSection plate = CrossSection::Square({40, 40});
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      plate = plate - CrossSection::Circle(3, 24).Translate({5.0 + 10 * i, 5.0 + 10 * j});
+  Manifold drilled = Manifold::Extrude(plate.ToPolygons(), 2);
+  Manifold corner = Manifold::Extrude(RectP(-1, -1, 20, 20), 1).Translate({0, 0, 1});
+
+  Manifold torus =
+      Manifold::Revolve(CrossSection::Circle(1, 20).Translate({3, 0}).ToPolygons(), 32);
+  Manifold halfSpace = Manifold::Extrude(RectP(0, -5, 5, 5), 4).Translate({0, 0, -2});
+  Manifold cylinder = Manifold::Revolve(RectP(0, 0, 2, 3), 16);
+  Manifold bore = Manifold::Revolve(RectP(-1, -1, 1, 4), 16);
+  Manifold wedge = Manifold::Revolve(RectP(0, 0, 1, 1), 8, 180);
+  Manifold upperHalf = Manifold::Extrude(RectP(-2, -2, 2, 2), 1).Translate({0, 0, 0.5});
+
+  // Outlines whose contours touch at a point lose a hair of volume at that point.
+  Polygons corners = RectP(0, 0, 1, 1);
+  corners.push_back({{1, 1}, {2, 1}, {2, 2}, {1, 2}});
+  Polygons notch = RectP(0, 0, 4, 4);
+  notch.push_back({{2, 0}, {1, 2}, {3, 2}});
+  CrossSection beads;
+  for (int i = 0; i < 4; ++i) beads = beads + CrossSection::Circle(5, 32).Translate({10.0 * i, 0});
+  Manifold beadRow = Manifold::Extrude(beads.ToPolygons(), 2);
+  Manifold lower = Manifold::Extrude(RectP(-10, -10, 50, 10), 1);
+  Manifold beadRing = Manifold::Revolve(beads.Translate({6, 0}).ToPolygons(), 16);
+  Manifold quadrant = Manifold::Extrude(RectP(0, 0, 50, 50), 10).Translate({0, 0, -5});
+
+  struct Case {
+    const char* name;
+    Manifold a, b;
+    OpType op;
+    double volume, tol;
+  };
+  Case cases[] = {
+      {"slot through a frame", framed, slot, OpType::Subtract, 22, 1e-9},
+      {"post through a frame's hole", framed, post, OpType::Add, 24 + 4, 1e-9},
+      {"drilled plate minus a corner", drilled, corner, OpType::Subtract,
+       2 * plate.Area() - (plate ^ CrossSection::Square({20, 20})).Area(), 1e-6},
+      {"half a torus", torus, halfSpace, OpType::Intersect, torus.Volume() / 2, 1e-6},
+      {"bored cylinder", cylinder, bore, OpType::Subtract, NGonFactor(16) * 3 * 3, 1e-9},
+      {"half a wedge", wedge, upperHalf, OpType::Subtract, wedge.Volume() / 2, 1e-9},
+      {"squares touching at a corner", Manifold::Extrude(corners, 1), upperHalf, OpType::Subtract, 1,
+       1e-5},
+      {"hole touching the edge", Manifold::Extrude(notch, 1),
+       Manifold::Extrude(RectP(-1, -1, 5, 5), 1).Translate({0, 0, 0.5}), OpType::Subtract, 7, 1e-5},
+      {"row of touching discs", beadRow, lower, OpType::Intersect, beadRow.Volume() / 2, 1e-5},
+      {"ring of touching beads", beadRing, quadrant, OpType::Subtract, beadRing.Volume() * 0.75,
+       1e-5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Manifold r = c.a.Boolean(c.b, c.op);
+    EXPECT_NEAR(r.Volume(), c.volume, c.tol);
+    ExpectClosed(r, false);  // boolean output may hold slivers along cut lines
+  }
+}
+
+TEST(SweptBooleans, TwistedAndTaperedSolidsAreAccepted) {
+  Manifold cutter = Manifold::Extrude(RectP(-2, -2, 2, 2), 1).Translate({0, 0, 3.5});
+  Manifold twisted = Manifold::Extrude(RectP(-1, -1, 1, 1), 4, 20, 90);
+  Manifold tapered = Manifold::Extrude(RectP(-1, -1, 1, 1), 4, 3, 45, {0, 0});
+  for (const Manifold& m : {twisted, tapered}) {
+    Manifold r = m - cutter;
+    EXPECT_GT(r.Volume(), 0);
+    EXPECT_LT(r.Volume(), m.Volume());
+    EXPECT_NEAR(r.BoundingBox().max.z, 3.5, 1e-9);
+    ExpectClosed(r, false);
+  }
 }
