@@ -36,10 +36,10 @@ Manifold Manifold::Extrude(const Polygons& polys, double height, int nDivisions,
   if (o.loops.empty()) return Manifold();
 
   const uint32_t m = static_cast<uint32_t>(o.points.size());
+  CheckSize((std::max(0.0, static_cast<double>(nDivisions)) + 2) * m + 1);
   const int bands = std::max(0, nDivisions) + 1;
   const bool apex = scaleTop.x == 0 && scaleTop.y == 0;
   const int rings = apex ? bands : bands + 1;  // full copies of the outline
-  CheckSize(static_cast<double>(rings) * m + 1);
 
   MeshData mesh;
   mesh.verts.reserve(static_cast<size_t>(rings) * m + (apex ? 1 : 0));
@@ -92,6 +92,7 @@ Manifold Manifold::Revolve(const Polygons& polys, int n, double revolveDeg) {
   if (o.loops.empty()) return Manifold();
 
   if (n < 3) n = Quality::GetCircularSegments(box.max.x);
+  CheckSize(static_cast<double>(n) * o.points.size());
   const bool full = revolveDeg >= 360;
   const double deg = full ? 360 : revolveDeg;
   const int steps = full ? n : std::max(1, static_cast<int>(std::ceil(n * deg / 360 - 1e-9)));

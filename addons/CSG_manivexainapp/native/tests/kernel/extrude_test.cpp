@@ -206,6 +206,9 @@ TEST(Extrude, EmptyAndBadInput) {
   EXPECT_THROW(Manifold::Extrude(RectP(0, 0, 1, 1), 1, 0, std::nan("")), kernel::KernelError);
   EXPECT_THROW(Manifold::Extrude(RectP(0, 0, 1, 1), std::numeric_limits<double>::infinity()),
                kernel::KernelError);
+  // Runaway layer counts fail clearly instead of exhausting memory.
+  EXPECT_THROW(Manifold::Extrude(RectP(0, 0, 1, 1), 1, std::numeric_limits<int>::max()),
+               kernel::KernelError);
   // Negative division counts mean none.
   EXPECT_EQ(Manifold::Extrude(RectP(0, 0, 1, 1), 1, -3).NumVert(), 8u);
 }
@@ -288,6 +291,8 @@ TEST(Revolve, EmptyAndBadInput) {
   EXPECT_TRUE(Manifold::Revolve(RectP(1, 0, 2, 1), 8, 0).IsEmpty());
   EXPECT_TRUE(Manifold::Revolve(RectP(1, 0, 2, 1), 8, -90).IsEmpty());
   EXPECT_THROW(Manifold::Revolve(RectP(1, 0, 2, 1), 8, std::nan("")), kernel::KernelError);
+  EXPECT_THROW(Manifold::Revolve(RectP(1, 0, 2, 1), std::numeric_limits<int>::max(), 359.9),
+               kernel::KernelError);
   // More than a full turn is a full turn.
   EXPECT_EQ(Manifold::Revolve(RectP(1, 0, 2, 1), 8, 720).NumVert(), 32u);
 }
