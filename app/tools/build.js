@@ -65,6 +65,8 @@ function assemble(layout, appDir) {
   parts.push('<meta charset="utf-8">');
   parts.push('<meta name="viewport" content="width=device-width, initial-scale=1, viewport-fit=cover">');
   parts.push('<title>' + layout.title + '</title>');
+  // No icon request to a server the page does not have.
+  parts.push('<link rel="icon" href="' + (layout.icon || 'data:,') + '">');
   for (const s of layout.styles) {
     parts.push('<style id="' + s.id + '">\n' + escapeInline(scriptText(appDir, s)) + '\n</style>');
   }

@@ -4,7 +4,6 @@
   var V = root.VEXA3D = root.VEXA3D || {};
   var U = V.utils = V.utils || {};
 
-  var REF = /\{\{([^}]+)\}\}/g;
   var MAX_DEPTH = 100;
 
   function findObject(doc, vid) {
@@ -66,7 +65,7 @@
     var grouped = '';
     var last = 0;
     var m;
-    REF.lastIndex = 0;
+    var REF = /\{\{([^}]+)\}\}/g;
     while ((m = REF.exec(body)) !== null) {
       var parts = m[1].split('|');
       var vid = parts[0];

@@ -5,7 +5,6 @@
   var V = root.VEXA3D = root.VEXA3D || {};
   var U = V.utils = V.utils || {};
   var esc = function (v) { return U.escHtml(v); };
-  var REF = /\{\{([^}]+)\}\}/g;
 
   function findParameter(doc, vid) {
     if (!doc || !Array.isArray(doc.objects)) return null;
@@ -26,7 +25,7 @@
     var out = '';
     var last = 0;
     var m;
-    REF.lastIndex = 0;
+    var REF = /\{\{([^}]+)\}\}/g;
     while ((m = REF.exec(text)) !== null) {
       out += esc(text.slice(last, m.index));
       var chip = fn(m);

@@ -79,7 +79,7 @@
     var list = el(d, 'ul', { id: 'elementList' });
     (Array.isArray(file.objects) ? file.objects : []).forEach(function (o) {
       if (!o) return;
-      var item = el(d, 'li', { 'class': 'item', 'data-vid': String(o.vid || '') });
+      var item = el(d, 'li', { 'class': o.visible === false ? 'item is-hidden' : 'item', 'data-vid': String(o.vid || '') });
       var swatch = el(d, 'span', { 'class': 'item-color' });
       if (U.hasOwnColor(o)) swatch.style.backgroundColor = o.color.color.slice(0, 7);
       item.appendChild(swatch);

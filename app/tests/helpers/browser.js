@@ -1,0 +1,78 @@
+// Serves the built page on 127.0.0.1 and drives Debian's chromium headless.
+'use strict';
+
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const { chromium } = require('playwright-core');
+
+const PAGE_DIR = path.resolve(__dirname, '../../brivo');
+const CHROMIUM = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
+const TYPES = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.json': 'application/json',
+  '.wasm': 'application/wasm', '.css': 'text/css', '.svg': 'image/svg+xml', '.png': 'image/png'
+};
+
+function serve(root) {
+  const server = http.createServer((req, res) => {
+    let rel;
+    try {
+      rel = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    } catch (e) {
+      res.writeHead(400).end();
+      return;
+    }
+    if (rel.endsWith('/')) rel += 'index.html';
+    const file = path.join(root, rel);
+    if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404).end('not found');
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// Starts the server and a browser; `messages` collects console errors and
+// page errors of every page opened.
+async function start() {
+  if (!fs.existsSync(path.join(PAGE_DIR, 'index.html'))) throw new Error('page not built: run node tools/build.js');
+  const server = await serve(PAGE_DIR);
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'brivo-profile-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: CHROMIUM,
+    headless: true,
+    locale: 'de-DE',
+    viewport: { width: 1280, height: 800 },
+    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run']
+  });
+  const errors = [];
+  context.on('page', (page) => watch(page, errors));
+  const url = 'http://127.0.0.1:' + server.address().port + '/index.html';
+  return {
+    url,
+    errors,
+    context,
+    async open(hash) {
+      const page = await context.newPage();
+      await page.goto(url + (hash || ''));
+      await page.waitForFunction(() => window.VEXA3D && VEXA3D.tabs && VEXA3D.tabs.tab1);
+      return page;
+    },
+    async stop() {
+      await context.close();
+      await new Promise((r) => server.close(r));
+      fs.rmSync(profile, { recursive: true, force: true });
+    }
+  };
+}
+
+function watch(page, errors) {
+  page.on('console', (msg) => { if (msg.type() === 'error') errors.push('console: ' + msg.text()); });
+  page.on('pageerror', (err) => errors.push('page error: ' + err.message));
+}
+
+module.exports = { start, PAGE_DIR };

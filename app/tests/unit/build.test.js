@@ -1,0 +1,124 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const vm = require('vm');
+const { assemble, build, escapeInline, TEMPLATE_ASSIGNMENT } = require('../../tools/build');
+const layout = require('../../tools/layout');
+const { APP_DIR, createContext } = require('../helpers/vm-loader');
+
+// The inline scripts of a page, by id, as the browser would read them.
+function scriptsOf(html) {
+  const out = new Map();
+  const re = /<script id="([^"]+)">\n([\s\S]*?)\n<\/script>/g;
+  let m;
+  while ((m = re.exec(html)) !== null) out.set(m[1], m[2]);
+  return out;
+}
+
+const html = assemble(layout, APP_DIR);
+const scripts = scriptsOf(html);
+
+test('the page holds every script under its id, in layout order', () => {
+  const ids = [].concat(layout.libraries, layout.modules, layout.data, [layout.addonVariables], layout.addons, [layout.start])
+    .map((s) => s.id);
+  assert.deepEqual([...scripts.keys()], ids);
+  for (const id of ['csg-1', 'csg-2-formats', 'polygon-clipping', 'opentype', 'vexa-utils', 'parameter']) {
+    assert.ok(scripts.get(id).length > 0, id);
+  }
+  assert.match(html, /^<!DOCTYPE html>\n<html lang="de">/);
+  assert.match(html, /<body><div id="app"><\/div><\/body>/);
+  const start = html.indexOf('<!--addon-start-->');
+  const end = html.indexOf('<!--addon-end-->');
+  assert.ok(start > html.indexOf('id="vexa-newfile-json"') && end > start && end < html.indexOf('id="vexa-boot"'));
+});
+
+test('the start document is one assignment alone in its script, found first', () => {
+  const text = scripts.get('vexa-template-json');
+  assert.ok(text.startsWith(TEMPLATE_ASSIGNMENT) && text.endsWith(';'));
+  assert.equal(html.indexOf(TEMPLATE_ASSIGNMENT), html.indexOf('<script id="vexa-template-json">\n') + '<script id="vexa-template-json">\n'.length);
+  const g = createContext({ window: {} });
+  vm.runInContext(text, g);
+  const doc = JSON.parse(fs.readFileSync(path.join(APP_DIR, 'src/data/start-document.lumo'), 'utf8'));
+  assert.deepEqual(JSON.parse(JSON.stringify(g.window.VEXA3DtemplateJson)), doc);
+});
+
+test('inline texts cannot end their element early', () => {
+  const cases = [
+    ['a = "</script><img src=x>"', 'a = "<\\/script><img src=x>"'],
+    ['a = "</SCRIPT >"', 'a = "<\\/SCRIPT >"'],
+    ['a = "<!-- <script>"', 'a = "<\\!-- <script>"'],
+    ['b = "</style>"', 'b = "<\\/style>"']
+  ];
+  for (const [src, out] of cases) {
+    assert.equal(escapeInline(src), out);
+    // Still the same string for the script.
+    assert.equal(vm.runInNewContext(escapeInline(src).replace(/^\w = /, '')), vm.runInNewContext(src.replace(/^\w = /, '')));
+  }
+});
+
+test('document texts with markup stay inside their data script', () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'page-'));
+  fs.mkdirSync(path.join(dir, 'src'));
+  const hostile = { name: '</script><script>window.__pwned=1</script><!--', objects: [] };
+  fs.writeFileSync(path.join(dir, 'src/doc.json'), JSON.stringify(hostile));
+  fs.writeFileSync(path.join(dir, 'src/boot.js'), 'void 0;');
+  const mini = { title: 't', lang: 'de', styles: [], libraries: [], modules: [],
+    data: [{ id: 'd', global: 'VEXA3DtemplateJson', file: 'src/doc.json' }], addons: [], start: { id: 's', files: ['src/boot.js'] } };
+  const page = assemble(mini, dir);
+  const found = scriptsOf(page);
+  assert.deepEqual([...found.keys()], ['d', 's']);
+  const g = createContext({ window: {} });
+  vm.runInContext(found.get('d'), g);
+  assert.equal(g.window.VEXA3DtemplateJson.name, hostile.name);
+  assert.equal((page.match(/<\/script>/g) || []).length, 2);
+});
+
+test('bad sources fail the build with a clear message', () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'page-'));
+  fs.mkdirSync(path.join(dir, 'src'));
+  fs.writeFileSync(path.join(dir, 'src/bad.json'), '{ not json');
+  fs.writeFileSync(path.join(dir, 'src/leak.js'), 'var s = "' + TEMPLATE_ASSIGNMENT + '";');
+  const base = { title: 't', lang: 'de', styles: [], libraries: [], modules: [], data: [], addons: [], start: { id: 's', files: ['src/leak.js'] } };
+  assert.throws(() => assemble(Object.assign({}, base, { data: [{ id: 'd', global: 'X', file: 'src/bad.json' }] }), dir), /bad\.json is not valid JSON/);
+  assert.throws(() => assemble(base, dir), /contains the start-document assignment/);
+  assert.throws(() => assemble(Object.assign({}, base, { libraries: [{ id: 'x', files: ['node_modules/nope/x.js'] }] }), dir), /page source missing: node_modules\/nope\/x\.js \(run npm ci/);
+  assert.throws(() => assemble(Object.assign({}, base, { modules: [{ id: 's', files: ['src/bad.json'] }] }), dir), /used twice/);
+});
+
+test('a rebuild wipes the old page but keeps the engine files', () => {
+  const out = fs.mkdtempSync(path.join(os.tmpdir(), 'brivo-'));
+  const kept = path.join(out, 'addons/CSG_manivexainapp/js');
+  fs.mkdirSync(kept, { recursive: true });
+  fs.writeFileSync(path.join(kept, 'manivexa.wasm'), 'wasm');
+  fs.writeFileSync(path.join(out, 'addons/CSG_manivexainapp/stale.js'), 'x');
+  fs.mkdirSync(path.join(out, 'addons/old'), { recursive: true });
+  fs.writeFileSync(path.join(out, 'addons/old/file'), 'x');
+  fs.writeFileSync(path.join(out, 'leftover.txt'), 'x');
+  build(out);
+  const list = (d) => fs.readdirSync(d).sort();
+  assert.deepEqual(list(out), ['addons', 'index.html']);
+  assert.deepEqual(list(path.join(out, 'addons')), ['CSG_manivexainapp']);
+  assert.deepEqual(list(path.join(out, 'addons/CSG_manivexainapp')), ['js']);
+  assert.equal(fs.readFileSync(path.join(kept, 'manivexa.wasm'), 'utf8'), 'wasm');
+  assert.equal(fs.readFileSync(path.join(out, 'index.html'), 'utf8'), html);
+});
+
+test('the worker scripts run one after another in a bare worker-like context', () => {
+  // The evaluator worker joins these scripts' texts; absent ones are empty.
+  const order = ['csg-1', 'csg-2-formats', 'stl-parser', 'vexa-utils', 'polygon-clipping', 'opentype', 'engrave', 'vexa-csg', 'parameter'];
+  const text = order.map((id) => scripts.get(id) || '').join('\n');
+  const g = createContext();
+  vm.runInContext(text, g, { filename: 'worker.js' });
+  vm.runInContext('var cube = CSG.cube({ radius: 1 }); var bin = cube.toCompactBinary();', g);
+  assert.equal(g.cube.polygons.length, 6);
+  assert.equal(typeof g.CAG.fromSides, 'function');
+  assert.equal(typeof g.CSG.prototype.toStlBinary, 'function');
+  assert.equal(typeof g.polygonClipping.union, 'function');
+  assert.equal(typeof g.opentype.parse, 'function');
+  assert.equal(g.VEXA3D.parameter({ objects: [{ vid: 'p', type: 'parameter', value: { value: 4 } }] }, '={{p}}*2'), 8);
+  assert.equal(typeof g.VEXA3D.utils.syncPartvalues, 'function');
+  for (const mod of layout.modules.filter((m) => m.worker)) assert.ok(scripts.has(mod.id), mod.id);
+});
