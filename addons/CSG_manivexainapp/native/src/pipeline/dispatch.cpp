@@ -1,0 +1,114 @@
+#include "pipeline/dispatch.h"
+
+#include <unordered_map>
+
+#include "builders/primitives.h"
+#include "pipeline/object_keys.h"
+
+namespace vexamanifold {
+
+namespace {
+
+using kernel::Manifold;
+using VisitSet = VexaPipeline::VisitSet;
+
+Manifold BuildCube(VexaPipeline& p, const json&, const json& obj, const std::string&,
+                   const VisitSet*) {
+  const CubeKeys k = ReadCubeKeys(obj);
+  return Cube(k.x, k.y, k.z, k.offset, false, p.segments);
+}
+
+Manifold BuildCylinder(VexaPipeline& p, const json&, const json& obj, const std::string&,
+                       const VisitSet*) {
+  const CylinderKeys k = ReadCylinderKeys(obj, p.segments, true);
+  return Cylinder(k.diameter, k.height, k.tapering, k.segments);
+}
+
+Manifold BuildCone(VexaPipeline& p, const json&, const json& obj, const std::string&,
+                   const VisitSet*) {
+  const CylinderKeys k = ReadCylinderKeys(obj, p.segments, false);
+  return Cone(k.diameter, k.height, k.segments);
+}
+
+Manifold BuildSphere(VexaPipeline& p, const json&, const json& obj, const std::string&,
+                     const VisitSet*) {
+  return Sphere(ReadSphereKeys(obj).diameter, p.segments);
+}
+
+Manifold BuildTorus(VexaPipeline& p, const json&, const json& obj, const std::string&,
+                    const VisitSet*) {
+  const TorusKeys k = ReadTorusKeys(obj);
+  return Torus(k.majorDiameter, k.tubeDiameter, p.segments);
+}
+
+Manifold BuildTriangle(VexaPipeline& p, const json&, const json& obj, const std::string&,
+                       const VisitSet*) {
+  const TriangleKeys k = ReadTriangleKeys(obj);
+  return Triangle3D(k.width, k.height, k.depth, p.segments);
+}
+
+// Kinds whose builders are not part of this engine yet: they build nothing, so a
+// document that uses them still answers with the rest of its objects.
+Manifold NotYetBuilt(VexaPipeline&, const json&, const json&, const std::string&,
+                     const VisitSet*) {
+  return Manifold();
+}
+
+const std::unordered_map<std::string, ObjectBuilder>& Table() {
+  static const std::unordered_map<std::string, ObjectBuilder> table = {
+      {"cube", BuildCube},
+      {"cylinder", BuildCylinder},
+      {"cone", BuildCone},
+      {"sphere", BuildSphere},
+      {"torus", BuildTorus},
+      {"triangle", BuildTriangle},
+      // 2D outlines as flat solids
+      {"rectangle", NotYetBuilt},
+      {"circle", NotYetBuilt},
+      {"triangle2d", NotYetBuilt},
+      {"merge2d", NotYetBuilt},
+      {"slice", NotYetBuilt},
+      // plates, sweeps, loft
+      {"plate", NotYetBuilt},
+      {"lathe", NotYetBuilt},
+      {"extrudetwist", NotYetBuilt},
+      {"loft", NotYetBuilt},
+      // booleans, modifiers, copies, embedded parts, imported meshes
+      {"union", NotYetBuilt},
+      {"subtract", NotYetBuilt},
+      {"intersect", NotYetBuilt},
+      {"stretch", NotYetBuilt},
+      {"mirror", NotYetBuilt},
+      {"rectangularGrid", NotYetBuilt},
+      {"grid", NotYetBuilt},
+      {"radialArray", NotYetBuilt},
+      {"array", NotYetBuilt},
+      {"hexagonalGrid", NotYetBuilt},
+      {"includepart", NotYetBuilt},
+      {"polygons", NotYetBuilt},
+      // screws, outlines from the page, reliefs
+      {"thread", NotYetBuilt},
+      {"text", NotYetBuilt},
+      {"svg", NotYetBuilt},
+      {"bumpmesh", NotYetBuilt},
+      {"bumpmeshCylinder", NotYetBuilt},
+      // Data-only kinds (parameter, slicer, fdm, factory, drillbit, fraese, toolbit,
+      // cncLathe) and unknown types have no entry: they build nothing.
+  };
+  return table;
+}
+
+}  // namespace
+
+ObjectBuilder FindObjectBuilder(const std::string& type) {
+  const auto& table = Table();
+  auto it = table.find(type);
+  return it == table.end() ? nullptr : it->second;
+}
+
+bool Is2DObjectType(const std::string& type) {
+  return type == "rectangle" || type == "circle" || type == "triangle2d" || type == "merge2d" ||
+         type == "slice";
+}
+
+}  // namespace vexamanifold

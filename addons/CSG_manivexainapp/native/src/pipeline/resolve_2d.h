@@ -1,0 +1,53 @@
+// The 2D evaluator: outlines of the flat object kinds (and of the kinds that only have
+// an outline), their copies and placement in the plane, and the thin solids that stand
+// for flat objects in 3D builds.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "kernel/cross_section.h"
+#include "kernel/manifold.h"
+#include "pipeline/vexa_pipeline.h"
+
+namespace vexamanifold {
+
+// Parses and solves the document, then returns the outline of `vid` in document
+// coordinates. A document that does not parse has the empty outline. Clears both of
+// the pipeline's caches first.
+kernel::CrossSection Resolve2DCrossSection(VexaPipeline& pipeline, const std::string& jsonStr,
+                                           const std::string& vid);
+
+// `doc` is already parsed and solved. The outline of `vid` with its own move applied;
+// empty for unknown objects, kinds without an outline and references back into the
+// current chain. Results (empty ones too) are cached per vid for the request.
+kernel::CrossSection Resolve2DCrossSectionInner(VexaPipeline& pipeline, const json& doc,
+                                                const std::string& vid,
+                                                const VexaPipeline::VisitSet* visiting);
+
+// The outline with the radial, grid or hex copies that `size` asks for.
+kernel::CrossSection ApplyCopies2D(const kernel::CrossSection& cs, const json& size);
+
+// Rotates by `move.rotate` degrees about the origin, then moves by `move.x`, `move.y`.
+void Apply2DMove(kernel::CrossSection& cs, const json& obj);
+
+// Height of the flat solid of a 2D object: 0.05 mm per place among the document's 2D
+// objects (the first at 0.05), so that overlapping flat objects do not share a plane.
+// 0 when the object is not in the document.
+double ZOffsetFor2DObject(const json& doc, const std::string& vid);
+
+// A flat object as a thin solid for 3D builds: its outline, moved in the plane, extruded
+// to the pipeline's flatThickness, lifted by ZOffsetFor2DObject and refined to short
+// edges at view resolutions. Has the signature of the object builders.
+kernel::Manifold Build2DObject(VexaPipeline& pipeline, const json& doc, const json& obj,
+                               const std::string& vid, const VexaPipeline::VisitSet* visiting);
+
+// The contours of an outline as the tool answers them: one flat array x0, y0, x1, y1, ...
+// per contour, in the kernel's order, the first point not repeated.
+json OutlineRings(const kernel::CrossSection& cs);
+
+// Copies of one outline beyond this many fail the request instead of exhausting memory.
+constexpr long long kMaxCopies2D = 10000;
+
+}  // namespace vexamanifold

@@ -1,0 +1,73 @@
+// The evaluator of one request: parses and solves a design document and builds its
+// objects into solids, each at most once per request.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "kernel/cross_section.h"
+#include "kernel/manifold.h"
+
+namespace vexamanifold {
+
+using json = nlohmann::json;
+
+// Circle resolutions above this are lowered to it: a single request could otherwise ask
+// for meshes that no machine can hold.
+constexpr int kMaxSegments = 2048;
+int ClampSegments(int segments);
+// Saturating truncation of a request number toward zero, then ClampSegments.
+int SegmentsFromNumber(double value);
+
+// Reference chains deeper than this fail the request instead of exhausting the stack.
+constexpr size_t kMaxReferenceDepth = 512;
+
+class VexaPipeline {
+ public:
+  struct ThreeMFBuildPart {
+    std::string vid;
+    std::string name;
+    std::string color;
+  };
+  // The objects on the current chain of references.
+  using VisitSet = std::set<std::string>;
+
+  int segments = 64;
+  double flatThickness = 0.001;
+  bool wantColors = false;
+  std::map<std::string, kernel::Manifold> solidCache;
+  std::map<std::string, kernel::CrossSection> outlineCache;
+
+  // Parses and solves the document, then builds `vid` ("_all_": every visible object).
+  // A document that does not parse builds to the empty solid.
+  kernel::Manifold Build(const std::string& jsonStr, const std::string& vid);
+
+  // `doc` is already parsed and solved. Never returns a failure value: nothing is the
+  // empty solid. Builder and kernel exceptions propagate (except under "_all_").
+  kernel::Manifold BuildInner(const json& doc, const std::string& vid,
+                              const VisitSet* visiting = nullptr);
+
+  // Builds an object that `referrer` refers to. A reference back into the current chain
+  // is the empty solid, so documents with reference cycles still build.
+  kernel::Manifold BuildReference(const json& doc, const std::string& vid,
+                                  const std::string& referrer, const VisitSet* visiting);
+
+  // The 3MF model XML of the listed parts, coloured; the empty text for an empty list or
+  // when no part has a mesh. Throws when the document does not parse.
+  std::string Build3MFMultiObjectXML(const std::string& jsonStr,
+                                     const std::vector<ThreeMFBuildPart>& parts);
+
+ private:
+  kernel::Manifold BuildAll(const json& doc, const VisitSet* visiting);
+};
+
+// Union of the non-empty solids, in a balanced tree. If the kernel cannot unite them all
+// at once, they are united one at a time and a solid whose union fails is dropped when
+// `dropFailures` is set (otherwise the failure propagates).
+kernel::Manifold UniteSolids(const std::vector<kernel::Manifold>& solids, bool dropFailures);
+
+}  // namespace vexamanifold

@@ -1,0 +1,99 @@
+#include "tool/operations.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "export/threemf_xml.h"
+#include "pipeline/vexa_pipeline.h"
+#include "tool/base64.h"
+#include "tool/request.h"
+
+namespace vexamanifold {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kVersion = "1.0.0";
+
+void AppendLE32(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+  out.push_back(static_cast<uint8_t>(v >> 16));
+  out.push_back(static_cast<uint8_t>(v >> 24));
+}
+
+json EmptyReply() { return json{{"empty", true}}; }
+
+// The operation needs output that this engine does not produce yet; say so rather than
+// answer something made up.
+[[noreturn]] void NotAvailable(const std::string& op, const char* what) {
+  throw std::runtime_error(op + ": " + what + " ist in dieser Version noch nicht verfügbar");
+}
+
+json BuildOrCrossSection(const std::string& op, const json& request) {
+  VexaPipeline pipeline;
+  const std::string jsonStr = RequiredString(request, "jsonStr");
+  const std::string vid = RequiredString(request, "vid");
+  pipeline.segments = ReadSegments(request, pipeline.segments);
+  if (op == "build") pipeline.wantColors = OptionalBool(request, "wantColors", false);
+  if (op == "build_xml") pipeline.wantColors = true;
+
+  if (op == "cross_section") NotAvailable(op, "Die 2D-Auswertung (Umrisse)");
+
+  const kernel::Manifold solid = pipeline.Build(jsonStr, vid);
+  if (solid.IsEmpty()) return EmptyReply();
+  if (op == "build") return MeshReply(solid);
+
+  const std::string name = OptionalString(request, "name", "model");
+  return json{{"xml", ManifoldTo3MFModelXML(solid, name)}};
+}
+
+json MultiXml(const json& request) {
+  const std::string partsJson = RequiredString(request, "partsJson");
+  const auto parts = ReadParts(request);
+  VexaPipeline pipeline;
+  return json{{"xml", pipeline.Build3MFMultiObjectXML(partsJson, parts)}};
+}
+
+}  // namespace
+
+bool IsKnownOperation(const std::string& op) {
+  return op == "probe" || op == "build" || op == "build_xml" || op == "multi_xml" ||
+         op == "cross_section";
+}
+
+json ProbeReply() { return json{{"ok", true}, {"version", kVersion}}; }
+
+json RunOperation(const std::string& op, const json& request) {
+  if (op == "build" || op == "build_xml" || op == "cross_section")
+    return BuildOrCrossSection(op, request);
+  if (op == "multi_xml") return MultiXml(request);
+  if (op == "probe") return ProbeReply();
+  throw std::invalid_argument("unbekannte op: " + op);
+}
+
+json MeshReply(const kernel::Manifold& solid) {
+  const kernel::MeshGL mesh = solid.GetMeshGL();
+  std::vector<uint8_t> vp;
+  vp.reserve(mesh.vertProperties.size() * 4);
+  for (float f : mesh.vertProperties) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    AppendLE32(vp, bits);
+  }
+  std::vector<uint8_t> tv;
+  tv.reserve(mesh.triVerts.size() * 4);
+  for (uint32_t i : mesh.triVerts) AppendLE32(tv, i);
+
+  json reply;
+  reply["flipWinding"] = solid.Volume() < 0;
+  reply["numProp"] = mesh.numProp;
+  reply["numTri"] = mesh.NumTri();
+  reply["tv"] = Base64Encode(tv.data(), tv.size());
+  reply["vp"] = Base64Encode(vp.data(), vp.size());
+  return reply;
+}
+
+}  // namespace vexamanifold

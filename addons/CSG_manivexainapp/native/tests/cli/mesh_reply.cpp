@@ -1,0 +1,126 @@
+#include "mesh_reply.h"
+
+#include <cstring>
+#include <limits>
+#include <map>
+#include <stdexcept>
+#include <utility>
+
+namespace clitest {
+
+std::vector<uint8_t> Base64Decode(const std::string& text) {
+  auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  if (text.size() % 4 != 0) throw std::runtime_error("base64 length not a multiple of 4");
+  std::vector<uint8_t> out;
+  uint32_t acc = 0;
+  int bits = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '=') {
+      if (i < text.size() - 2) throw std::runtime_error("base64 padding inside the text");
+      break;
+    }
+    const int v = value(c);
+    if (v < 0) throw std::runtime_error("character outside the base64 alphabet");
+    acc = (acc << 6) | static_cast<uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<uint8_t>(acc >> bits));
+    }
+  }
+  return out;
+}
+
+namespace {
+
+uint32_t ReadLE32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+}  // namespace
+
+DecodedMesh DecodeMeshReply(const nlohmann::json& reply) {
+  DecodedMesh m;
+  m.numProp = reply.at("numProp").get<uint32_t>();
+  m.flipWinding = reply.at("flipWinding").get<bool>();
+  const auto vp = Base64Decode(reply.at("vp").get<std::string>());
+  const auto tv = Base64Decode(reply.at("tv").get<std::string>());
+  m.vpBytes = vp.size();
+  m.tvBytes = tv.size();
+  if (vp.size() % 4 || tv.size() % 12) throw std::runtime_error("buffer length not whole");
+  for (size_t i = 0; i < vp.size(); i += 4) {
+    const uint32_t bits = ReadLE32(&vp[i]);
+    float f;
+    std::memcpy(&f, &bits, 4);
+    m.props.push_back(f);
+  }
+  for (size_t i = 0; i < tv.size(); i += 4) m.indices.push_back(ReadLE32(&tv[i]));
+  if (m.NumTri() != reply.at("numTri").get<size_t>())
+    throw std::runtime_error("numTri does not match tv");
+  return m;
+}
+
+std::array<double, 3> DecodedMesh::Min() const {
+  std::array<double, 3> r{std::numeric_limits<double>::infinity(),
+                          std::numeric_limits<double>::infinity(),
+                          std::numeric_limits<double>::infinity()};
+  for (size_t v = 0; v < NumVert(); ++v)
+    for (int a = 0; a < 3; ++a) r[a] = std::min(r[a], double(props[v * numProp + a]));
+  return r;
+}
+
+std::array<double, 3> DecodedMesh::Max() const {
+  std::array<double, 3> r{-std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity()};
+  for (size_t v = 0; v < NumVert(); ++v)
+    for (int a = 0; a < 3; ++a) r[a] = std::max(r[a], double(props[v * numProp + a]));
+  return r;
+}
+
+double DecodedMesh::Volume() const {
+  double sum = 0;
+  for (size_t t = 0; t < NumTri(); ++t) {
+    const float* a = &props[indices[3 * t] * numProp];
+    const float* b = &props[indices[3 * t + 1] * numProp];
+    const float* c = &props[indices[3 * t + 2] * numProp];
+    sum += double(a[0]) * (double(b[1]) * c[2] - double(b[2]) * c[1]) -
+           double(a[1]) * (double(b[0]) * c[2] - double(b[2]) * c[0]) +
+           double(a[2]) * (double(b[0]) * c[1] - double(b[1]) * c[0]);
+  }
+  return (flipWinding ? -sum : sum) / 6.0;
+}
+
+bool DecodedMesh::IndicesValid() const {
+  for (uint32_t i : indices)
+    if (i >= NumVert()) return false;
+  return true;
+}
+
+bool DecodedMesh::IsClosed() const {
+  // Edges are matched by position so that vertices split by colour still pair up.
+  auto key = [&](uint32_t v) {
+    return std::array<float, 3>{props[v * numProp], props[v * numProp + 1], props[v * numProp + 2]};
+  };
+  std::map<std::pair<std::array<float, 3>, std::array<float, 3>>, int> edges;
+  for (size_t t = 0; t < NumTri(); ++t)
+    for (int e = 0; e < 3; ++e) {
+      const auto a = key(indices[3 * t + e]);
+      const auto b = key(indices[3 * t + (e + 1) % 3]);
+      if (a < b) ++edges[{a, b}];
+      else --edges[{b, a}];
+    }
+  for (const auto& [edge, count] : edges)
+    if (count != 0) return false;
+  return !edges.empty();
+}
+
+}  // namespace clitest

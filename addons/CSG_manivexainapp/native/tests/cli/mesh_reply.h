@@ -1,0 +1,36 @@
+// Reads a mesh reply of the tool back into a mesh and measures it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace clitest {
+
+std::vector<uint8_t> Base64Decode(const std::string& text);
+
+struct DecodedMesh {
+  uint32_t numProp = 0;
+  bool flipWinding = false;
+  std::vector<float> props;       // numProp per vertex
+  std::vector<uint32_t> indices;  // three per triangle
+  size_t vpBytes = 0, tvBytes = 0;
+
+  size_t NumVert() const { return numProp ? props.size() / numProp : 0; }
+  size_t NumTri() const { return indices.size() / 3; }
+  std::array<double, 3> Min() const;
+  std::array<double, 3> Max() const;
+  double Volume() const;  // signed, with flipWinding applied
+  // Every directed edge has its opposite: the surface is closed and consistently oriented.
+  bool IsClosed() const;
+  // All indices name existing vertices.
+  bool IndicesValid() const;
+};
+
+// Decodes `vp` and `tv` of a parsed reply; throws when a field is missing.
+DecodedMesh DecodeMeshReply(const nlohmann::json& reply);
+
+}  // namespace clitest

@@ -1,0 +1,123 @@
+// Whole documents through the tool: the mesh read back from vp and tv must have the
+// exact extents and volumes of what was asked for.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "mesh_reply.h"
+#include "tool_runner.h"
+
+namespace clitest {
+namespace {
+
+using nlohmann::json;
+
+DecodedMesh BuildMesh(const json& doc, const std::string& vid, int segments = 64) {
+  const json req = {{"jsonStr", doc.dump()}, {"vid", vid}, {"segments", segments}};
+  const RunResult r = RunTool({"build"}, req.dump());
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const json reply = json::parse(r.out);
+  if (reply.contains("empty")) ADD_FAILURE() << vid << " built nothing";
+  return DecodeMeshReply(reply);
+}
+
+json Doc(json objects) { return json{{"objects", std::move(objects)}}; }
+
+struct DocCase {
+  const char* name;
+  json object;
+  std::array<double, 3> min, max;
+  double volume;
+  double volumeTol;
+};
+
+class Documents : public ::testing::TestWithParam<DocCase> {};
+
+// Area of a regular n-gon of radius r.
+double Ngon(double r, int n) { return n / 2.0 * r * r * std::sin(2 * M_PI / n); }
+
+TEST_P(Documents, ExtentsAndVolume) {
+  const DocCase& c = GetParam();
+  json obj = c.object;
+  obj["vid"] = "o";
+  const DecodedMesh m = BuildMesh(Doc(json::array({obj})), "o");
+  EXPECT_TRUE(m.IndicesValid());
+  EXPECT_TRUE(m.IsClosed());
+  EXPECT_FALSE(m.flipWinding);
+  EXPECT_EQ(m.numProp, 3u);
+  const auto lo = m.Min(), hi = m.Max();
+  for (int a = 0; a < 3; ++a) {
+    EXPECT_NEAR(lo[a], c.min[a], 1e-5) << "axis " << a;
+    EXPECT_NEAR(hi[a], c.max[a], 1e-5) << "axis " << a;
+  }
+  EXPECT_NEAR(m.Volume(), c.volume, c.volumeTol);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Primitives, Documents,
+    ::testing::Values(
+        DocCase{"CubeDefault", {{"type", "cube"}}, {0, 0, 0}, {10, 10, 10}, 1000, 1e-3},
+        DocCase{"CubeSizeString", {{"type", "cube"}, {"size", "15"}}, {0, 0, 0}, {15, 15, 15}, 3375, 1e-3},
+        DocCase{"CubeAlias", {{"type", "cube"}, {"size", {{"x", 10}, {"width", 30}}}}, {0, 0, 0},
+                {30, 10, 10}, 3000, 1e-3},
+        DocCase{"CubeExplicitX", {{"type", "cube"}, {"size", {{"x", 12}, {"width", 30}}}}, {0, 0, 0},
+                {12, 10, 10}, 1200, 1e-3},
+        DocCase{"CubeTapered", {{"type", "cube"}, {"size", {{"x", 20}, {"y", 30}, {"z", 10}, {"offset", 2}}}},
+                {0, 0, 0}, {20, 30, 10}, 10.0 / 6 * (600 + 416 + 4 * 504), 1e-3},
+        DocCase{"CylinderNumber", {{"type", "cylinder"}, {"size", 12}}, {-6, -6, 0}, {6, 6, 12},
+                Ngon(6, 12) * 12, 1e-3},
+        DocCase{"CylinderDefault", {{"type", "cylinder"}}, {-5, -5, 0}, {5, 5, 20}, Ngon(5, 64) * 20, 1e-3},
+        DocCase{"ConeDefault", {{"type", "cone"}}, {-5, -5, 0}, {5, 5, 20}, Ngon(5, 64) * 20 / 3, 1e-3},
+        DocCase{"SphereDefault", {{"type", "sphere"}}, {-5, -5, -5}, {5, 5, 5}, 4.0 / 3 * M_PI * 125, 12},
+        DocCase{"TorusNumber", {{"type", "torus"}, {"size", 6}}, {-6, -6, -3}, {6, 6, 3},
+                2 * M_PI * M_PI * 9 * 3, 20},
+        DocCase{"Torus40x10", {{"type", "torus"}, {"size", {{"majorDiameter", 40}, {"tubeDiameter", 10}}}},
+                {-25, -25, -5}, {25, 25, 5}, 2 * M_PI * M_PI * 25 * 20, 120},
+        DocCase{"TriangleNumberIgnored", {{"type", "triangle"}, {"size", 5}}, {0, 0, 0}, {10, 10, 10}, 500, 1e-3},
+        DocCase{"Triangle", {{"type", "triangle"}, {"size", {{"width", 30}, {"height", 30}, {"depth", 20}}}},
+                {0, 0, 0}, {30, 20, 30}, 9000, 1e-3}),
+    [](const ::testing::TestParamInfo<DocCase>& info) { return info.param.name; });
+
+TEST(DocumentsAll, VisibleObjectsUnite) {
+  // A cube and a sphere centred on its corner: one eighth of the sphere lies inside.
+  const json doc = Doc(json::array({
+      {{"vid", "c"}, {"type", "cube"}},
+      {{"vid", "s"}, {"type", "sphere"}, {"size", 10}},
+      {{"vid", "h"}, {"type", "cube"}, {"size", 40}, {"visible", false}},
+      {{"vid", "p"}, {"type", "parameter"}, {"value", {{"value", "1"}}}},
+  }));
+  const DecodedMesh sphere = BuildMesh(doc, "s");
+  const DecodedMesh all = BuildMesh(doc, "_all_");
+  EXPECT_TRUE(all.IsClosed());
+  EXPECT_NEAR(all.Volume(), 1000 + sphere.Volume() * 7 / 8, 1e-3);
+  const auto lo = all.Min(), hi = all.Max();
+  EXPECT_NEAR(lo[0], -5, 1e-6);
+  EXPECT_NEAR(lo[2], -5, 1e-6);
+  EXPECT_NEAR(hi[0], 10, 1e-6);
+  EXPECT_NEAR(hi[2], 10, 1e-6);
+}
+
+TEST(DocumentsAll, UnknownKindsLeaveTheRest) {
+  const json doc = Doc(json::array({
+      {{"vid", "c"}, {"type", "cube"}, {"size", 4}},
+      {{"vid", "u"}, {"type", "union"}, {"baseObjects", {"c"}}},
+      {{"vid", "w"}, {"type", "whatever"}},
+  }));
+  EXPECT_NEAR(BuildMesh(doc, "_all_").Volume(), 64, 1e-4);
+}
+
+TEST(DocumentsSegments, PipelineSegmentsReachTheKernel) {
+  const json doc = Doc(json::array({{{"vid", "z"}, {"type", "cylinder"}, {"size", {{"segments", 2}}}}}));
+  EXPECT_EQ(BuildMesh(doc, "z", 96).NumVert(), 192u);
+  EXPECT_EQ(BuildMesh(doc, "z", 7).NumVert(), 14u);
+  // Below 3 the kernel chooses from the radius; the result is still a closed solid.
+  const DecodedMesh fallback = BuildMesh(doc, "z", 0);
+  EXPECT_GE(fallback.NumVert(), 8u);
+  EXPECT_TRUE(fallback.IsClosed());
+}
+
+}  // namespace
+}  // namespace clitest
