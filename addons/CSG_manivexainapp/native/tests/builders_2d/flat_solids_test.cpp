@@ -1,0 +1,120 @@
+// Flat objects as thin solids in 3D builds.
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "pipeline/accessors.h"
+#include "pipeline/resolve_2d.h"
+#include "solver/solver.h"
+
+namespace {
+
+using namespace vexamanifold;
+using kernel::Manifold;
+
+json Obj(const std::string& vid, const std::string& type, json size = nullptr,
+         json extra = json::object()) {
+  json o = {{"vid", vid}, {"type", type}};
+  if (!size.is_null()) o["size"] = std::move(size);
+  for (auto& [k, v] : extra.items()) o[k] = v;
+  return o;
+}
+
+Manifold BuildFlat(const json& objects, const std::string& vid, int segments = 96) {
+  VexaPipeline p;
+  p.segments = segments;
+  json doc = {{"objects", objects}};
+  SolveAllObjects(doc);
+  ResolveDropdowns(doc);
+  return Build2DObject(p, doc, FindObject(doc, vid), vid, nullptr);
+}
+
+double LongestEdge(const Manifold& m) {
+  const kernel::MeshGL mesh = m.GetMeshGL();
+  double longest = 0;
+  auto at = [&](uint32_t v, int k) { return mesh.vertProperties[v * mesh.numProp + k]; };
+  for (size_t t = 0; t < mesh.triVerts.size(); t += 3)
+    for (int i = 0; i < 3; ++i) {
+      const uint32_t a = mesh.triVerts[t + i], b = mesh.triVerts[t + (i + 1) % 3];
+      const double dx = at(a, 0) - at(b, 0), dy = at(a, 1) - at(b, 1), dz = at(a, 2) - at(b, 2);
+      longest = std::max(longest, std::sqrt(dx * dx + dy * dy + dz * dz));
+    }
+  return longest;
+}
+
+TEST(FlatSolid, LiftedByTheirPlaceAmongTheFlatObjects) {
+  const json objects = {Obj("r1", "rectangle", {{"x", 10}, {"y", 10}}), Obj("cube", "cube"),
+                        Obj("r2", "rectangle", {{"x", 10}, {"y", 10}}), Obj("t", "text"),
+                        Obj("r3", "rectangle", {{"x", 10}, {"y", 10}})};
+  const double lifts[] = {0.05, 0.10, 0.15};
+  const char* vids[] = {"r1", "r2", "r3"};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(vids[i]);
+    const kernel::Box box = BuildFlat(objects, vids[i], 16).BoundingBox();
+    EXPECT_NEAR(box.min.z, lifts[i], 1e-12);
+    EXPECT_NEAR(box.max.z, lifts[i] + 0.001, 1e-12);
+    EXPECT_NEAR(box.min.x, 0, 1e-12);
+    EXPECT_NEAR(box.max.y, 10, 1e-12);
+  }
+}
+
+TEST(FlatSolid, PlacedInThePlaneOnly) {
+  // The 3D rotation of the record does not apply; move.rotate and move.x/y do.
+  const json objects = {Obj("r", "rectangle", {{"x", 10}, {"y", 20}},
+                            {{"rotate", {{"x", 90}}},
+                             {"move", {{"rotate", 90}, {"x", 5}, {"y", 1}, {"z", 40}}}})};
+  const Manifold m = BuildFlat(objects, "r", 16);
+  const kernel::Box box = m.BoundingBox();
+  EXPECT_NEAR(box.min.x, -15, 1e-9);
+  EXPECT_NEAR(box.max.x, 5, 1e-9);
+  EXPECT_NEAR(box.min.y, 1, 1e-9);
+  EXPECT_NEAR(box.max.y, 11, 1e-9);
+  EXPECT_NEAR(box.max.z - box.min.z, 0.001, 1e-12);
+  EXPECT_NEAR(m.Volume(), 200 * 0.001, 1e-9);
+}
+
+TEST(FlatSolid, RefinedFromViewResolutionsOn) {
+  const json objects = {Obj("r", "rectangle", {{"x", 10}, {"y", 5}}),
+                        Obj("own", "circle", {{"diameter", 10}, {"segments", 16}}),
+                        Obj("req", "circle", {{"diameter", 10}})};
+  const Manifold coarse = BuildFlat(objects, "r", 16);
+  EXPECT_EQ(coarse.NumTri(), 12u);
+  // Edges of the outline are cut into pieces of at most 0.5; the rows inside the faces
+  // join them with edges of about that length.
+  const Manifold fine = BuildFlat(objects, "r", 96);
+  EXPECT_LE(LongestEdge(fine), 1.0);
+  EXPECT_GT(fine.NumTri(), 10u * 20u * 2u);
+  EXPECT_NEAR(fine.Volume(), 50 * 0.001, 1e-9);
+  // A circle's own segment count decides, not the request's.
+  EXPECT_GT(LongestEdge(BuildFlat(objects, "own", 96)), 3);
+  EXPECT_LE(LongestEdge(BuildFlat(objects, "req", 96)), 1.0);
+  EXPECT_GT(LongestEdge(BuildFlat(objects, "req", 16)), 3);
+}
+
+TEST(FlatSolid, EmptyOutlinesBuildNothing) {
+  const json objects = {Obj("m", "merge2d", nullptr, {{"union", {"nothing"}}}),
+                        Obj("self", "merge2d", nullptr, {{"union", {"self"}}}),
+                        Obj("zero", "rectangle", {{"x", 0}}),
+                        Obj("s", "slice", {{"z", 30}}, {{"outershell", "c"}}),
+                        Obj("c", "cube")};
+  for (const char* vid : {"m", "self", "zero", "s"}) {
+    SCOPED_TRACE(vid);
+    EXPECT_TRUE(BuildFlat(objects, vid).IsEmpty());
+  }
+}
+
+TEST(FlatSolid, MergeAndSliceBecomeFlatSolids) {
+  const json objects = {Obj("c", "cube"),
+                        Obj("a", "rectangle", {{"x", 4}, {"y", 4}}),
+                        Obj("m", "merge2d", nullptr, {{"union", {"a", "m"}}}),
+                        Obj("s", "slice", {{"z", 5}}, {{"outershell", "c"}})};
+  const Manifold merge = BuildFlat(objects, "m", 16);
+  EXPECT_NEAR(merge.Volume(), 16 * 0.001, 1e-9);
+  EXPECT_NEAR(merge.BoundingBox().min.z, 0.10, 1e-12);
+  const Manifold slice = BuildFlat(objects, "s", 16);
+  EXPECT_NEAR(slice.Volume(), 100 * 0.001, 1e-9);
+  EXPECT_NEAR(slice.BoundingBox().min.z, 0.15, 1e-12);
+}
+
+}  // namespace
