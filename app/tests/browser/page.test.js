@@ -182,3 +182,32 @@ test('a floating menu sits below its anchor and closes once on Escape', async ()
   assert.deepEqual(r, { left: 100, top: 700 - 4 - 150, display: 'none', closed: 1, none: null });
   await page.close();
 });
+
+test('the "=" chooser offers operators, then the other parameters', async () => {
+  const page = await env.open();
+  const r = await page.evaluate(async () => {
+    const calls = [];
+    VEXA3D.ui = { dropdown: (anchor, items) => calls.push({ anchor: anchor.className, items }) };
+    const doc = VEXA3D.tabs.tab1.file;
+    const field = document.createElement('div');
+    field.setAttribute('contenteditable', 'true');
+    field.setAttribute('data-vid', doc.objects[0].vid);
+    document.getElementById('app').appendChild(field);
+    field.innerHTML = VEXA3D.replace.forinput(doc, '=2*{{' + doc.objects[1].vid + '}}');
+    field.querySelector('.inputparameter-eq').click();
+    const ops = calls[0].items.map((row) => row.map((e) => e.text));
+    calls[0].items[0][0].action();
+    const afterPlus = VEXA3D.replace.frominputHtml(field);
+    field.querySelector('.inputparameter-eq').click();
+    const list = calls[1].items.map((e) => [e.text, e.color]);
+    field.querySelector('.inputparameter').click();
+    return { ops, afterPlus, list, chipList: calls[2].items.map((e) => e.text), marked: field.hasAttribute('data-activid') };
+  });
+  assert.deepEqual(r.ops, [['+', '-'], ['*', '/']]);
+  assert.equal(r.afterPlus, '= 2*{{' + startDoc.objects[1].vid + '}} +');
+  // The parameter being edited is not offered.
+  assert.deepEqual(r.list, [['Wand', '#ffa500ff'], ['Innen', '#ffa500ff']]);
+  assert.deepEqual(r.chipList, ['Wand', 'Innen']);
+  assert.equal(r.marked, true);
+  await page.close();
+});

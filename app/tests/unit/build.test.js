@@ -122,3 +122,11 @@ test('the worker scripts run one after another in a bare worker-like context', (
   assert.equal(typeof g.VEXA3D.utils.syncPartvalues, 'function');
   for (const mod of layout.modules.filter((m) => m.worker)) assert.ok(scripts.has(mod.id), mod.id);
 });
+
+test('every core module loads without a DOM', () => {
+  const g = createContext();
+  for (const mod of layout.modules) vm.runInContext(scripts.get(mod.id), g, { filename: mod.id });
+  for (const name of ['utils', 'parameter', 'tabfile', 'hash', 'docnav', 'replace', 'locale', 'template', 'init', 'get']) {
+    assert.ok(g.VEXA3D[name], name);
+  }
+});
