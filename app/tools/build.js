@@ -6,6 +6,7 @@
 
 const fs = require('fs');
 const path = require('path');
+const vm = require('vm');
 
 const APP_DIR = path.resolve(__dirname, '..');
 const TEMPLATE_ASSIGNMENT = ['window.VEXA3DtemplateJson', ' = '].join('');
@@ -30,8 +31,15 @@ function scriptText(appDir, entry) {
     .replace(/\s+$/, '')).join('\n');
 }
 
+// The escaped text must still be a valid classic script.
 function scriptTag(id, text) {
-  return '<script id="' + id + '">\n' + escapeInline(text) + '\n</script>';
+  const escaped = escapeInline(text);
+  try {
+    new vm.Script(escaped, { filename: id });
+  } catch (e) {
+    throw new Error('script ' + id + ' does not parse: ' + e.message);
+  }
+  return '<script id="' + id + '">\n' + escaped + '\n</script>';
 }
 
 function dataText(appDir, entry) {

@@ -85,7 +85,11 @@ test('bad sources fail the build with a clear message', () => {
   assert.throws(() => assemble(Object.assign({}, base, { data: [{ id: 'd', global: 'X', file: 'src/bad.json' }] }), dir), /bad\.json is not valid JSON/);
   assert.throws(() => assemble(base, dir), /contains the start-document assignment/);
   assert.throws(() => assemble(Object.assign({}, base, { libraries: [{ id: 'x', files: ['node_modules/nope/x.js'] }] }), dir), /page source missing: node_modules\/nope\/x\.js \(run npm ci/);
-  assert.throws(() => assemble(Object.assign({}, base, { modules: [{ id: 's', files: ['src/bad.json'] }] }), dir), /used twice/);
+  assert.throws(() => assemble(Object.assign({}, base, { modules: [{ id: 's', files: ['src/bad.json'] }] }), dir), /does not parse/);
+  fs.writeFileSync(path.join(dir, 'src/ok.js'), 'void 0;');
+  assert.throws(() => assemble(Object.assign({}, base, { modules: [{ id: 's', files: ['src/ok.js'] }] }), dir), /used twice/);
+  fs.writeFileSync(path.join(dir, 'src/regex.js'), 'var r = /<!--/u;');
+  assert.throws(() => assemble(Object.assign({}, base, { modules: [{ id: 'r', files: ['src/regex.js'] }] }), dir), /script r does not parse/);
 });
 
 test('a rebuild wipes the old page but keeps the engine files', () => {
