@@ -44,8 +44,10 @@
   }
 
   // The number a reference stands for; references back into the chain that
-  // is being solved count as unreadable, so a cycle ends.
-  function referenceValue(doc, vid, stack) {
+  // is being solved count as unreadable, so a cycle ends. Values are kept
+  // for the rest of one evaluation, so parameters that use others several
+  // times cost no more than once each.
+  function referenceValue(doc, vid, stack, cache) {
     var o = findObject(doc, vid);
     if (o === undefined) return undefined;
     if (o.type !== 'parameter' || !o.value || typeof o.value !== 'object' ||
@@ -53,13 +55,15 @@
       return 0;
     }
     if (stack.indexOf(vid) >= 0 || stack.length >= MAX_DEPTH) return 0;
-    var solved = solve(doc, o.value.value, stack.concat([vid]));
+    if (cache.has(vid)) return cache.get(vid);
+    var solved = solve(doc, o.value.value, stack.concat([vid]), cache);
     var n = typeof solved === 'number' ? solved : parseFloat(String(solved));
-    if (Number.isNaN(n)) return 0;
+    if (Number.isNaN(n)) n = 0;
+    cache.set(vid, n);
     return n;
   }
 
-  function evaluateExpression(doc, text, stack) {
+  function evaluateExpression(doc, text, stack, cache) {
     var body = text.slice(1).trim();
     var plain = '';
     var grouped = '';
@@ -69,7 +73,7 @@
     while ((m = REF.exec(body)) !== null) {
       var parts = m[1].split('|');
       var vid = parts[0];
-      var value = referenceValue(doc, vid, stack);
+      var value = referenceValue(doc, vid, stack, cache);
       var before = body.slice(last, m.index);
       plain += before;
       grouped += before;
@@ -97,17 +101,17 @@
     return plain;
   }
 
-  function solve(doc, value, stack) {
+  function solve(doc, value, stack, cache) {
     if (typeof value === 'string') {
-      return value.charAt(0) === '=' ? evaluateExpression(doc, value, stack) : value;
+      return value.charAt(0) === '=' ? evaluateExpression(doc, value, stack, cache) : value;
     }
     if (Array.isArray(value)) {
-      return value.map(function (v) { return solve(doc, v, stack); });
+      return value.map(function (v) { return solve(doc, v, stack, cache); });
     }
     if (value && typeof value === 'object') {
       var out = {};
       Object.keys(value).forEach(function (k) {
-        var v = k === 'vid' ? value[k] : solve(doc, value[k], stack);
+        var v = k === 'vid' ? value[k] : solve(doc, value[k], stack, cache);
         Object.defineProperty(out, k, { value: v, enumerable: true, writable: true, configurable: true });
       });
       return out;
@@ -116,7 +120,7 @@
   }
 
   V.parameter = function (doc, value) {
-    return solve(doc, U.cp(value), []);
+    return solve(doc, U.cp(value), [], new Map());
   };
 
   V.parameter.solveObject = function (doc, object) {

@@ -113,6 +113,16 @@ test('parameter cycles end', () => {
   assert.ok(deep > 0 && deep <= 300);
 });
 
+test('parameters used many times are solved once per evaluation', () => {
+  const d = { objects: [{ vid: 'q0', type: 'parameter', value: { value: 1 } }] };
+  for (let i = 1; i <= 60; i++) {
+    d.objects.push({ vid: 'q' + i, type: 'parameter', value: { value: '={{q' + (i - 1) + '}}+{{q' + (i - 1) + '}}' } });
+  }
+  assert.equal(V.parameter(d, '={{q40}}'), 2 ** 40);
+  const rec = V.parameter(d, { a: '={{q3}}', b: ['={{q5}}*2'] });
+  assert.deepEqual(plain(rec), { a: 8, b: [64] });
+});
+
 test('records are solved member by member and never changed', () => {
   const obj = doc.objects.find((o) => o.vid === 'vidE');
   const before = JSON.stringify(obj);
