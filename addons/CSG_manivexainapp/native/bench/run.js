@@ -90,20 +90,23 @@ async function main() {
   const theirs = runTheirs(await loadManifold(), opts.runs);
   const names = [...new Set([...ours.keys(), ...theirs.keys()])];
   console.log(`kernel benchmark: median of ${opts.runs} runs, build + operation + mesh export, ms`);
-  console.log(['case'.padEnd(28), cell('ours ms', 10), cell('tris', 8), cell('m3d ms', 10), cell('tris', 8), cell('ratio', 8)].join(' '));
+  console.log(['case'.padEnd(28), cell('ours ms', 10), cell('tris', 8), cell('m3d ms', 10), cell('tris', 8), cell('ratio', 8), cell('volume diff', 12)].join(' '));
   const fmt = (r, key, digits) => (!r ? '-' : r.error ? 'failed' : r[key].toFixed(digits));
   for (const name of names) {
     const a = ours.get(name);
     const b = theirs.get(name);
-    const ratio = a && b && !a.error && !b.error && b.ms > 0 ? (a.ms / b.ms).toFixed(2) + 'x' : '-';
+    const both = a && b && !a.error && !b.error;
+    const ratio = both && b.ms > 0 ? (a.ms / b.ms).toFixed(2) + 'x' : '-';
+    // Relative difference of the result volumes: the two kernels should agree closely.
+    const dv = both ? (Math.abs(a.volume - b.volume) / Math.max(Math.abs(b.volume), 1e-12)).toExponential(1) : '-';
     console.log([
       name.padEnd(28),
       cell(fmt(a, 'ms', 2), 10), cell(a && !a.error ? a.triangles : '-', 8),
       cell(fmt(b, 'ms', 2), 10), cell(b && !b.error ? b.triangles : '-', 8),
-      cell(ratio, 8),
+      cell(ratio, 8), cell(dv, 12),
     ].join(' '));
   }
-  console.log('ratio = ours / manifold-3d (below 1 means ours is faster)');
+  console.log('ratio = ours / manifold-3d (below 1 means ours is faster); volume diff is relative');
 }
 
 main().catch((e) => {
