@@ -4,6 +4,7 @@
 
 #include "builders/primitives.h"
 #include "pipeline/object_keys.h"
+#include "pipeline/resolve_2d.h"
 
 namespace vexamanifold {
 
@@ -63,11 +64,11 @@ const std::unordered_map<std::string, ObjectBuilder>& Table() {
       {"torus", BuildTorus},
       {"triangle", BuildTriangle},
       // 2D outlines as flat solids
-      {"rectangle", NotYetBuilt},
-      {"circle", NotYetBuilt},
-      {"triangle2d", NotYetBuilt},
-      {"merge2d", NotYetBuilt},
-      {"slice", NotYetBuilt},
+      {"rectangle", Build2DObject},
+      {"circle", Build2DObject},
+      {"triangle2d", Build2DObject},
+      {"merge2d", Build2DObject},
+      {"slice", Build2DObject},
       // plates, sweeps, loft
       {"plate", NotYetBuilt},
       {"lathe", NotYetBuilt},

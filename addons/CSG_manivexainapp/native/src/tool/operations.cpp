@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "export/threemf_xml.h"
+#include "pipeline/resolve_2d.h"
 #include "pipeline/vexa_pipeline.h"
 #include "tool/base64.h"
 #include "tool/request.h"
@@ -26,12 +27,6 @@ void AppendLE32(std::vector<uint8_t>& out, uint32_t v) {
 
 json EmptyReply() { return json{{"empty", true}}; }
 
-// The operation needs output that this engine does not produce yet; say so rather than
-// answer something made up.
-[[noreturn]] void NotAvailable(const std::string& op, const char* what) {
-  throw std::runtime_error(op + ": " + what + " ist in dieser Version noch nicht verfügbar");
-}
-
 json BuildOrCrossSection(const std::string& op, const json& request) {
   VexaPipeline pipeline;
   const std::string jsonStr = RequiredString(request, "jsonStr");
@@ -40,7 +35,11 @@ json BuildOrCrossSection(const std::string& op, const json& request) {
   if (op == "build") pipeline.wantColors = OptionalBool(request, "wantColors", false);
   if (op == "build_xml") pipeline.wantColors = true;
 
-  if (op == "cross_section") NotAvailable(op, "Die 2D-Auswertung (Umrisse)");
+  if (op == "cross_section") {
+    const kernel::CrossSection outline = Resolve2DCrossSection(pipeline, jsonStr, vid);
+    if (outline.IsEmpty()) return EmptyReply();
+    return json{{"rings", OutlineRings(outline)}};
+  }
 
   const kernel::Manifold solid = pipeline.Build(jsonStr, vid);
   if (solid.IsEmpty()) return EmptyReply();

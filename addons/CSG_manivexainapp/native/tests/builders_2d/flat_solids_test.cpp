@@ -117,4 +117,23 @@ TEST(FlatSolid, MergeAndSliceBecomeFlatSolids) {
   EXPECT_NEAR(slice.BoundingBox().min.z, 0.15, 1e-12);
 }
 
+TEST(FlatSolid, ThroughTheEvaluator) {
+  const json doc = {{"objects",
+                     {Obj("r1", "rectangle", {{"x", 10}, {"y", 10}}),
+                      Obj("cube", "cube"),
+                      Obj("r2", "rectangle", {{"x", 10}, {"y", 10}},
+                          {{"rotate", {{"x", 90}, {"z", 45}}}, {"move", {{"z", 30}}}})}}};
+  VexaPipeline p;
+  p.segments = 16;
+  const kernel::Box box = p.Build(doc.dump(), "r2").BoundingBox();
+  EXPECT_NEAR(box.min.z, 0.10, 1e-12);
+  EXPECT_NEAR(box.max.z, 0.101, 1e-12);
+  EXPECT_NEAR(box.min.x, 0, 1e-12);
+  EXPECT_NEAR(box.max.x, 10, 1e-12);
+  EXPECT_NEAR(box.max.y, 10, 1e-12);
+  // The whole document: the flat objects beside the cube.
+  const kernel::Box all = p.Build(doc.dump(), "_all_").BoundingBox();
+  EXPECT_NEAR(all.max.z, 10, 1e-9);
+}
+
 }  // namespace

@@ -99,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "{\"xml\":\"\"}\n", ""},
         ProtocolCase{"CrossSectionMissingVid", {"cross_section"},
                      json{{"jsonStr", kCubeDoc.dump()}}.dump(), 1, "", "", "vid"},
-        ProtocolCase{"CrossSectionNotAvailable", {"cross_section"}, Request(kCubeDoc, "c1"), 1,
-                     "", "", "cross_section:"}),
+        ProtocolCase{"CrossSectionOfASolidIsEmpty", {"cross_section"}, Request(kCubeDoc, "c1"), 0,
+                     kEmpty, ""}),
     [](const ::testing::TestParamInfo<ProtocolCase>& info) { return info.param.name; });
 
 TEST(ProtocolReply, MeshReplyKeysAndBufferSizes) {
