@@ -6,6 +6,7 @@
 
 #include "pipeline/accessors.h"
 #include "pipeline/dispatch.h"
+#include "pipeline/placement.h"
 #include "solver/solver.h"
 
 namespace vexamanifold {
@@ -96,8 +97,9 @@ Manifold VexaPipeline::BuildInner(const json& doc, const std::string& vid,
   if (ObjectBuilder builder = FindObjectBuilder(type))
     solid = builder(*this, doc, obj, vid, visiting);
 
-  // The object's own placement (all but the flat 2D kinds) and colour come here, once
-  // they are part of the engine; until then solids stay where their builder put them.
+  // Flat 2D kinds are placed in the plane by their own builder.
+  if (!Is2DObjectType(type)) solid = ApplyTransformation(solid, obj);
+  if (wantColors) solid = ApplyColorProps(solid, obj);
 
   solidCache[vid] = solid;
   return solid;
