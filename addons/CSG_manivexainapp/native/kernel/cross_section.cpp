@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kernel/manifold.h"
+#include "kernel/outline_grid.h"
 
 namespace kernel {
 
@@ -21,8 +22,7 @@ struct SectionData {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-// Units per millimetre. 1e-7 mm is far below anything a printer can show.
-constexpr double kScale = 1e7;
+constexpr double kScale = kOutlineGrid;
 // Largest magnitude accepted, in mm. Keeps scaled values far inside Clipper's range
 // and exactly representable as doubles, so no conversion can overflow.
 constexpr double kMaxCoord = 1e8;
@@ -70,7 +70,6 @@ CL::Paths Run(CL::ClipType op, const CL::Paths& subject, const CL::Paths* clip,
   CL::Paths out;
   try {
     CL::Clipper c;
-    c.StrictlySimple(true);
     // Clipper refuses to run without edges; degenerate paths are not added at all.
     bool any = c.AddPaths(subject, CL::ptSubject, true);
     if (clip) any = c.AddPaths(*clip, CL::ptClip, true) || any;

@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <utility>
 
+#include "kernel/outline_grid.h"
 #include "kernel/triangulate.h"
 
 namespace kernel {
@@ -72,11 +75,74 @@ uint32_t CornerOwner(const SweptOutline& o, const Neighbours& n, uint32_t pos, v
   return best;
 }
 
+// Outlines may let a vertex rest on an edge of another (or the same) contour. Splitting
+// such edges there turns every touch into a shared position. Works on the outline grid,
+// where the test for a point on an edge is exact.
+Polygons SplitEdgesAtTouchingVertices(const Polygons& polys) {
+  __extension__ typedef __int128 Wide;  // products of two grid coordinates
+  using Pt = std::pair<int64_t, int64_t>;
+  std::vector<std::vector<Pt>> paths;
+  std::vector<Pt> byX;
+  for (const SimplePolygon& poly : polys) {
+    std::vector<Pt> path;
+    for (const vec2& v : poly)
+      path.emplace_back(std::llround(v.x * kOutlineGrid), std::llround(v.y * kOutlineGrid));
+    byX.insert(byX.end(), path.begin(), path.end());
+    paths.push_back(std::move(path));
+  }
+  if (byX.size() < 6) return polys;  // two triangles at least
+  // Each edge scans the narrower of its x and y ranges in the sorted vertex lists.
+  std::sort(byX.begin(), byX.end());
+  byX.erase(std::unique(byX.begin(), byX.end()), byX.end());
+  std::vector<Pt> byY;
+  byY.reserve(byX.size());
+  for (const Pt& p : byX) byY.emplace_back(p.second, p.first);
+  std::sort(byY.begin(), byY.end());
+  constexpr int64_t kLow = std::numeric_limits<int64_t>::min();
+  constexpr int64_t kHigh = std::numeric_limits<int64_t>::max();
+
+  Polygons out(polys.size());
+  bool changed = false;
+  std::vector<std::pair<Wide, Pt>> hits;  // position along the edge, vertex
+  for (size_t k = 0; k < paths.size(); ++k) {
+    const std::vector<Pt>& path = paths[k];
+    const size_t n = path.size();
+    for (size_t i = 0; i < n; ++i) {
+      const Pt a = path[i], b = path[(i + 1) % n];
+      out[k].push_back(polys[k][i]);
+      const int64_t x0 = std::min(a.first, b.first), x1 = std::max(a.first, b.first);
+      const int64_t y0 = std::min(a.second, b.second), y1 = std::max(a.second, b.second);
+      auto xb = std::lower_bound(byX.begin(), byX.end(), Pt(x0, kLow));
+      auto xe = std::upper_bound(xb, byX.end(), Pt(x1, kHigh));
+      auto yb = std::lower_bound(byY.begin(), byY.end(), Pt(y0, kLow));
+      auto ye = std::upper_bound(yb, byY.end(), Pt(y1, kHigh));
+      const bool scanX = xe - xb <= ye - yb;
+      hits.clear();
+      for (auto it = scanX ? xb : yb, end = scanX ? xe : ye; it != end; ++it) {
+        const Pt p = scanX ? *it : Pt(it->second, it->first);
+        if (p.first < x0 || p.first > x1 || p.second < y0 || p.second > y1 || p == a || p == b)
+          continue;
+        const Wide ex = b.first - a.first, ey = b.second - a.second;
+        const Wide px = p.first - a.first, py = p.second - a.second;
+        if (ex * py - ey * px != 0) continue;
+        hits.emplace_back(ex * px + ey * py, p);
+      }
+      if (hits.empty()) continue;
+      changed = true;
+      std::sort(hits.begin(), hits.end());
+      for (const auto& h : hits)
+        out[k].emplace_back(static_cast<double>(h.second.first) / kOutlineGrid,
+                            static_cast<double>(h.second.second) / kOutlineGrid);
+    }
+  }
+  return changed ? out : polys;
+}
+
 }  // namespace
 
-SweptOutline MakeSweptOutline(const Polygons& polys) {
+SweptOutline MakeSweptOutline(const Polygons& outline) {
   SweptOutline out;
-  for (const SimplePolygon& poly : polys) {
+  for (const SimplePolygon& poly : SplitEdgesAtTouchingVertices(outline)) {
     std::vector<uint32_t> loop;
     for (const vec2& p : poly) {
       if (!loop.empty() && out.points[loop.back()] == p) continue;

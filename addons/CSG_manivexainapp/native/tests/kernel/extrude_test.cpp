@@ -41,8 +41,9 @@ void ExpectClosed(const Manifold& m, bool checkArea = true) {
     ASSERT_TRUE(v[0] != v[1] && v[1] != v[2] && v[0] != v[2]) << "triangle " << t;
     vec3 a = pos(v[1]) - pos(v[0]), b = pos(v[2]) - pos(v[0]);
     vec3 n(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-    if (checkArea)
+    if (checkArea) {
       EXPECT_GT(std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z), 1e-12) << "triangle " << t;
+    }
     for (int i = 0; i < 3; ++i) ++edges[{v[i], v[(i + 1) % 3]}];
   }
   for (const auto& [e, n] : edges) {
@@ -91,8 +92,7 @@ TEST(Extrude, PrismsWithExactShape) {
       {"box", Manifold::Extrude(RectP(-1, -1.5, 1, 1.5), 5), 30, {-1, -1.5, 0}, {1, 1.5, 5}, 8, 12},
       {"frame with a hole", Manifold::Extrude(frame, 2), 24, {0, 0, 0}, {4, 4, 2}, 16, 32},
       {"three layers", Manifold::Extrude(RectP(0, 0, 1, 2), 3, 2), 6, {0, 0, 0}, {1, 2, 3}, 16, 28},
-      // The merge keeps the two points where the outlines crossed.
-      {"overlaps merged first", Manifold::Extrude(overlapping, 1), 3, {0, 0, 0}, {3, 1, 1}, 12, 20},
+      {"overlaps merged first", Manifold::Extrude(overlapping, 1), 3, {0, 0, 0}, {3, 1, 1}, 8, 12},
       {"pyramid", Manifold::Extrude(RectP(-1, -1, 1, 1), 3, 0, 0, {0, 0}), 4, {-1, -1, 0}, {1, 1, 3}, 5, 6},
       {"pyramid in layers", Manifold::Extrude(RectP(-1, -1, 1, 1), 3, 2, 0, {0, 0}), 4, {-1, -1, 0},
        {1, 1, 3}, 13, 22},
@@ -165,6 +165,13 @@ TEST(Extrude, ContoursTouchingAtAPoint) {
   EXPECT_EQ(squares.NumVert(), 16u);
   EXPECT_EQ(squares.NumTri(), 24u);
   ExpectClosed(squares);
+
+  // One contour passing through the same point twice.
+  const Polygons bowTie{{{0, 0}, {2, 1}, {4, 0}, {4, 2}, {2, 1}, {0, 2}}};
+  EXPECT_NEAR(Manifold::Extrude(bowTie, 1).Volume(), 4, hair);
+  ExpectClosed(Manifold::Extrude(bowTie, 1));
+  ExpectClosed(Manifold::Extrude(bowTie, 1, 2, 15));
+  ExpectClosed(Manifold::Revolve({{{1, 0}, {3, 1}, {5, 0}, {5, 2}, {3, 1}, {1, 2}}}, 12));
 
   const Polygons square = RectP(0, 0, 4, 4);
   struct Case {
