@@ -85,9 +85,9 @@ Manifold Manifold::Revolve(const Polygons& polys, int n, double revolveDeg) {
   if (cs.IsEmpty()) return Manifold();
   const Rect box = cs.Bounds();
   if (!(box.max.x > 0)) return Manifold();
-  // Keep x >= 0: the half plane as a rectangle whose left edge lies exactly on the axis.
-  const CrossSection half = CrossSection::Square({box.max.x + 1, box.max.y - box.min.y + 2})
-                                .Translate({0, box.min.y - 1});
+  // Keep x >= 0: the outline's own box, cut off exactly at the axis.
+  const CrossSection half =
+      CrossSection::Square({box.max.x, box.max.y - box.min.y}).Translate({0, box.min.y});
   const SweptOutline o = MakeSweptOutline((cs ^ half).ToPolygons());
   if (o.loops.empty()) return Manifold();
 
@@ -106,7 +106,7 @@ Manifold Manifold::Revolve(const Polygons& polys, int n, double revolveDeg) {
   for (size_t j = 0; j < o.points.size(); ++j) {
     const vec2& p = o.points[j];
     first[j] = static_cast<uint32_t>(mesh.verts.size());
-    onAxis[j] = p.x == 0;
+    onAxis[j] = p.x <= 0;  // the clip leaves nothing left of the axis
     if (onAxis[j]) {
       mesh.verts.emplace_back(0, 0, p.y);
       continue;
