@@ -118,7 +118,7 @@ CrossSection OutlineOf(VexaPipeline& p, const json& doc, const json& obj, const 
     const Manifold solid = p.BuildReference(doc, target, vid, visiting);
     return SliceToCrossSection(solid, Jd(Jobj(size, "z"), 0));
   }
-  // Text and SVG outlines arrive from the page; every other kind has none.
+  // No outline for the other kinds; the contours of text and SVG objects are not read yet.
   return CrossSection();
 }
 

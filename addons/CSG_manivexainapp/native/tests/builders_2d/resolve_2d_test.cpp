@@ -1,6 +1,7 @@
 #include "pipeline/resolve_2d.h"
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -64,6 +65,8 @@ struct OutlineCase {
   Box2 bounds;
   double area;  // < 0: not checked
 };
+
+void PrintTo(const OutlineCase& c, std::ostream* os) { *os << c.name; }
 
 class OutlineTable : public testing::TestWithParam<OutlineCase> {};
 
