@@ -48,7 +48,7 @@ std::vector<CrossSection> MemberOutlines(VexaPipeline& p, const json& doc, const
   if (!list.is_array()) return out;
   for (const json& entry : list) {
     if (!entry.is_string()) continue;
-    CrossSection cs = Resolve2DCrossSectionInner(p, doc, entry.get<std::string>(), visiting);
+    CrossSection cs = p.Resolve2DCrossSectionInner(doc, entry.get<std::string>(), visiting);
     if (!cs.IsEmpty()) out.push_back(std::move(cs));
   }
   return out;
@@ -124,10 +124,10 @@ CrossSection OutlineOf(VexaPipeline& p, const json& doc, const json& obj, const 
 
 }  // namespace
 
-CrossSection Resolve2DCrossSection(VexaPipeline& p, const std::string& jsonStr,
-                                   const std::string& vid) {
-  p.outlineCache.clear();
-  p.solidCache.clear();
+CrossSection VexaPipeline::Resolve2DCrossSection(const std::string& jsonStr,
+                                                 const std::string& vid) {
+  outlineCache.clear();
+  solidCache.clear();
   json doc;
   try {
     doc = json::parse(jsonStr);
@@ -136,25 +136,25 @@ CrossSection Resolve2DCrossSection(VexaPipeline& p, const std::string& jsonStr,
   }
   SolveAllObjects(doc);
   ResolveDropdowns(doc);
-  return Resolve2DCrossSectionInner(p, doc, vid, nullptr);
+  return Resolve2DCrossSectionInner(doc, vid, nullptr);
 }
 
-CrossSection Resolve2DCrossSectionInner(VexaPipeline& p, const json& doc, const std::string& vid,
-                                        const VisitSet* visiting) {
+CrossSection VexaPipeline::Resolve2DCrossSectionInner(const json& doc, const std::string& vid,
+                                                      const VisitSet* visiting) {
   if (visiting && visiting->count(vid)) return CrossSection();
-  auto cached = p.outlineCache.find(vid);
-  if (cached != p.outlineCache.end()) return cached->second;
+  auto cached = outlineCache.find(vid);
+  if (cached != outlineCache.end()) return cached->second;
 
   const json& obj = FindObject(doc, vid);
   if (obj.is_null()) {
-    p.outlineCache[vid] = CrossSection();
+    outlineCache[vid] = CrossSection();
     return CrossSection();
   }
   const std::string type = Js(obj, "type", "");
   const VisitSet chain = ExtendChain(visiting, vid);
-  CrossSection cs = OutlineOf(p, doc, obj, vid, type, visiting, &chain, nullptr);
+  CrossSection cs = OutlineOf(*this, doc, obj, vid, type, visiting, &chain, nullptr);
   Apply2DMove(cs, obj);
-  p.outlineCache[vid] = cs;
+  outlineCache[vid] = cs;
   return cs;
 }
 

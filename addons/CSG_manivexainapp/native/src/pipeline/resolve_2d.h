@@ -1,6 +1,7 @@
 // The 2D evaluator: outlines of the flat object kinds (and of the kinds that only have
 // an outline), their copies and placement in the plane, and the thin solids that stand
-// for flat objects in 3D builds.
+// for flat objects in 3D builds. VexaPipeline::Resolve2DCrossSection and
+// Resolve2DCrossSectionInner are defined with these.
 #pragma once
 
 #include <string>
@@ -12,19 +13,6 @@
 #include "pipeline/vexa_pipeline.h"
 
 namespace vexamanifold {
-
-// Parses and solves the document, then returns the outline of `vid` in document
-// coordinates. A document that does not parse has the empty outline. Clears both of
-// the pipeline's caches first.
-kernel::CrossSection Resolve2DCrossSection(VexaPipeline& pipeline, const std::string& jsonStr,
-                                           const std::string& vid);
-
-// `doc` is already parsed and solved. The outline of `vid` with its own move applied;
-// empty for unknown objects, kinds without an outline and references back into the
-// current chain. Results (empty ones too) are cached per vid for the request.
-kernel::CrossSection Resolve2DCrossSectionInner(VexaPipeline& pipeline, const json& doc,
-                                                const std::string& vid,
-                                                const VexaPipeline::VisitSet* visiting);
 
 // The outline with the radial, grid or hex copies that `size` asks for.
 kernel::CrossSection ApplyCopies2D(const kernel::CrossSection& cs, const json& size);

@@ -56,6 +56,17 @@ class VexaPipeline {
   kernel::Manifold BuildReference(const json& doc, const std::string& vid,
                                   const std::string& referrer, const VisitSet* visiting);
 
+  // Parses and solves the document, then returns the outline of `vid` in document
+  // coordinates; a document that does not parse has the empty outline. Clears both
+  // caches first. (The 2D evaluator: pipeline/resolve_2d.cpp.)
+  kernel::CrossSection Resolve2DCrossSection(const std::string& jsonStr, const std::string& vid);
+
+  // `doc` is already parsed and solved. The outline of `vid` with its own move applied;
+  // empty for unknown objects, kinds without an outline and references back into the
+  // current chain. Results (empty ones too) are cached per vid for the request.
+  kernel::CrossSection Resolve2DCrossSectionInner(const json& doc, const std::string& vid,
+                                                  const VisitSet* visiting = nullptr);
+
   // The 3MF model XML of the listed parts, coloured; the empty text for an empty list or
   // when no part has a mesh. Throws when the document does not parse.
   std::string Build3MFMultiObjectXML(const std::string& jsonStr,

@@ -36,7 +36,7 @@ json BuildOrCrossSection(const std::string& op, const json& request) {
   if (op == "build_xml") pipeline.wantColors = true;
 
   if (op == "cross_section") {
-    const kernel::CrossSection outline = Resolve2DCrossSection(pipeline, jsonStr, vid);
+    const kernel::CrossSection outline = pipeline.Resolve2DCrossSection(jsonStr, vid);
     if (outline.IsEmpty()) return EmptyReply();
     return json{{"rings", OutlineRings(outline)}};
   }

@@ -31,7 +31,7 @@ std::string DocText(json objects) {
 CrossSection Resolve(const json& objects, const std::string& vid, int segments = 64) {
   VexaPipeline p;
   p.segments = segments;
-  return Resolve2DCrossSection(p, DocText(objects), vid);
+  return p.Resolve2DCrossSection(DocText(objects), vid);
 }
 
 // The shapes every merge below is made of.
@@ -170,18 +170,18 @@ TEST(Resolve2D, NothingToResolve) {
   EXPECT_TRUE(Resolve(objects, "missing").IsEmpty());
   EXPECT_TRUE(Resolve(objects, "cube").IsEmpty());
   VexaPipeline p;
-  EXPECT_TRUE(Resolve2DCrossSection(p, "{not json", "bare").IsEmpty());
-  EXPECT_TRUE(Resolve2DCrossSection(p, "[1,2]", "bare").IsEmpty());
-  EXPECT_TRUE(Resolve2DCrossSection(p, "{\"objects\": 5}", "bare").IsEmpty());
+  EXPECT_TRUE(p.Resolve2DCrossSection("{not json", "bare").IsEmpty());
+  EXPECT_TRUE(p.Resolve2DCrossSection("[1,2]", "bare").IsEmpty());
+  EXPECT_TRUE(p.Resolve2DCrossSection("{\"objects\": 5}", "bare").IsEmpty());
 }
 
 TEST(Resolve2D, CachedPerRequestAndClearedForTheNext) {
   VexaPipeline p;
   json objects = Shapes();
-  EXPECT_NEAR(Resolve2DCrossSection(p, DocText(objects), "sq10").Area(), 100, 1e-9);
+  EXPECT_NEAR(p.Resolve2DCrossSection(DocText(objects), "sq10").Area(), 100, 1e-9);
   EXPECT_EQ(p.outlineCache.count("sq10"), 1u);
   objects[3]["size"]["x"] = 20;
-  EXPECT_NEAR(Resolve2DCrossSection(p, DocText(objects), "sq10").Area(), 200, 1e-9);
+  EXPECT_NEAR(p.Resolve2DCrossSection(DocText(objects), "sq10").Area(), 200, 1e-9);
 }
 
 TEST(Resolve2D, TooManyCopiesFailClearly) {
