@@ -75,7 +75,9 @@ Manifold VexaPipeline::BuildAll(const json& doc, const VisitSet* visiting) {
       // One object that cannot be built does not spoil the others.
     }
   }
-  return UniteSolids(solids, true);
+  // A failed union is not one object's fault: leaving solids out would answer a wrong
+  // shape as if it were right, so it fails the request.
+  return UniteSolids(solids, false);
 }
 
 Manifold VexaPipeline::BuildInner(const json& doc, const std::string& vid,
