@@ -100,6 +100,24 @@ TEST(DocumentsAll, VisibleObjectsUnite) {
   EXPECT_NEAR(hi[2], 10, 1e-6);
 }
 
+TEST(DocumentsAll, PlacedObjectsApart) {
+  const json doc = Doc(json::array({
+      {{"vid", "small"}, {"type", "cube"}, {"size", 5}},
+      {{"vid", "moved"}, {"type", "cube"}, {"move", {{"x", 20}, {"y", "=2*1"}}}},
+      {{"vid", "turned"}, {"type", "triangle"}, {"rotate", {{"z", 90}}}, {"move", {{"z", -30}}},
+       {"size", {{"width", 30}, {"height", 30}, {"depth", 20}}}},
+  }));
+  const DecodedMesh all = BuildMesh(doc, "_all_");
+  EXPECT_TRUE(all.IsClosed());
+  EXPECT_NEAR(all.Volume(), 125 + 1000 + 9000, 1e-3);
+  const auto lo = all.Min(), hi = all.Max();
+  const std::array<double, 3> wantLo{-20, 0, -30}, wantHi{30, 30, 10};
+  for (int a = 0; a < 3; ++a) {
+    EXPECT_NEAR(lo[a], wantLo[a], 1e-5) << "axis " << a;
+    EXPECT_NEAR(hi[a], wantHi[a], 1e-5) << "axis " << a;
+  }
+}
+
 TEST(DocumentsAll, UnknownKindsLeaveTheRest) {
   const json doc = Doc(json::array({
       {{"vid", "c"}, {"type", "cube"}, {"size", 4}},
