@@ -3,7 +3,9 @@
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
+#include <CGAL/Polygon_mesh_processing/triangulate_faces.h>
 #include <CGAL/Surface_mesh.h>
+#include <CGAL/boost/graph/Euler_operations.h>
 #include <CGAL/boost/graph/helpers.h>
 
 #include <algorithm>
@@ -84,9 +86,117 @@ void Prepare(const MeshData& d, Mesh& m, size_t* slot) {
     throw KernelError("boolean operand intersects itself and cannot be repaired");
 }
 
-double ToDouble(const K::FT& x) {
+// Faces that carry the same channels (an uncoloured pair of operands: all faces).
+class SameLook {
+ public:
+  SameLook(const MeshData& a, const MeshData& b) : a_(a), b_(b), np_(std::max(a.numProp, b.numProp)) {}
+  bool operator()(size_t o1, size_t o2) const {
+    if (np_ == 0 || o1 == o2) return true;
+    for (int c = 0; c < np_; ++c)
+      if (Channel(o1, c) != Channel(o2, c)) return false;
+    return true;
+  }
+
+ private:
+  double Channel(size_t o, int c) const {
+    const size_t na = a_.tris.size();
+    if (o < na) return c < a_.numProp ? a_.faceProps[o * a_.numProp + c] : 0.0;
+    if (o != kNoOrigin && o - na < b_.tris.size()) return c < b_.numProp ? b_.faceProps[(o - na) * b_.numProp + c] : 0.0;
+    return 0.0;
+  }
+  const MeshData& a_;
+  const MeshData& b_;
+  int np_;
+};
+
+struct FanVisitor : PMP::Triangulate_faces::Default_visitor<Mesh> {
+  OriginMap origin;
+  size_t value;
+  FanVisitor(OriginMap o, size_t v) : origin(o), value(v) {}
+  void after_subface_created(Face f) { origin[f] = value; }
+};
+
+// Corefinement keeps every point where two coplanar faces' edges crossed, and repeated
+// booleans on flat parts (copies of one part side by side) pile them up. A vertex whose
+// faces all lie in one plane, facing the same way and looking the same, is taken out and
+// its fan retriangulated; the surface does not move.
+void RemoveFlatVertices(Mesh& m, const SameLook& same) {
+  OriginMap origin = Origins(m);
+  std::vector<Vertex> link;
+  std::vector<Face> fan;
+  std::vector<Vertex> todo(m.vertices().begin(), m.vertices().end());
+  for (Vertex v : todo) {
+    if (m.is_removed(v)) continue;
+    const auto h = m.halfedge(v);
+    if (h == Mesh::null_halfedge()) continue;
+    link.clear();
+    fan.clear();
+    bool ok = true;
+    for (auto hc : CGAL::halfedges_around_target(h, m)) {
+      const Face f = m.face(hc);
+      if (f == Mesh::null_face() || m.degree(f) != 3) {
+        ok = false;
+        break;
+      }
+      fan.push_back(f);
+      link.push_back(m.source(hc));
+    }
+    if (!ok || fan.size() < 3) continue;
+    const size_t o0 = origin[fan[0]];
+    for (Face f : fan)
+      if (!same(o0, origin[f])) ok = false;
+    if (!ok) continue;
+    std::vector<Vertex> sorted = link;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) continue;
+
+    // Cheap rejection on the approximations before the exact tests.
+    const Point pv = m.point(v);  // a copy: the vertex may be removed below
+    auto approx = [](const Point& p) { return vec3{CGAL::to_double(p.x()), CGAL::to_double(p.y()), CGAL::to_double(p.z())}; };
+    const vec3 av = approx(pv);
+    const size_t k = link.size();
+    std::vector<vec3> normals(k);
+    for (size_t i = 0; i < k && ok; ++i) {
+      // The fan's faces are (v, link[i+1], link[i]) around the target.
+      const vec3 u = approx(m.point(link[(i + 1) % k])) - av, w = approx(m.point(link[i])) - av;
+      const vec3 n{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
+      const double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+      if (!(len > 0)) ok = false;
+      else normals[i] = n * (1 / len);
+    }
+    if (!ok) continue;
+    for (size_t i = 0; i < k && ok; ++i) {
+      const vec3 &p = normals[i], &q = normals[(i + 1) % k];
+      ok = p.x * q.x + p.y * q.y + p.z * q.z >= 0.999999;
+    }
+    if (!ok) continue;
+    const Point p1 = m.point(link[0]), p2 = m.point(link[1]);
+    if (CGAL::collinear(pv, p1, p2)) continue;
+    for (size_t i = 2; i < k && ok; ++i) ok = CGAL::coplanar(pv, p1, p2, m.point(link[i]));
+    if (!ok) continue;
+    const K::Vector_3 ref = CGAL::cross_product(p2 - pv, p1 - pv);
+    for (size_t i = 0; i < k && ok; ++i) {
+      const K::Vector_3 n = CGAL::cross_product(m.point(link[(i + 1) % k]) - pv, m.point(link[i]) - pv);
+      ok = CGAL::is_positive(CGAL::scalar_product(ref, n));
+    }
+    if (!ok) continue;
+
+    const auto border = CGAL::Euler::remove_center_vertex(h, m);
+    const Face merged = m.face(border);
+    origin[merged] = o0;
+    if (!PMP::triangulate_face(merged, m, PMP::parameters::visitor(FanVisitor(origin, o0)))) {
+      // Put the vertex back as it was.
+      const auto hv = CGAL::Euler::add_center_vertex(border, m);
+      m.point(m.target(hv)) = pv;
+      for (auto hc : CGAL::halfedges_around_target(hv, m)) origin[m.face(hc)] = o0;
+    }
+  }
+}
+
+double ToDouble(const K::FT& x, bool* rounded) {
   const auto& app = x.approx();
   if (app.inf() == app.sup()) return app.inf();
+  *rounded = true;
   CGAL::exact(x);
   return CGAL::to_double(x.approx());
 }
@@ -100,7 +210,7 @@ struct VecHash {
 
 // Rounds the result to doubles. Points that round to the same position are joined, unless
 // that breaks the surface; then every exact vertex keeps its own.
-MeshData FromMesh(const Mesh& m, const MeshData& a, const MeshData& b) {
+MeshData FromMesh(const Mesh& m, const MeshData& a, const MeshData& b, bool* rounded) {
   const size_t na = a.tris.size(), nb = b.tris.size();
   std::vector<vec3> exactVerts;
   std::unordered_map<Vertex, uint32_t> idOf;
@@ -108,7 +218,7 @@ MeshData FromMesh(const Mesh& m, const MeshData& a, const MeshData& b) {
   for (Vertex v : m.vertices()) {
     const Point& p = m.point(v);
     idOf.emplace(v, static_cast<uint32_t>(exactVerts.size()));
-    exactVerts.push_back({ToDouble(p.x()), ToDouble(p.y()), ToDouble(p.z())});
+    exactVerts.push_back({ToDouble(p.x(), rounded), ToDouble(p.y(), rounded), ToDouble(p.z(), rounded)});
   }
 
   MeshData out;
@@ -166,7 +276,7 @@ MeshData FromMesh(const Mesh& m, const MeshData& a, const MeshData& b) {
 }
 
 // false when CGAL declines because the result would not be a manifold surface.
-bool Corefine(const MeshData& a, const MeshData& b, OpType op, vec3 shift, MeshData* result) {
+bool Corefine(const MeshData& a, const MeshData& b, OpType op, vec3 shift, MeshData* result, bool* rounded) {
   // result is filled in place: MeshData is not assignable.
   Mesh A, B;
   ToMesh(a, 0, {0, 0, 0}, A);
@@ -188,7 +298,8 @@ bool Corefine(const MeshData& a, const MeshData& b, OpType op, vec3 shift, MeshD
     throw KernelError("boolean operand intersects itself");
   }
   if (!ok) return false;
-  MeshData r = FromMesh(A, a, b);
+  RemoveFlatVertices(A, SameLook(a, b));
+  MeshData r = FromMesh(A, a, b, rounded);
   result->verts.swap(r.verts);
   result->tris.swap(r.tris);
   result->numProp = r.numProp;
@@ -216,7 +327,12 @@ Manifold ExactBoolean(const MeshData& a, const MeshData& b, OpType op) {
   try {
     for (const vec3& s : shifts) {
       MeshData r;
-      if (Corefine(a, b, op, s, &r)) return MakeManifold(std::move(r));
+      bool rounded = false;
+      if (!Corefine(a, b, op, s, &r, &rounded)) continue;
+      Manifold out = MakeManifold(std::move(r));
+      // Unrounded, the result is exactly what CGAL built: free of self-intersections.
+      if (!rounded && !out.IsEmpty()) out.Data()->checked.store(1);
+      return out;
     }
   } catch (const KernelError&) {
     throw;

@@ -123,6 +123,18 @@ TEST(BooleanColours, TravelWithTheirFacesAndUncolouredGivesZeros) {
   EXPECT_EQ(Colours(cut), (std::set<std::vector<double>>{{1, 0, 0}, {0, 0, 0}}));
   EXPECT_EQ(Colours(red ^ blue), (std::set<std::vector<double>>{{1, 0, 0}, {0, 0, 1}}));
 
+  // Coplanar tops of different colours: the seam between them stays.
+  const Manifold strip = Coloured(Box({0, 0, 0}, {2, 1, 1}), 1, 0, 0) + Coloured(Box({1, 0, 0}, {3, 1, 1}), 0, 0, 1);
+  const kernel::MeshGL64 sg = strip.GetMeshGL64();
+  for (size_t t = 0; t < sg.NumTri(); ++t) {
+    double x = 0;
+    for (int k = 0; k < 3; ++k) x += sg.vertProperties[sg.triVerts[t * 3 + k] * 6] / 3;
+    const double* c = &sg.vertProperties[sg.triVerts[t * 3] * 6 + 3];
+    if (x < 1) EXPECT_EQ(c[0], 1);
+    if (x > 2) EXPECT_EQ(c[2], 1);
+  }
+  EXPECT_NEAR(strip.Volume(), 3, 1e-12);
+
   // Per-face colours survive: each face of the result keeps the colour of its source face.
   const Manifold pattern = Box({0, 0, 0}, {2, 2, 2}).SetProperties(1, [](double* p, vec3 c, const double*) {
     p[0] = c.z > 1.99 ? 7 : 3;
@@ -135,6 +147,19 @@ TEST(BooleanColours, TravelWithTheirFacesAndUncolouredGivesZeros) {
     if (z == 2) EXPECT_EQ(p, 7);  // what is left of the top face
     if (z == 0) EXPECT_EQ(p, 3);
   }
+}
+
+// Copies that share a plane, united one at a time, must not pile up the points where
+// their flat faces crossed.
+TEST(BooleanResults, FlatFacesStaySmallOverRepeatedUnions) {
+  Manifold star;
+  for (int k = 0; k < 12; ++k) star += Manifold::Cube({10, 1, 1}, true).Rotate(0, 0, 7.5 * k);
+  EXPECT_TRUE(IsClosed(star));
+  EXPECT_LT(star.NumTri(), 3000u);
+  Manifold row;
+  for (int i = 0; i < 10; ++i) row += Box({1.0 * i, 0, 0}, {1.0 * i + 1, 1, 1});
+  EXPECT_NEAR(row.Volume(), 10, 1e-12);
+  EXPECT_LT(row.NumTri(), 120u);  // grows with the seams, not with their square
 }
 
 TEST(BatchBoolean, GroupsDisjointOperandsAndUsesATree) {
