@@ -2,6 +2,10 @@
 
 #include <unordered_map>
 
+#include "builders/booleans.h"
+#include "builders/copies.h"
+#include "builders/include_part.h"
+#include "builders/polygons.h"
 #include "builders/primitives.h"
 #include "pipeline/object_keys.h"
 #include "pipeline/resolve_2d.h"
@@ -75,18 +79,18 @@ const std::unordered_map<std::string, ObjectBuilder>& Table() {
       {"extrudetwist", NotYetBuilt},
       {"loft", NotYetBuilt},
       // booleans, modifiers, copies, embedded parts, imported meshes
-      {"union", NotYetBuilt},
-      {"subtract", NotYetBuilt},
-      {"intersect", NotYetBuilt},
-      {"stretch", NotYetBuilt},
-      {"mirror", NotYetBuilt},
-      {"rectangularGrid", NotYetBuilt},
-      {"grid", NotYetBuilt},
-      {"radialArray", NotYetBuilt},
-      {"array", NotYetBuilt},
-      {"hexagonalGrid", NotYetBuilt},
-      {"includepart", NotYetBuilt},
-      {"polygons", NotYetBuilt},
+      {"union", BuildUnion},
+      {"subtract", BuildSubtract},
+      {"intersect", BuildIntersect},
+      {"stretch", BuildStretch},
+      {"mirror", BuildMirror},
+      {"rectangularGrid", BuildRectangularGrid},
+      {"grid", BuildRectangularGrid},
+      {"radialArray", BuildRadialArray},
+      {"array", BuildRadialArray},
+      {"hexagonalGrid", BuildHexagonalGrid},
+      {"includepart", BuildIncludePart},
+      {"polygons", BuildPolygons},
       // screws, outlines from the page, reliefs
       {"thread", NotYetBuilt},
       {"text", NotYetBuilt},

@@ -1,0 +1,171 @@
+// Grids and radial arrays: where each copy lands, how many distinct copies there are,
+// and the bound on the number of copies.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "pipeline/vexa_pipeline.h"
+#include "solid_measure.h"
+
+namespace combinetest {
+namespace {
+
+json Pattern(const std::string& type, json grid, json base = {"c"}) {
+  return {{"vid", "g"}, {"type", type}, {"baseObjects", base}, {"grid", grid}};
+}
+
+// The lower corners of the pieces, in the order Pieces sorts them.
+std::vector<std::array<double, 3>> Corners(const kernel::Manifold& solid) {
+  std::vector<std::array<double, 3>> out;
+  for (const Extent& e : Pieces(solid)) out.push_back(e.min);
+  return out;
+}
+
+void ExpectCorners(const kernel::Manifold& solid, std::vector<std::array<double, 3>> expected) {
+  const auto got = Corners(solid);
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t i = 0; i < got.size(); ++i)
+    for (int a = 0; a < 3; ++a) EXPECT_NEAR(got[i][a], expected[i][a], 1e-9) << "piece " << i;
+}
+
+const json kCube5 = CubeObject("c", 5, 5, 5);
+
+TEST(RectangularGrid, ThreeByThreeGrowsTowardPlusXAndY) {
+  for (const char* type : {"rectangularGrid", "grid"}) {
+    const kernel::Manifold s = BuildDoc(
+        Document({kCube5, Pattern(type, {{"rows", 3}, {"columns", 3}, {"x", 10}, {"y", 10}})}), "g");
+    SCOPED_TRACE(type);
+    ExpectCorners(s, {{0, 0, 0}, {0, 10, 0}, {0, 20, 0}, {10, 0, 0}, {10, 10, 0}, {10, 20, 0},
+                      {20, 0, 0}, {20, 10, 0}, {20, 20, 0}});
+    EXPECT_NEAR(s.Volume(), 9 * 125, 1e-9);
+  }
+}
+
+TEST(RectangularGrid, DefaultsAndSpacingFallbacks) {
+  // 3 x 3 by default; the text abc in x falls back to width, missing y to 10.
+  const kernel::Manifold s =
+      BuildDoc(Document({kCube5, Pattern("rectangularGrid", {{"x", "abc"}, {"width", 7}})}), "g");
+  const Extent e = ExtentOf(s);
+  EXPECT_NEAR(e.max[0], 2 * 7 + 5, 1e-9);
+  EXPECT_NEAR(e.max[1], 2 * 10 + 5, 1e-9);
+  EXPECT_EQ(Pieces(s).size(), 9u);
+}
+
+TEST(RectangularGrid, NoRowsOrNoColumnsIsEmpty) {
+  for (json grid : {json{{"rows", 0}}, json{{"columns", -2}}, json{{"rows", 0}, {"columns", 0}}})
+    EXPECT_TRUE(BuildDoc(Document({kCube5, Pattern("rectangularGrid", grid)}), "g").IsEmpty())
+        << grid.dump();
+}
+
+TEST(RectangularGrid, OverlappingCopiesUnite) {
+  // Spacing 3 with 5 mm cubes: one solid 11 x 5 x 5.
+  const kernel::Manifold s = BuildDoc(
+      Document({kCube5, Pattern("rectangularGrid", {{"rows", 1}, {"columns", 3}, {"x", 3}})}), "g");
+  EXPECT_EQ(Pieces(s).size(), 1u);
+  EXPECT_NEAR(s.Volume(), 11 * 25, 1e-9);
+}
+
+TEST(RectangularGrid, EveryOperandIsCopied) {
+  const std::vector<json> objects = {kCube5, CubeObject("d", 1, 1, 1, {0, 0, 10}),
+                        Pattern("rectangularGrid", {{"rows", 1}, {"columns", 2}}, {"c", "nope", "d"})};
+  const kernel::Manifold s = BuildDoc(Document(objects), "g");
+  EXPECT_EQ(Pieces(s).size(), 4u);
+  EXPECT_NEAR(s.Volume(), 2 * 125 + 2 * 1, 1e-9);
+}
+
+TEST(HexagonalGrid, OddRowsShiftByHalfASpacing) {
+  const kernel::Manifold s = BuildDoc(
+      Document({kCube5, Pattern("hexagonalGrid", {{"rows", 2}, {"columns", 2}, {"x", 10}, {"y", 10}})}),
+      "g");
+  ExpectCorners(s, {{0, 0, 0}, {5, 10, 0}, {10, 0, 0}, {15, 10, 0}});
+}
+
+TEST(HexagonalGrid, FourByFourByDefault) {
+  const kernel::Manifold s = BuildDoc(Document({kCube5, Pattern("hexagonalGrid", json::object())}), "g");
+  EXPECT_EQ(Pieces(s).size(), 16u);
+  EXPECT_NEAR(ExtentOf(s).max[0], 3 * 10 + 5 + 5, 1e-9);
+}
+
+// A 2 x 2 cube centred on the z axis, so each copy's centre shows where it went.
+const json kPin = CubeObject("c", 2, 2, 2, {-1, -1, 0});
+
+std::vector<std::array<double, 3>> Centres(const kernel::Manifold& solid) {
+  std::vector<std::array<double, 3>> out;
+  for (const Extent& e : Pieces(solid))
+    out.push_back({(e.min[0] + e.max[0]) / 2, (e.min[1] + e.max[1]) / 2, e.min[2]});
+  return out;
+}
+
+TEST(RadialArray, FourCopiesOverHalfATurnRising) {
+  for (const char* type : {"radialArray", "array"}) {
+    SCOPED_TRACE(type);
+    const kernel::Manifold s = BuildDoc(
+        Document({kPin, Pattern(type, {{"count", 4}, {"angle", 180}, {"radius", 10}, {"height", 30}})}),
+        "g");
+    const auto c = Centres(s);
+    ASSERT_EQ(c.size(), 4u);
+    const double h = 10 * std::sqrt(3.0) / 2;
+    const std::vector<std::array<double, 3>> expected = {
+        {-10, 0, 30}, {-5, h, 20}, {5, h, 10}, {10, 0, 0}};
+    for (size_t i = 0; i < 4; ++i)
+      for (int a = 0; a < 3; ++a) EXPECT_NEAR(c[i][a], expected[i][a], 1e-9) << i;
+  }
+}
+
+TEST(RadialArray, FullTurnPutsTheLastCopyOnTheFirst) {
+  const kernel::Manifold s =
+      BuildDoc(Document({kPin, Pattern("radialArray", {{"count", 6}, {"radius", 10}})}), "g");
+  EXPECT_EQ(Pieces(s).size(), 5u);
+  EXPECT_NEAR(s.Volume(), 5 * 8, 1e-9);
+}
+
+TEST(RadialArray, CountFallbacks) {
+  struct Case {
+    json grid;
+    size_t pieces;
+  } cases[] = {
+      {{{"count", 0}, {"angle", 300}, {"radius", 10}}, 6},         // below 1 becomes 6
+      {{{"instanceCount", 8}, {"degree", 350}, {"radius", 20}}, 8},  // the alias keys
+      {{{"count", 1}, {"angle", 90}, {"radius", 10}}, 1},          // one copy, not turned
+  };
+  for (const Case& c : cases) {
+    const kernel::Manifold s = BuildDoc(Document({kPin, Pattern("radialArray", c.grid)}), "g");
+    EXPECT_EQ(Pieces(s).size(), c.pieces) << c.grid.dump();
+  }
+}
+
+TEST(RadialArray, ZeroRadiusTurnsTheOperandAboutZ) {
+  // A cube at (5..7, -1..1): turned by 90 degrees it sits at (-1..1, 5..7).
+  const json off = CubeObject("c", 2, 2, 2, {5, -1, 0});
+  const kernel::Manifold s =
+      BuildDoc(Document({off, Pattern("radialArray", {{"count", 2}, {"angle", 90}})}), "g");
+  ExpectCorners(s, {{-1, 5, 0}, {5, -1, 0}});
+}
+
+TEST(CopyBound, HugePatternsFailWithAMessage) {
+  const json patterns[] = {
+      Pattern("rectangularGrid", {{"rows", 1000}, {"columns", 1000}}),
+      Pattern("hexagonalGrid", {{"rows", 2147483647}, {"columns", 2147483647}}),
+      Pattern("radialArray", {{"count", 100000000}}),
+  };
+  for (const json& pattern : patterns) {
+    vexamanifold::VexaPipeline p;
+    try {
+      p.Build(Document({kCube5, pattern}).dump(), "g");
+      ADD_FAILURE() << "no error for " << pattern.dump();
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("copies exceed the limit"), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(CopyBound, LargestAllowedGridStillBuilds) {
+  // 100 x 100 disjoint cubes: the limit itself is no error.
+  const kernel::Manifold s = BuildDoc(
+      Document({CubeObject("c", 1, 1, 1), Pattern("rectangularGrid", {{"rows", 100}, {"columns", 100}, {"x", 2}, {"y", 2}})}),
+      "g");
+  EXPECT_NEAR(s.Volume(), 10000, 1e-6);
+}
+
+}  // namespace
+}  // namespace combinetest
