@@ -29,13 +29,20 @@ void CheckCount(long long copies, const std::string& type, const std::string& vi
 
 // Every operand copied to every placement, all united at once. Placements that repeat
 // an earlier one add nothing to the union and are left out.
-Manifold UniteCopies(const std::vector<Manifold>& operands, const std::vector<Placement>& places) {
+Manifold UniteCopies(const std::vector<Manifold>& operands, const std::vector<Placement>& places,
+                     const std::string& type, const std::string& vid) {
   std::vector<Placement> distinct;
   for (const Placement& pl : places) {
     bool seen = false;
     for (const Placement& d : distinct) seen = seen || d == pl;
     if (!seen) distinct.push_back(pl);
   }
+  long long triangles = 0;
+  for (const Manifold& op : operands) triangles += static_cast<long long>(op.NumTri());
+  triangles *= static_cast<long long>(distinct.size());
+  if (triangles > kMaxCopyTriangles)
+    throw std::runtime_error(type + " " + vid + ": copies of " + std::to_string(triangles) +
+                             " triangles exceed the limit of " + std::to_string(kMaxCopyTriangles));
   std::vector<Manifold> copies;
   copies.reserve(operands.size() * distinct.size());
   for (const Manifold& op : operands)
@@ -61,7 +68,7 @@ Manifold BuildGrid(VexaPipeline& p, const json& doc, const json& obj, const std:
       const double shift = hexagonal && (r % 2 == 1) ? k.dx / 2 : 0;
       places.push_back({0, {c * k.dx + shift, r * k.dy, 0}});
     }
-  return UniteCopies(operands, places);
+  return UniteCopies(operands, places, Js(obj, "type", ""), vid);
 }
 
 }  // namespace
@@ -94,7 +101,7 @@ Manifold BuildRadialArray(VexaPipeline& p, const json& doc, const json& obj,
     if (a < 0) a += 360.0;
     places.push_back({a, {k.radius * kernel::cosd(a), k.radius * kernel::sind(a), i * rise}});
   }
-  return UniteCopies(operands, places);
+  return UniteCopies(operands, places, Js(obj, "type", ""), vid);
 }
 
 }  // namespace vexamanifold

@@ -12,6 +12,9 @@ namespace vexamanifold {
 // One object may not ask for more copies than this (over all its operands): a larger
 // pattern fails the request with a message instead of running out of time or memory.
 constexpr long long kMaxCopies3D = 10000;
+// Nor may its copies hold more triangles than this, so that a pattern of a detailed part
+// fails with a message before it fills the memory.
+constexpr long long kMaxCopyTriangles = 20000000;
 
 // rows x columns copies of every operand, moved by (c * dx, r * dy, 0).
 kernel::Manifold BuildRectangularGrid(VexaPipeline& pipeline, const json& doc, const json& obj,

@@ -159,6 +159,18 @@ TEST(CopyBound, HugePatternsFailWithAMessage) {
   }
 }
 
+TEST(CopyBound, DetailedPartsMayNotFillTheMemory) {
+  // 10000 copies of a 2048-triangle sphere: over the triangle limit, refused before copying.
+  const json sphere = {{"vid", "c"}, {"type", "sphere"}, {"size", 1}};
+  vexamanifold::VexaPipeline p;
+  try {
+    p.Build(Document({sphere, Pattern("rectangularGrid", {{"rows", 100}, {"columns", 100}})}).dump(), "g");
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("triangles exceed the limit"), std::string::npos) << e.what();
+  }
+}
+
 TEST(CopyBound, LargestAllowedGridStillBuilds) {
   // 100 x 100 disjoint cubes: the limit itself is no error.
   const kernel::Manifold s = BuildDoc(
