@@ -49,8 +49,7 @@ struct OriginVisitor : PMP::Corefinement::Default_visitor<Mesh> {
   void after_face_copy(Face src, const Mesh& ms, Face tgt, Mesh& mt) { Origins(mt)[tgt] = OriginOf(ms, src); }
 };
 
-void ToMesh(const MeshData& d, size_t originBase, vec3 shift, Mesh& out) {
-  if (!AllFinite(d.verts)) throw KernelError("boolean operand has a vertex that is not a finite number");
+bool BuildMesh(const MeshData& d, size_t originBase, vec3 shift, Mesh& out) {
   out.reserve(static_cast<Mesh::size_type>(d.verts.size()), static_cast<Mesh::size_type>(d.tris.size() * 3 / 2),
               static_cast<Mesh::size_type>(d.tris.size()));
   std::vector<Vertex> vs;
@@ -60,8 +59,22 @@ void ToMesh(const MeshData& d, size_t originBase, vec3 shift, Mesh& out) {
   for (size_t f = 0; f < d.tris.size(); ++f) {
     const auto& t = d.tris[f];
     Face face = out.add_face(vs[t[0]], vs[t[1]], vs[t[2]]);
-    if (face == Mesh::null_face()) throw KernelError("boolean operand is not a valid closed triangle mesh");
+    if (face == Mesh::null_face()) return false;
     origin[face] = originBase + f;
+  }
+  return true;
+}
+
+void ToMesh(const MeshData& d, size_t originBase, vec3 shift, Mesh& out) {
+  if (!AllFinite(d.verts)) throw KernelError("boolean operand has a vertex that is not a finite number");
+  if (!BuildMesh(d, originBase, shift, out)) {
+    // Two parts meeting in one vertex: give each its own copy of it and try again.
+    out.clear();
+    MeshData split(d);
+    if (!IsClosedOriented(split.tris)) throw KernelError("boolean operand is not a valid closed triangle mesh");
+    SplitPinchedVertices(split);
+    if (!BuildMesh(split, originBase, shift, out))
+      throw KernelError("boolean operand is not a valid closed triangle mesh");
   }
   if (!CGAL::is_closed(out)) throw KernelError("boolean operand is not closed");
 }
@@ -383,7 +396,10 @@ Manifold Manifold::Boolean(const Manifold& other, OpType op) const {
 Manifold Manifold::BatchBoolean(const std::vector<Manifold>& solids, OpType op) {
   if (solids.empty()) return Manifold();
   if (op == OpType::Subtract) {
-    std::vector<Manifold> cutters(solids.begin() + 1, solids.end());
+    const Box base = solids.front().BoundingBox();
+    std::vector<Manifold> cutters;
+    for (size_t i = 1; i < solids.size(); ++i)
+      if (solids[i].BoundingBox().Overlaps(base)) cutters.push_back(solids[i]);
     return solids.front().Boolean(BatchBoolean(cutters, OpType::Add), OpType::Subtract);
   }
   if (op == OpType::Intersect) {

@@ -31,7 +31,9 @@ std::vector<uint32_t> MergeClose(const std::vector<vec3>& verts, double toleranc
   };
   struct KeyHash {
     size_t operator()(const Key& k) const {
-      return std::hash<int64_t>()(k.x * 73856093 ^ k.y * 19349663 ^ k.z * 83492791);
+      const uint64_t h = static_cast<uint64_t>(k.x) * 73856093u ^ static_cast<uint64_t>(k.y) * 19349663u ^
+                         static_cast<uint64_t>(k.z) * 83492791u;
+      return std::hash<uint64_t>()(h);
     }
   };
   auto cellOf = [&](const vec3& v) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kernel/manifold.h"
+#include "kernel/mesh_data.h"
 #include "mesh_checks.h"
 
 namespace {
@@ -204,6 +205,26 @@ TEST(BooleanInput, SelfIntersectingOperandIsRepairedOrRefused) {
   } catch (const KernelError& e) {
     EXPECT_NE(std::string(e.what()).find("intersects itself"), std::string::npos) << e.what();
   }
+}
+
+TEST(BooleanInput, SolidsSharingOneVertexGiveAResultOrAClearError) {
+  // Two tetrahedra meeting only in vertex 0 with coplanar faces there, as a kernel-built
+  // mesh may hold them; the halfedge mesh needs that vertex split first.
+  kernel::MeshData d;
+  d.verts = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {-1, 0, 0}, {0, -1, 0}, {0, 0, -1}};
+  d.tris = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}, {0, 4, 5}, {0, 6, 4}, {0, 5, 6}, {4, 6, 5}};
+  const Manifold pair = kernel::MakeManifold(std::move(d));
+  ASSERT_NEAR(pair.Volume(), 2.0 / 6, 1e-12);
+  try {
+    const Manifold r = pair + Box({0.5, -1, -1}, {2, 2, 2});
+    EXPECT_TRUE(IsClosed(r));
+    EXPECT_NEAR(r.Volume(), 13.5 + 2.0 / 6 - 0.125 / 6, 1e-12);  // the box takes the tip x > 0.5
+  } catch (const KernelError& e) {
+    EXPECT_NE(std::string(e.what()).find("intersects itself"), std::string::npos) << e.what();
+  }
+  // Cubes touching in a corner: the result is usable in the next boolean.
+  const Manifold corner = Box({0, 0, 0}, {1, 1, 1}) + Box({1, 1, 1}, {2, 2, 2});
+  EXPECT_NEAR((corner + Box({0.5, 0.5, -0.5}, {1.5, 1.5, 0.5})).Volume(), 2.875, 1e-12);
 }
 
 TEST(BooleanInput, NonFiniteVerticesAreRefused) {
