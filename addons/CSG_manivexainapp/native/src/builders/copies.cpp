@@ -59,9 +59,9 @@ Manifold BuildGrid(VexaPipeline& p, const json& doc, const json& obj, const std:
   const GridKeys k = ReadGridKeys(obj, defaultCount);
   const std::vector<std::string> refs = ReadReferenceList(obj, "baseObjects");
   if (k.rows < 1 || k.columns < 1 || refs.empty()) return Manifold();
-  CheckCount(static_cast<long long>(k.rows) * k.columns * static_cast<long long>(refs.size()),
-             Js(obj, "type", ""), vid);
   const std::vector<Manifold> operands = BuildOperands(p, doc, refs, vid, visiting);
+  CheckCount(static_cast<long long>(k.rows) * k.columns * static_cast<long long>(operands.size()),
+             Js(obj, "type", ""), vid);
   std::vector<Placement> places;
   for (int r = 0; r < k.rows; ++r)
     for (int c = 0; c < k.columns; ++c) {
@@ -88,9 +88,9 @@ Manifold BuildRadialArray(VexaPipeline& p, const json& doc, const json& obj,
   const RadialArrayKeys k = ReadRadialArrayKeys(obj);
   const std::vector<std::string> refs = ReadReferenceList(obj, "baseObjects");
   if (refs.empty()) return Manifold();
-  CheckCount(static_cast<long long>(k.count) * static_cast<long long>(refs.size()),
-             Js(obj, "type", ""), vid);
   const std::vector<Manifold> operands = BuildOperands(p, doc, refs, vid, visiting);
+  CheckCount(static_cast<long long>(k.count) * static_cast<long long>(operands.size()),
+             Js(obj, "type", ""), vid);
   // n - 1 steps, so the copies run from 0 to the full angle inclusive.
   const double step = k.count >= 2 ? k.angle / (k.count - 1) : 0;
   const double rise = k.count >= 2 ? k.height / (k.count - 1) : 0;

@@ -159,6 +159,16 @@ TEST(CopyBound, HugePatternsFailWithAMessage) {
   }
 }
 
+TEST(CopyBound, OnlyOperandsThatBuildCount) {
+  // 10000 copies of the one cube; the unknown and the empty operand add none.
+  const kernel::Manifold s = BuildDoc(
+      Document({CubeObject("c", 1, 1, 1), {{"vid", "e"}, {"type", "fdm"}},
+                Pattern("rectangularGrid", {{"rows", 100}, {"columns", 100}, {"x", 2}, {"y", 2}},
+                        {"nope", "c", "e"})}),
+      "g");
+  EXPECT_NEAR(s.Volume(), 10000, 1e-6);
+}
+
 TEST(CopyBound, DetailedPartsMayNotFillTheMemory) {
   // 10000 copies of a 2048-triangle sphere: over the triangle limit, refused before copying.
   const json sphere = {{"vid", "c"}, {"type", "sphere"}, {"size", 1}};
