@@ -73,6 +73,17 @@ TEST(RectangularGrid, EveryOperandIsCopied) {
   EXPECT_NEAR(s.Volume(), 2 * 125 + 2 * 1, 1e-9);
 }
 
+TEST(RectangularGrid, ReferencesBackIntoTheChainAddNothing) {
+  // The grid lists itself and a union that lists the grid: only the cube is copied.
+  const json objects[] = {kCube5, {{"vid", "u"}, {"type", "union"}, {"baseObjects", {"g"}}}};
+  const kernel::Manifold s = BuildDoc(
+      Document({objects[0], objects[1],
+                Pattern("rectangularGrid", {{"rows", 1}, {"columns", 2}}, {"g", "u", "c"})}),
+      "g");
+  EXPECT_EQ(Pieces(s).size(), 2u);
+  EXPECT_NEAR(s.Volume(), 250, 1e-9);
+}
+
 TEST(HexagonalGrid, OddRowsShiftByHalfASpacing) {
   const kernel::Manifold s = BuildDoc(
       Document({kCube5, Pattern("hexagonalGrid", {{"rows", 2}, {"columns", 2}, {"x", 10}, {"y", 10}})}),
