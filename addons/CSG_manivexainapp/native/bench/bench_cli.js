@@ -41,6 +41,15 @@ function median(xs) {
 
 const doc = JSON.stringify(documentOf20());
 console.log(`manivexa-cli build, 20 overlapping primitives under "_all_", median of ${runs} runs`);
+{
+  const times = [];
+  for (let r = 0; r < runs; r++) {
+    const t0 = process.hrtime.bigint();
+    spawnSync(tool, ['probe'], { input: '{}' });
+    times.push(Number(process.hrtime.bigint() - t0) / 1e6);
+  }
+  console.log(`  process start (probe): ${median(times).toFixed(1)} ms`);
+}
 for (const segments of [96, 192]) {
   const input = JSON.stringify({ jsonStr: doc, vid: '_all_', segments, wantColors: true });
   const times = [];
