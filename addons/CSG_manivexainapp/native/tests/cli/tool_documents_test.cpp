@@ -127,6 +127,40 @@ TEST(DocumentsAll, UnknownKindsLeaveTheRest) {
   EXPECT_NEAR(BuildMesh(doc, "_all_").Volume(), 64, 1e-4);
 }
 
+TEST(DocumentsReferences, CycleIsCutNotFatal) {
+  // a refers to b and b back to a: the reference that closes the circle counts as empty.
+  const json doc = Doc(json::array({
+      {{"vid", "a"}, {"type", "union"}, {"baseObjects", {"b", "c"}}},
+      {{"vid", "b"}, {"type", "union"}, {"baseObjects", {"a"}}},
+      {{"vid", "c"}, {"type", "cube"}, {"visible", false}},
+      {{"vid", "self"}, {"type", "union"}, {"baseObjects", {"self"}}, {"visible", false}},
+  }));
+  EXPECT_NEAR(BuildMesh(doc, "a").Volume(), 1000, 1e-3);
+  EXPECT_NEAR(BuildMesh(doc, "_all_").Volume(), 1000, 1e-3);
+  const json req = {{"jsonStr", doc.dump()}, {"vid", "self"}};
+  const RunResult r = RunTool({"build"}, req.dump());
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "{\"empty\":true}\n");
+}
+
+// The STL reader reports on standard output; during a request that must land on
+// standard error and leave the reply line alone.
+TEST(DocumentsStreams, EngineDiagnosticsGoToStandardError) {
+  const json doc = {{"objects", json::array({{{"vid", "m"}, {"type", "polygons"}, {"attachmentVids", {"s"}}},
+                                             {{"vid", "c"}, {"type", "cube"}}})},
+                    {"attachments", json::array({{{"vid", "s"}, {"filetype", "model/stl"}, {"content", "AAAA"}}})}};
+  for (const char* vid : {"m", "_all_"}) {
+    const json req = {{"jsonStr", doc.dump()}, {"vid", vid}};
+    const RunResult r = RunTool({"build"}, req.dump());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("[Manivexa STL] "), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("Manivexa"), std::string::npos) << r.out;
+    ASSERT_FALSE(r.out.empty());
+    EXPECT_EQ(r.out.find('\n'), r.out.size() - 1);
+    EXPECT_NO_THROW(json::parse(r.out));
+  }
+}
+
 TEST(DocumentsSegments, PipelineSegmentsReachTheKernel) {
   const json doc = Doc(json::array({{{"vid", "z"}, {"type", "cylinder"}, {"size", {{"segments", 2}}}}}));
   EXPECT_EQ(BuildMesh(doc, "z", 96).NumVert(), 192u);
