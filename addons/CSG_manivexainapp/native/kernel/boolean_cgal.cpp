@@ -1,6 +1,7 @@
 // 3D booleans. The only translation unit that sees CGAL: operands become exact-kernel
 // Surface_meshes, are corefined, and the result is rounded back to doubles.
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Polygon_mesh_processing/triangulate_faces.h>
@@ -284,7 +285,20 @@ MeshData FromMesh(const Mesh& m, const MeshData& a, const MeshData& b, bool* rou
     }
   }
   CompactVertices(out);
-  if (!out.tris.empty() && IsClosedOriented(out.tris)) SplitPinchedVertices(out);
+  if (!out.tris.empty() && IsClosedOriented(out.tris)) {
+    if (*rounded) {
+      // Rounding can flatten a sliver into a zero-area triangle, which the next boolean
+      // would take for a self-intersection.
+      using P = CGAL::Epick::Point_3;
+      auto pt = [](const vec3& v) { return P(v.x, v.y, v.z); };
+      FlipCaps(
+          out, [&](const vec3& a, const vec3& b, const vec3& c) { return CGAL::collinear(pt(a), pt(b), pt(c)); },
+          [&](const vec3& a, const vec3& m, const vec3& b) {
+            return CGAL::collinear_are_strictly_ordered_along_line(pt(a), pt(m), pt(b));
+          });
+    }
+    SplitPinchedVertices(out);
+  }
   return out;
 }
 

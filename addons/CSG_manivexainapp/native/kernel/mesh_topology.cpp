@@ -86,6 +86,46 @@ bool AllFinite(const std::vector<vec3>& verts) {
   return true;
 }
 
+size_t FlipCaps(MeshData& mesh, const CollinearFn& collinear, const StrictlyBetweenFn& between) {
+  auto& tris = mesh.tris;
+  const auto& p = mesh.verts;
+  std::unordered_map<uint64_t, uint32_t> faceOf;
+  faceOf.reserve(tris.size() * 3);
+  for (uint32_t f = 0; f < tris.size(); ++f)
+    for (int i = 0; i < 3; ++i) faceOf[EdgeKey(tris[f][i], tris[f][(i + 1) % 3])] = f;
+  auto len2 = [&](uint32_t a, uint32_t b) {
+    const vec3 d = p[a] - p[b];
+    return d.x * d.x + d.y * d.y + d.z * d.z;
+  };
+  size_t flipped = 0;
+  for (uint32_t f = 0; f < tris.size(); ++f) {
+    const Tri t = tris[f];
+    if (!collinear(p[t[0]], p[t[1]], p[t[2]])) continue;
+    int e = 0;  // the longest edge t[e] -> t[e+1]
+    for (int i = 1; i < 3; ++i)
+      if (len2(t[i], t[(i + 1) % 3]) > len2(t[e], t[(e + 1) % 3])) e = i;
+    const uint32_t a = t[e], b = t[(e + 1) % 3], c = t[(e + 2) % 3];
+    if (!between(p[a], p[c], p[b])) continue;
+    auto it = faceOf.find(EdgeKey(b, a));
+    if (it == faceOf.end()) continue;
+    const uint32_t g = it->second;
+    const Tri& u = tris[g];
+    const uint32_t d = u[0] != a && u[0] != b ? u[0] : u[1] != a && u[1] != b ? u[1] : u[2];
+    if (d == c || faceOf.count(EdgeKey(c, d)) || faceOf.count(EdgeKey(d, c))) continue;
+    if (collinear(p[a], p[d], p[c]) || collinear(p[d], p[b], p[c])) continue;
+    // (a, b, c) and (b, a, d) become (a, d, c) and (d, b, c): the same region as (b, a, d).
+    for (uint64_t k : {EdgeKey(a, b), EdgeKey(b, c), EdgeKey(c, a), EdgeKey(b, a), EdgeKey(a, d), EdgeKey(d, b)})
+      faceOf.erase(k);
+    tris[f] = {a, d, c};
+    tris[g] = {d, b, c};
+    for (uint32_t h : {f, g})
+      for (int i = 0; i < 3; ++i) faceOf[EdgeKey(tris[h][i], tris[h][(i + 1) % 3])] = h;
+    for (int k = 0; k < mesh.numProp; ++k) mesh.faceProps[f * mesh.numProp + k] = mesh.faceProps[g * mesh.numProp + k];
+    ++flipped;
+  }
+  return flipped;
+}
+
 Manifold Concatenate(const std::vector<const MeshData*>& parts) {
   MeshData out;
   for (const MeshData* p : parts)

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "kernel/mesh_data.h"
@@ -23,6 +24,14 @@ void SplitPinchedVertices(MeshData& mesh);
 void CompactVertices(MeshData& mesh);
 
 bool AllFinite(const std::vector<vec3>& verts);
+
+// Removes zero-area "cap" triangles, whose third corner lies on their longest edge, by
+// flipping that edge with the neighbour across it; the surface stays where it was. The
+// predicates must be exact. Caps that cannot be flipped safely are left. Needs
+// IsClosedOriented; the flipped faces take the neighbour's channels.
+using CollinearFn = std::function<bool(const vec3&, const vec3&, const vec3&)>;
+using StrictlyBetweenFn = std::function<bool(const vec3& a, const vec3& mid, const vec3& b)>;
+size_t FlipCaps(MeshData& mesh, const CollinearFn& collinear, const StrictlyBetweenFn& between);
 
 // Solids known not to overlap, side by side in one mesh. The channel count is the largest
 // of the parts; faces of parts with fewer channels are padded with zeros.
