@@ -130,6 +130,81 @@ struct FanVisitor : PMP::Triangulate_faces::Default_visitor<Mesh> {
   void after_subface_created(Face f) { origin[f] = value; }
 };
 
+// Triangulates the planar face of `start` by cutting off ears. Validity rests on exact
+// orientation tests of the face's own points (`side` is the orientation of a triangle that
+// faces the right way), so no point has to be constructed; among the valid ears the best
+// shaped is cut first. Leaves the face alone and returns false when it finds no ear.
+bool ClipEars(Mesh& m, Mesh::Halfedge_index start, CGAL::Orientation side, OriginMap origin, size_t o) {
+  if (side == CGAL::COLLINEAR) return false;
+  std::vector<Mesh::Halfedge_index> hs;  // hs[i] ends at polygon corner i
+  for (auto hc : CGAL::halfedges_around_face(start, m)) hs.push_back(hc);
+  const size_t n = hs.size();
+  if (n < 4) return n == 3;
+  std::vector<Point> pts;
+  std::vector<vec3> approx;
+  for (auto hc : hs) {
+    pts.push_back(m.point(m.target(hc)));
+    const Point& p = pts.back();
+    approx.push_back({CGAL::to_double(p.x()), CGAL::to_double(p.y()), CGAL::to_double(p.z())});
+  }
+  auto minAngleCos = [&](size_t a, size_t b, size_t c) {
+    // The largest cosine among the corners: smaller is better shaped.
+    auto cosAt = [&](size_t p, size_t q, size_t r) {
+      const vec3 u = approx[q] - approx[p], w = approx[r] - approx[p];
+      const double d = std::sqrt((u.x * u.x + u.y * u.y + u.z * u.z) * (w.x * w.x + w.y * w.y + w.z * w.z));
+      return d > 0 ? (u.x * w.x + u.y * w.y + u.z * w.z) / d : 1.0;
+    };
+    return std::max({cosAt(a, b, c), cosAt(b, c, a), cosAt(c, a, b)});
+  };
+  // Plan all cuts first so that a failure leaves the mesh untouched.
+  std::vector<size_t> ring(n);
+  for (size_t i = 0; i < n; ++i) ring[i] = i;
+  std::vector<size_t> cuts;  // corner whose ear is cut, as an index into the ring at that time
+  std::vector<size_t> left = ring;
+  while (left.size() > 3) {
+    const size_t r = left.size();
+    size_t best = SIZE_MAX;
+    double bestCos = 2;
+    for (size_t i = 0; i < r; ++i) {
+      const size_t a = left[(i + r - 1) % r], b = left[i], c = left[(i + 1) % r];
+      if (CGAL::coplanar_orientation(pts[a], pts[b], pts[c]) != side) continue;
+      bool empty = true;
+      for (size_t j = 0; j < r && empty; ++j) {
+        const size_t q = left[j];
+        if (q == a || q == b || q == c) continue;
+        empty = CGAL::coplanar_orientation(pts[a], pts[b], pts[q]) == -side ||
+                CGAL::coplanar_orientation(pts[b], pts[c], pts[q]) == -side ||
+                CGAL::coplanar_orientation(pts[c], pts[a], pts[q]) == -side;
+      }
+      if (!empty) continue;
+      const double cs = minAngleCos(a, b, c);
+      if (cs < bestCos) bestCos = cs, best = i;
+    }
+    if (best == SIZE_MAX) return false;
+    cuts.push_back(left[best]);
+    left.erase(left.begin() + static_cast<std::ptrdiff_t>(best));
+  }
+  {
+    const size_t a = left[0], b = left[1], c = left[2];
+    if (CGAL::coplanar_orientation(pts[a], pts[b], pts[c]) != side) return false;
+  }
+  // Apply: cutting corner b joins its neighbours a and c; the new halfedge a->c stays on the
+  // rest of the face.
+  std::vector<size_t> prev(n), next(n);
+  for (size_t i = 0; i < n; ++i) prev[i] = (i + n - 1) % n, next[i] = (i + 1) % n;
+  std::vector<Mesh::Halfedge_index> into(hs);  // current halfedge of the face ending at corner i
+  for (size_t b : cuts) {
+    const size_t a = prev[b], c = next[b];
+    const auto h3 = CGAL::Euler::split_face(into[a], into[c], m);
+    origin[m.face(h3)] = o;
+    origin[m.face(m.opposite(h3))] = o;
+    into[c] = h3;
+    next[a] = c;
+    prev[c] = a;
+  }
+  return true;
+}
+
 // Corefinement keeps every point where two coplanar faces' edges crossed, and repeated
 // booleans on flat parts (copies of one part side by side) pile them up. A vertex whose
 // faces all lie in one plane, facing the same way and looking the same, is taken out and
@@ -198,6 +273,8 @@ void RemoveFlatVertices(Mesh& m, const SameLook& same) {
     const auto border = CGAL::Euler::remove_center_vertex(h, m);
     const Face merged = m.face(border);
     origin[merged] = o0;
+    if (ClipEars(m, border, CGAL::coplanar_orientation(pv, m.point(link[1]), m.point(link[0])), origin, o0))
+      continue;
     if (!PMP::triangulate_face(merged, m, PMP::parameters::visitor(FanVisitor(origin, o0)))) {
       // Put the vertex back as it was.
       const auto hv = CGAL::Euler::add_center_vertex(border, m);

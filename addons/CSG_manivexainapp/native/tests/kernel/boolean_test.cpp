@@ -163,6 +163,35 @@ TEST(BooleanResults, FlatFacesStaySmallOverRepeatedUnions) {
   EXPECT_LT(row.NumTri(), 120u);  // grows with the seams, not with their square
 }
 
+// Neighbouring caps overlap in one plane, so the union has many flat vertices to take out
+// and the holes they leave to fill.
+TEST(BatchBoolean, OverlappingCylinderGridStaysClosedAndKeepsItsVolume) {
+  std::vector<Manifold> grid;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      const Manifold c = Manifold::Cylinder(10, 1.2, 1.2, 32).Translate({1.0 + 2 * i, 1.0 + 2 * j, 0});
+      grid.push_back((i + j) % 2 ? Coloured(c, 1, 0, 0) : Coloured(c, 0, 0, 1));
+    }
+  const Manifold all = Manifold::BatchBoolean(grid, OpType::Add);
+  ASSERT_TRUE(IsClosed(all));
+  EXPECT_EQ(Colours(all), (std::set<std::vector<double>>{{1, 0, 0}, {0, 0, 1}}));
+  const double v = all.Volume();
+  EXPECT_GT(v, 0.8 * 16 * 10 * M_PI * 1.44);
+  EXPECT_LT(v, 16 * 10 * M_PI * 1.44);
+  size_t inputTris = 0;
+  for (const Manifold& c : grid) inputTris += c.NumTri();
+  EXPECT_LT(all.NumTri(), 2 * inputTris);
+
+  // The result works as an operand, and the caps keep the area they had.
+  const Manifold box = Box({-1, -1, -1}, {10, 10, 11});
+  const Manifold rest = box - all;
+  EXPECT_TRUE(IsClosed(rest));
+  EXPECT_NEAR(rest.Volume() + v, box.Volume(), 1e-6);
+  const Manifold lower = all ^ Box({-1, -1, -1}, {10, 10, 5});
+  EXPECT_TRUE(IsClosed(lower));
+  EXPECT_NEAR(lower.Volume(), v / 2, 1e-6);
+}
+
 TEST(BatchBoolean, GroupsDisjointOperandsAndUsesATree) {
   std::vector<Manifold> grid;
   for (int i = 0; i < 3; ++i)
