@@ -50,6 +50,29 @@ struct OriginVisitor : PMP::Corefinement::Default_visitor<Mesh> {
   void after_face_copy(Face src, const Mesh& ms, Face tgt, Mesh& mt) { Origins(mt)[tgt] = OriginOf(ms, src); }
 };
 
+}  // namespace
+
+// A boolean result before rounding, with the channels of its faces in face order.
+struct ExactMesh {
+  Mesh mesh;
+  int numProp = 0;
+  std::vector<double> faceProps;
+};
+
+namespace {
+
+// What an operand's faces look like, numbered as its corefinement mesh numbers them.
+struct Look {
+  size_t numFaces;
+  int numProp;
+  const std::vector<double>* faceProps;
+};
+
+Look LookOf(const MeshData& d) {
+  if (d.exact) return {d.exact->mesh.number_of_faces(), d.exact->numProp, &d.exact->faceProps};
+  return {d.tris.size(), d.numProp, &d.faceProps};
+}
+
 bool BuildMesh(const MeshData& d, size_t originBase, vec3 shift, Mesh& out) {
   out.reserve(static_cast<Mesh::size_type>(d.verts.size()), static_cast<Mesh::size_type>(d.tris.size() * 3 / 2),
               static_cast<Mesh::size_type>(d.tris.size()));
@@ -67,6 +90,16 @@ bool BuildMesh(const MeshData& d, size_t originBase, vec3 shift, Mesh& out) {
 }
 
 void ToMesh(const MeshData& d, size_t originBase, vec3 shift, Mesh& out) {
+  if (d.exact) {
+    out = d.exact->mesh;
+    const K::Vector_3 t(shift.x, shift.y, shift.z);
+    if (shift.x != 0 || shift.y != 0 || shift.z != 0)
+      for (Vertex v : out.vertices()) out.point(v) = out.point(v) + t;
+    OriginMap origin = Origins(out);
+    size_t i = 0;
+    for (Face f : out.faces()) origin[f] = originBase + i++;
+    return;
+  }
   if (!AllFinite(d.verts)) throw KernelError("boolean operand has a vertex that is not a finite number");
   if (!BuildMesh(d, originBase, shift, out)) {
     // Two parts meeting in one vertex: give each its own copy of it and try again.
@@ -83,6 +116,7 @@ void ToMesh(const MeshData& d, size_t originBase, vec3 shift, Mesh& out) {
 // Self-intersecting operands are repaired when CGAL can do it; the verdict of the check is
 // kept on the shared mesh so that each solid is checked only once.
 void Prepare(const MeshData& d, Mesh& m, size_t* slot) {
+  if (d.exact) return;  // exactly as CGAL built it: free of self-intersections
   int state = d.checked.load();
   if (state == 0) {
     state = PMP::does_self_intersect(m) ? 2 : 1;
@@ -103,7 +137,7 @@ void Prepare(const MeshData& d, Mesh& m, size_t* slot) {
 // Faces that carry the same channels (an uncoloured pair of operands: all faces).
 class SameLook {
  public:
-  SameLook(const MeshData& a, const MeshData& b) : a_(a), b_(b), np_(std::max(a.numProp, b.numProp)) {}
+  SameLook(const Look& a, const Look& b) : a_(a), b_(b), np_(std::max(a.numProp, b.numProp)) {}
   bool operator()(size_t o1, size_t o2) const {
     if (np_ == 0 || o1 == o2) return true;
     for (int c = 0; c < np_; ++c)
@@ -113,13 +147,13 @@ class SameLook {
 
  private:
   double Channel(size_t o, int c) const {
-    const size_t na = a_.tris.size();
-    if (o < na) return c < a_.numProp ? a_.faceProps[o * a_.numProp + c] : 0.0;
-    if (o != kNoOrigin && o - na < b_.tris.size()) return c < b_.numProp ? b_.faceProps[(o - na) * b_.numProp + c] : 0.0;
+    const size_t na = a_.numFaces;
+    if (o < na) return c < a_.numProp ? (*a_.faceProps)[o * a_.numProp + c] : 0.0;
+    if (o != kNoOrigin && o - na < b_.numFaces) return c < b_.numProp ? (*b_.faceProps)[(o - na) * b_.numProp + c] : 0.0;
     return 0.0;
   }
-  const MeshData& a_;
-  const MeshData& b_;
+  const Look a_;
+  const Look b_;
   int np_;
 };
 
@@ -301,8 +335,8 @@ struct VecHash {
 
 // Rounds the result to doubles. Points that round to the same position are joined, unless
 // that breaks the surface; then every exact vertex keeps its own.
-MeshData FromMesh(const Mesh& m, const MeshData& a, const MeshData& b, bool* rounded) {
-  const size_t na = a.tris.size(), nb = b.tris.size();
+MeshData FromMesh(const Mesh& m, const Look& a, const Look& b, bool* rounded) {
+  const size_t na = a.numFaces, nb = b.numFaces;
   std::vector<vec3> exactVerts;
   std::unordered_map<Vertex, uint32_t> idOf;
   idOf.reserve(m.number_of_vertices());
@@ -353,12 +387,12 @@ MeshData FromMesh(const Mesh& m, const MeshData& a, const MeshData& b, bool* rou
     out.faceProps.assign(out.tris.size() * out.numProp, 0.0);
     for (size_t f = 0; f < out.tris.size(); ++f) {
       const size_t o = origins[f];
-      const MeshData* src = nullptr;
+      const Look* src = nullptr;
       size_t sf = 0;
       if (o < na) src = &a, sf = o;
       else if (o != kNoOrigin && o - na < nb) src = &b, sf = o - na;
       if (!src) continue;
-      for (int c = 0; c < src->numProp; ++c) out.faceProps[f * out.numProp + c] = src->faceProps[sf * src->numProp + c];
+      for (int c = 0; c < src->numProp; ++c) out.faceProps[f * out.numProp + c] = (*src->faceProps)[sf * src->numProp + c];
     }
   }
   CompactVertices(out);
@@ -379,12 +413,33 @@ MeshData FromMesh(const Mesh& m, const MeshData& a, const MeshData& b, bool* rou
   return out;
 }
 
+std::shared_ptr<const ExactMesh> KeepExact(Mesh&& m, const Look& a, const Look& b) {
+  auto e = std::make_shared<ExactMesh>();
+  m.collect_garbage();
+  e->numProp = std::max(a.numProp, b.numProp);
+  e->faceProps.assign(m.number_of_faces() * e->numProp, 0.0);
+  size_t i = 0;
+  for (Face f : m.faces()) {
+    const size_t o = OriginOf(m, f);
+    const Look* src = nullptr;
+    size_t sf = 0;
+    if (o < a.numFaces) src = &a, sf = o;
+    else if (o != kNoOrigin && o - a.numFaces < b.numFaces) src = &b, sf = o - a.numFaces;
+    if (src)
+      for (int c = 0; c < src->numProp; ++c) e->faceProps[i * e->numProp + c] = (*src->faceProps)[sf * src->numProp + c];
+    ++i;
+  }
+  e->mesh = std::move(m);
+  return e;
+}
+
 // false when CGAL declines because the result would not be a manifold surface.
 bool Corefine(const MeshData& a, const MeshData& b, OpType op, vec3 shift, MeshData* result, bool* rounded) {
   // result is filled in place: MeshData is not assignable.
   Mesh A, B;
+  const Look la = LookOf(a), lb = LookOf(b);
   ToMesh(a, 0, {0, 0, 0}, A);
-  ToMesh(b, a.tris.size(), shift, B);
+  ToMesh(b, la.numFaces, shift, B);
   size_t slot = kNoOrigin;
   Prepare(a, A, &slot);
   Prepare(b, B, &slot);
@@ -402,14 +457,15 @@ bool Corefine(const MeshData& a, const MeshData& b, OpType op, vec3 shift, MeshD
     throw KernelError("boolean operand intersects itself");
   }
   if (!ok) return false;
-  RemoveFlatVertices(A, SameLook(a, b));
-  MeshData r = FromMesh(A, a, b, rounded);
+  RemoveFlatVertices(A, SameLook(la, lb));
+  MeshData r = FromMesh(A, la, lb, rounded);
   result->verts.swap(r.verts);
   result->tris.swap(r.tris);
   result->numProp = r.numProp;
   result->faceProps.swap(r.faceProps);
   if (!result->tris.empty() && !IsClosedOriented(result->tris))
     throw KernelError("boolean result could not be rounded to a closed surface");
+  if (*rounded && !result->tris.empty()) result->exact = KeepExact(std::move(A), la, lb);
   return true;
 }
 

@@ -2,6 +2,7 @@
 // exact extents and volumes of what was asked for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
@@ -116,6 +117,37 @@ TEST(DocumentsAll, PlacedObjectsApart) {
     EXPECT_NEAR(lo[a], wantLo[a], 1e-5) << "axis " << a;
     EXPECT_NEAR(hi[a], wantHi[a], 1e-5) << "axis " << a;
   }
+}
+
+// Primitives of different kinds all standing at the origin: rounding an intermediate union
+// to doubles once made it cross itself, so the next union refused it as an operand.
+TEST(DocumentsAll, StackedPrimitivesUnite) {
+  const char* kinds[] = {"cube", "cylinder", "sphere", "cone", "torus", "triangle"};
+  json objects = json::array();
+  for (int i = 0; i < 9; ++i) {
+    const std::string type = kinds[i % 6];
+    const double s = 12 + i * 0.7;
+    json size;
+    if (type == "cube") size = {{"x", s}, {"y", s * 0.8}, {"z", s * 0.6}};
+    if (type == "cylinder") size = {{"diameter", s}, {"height", s * 1.3}};
+    if (type == "sphere") size = {{"diameter", s}};
+    if (type == "cone") size = {{"diameter", s}, {"height", s}};
+    if (type == "torus") size = {{"majorDiameter", s * 1.5}, {"tubeDiameter", s * 0.3}};
+    if (type == "triangle") size = {{"width", s}, {"height", s * 0.7}, {"depth", s * 0.9}};
+    objects.push_back({{"vid", "o" + std::to_string(i)}, {"type", type}, {"size", size}});
+  }
+  const DecodedMesh all = BuildMesh(Doc(objects), "_all_", 96);
+  // Closedness is not checked here: the reply's float positions merge the ends of the
+  // sub-micron edges that the corefinement leaves, which a position-matched check counts
+  // as open. The union holds the largest part and no more than all parts together.
+  double largest = 0, sum = 0;
+  for (const json& o : objects) {
+    const double v = BuildMesh(Doc(json::array({o})), "_all_", 96).Volume();
+    largest = std::max(largest, v);
+    sum += v;
+  }
+  EXPECT_GT(all.Volume(), largest);
+  EXPECT_LT(all.Volume(), sum);
 }
 
 TEST(DocumentsAll, UnknownKindsLeaveTheRest) {
