@@ -73,6 +73,17 @@ Look LookOf(const MeshData& d) {
   return {d.tris.size(), d.numProp, &d.faceProps};
 }
 
+// Writes the channels of the source face `origin` (numbered across both operands) to `out`;
+// faces of an operand with fewer channels, or of no operand, keep the zeros in `out`.
+void CopyChannels(size_t origin, const Look& a, const Look& b, double* out) {
+  const Look* src = nullptr;
+  size_t sf = 0;
+  if (origin < a.numFaces) src = &a, sf = origin;
+  else if (origin != kNoOrigin && origin - a.numFaces < b.numFaces) src = &b, sf = origin - a.numFaces;
+  if (!src) return;
+  for (int c = 0; c < src->numProp; ++c) out[c] = (*src->faceProps)[sf * src->numProp + c];
+}
+
 bool BuildMesh(const MeshData& d, size_t originBase, vec3 shift, Mesh& out) {
   out.reserve(static_cast<Mesh::size_type>(d.verts.size()), static_cast<Mesh::size_type>(d.tris.size() * 3 / 2),
               static_cast<Mesh::size_type>(d.tris.size()));
@@ -336,7 +347,6 @@ struct VecHash {
 // Rounds the result to doubles. Points that round to the same position are joined, unless
 // that breaks the surface; then every exact vertex keeps its own.
 MeshData FromMesh(const Mesh& m, const Look& a, const Look& b, bool* rounded) {
-  const size_t na = a.numFaces, nb = b.numFaces;
   std::vector<vec3> exactVerts;
   std::unordered_map<Vertex, uint32_t> idOf;
   idOf.reserve(m.number_of_vertices());
@@ -386,13 +396,7 @@ MeshData FromMesh(const Mesh& m, const Look& a, const Look& b, bool* rounded) {
   if (out.numProp > 0) {
     out.faceProps.assign(out.tris.size() * out.numProp, 0.0);
     for (size_t f = 0; f < out.tris.size(); ++f) {
-      const size_t o = origins[f];
-      const Look* src = nullptr;
-      size_t sf = 0;
-      if (o < na) src = &a, sf = o;
-      else if (o != kNoOrigin && o - na < nb) src = &b, sf = o - na;
-      if (!src) continue;
-      for (int c = 0; c < src->numProp; ++c) out.faceProps[f * out.numProp + c] = (*src->faceProps)[sf * src->numProp + c];
+      CopyChannels(origins[f], a, b, &out.faceProps[f * out.numProp]);
     }
   }
   CompactVertices(out);
@@ -420,13 +424,7 @@ std::shared_ptr<const ExactMesh> KeepExact(Mesh&& m, const Look& a, const Look& 
   e->faceProps.assign(m.number_of_faces() * e->numProp, 0.0);
   size_t i = 0;
   for (Face f : m.faces()) {
-    const size_t o = OriginOf(m, f);
-    const Look* src = nullptr;
-    size_t sf = 0;
-    if (o < a.numFaces) src = &a, sf = o;
-    else if (o != kNoOrigin && o - a.numFaces < b.numFaces) src = &b, sf = o - a.numFaces;
-    if (src)
-      for (int c = 0; c < src->numProp; ++c) e->faceProps[i * e->numProp + c] = (*src->faceProps)[sf * src->numProp + c];
+    if (e->numProp > 0) CopyChannels(OriginOf(m, f), a, b, &e->faceProps[i * e->numProp]);
     ++i;
   }
   e->mesh = std::move(m);
