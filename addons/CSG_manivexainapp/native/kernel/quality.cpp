@@ -25,39 +25,33 @@ int GetCircularSegments(double radius) {
 }
 }  // namespace Quality
 
-// Reduce to [0, 360) first so that multiples of 90 give exact 0 and +-1.
-static double ReduceDeg(double deg, int* quadrant) {
+namespace {
+// Reduces to [0, 90) and a quadrant first, so that multiples of 90 give exact 0 and +-1.
+void SinCosDeg(double deg, double* sinOut, double* cosOut) {
   double r = std::fmod(deg, 360.0);
   if (r < 0) r += 360.0;
-  int q = static_cast<int>(std::floor(r / 90.0));
-  *quadrant = q & 3;
-  return r - 90.0 * q;
+  const int whole = static_cast<int>(std::floor(r / 90.0));  // 4 when r rounded up to 360
+  r -= 90.0 * whole;
+  const int q = whole & 3;
+  const double s = r == 0 ? 0 : std::sin(r * kPi / 180), c = r == 0 ? 1 : std::cos(r * kPi / 180);
+  const double sq[4] = {s, c, -s, -c}, cq[4] = {c, -s, -c, s};
+  *sinOut = sq[q];
+  *cosOut = cq[q];
 }
+}  // namespace
 
 double sind(double deg) {
   if (!std::isfinite(deg)) return std::nan("");
-  int q;
-  double r = ReduceDeg(deg, &q);
-  double s = r == 0 ? 0 : std::sin(r * kPi / 180), c = r == 0 ? 1 : std::cos(r * kPi / 180);
-  switch (q) {
-    case 0: return s;
-    case 1: return c;
-    case 2: return -s;
-    default: return -c;
-  }
+  double s, c;
+  SinCosDeg(deg, &s, &c);
+  return s;
 }
 
 double cosd(double deg) {
   if (!std::isfinite(deg)) return std::nan("");
-  int q;
-  double r = ReduceDeg(deg, &q);
-  double s = r == 0 ? 0 : std::sin(r * kPi / 180), c = r == 0 ? 1 : std::cos(r * kPi / 180);
-  switch (q) {
-    case 0: return c;
-    case 1: return -s;
-    case 2: return -c;
-    default: return s;
-  }
+  double s, c;
+  SinCosDeg(deg, &s, &c);
+  return c;
 }
 
 }  // namespace kernel
