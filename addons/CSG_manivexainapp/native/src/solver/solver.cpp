@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "solver/math_parser.h"
@@ -20,7 +21,10 @@ using nlohmann::json;
 // Real documents nest a handful of levels; these bounds keep hostile ones
 // from exhausting the stack (the WebAssembly build has little of it).
 constexpr int kMaxValueDepth = 128;
-constexpr std::size_t kMaxReferenceDepth = 32;
+// Reference chains are followed on a heap stack however long they are; this
+// bounds only the recursion that remains (a reference that appears while an
+// already started parameter is evaluated), which real documents never nest.
+constexpr std::size_t kMaxNestedEvaluations = 1000;
 // 17 significant digits already identify every double; more only prints
 // the binary expansion and lets "{{p|100000}}" cost without bound.
 constexpr int kMaxPrecision = 17;
@@ -77,42 +81,126 @@ struct Resolved {
   double value = 0;
 };
 
-// One top-level solve: the document is not changed while it runs, so the
-// value of a parameter may be remembered. Parameters on `resolving` are being
-// evaluated right now; a reference to one of them closes a cycle and is cut.
+// One solve, over one expression or a whole document. Parameters on
+// `resolving` are being evaluated right now; a reference to one of them closes a
+// cycle and is cut. Every result is remembered, cut or not, so branching
+// references cost linear time; `Forget` drops the results when a parameter's
+// stored value changes.
 struct SolveContext {
+  explicit SolveContext(const json& d) : doc(d) { IndexObjects(); }
+
   const json& doc;
   std::vector<std::string> resolving;
+  std::unordered_set<std::string> onPath;
   std::unordered_map<std::string, Resolved> known;
-  std::size_t cuts = 0;
+  // Objects by vid, in document order: lookups stay constant time on long
+  // documents. Objects and vids never change during a solve.
+  std::unordered_map<std::string, std::vector<const json*>> byVid;
+  std::size_t nested = 0;
+
+  void Forget() { known.clear(); }
+
+  void Push(const std::string& name) {
+    resolving.push_back(name);
+    onPath.insert(name);
+  }
+  void Pop() {
+    onPath.erase(resolving.back());
+    resolving.pop_back();
+  }
+
+ private:
+  void IndexObjects() {
+    if (!doc.is_object()) return;
+    auto objects = doc.find("objects");
+    if (objects == doc.end() || !objects->is_array()) return;
+    for (const json& o : *objects) {
+      if (!o.is_object()) continue;
+      auto vid = o.find("vid");
+      if (vid == o.end() || !vid->is_string()) continue;
+      byVid[vid->get<std::string>()].push_back(&o);
+    }
+  }
 };
 
 json Solve(SolveContext& ctx, const json& v, int depth);
 std::string SolveExpressionText(SolveContext& ctx, const std::string& expr);
 
 // The `value` object of the first parameter with this vid, or null.
-const json* FindParameterValue(const json& doc, const std::string& name) {
-  if (!doc.is_object()) return nullptr;
-  auto objects = doc.find("objects");
-  if (objects == doc.end() || !objects->is_array()) return nullptr;
-  for (const json& o : *objects) {
-    if (!o.is_object()) continue;
-    auto vid = o.find("vid");
-    if (vid == o.end() || !vid->is_string() || vid->get_ref<const std::string&>() != name) continue;
-    auto type = o.find("type");
-    if (type == o.end() || !type->is_string() || type->get_ref<const std::string&>() != "parameter") continue;
-    auto value = o.find("value");
-    if (value == o.end() || !value->is_object()) continue;
+const json* FindParameterValue(const SolveContext& ctx, const std::string& name) {
+  auto list = ctx.byVid.find(name);
+  if (list == ctx.byVid.end()) return nullptr;
+  for (const json* o : list->second) {
+    auto type = o->find("type");
+    if (type == o->end() || !type->is_string() || type->get_ref<const std::string&>() != "parameter") continue;
+    auto value = o->find("value");
+    if (value == o->end() || !value->is_object()) continue;
     return &*value;
   }
   return nullptr;
 }
 
-Resolved EvaluateParameter(SolveContext& ctx, const std::string& name) {
-  const json* valueObj = FindParameterValue(ctx.doc, name);
-  if (!valueObj) return {};
+// The stored `value.value` of a parameter, or null when there is none to solve.
+const json* RawParameterValue(const SolveContext& ctx, const std::string& name) {
+  const json* valueObj = FindParameterValue(ctx, name);
+  if (!valueObj) return nullptr;
   auto raw = valueObj->find("value");
-  if (raw == valueObj->end() || raw->is_object() || raw->is_array()) return {};
+  if (raw == valueObj->end() || raw->is_object() || raw->is_array()) return nullptr;
+  return &*raw;
+}
+
+// Calls `visit(start, close)` for every reference "{{...}}" of an expression's
+// working text, left to right, as the solver takes them. Scanned by hand:
+// std::regex recurses per matched byte and overflows the stack on long texts.
+template <typename Visit>
+void ScanReferences(const std::string& work, Visit visit) {
+  std::size_t close = 0;  // first "}" at or after i + 2, once looked up
+  std::size_t i = 0;
+  while (i + 1 < work.size()) {
+    if (work[i] != '{' || work[i + 1] != '{') {
+      ++i;
+      continue;
+    }
+    if (close < i + 2) close = work.find('}', i + 2);
+    if (close == std::string::npos) return;
+    if (close > i + 2 && close + 1 < work.size() && work[close + 1] == '}') {
+      visit(i, close);
+      i = close + 2;
+      continue;
+    }
+    ++i;
+  }
+}
+
+// The text an expression is solved from: without "=" and leading blanks.
+std::string WorkingText(const std::string& expr) {
+  std::size_t first = 1;
+  while (first < expr.size() && IsLeadingBlank(expr[first])) ++first;
+  return expr.substr(first);
+}
+
+std::string ReferenceName(const std::string& work, std::size_t start, std::size_t close) {
+  std::string inner = work.substr(start + 2, close - start - 2);
+  return inner.substr(0, inner.find('|'));
+}
+
+// The parameters a parameter's stored expression names, in order.
+std::vector<std::string> DirectReferences(const SolveContext& ctx, const std::string& name) {
+  std::vector<std::string> names;
+  const json* raw = RawParameterValue(ctx, name);
+  if (!raw || !raw->is_string()) return names;
+  const std::string& text = raw->get_ref<const std::string&>();
+  if (text.empty() || text[0] != '=') return names;
+  const std::string work = WorkingText(text);
+  ScanReferences(work, [&](std::size_t start, std::size_t close) {
+    names.push_back(ReferenceName(work, start, close));
+  });
+  return names;
+}
+
+Resolved EvaluateParameter(SolveContext& ctx, const std::string& name) {
+  const json* raw = RawParameterValue(ctx, name);
+  if (!raw) return {};
 
   json solved = Solve(ctx, *raw, 0);
   std::string candidate;
@@ -138,22 +226,47 @@ Resolved EvaluateParameter(SolveContext& ctx, const std::string& name) {
   return {true, d};
 }
 
+// Evaluates `name` and, before it, every parameter its expression names that
+// is neither known nor being evaluated, deepest first, on a heap stack: each
+// is evaluated in the same order and with the same parameters in progress as
+// plain recursion would, so a reference back into the chain is cut the same
+// way, but chains of any length leave the call stack alone.
 Resolved ResolveReference(SolveContext& ctx, const std::string& name) {
   auto hit = ctx.known.find(name);
   if (hit != ctx.known.end()) return hit->second;
-  if (ctx.resolving.size() >= kMaxReferenceDepth ||
-      std::find(ctx.resolving.begin(), ctx.resolving.end(), name) != ctx.resolving.end()) {
-    ++ctx.cuts;
-    return {};
+  if (ctx.onPath.count(name)) return {};
+  if (ctx.nested >= kMaxNestedEvaluations) {
+    throw std::runtime_error("parameter references nested deeper than " +
+                             std::to_string(kMaxNestedEvaluations) + " levels at " + name);
   }
-  std::size_t cutsBefore = ctx.cuts;
-  ctx.resolving.push_back(name);
-  Resolved r = EvaluateParameter(ctx, name);
-  ctx.resolving.pop_back();
-  // A result that needed no cut is the same from every caller; remembering
-  // it keeps "{{a}}+{{a}}" chains from growing exponentially.
-  if (ctx.cuts == cutsBefore) ctx.known.emplace(name, r);
-  return r;
+  ++ctx.nested;
+
+  struct Frame {
+    std::vector<std::string> refs;
+    std::size_t next = 0;
+  };
+  std::vector<Frame> frames;
+  ctx.Push(name);
+  frames.push_back({DirectReferences(ctx, name)});
+  Resolved result;
+  while (!frames.empty()) {
+    Frame& top = frames.back();
+    if (top.next < top.refs.size()) {
+      const std::string& ref = top.refs[top.next++];
+      if (ctx.known.count(ref) || ctx.onPath.count(ref)) continue;
+      ctx.Push(ref);
+      frames.push_back({DirectReferences(ctx, ref)});
+      continue;
+    }
+    const std::string current = ctx.resolving.back();
+    Resolved r = EvaluateParameter(ctx, current);
+    ctx.known[current] = r;
+    ctx.Pop();
+    frames.pop_back();
+    if (frames.empty()) result = r;
+  }
+  --ctx.nested;
+  return result;
 }
 
 void AppendReference(SolveContext& ctx, const std::string& inner, std::string& out) {
@@ -172,34 +285,15 @@ void AppendReference(SolveContext& ctx, const std::string& inner, std::string& o
 
 // Solves one string that begins with "=".
 std::string SolveExpressionText(SolveContext& ctx, const std::string& expr) {
-  std::size_t first = 1;
-  while (first < expr.size() && IsLeadingBlank(expr[first])) ++first;
-  const std::string work = expr.substr(first);
-
-  // References are "{{", one or more bytes other than "}", then "}}", taken
-  // left to right. Scanned by hand: std::regex recurses per matched byte and
-  // overflows the stack on long texts.
+  const std::string work = WorkingText(expr);
   std::string out;
   out.reserve(work.size());
   std::size_t copied = 0;
-  std::size_t close = 0;  // first "}" at or after i + 2, once looked up
-  std::size_t i = 0;
-  while (i + 1 < work.size()) {
-    if (work[i] != '{' || work[i + 1] != '{') {
-      ++i;
-      continue;
-    }
-    if (close < i + 2) close = work.find('}', i + 2);
-    if (close == std::string::npos) break;
-    if (close > i + 2 && close + 1 < work.size() && work[close + 1] == '}') {
-      out.append(work, copied, i - copied);
-      AppendReference(ctx, work.substr(i + 2, close - i - 2), out);
-      i = close + 2;
-      copied = i;
-      continue;
-    }
-    ++i;
-  }
+  ScanReferences(work, [&](std::size_t start, std::size_t close) {
+    out.append(work, copied, start - copied);
+    AppendReference(ctx, work.substr(start + 2, close - start - 2), out);
+    copied = close + 2;
+  });
   out.append(work, copied, std::string::npos);
 
   if (!IsArithmetic(out)) return out;
@@ -274,6 +368,11 @@ bool HasObjectsArray(const json& doc) {
   return objects != doc.end() && objects->is_array();
 }
 
+bool IsParameter(const json& o) {
+  auto type = o.find("type");
+  return type != o.end() && type->is_string() && type->get_ref<const std::string&>() == "parameter";
+}
+
 bool ContainsBraces(const json& v) {
   return v.is_string() && v.get_ref<const std::string&>().find("{{") != std::string::npos;
 }
@@ -310,19 +409,25 @@ std::string NumberToJsonString(double v) {
 }
 
 json SolveExpression(const json& doc, const json& v) {
-  SolveContext ctx{doc, {}, {}, 0};
+  SolveContext ctx(doc);
   return Solve(ctx, v, 0);
 }
 
 void SolveAllObjects(json& doc) {
   if (!HasObjectsArray(doc)) return;
+  SolveContext ctx(doc);
   for (json& o : doc["objects"]) {
     if (!o.is_object()) continue;
     for (auto it = o.begin(); it != o.end(); ++it) {
       if (it.key() == "vid") continue;
-      // Later members see the members solved before them, as stored.
-      json solved = SolveExpression(doc, it.value());
+      // Later members see the members solved before them, as stored: once a
+      // parameter's stored value (or any object's type) changes, what was
+      // remembered may no longer hold.
+      json solved = Solve(ctx, it.value(), 0);
+      if (solved == it.value()) continue;
+      const bool affectsLookups = it.key() == "type" || IsParameter(o);
       it.value() = std::move(solved);
+      if (affectsLookups) ctx.Forget();
     }
   }
 }

@@ -156,9 +156,8 @@ TEST(SolveExpression, RepeatedReferencesStayFast) {
   EXPECT_EQ(Solved(Doc(objects), "={{p29}}"), "536870912");
 }
 
-TEST(SolveExpression, LongReferenceChainsAreBounded) {
-  // A chain listed deepest-first must be followed by recursion; past the
-  // bound its end counts as unresolved instead of exhausting the stack.
+TEST(SolveExpression, ChainsWithoutACycleAreFollowedHoweverDeep) {
+  // Listed deepest first, each step needs the next one solved before it.
   auto chain = [](int n) {
     std::vector<json> objects;
     for (int i = n; i >= 1; --i) {
@@ -167,8 +166,41 @@ TEST(SolveExpression, LongReferenceChainsAreBounded) {
     objects.push_back(Param("c0", 0));
     return Doc(objects);
   };
-  EXPECT_EQ(Solved(chain(20), "={{c20}}"), "20");
-  EXPECT_EQ(Solved(chain(100000), "={{c100000}}"), "{{c100000}}");
+  EXPECT_EQ(Solved(chain(40), "={{c40}}"), "40");
+  EXPECT_EQ(Solved(chain(20000), "={{c20000}}"), "20000");
+}
+
+TEST(SolveExpression, BranchingReferencesStayLinear) {
+  // Each parameter refers to every other: a cut chain remembered nowhere
+  // would be re-evaluated along every path (minutes for twelve).
+  std::vector<json> objects;
+  const int n = 14;
+  for (int i = 0; i < n; ++i) {
+    std::string expr = "=1";
+    for (int j = 0; j < n; ++j)
+      if (j != i) expr += "+0*{{q" + std::to_string(j) + "}}";
+    objects.push_back(Param("q" + std::to_string(i), expr));
+  }
+  // The reference that closes a cycle stays text, and "1+0*{{q0}}..." reads
+  // as the number 1.
+  const json doc = Doc(objects);
+  EXPECT_EQ(Solved(doc, "={{q0}}"), "1");
+  json all = doc;
+  SolveAllObjects(all);
+  EXPECT_EQ(all["objects"][n - 1]["value"]["value"], "1");
+
+  // A 40-level chain of doubled references, without and with a cycle at its end.
+  auto doubled = [](const std::string& tail) {
+    std::vector<json> objects;
+    for (int i = 40; i >= 1; --i) {
+      const std::string prev = "{{d" + std::to_string(i - 1) + "}}";
+      objects.push_back(Param("d" + std::to_string(i), "=" + prev + "+" + prev + tail));
+    }
+    objects.push_back(Param("d0", 1));
+    return Doc(objects);
+  };
+  EXPECT_EQ(Solved(doubled(""), "={{d40}}"), "1099511627776");
+  EXPECT_EQ(Solved(doubled("+0*{{d40}}"), "={{d40}}"), "1");
 }
 
 TEST(SolveExpression, LongTextsDoNotExhaustTheStack) {
