@@ -1,6 +1,7 @@
 #include "builders/copies.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <stdexcept>
 #include <vector>
 
@@ -21,10 +22,26 @@ struct Placement {
   bool operator==(const Placement& o) const { return angle == o.angle && offset == o.offset; }
 };
 
-void CheckCount(long long copies, const std::string& type, const std::string& vid) {
-  if (copies > kMaxCopies3D)
-    throw std::runtime_error(type + " " + vid + ": " + std::to_string(copies) +
-                             " copies exceed the limit of " + std::to_string(kMaxCopies3D));
+// The product of the factors is checked step by step, so huge rows, columns and
+// operand counts cannot wrap around into a small number.
+void CheckCount(std::initializer_list<long long> factors, const std::string& type,
+                const std::string& vid) {
+  long long copies = 1;
+  bool over = false;
+  for (long long f : factors) {
+    if (f <= 0) return;
+    if (over || copies > kMaxCopies3D / f) {
+      over = true;
+      continue;
+    }
+    copies *= f;
+  }
+  if (over || copies > kMaxCopies3D) {
+    std::string count = over ? std::string("more than ") + std::to_string(kMaxCopies3D)
+                             : std::to_string(copies);
+    throw std::runtime_error(type + " " + vid + ": " + count + " copies exceed the limit of " +
+                             std::to_string(kMaxCopies3D));
+  }
 }
 
 // Every operand copied to every placement, all united at once. Placements that repeat
@@ -60,8 +77,8 @@ Manifold BuildGrid(VexaPipeline& p, const json& doc, const json& obj, const std:
   const std::vector<std::string> refs = ReadReferenceList(obj, "baseObjects");
   if (k.rows < 1 || k.columns < 1 || refs.empty()) return Manifold();
   const std::vector<Manifold> operands = BuildOperands(p, doc, refs, vid, visiting);
-  CheckCount(static_cast<long long>(k.rows) * k.columns * static_cast<long long>(operands.size()),
-             Js(obj, "type", ""), vid);
+  CheckCount({k.rows, k.columns, static_cast<long long>(operands.size())}, Js(obj, "type", ""),
+             vid);
   std::vector<Placement> places;
   for (int r = 0; r < k.rows; ++r)
     for (int c = 0; c < k.columns; ++c) {
@@ -89,8 +106,7 @@ Manifold BuildRadialArray(VexaPipeline& p, const json& doc, const json& obj,
   const std::vector<std::string> refs = ReadReferenceList(obj, "baseObjects");
   if (refs.empty()) return Manifold();
   const std::vector<Manifold> operands = BuildOperands(p, doc, refs, vid, visiting);
-  CheckCount(static_cast<long long>(k.count) * static_cast<long long>(operands.size()),
-             Js(obj, "type", ""), vid);
+  CheckCount({k.count, static_cast<long long>(operands.size())}, Js(obj, "type", ""), vid);
   // n - 1 steps, so the copies run from 0 to the full angle inclusive.
   const double step = k.count >= 2 ? k.angle / (k.count - 1) : 0;
   const double rise = k.count >= 2 ? k.height / (k.count - 1) : 0;

@@ -1,5 +1,7 @@
 #include "builders/include_part.h"
 
+#include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -32,16 +34,22 @@ class CachesSetAside {
   std::map<std::string, kernel::CrossSection> outlines_;
 };
 
-}  // namespace
+// The embedding path while an embedded document is built, put back when it goes.
+class EmbeddedPathScope {
+ public:
+  EmbeddedPathScope(VexaPipeline& p, std::string path) : p_(p), before_(std::move(p.embeddedPath)) {
+    p_.embeddedPath = std::move(path);
+  }
+  ~EmbeddedPathScope() { p_.embeddedPath = std::move(before_); }
+  EmbeddedPathScope(const EmbeddedPathScope&) = delete;
+  EmbeddedPathScope& operator=(const EmbeddedPathScope&) = delete;
 
-Manifold BuildIncludePart(VexaPipeline& p, const json& doc, const json& obj, const std::string&,
-                          const VexaPipeline::VisitSet*) {
-  const IncludePartKeys k = ReadIncludePartKeys(obj);
-  if (k.attachmentVid.empty()) return Manifold();
-  const json& attachment = FindAttachment(doc, k.attachmentVid, "vexa");
-  const json& content = Jobj(attachment, "content");
-  if (!content.is_object()) return Manifold();
+ private:
+  VexaPipeline& p_;
+  std::string before_;
+};
 
+Manifold BuildEmbedded(VexaPipeline& p, const json& doc, const json& obj, const json& content) {
   json embedded = content;
   ApplyPartValues(embedded, obj, doc);
   SolveAllObjects(embedded);
@@ -61,6 +69,41 @@ Manifold BuildIncludePart(VexaPipeline& p, const json& doc, const json& obj, con
     }
   }
   return UniteSolids(solids, false);
+}
+
+
+}  // namespace
+
+Manifold BuildIncludePart(VexaPipeline& p, const json& doc, const json& obj, const std::string& vid,
+                          const VexaPipeline::VisitSet*) {
+  const IncludePartKeys k = ReadIncludePartKeys(obj);
+  if (k.attachmentVid.empty()) return Manifold();
+  const json& attachment = FindAttachment(doc, k.attachmentVid, "vexa");
+  const json& content = Jobj(attachment, "content");
+  if (!content.is_object()) return Manifold();
+
+  // The same attachment with the same part values gives the same part: documents that
+  // embed one part twice per level would otherwise build it 2^levels times. Under the
+  // embedding path, since attachments are looked up in the document that embeds them.
+  std::string key = p.embeddedPath;
+  key += '\x1f';
+  key += k.attachmentVid;
+  key += '\x1e';
+  key += Jobj(obj, "partvalues").dump();
+  auto hit = p.embeddedCache.find(key);
+  if (hit != p.embeddedCache.end()) return hit->second;
+  if (++p.embeddedBuilds > kMaxEmbeddedBuilds)
+    throw std::runtime_error("includepart " + vid + ": more than " +
+                             std::to_string(kMaxEmbeddedBuilds) +
+                             " embedded parts in one request");
+
+  Manifold part;
+  {
+    EmbeddedPathScope scope(p, key);
+    part = BuildEmbedded(p, doc, obj, content);
+  }
+  p.embeddedCache[key] = part;
+  return part;
 }
 
 }  // namespace vexamanifold

@@ -128,6 +128,8 @@ CrossSection VexaPipeline::Resolve2DCrossSection(const std::string& jsonStr,
                                                  const std::string& vid) {
   outlineCache.clear();
   solidCache.clear();
+  embeddedCache.clear();
+  embeddedBuilds = 0;
   json doc;
   try {
     doc = json::parse(jsonStr);

@@ -11,6 +11,8 @@ std::string VexaPipeline::Build3MFMultiObjectXML(const std::string& jsonStr,
   SolveAllObjects(doc);
   ResolveDropdowns(doc);
   solidCache.clear();
+  embeddedCache.clear();
+  embeddedBuilds = 0;
   outlineCache.clear();
 
   // Colours are on for the whole export and put back afterwards, also on failure.

@@ -47,6 +47,8 @@ Manifold UniteSolids(const std::vector<Manifold>& solids, bool dropFailures) {
 
 Manifold VexaPipeline::Build(const std::string& jsonStr, const std::string& vid) {
   solidCache.clear();
+  embeddedCache.clear();
+  embeddedBuilds = 0;
   outlineCache.clear();
   json doc;
   try {

@@ -25,6 +25,8 @@ int SegmentsFromNumber(double value);
 
 // Reference chains deeper than this fail the request instead of exhausting the stack.
 constexpr size_t kMaxReferenceDepth = 512;
+// Embedded documents built in one request, however they nest.
+constexpr size_t kMaxEmbeddedBuilds = 1000;
 
 class VexaPipeline {
  public:
@@ -41,6 +43,11 @@ class VexaPipeline {
   bool wantColors = false;
   std::map<std::string, kernel::Manifold> solidCache;
   std::map<std::string, kernel::CrossSection> outlineCache;
+  // Embedded parts of this request, each built once per attachment and part values
+  // (keyed under the path of the parts that embed it), and how many were built.
+  std::map<std::string, kernel::Manifold> embeddedCache;
+  std::string embeddedPath;
+  size_t embeddedBuilds = 0;
 
   // Parses and solves the document, then builds `vid` ("_all_": every visible object).
   // A document that does not parse builds to the empty solid.

@@ -158,11 +158,15 @@ TEST(CopyBound, HugePatternsFailWithAMessage) {
       Pattern("rectangularGrid", {{"rows", 1000}, {"columns", 1000}}),
       Pattern("hexagonalGrid", {{"rows", 2147483647}, {"columns", 2147483647}}),
       Pattern("radialArray", {{"count", 100000000}}),
+      // 3 x (2^31 - 1)^2 wraps a signed 64-bit product around to a small number.
+      Pattern("rectangularGrid", {{"rows", 2147483647}, {"columns", 2147483647}},
+              {"c", "c2", "c3"}),
   };
   for (const json& pattern : patterns) {
     vexamanifold::VexaPipeline p;
     try {
-      p.Build(Document({kCube5, pattern}).dump(), "g");
+      p.Build(Document({kCube5, CubeObject("c2", 1, 1, 1), CubeObject("c3", 2, 2, 2), pattern}).dump(),
+              "g");
       ADD_FAILURE() << "no error for " << pattern.dump();
     } catch (const std::runtime_error& e) {
       EXPECT_NE(std::string(e.what()).find("copies exceed the limit"), std::string::npos) << e.what();

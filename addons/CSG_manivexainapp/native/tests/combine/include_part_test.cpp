@@ -133,5 +133,50 @@ TEST(IncludePart, UnreadableImportanceFailsTheBuild) {
   EXPECT_THROW(BuildDoc(doc, "inc"), std::exception);
 }
 
+TEST(IncludePart, EachEmbeddedPartIsBuiltOncePerPartValues) {
+  // Every level embeds the next one twice: 2^18 builds if each include built anew.
+  json level = Document({CubeObject("c", 2, 2, 2)});
+  for (int i = 0; i < 18; ++i) {
+    level = Document({Include({{"vid", "a"}}), Include({{"vid", "b"}, {"move", {{"x", 1}}}}),
+                      {{"vid", "u"}, {"type", "union"}, {"baseObjects", {"a", "b"}}}},
+                     {Attachment("att", "vexa", level)});
+  }
+  vexamanifold::VexaPipeline p;
+  const kernel::Manifold s = p.Build(level.dump(), "u");
+  // Each level is its part and that part moved by 1 mm: 2 + 18 mm long.
+  EXPECT_NEAR(ExtentOf(s).max[0], 20, 1e-9);
+  EXPECT_EQ(p.embeddedBuilds, 18u);
+
+  // Other part values build the part again.
+  const json doc = Document({Include({{"vid", "a"}, {"partvalues", {3}}}),
+                             Include({{"vid", "b"}, {"partvalues", {3}}}),
+                             Include({{"vid", "c"}, {"partvalues", {4}}}),
+                             {{"vid", "u"}, {"type", "union"}, {"baseObjects", {"a", "b", "c"}}}},
+                            {Attachment("att", "vexa", Embedded())});
+  vexamanifold::VexaPipeline q;
+  q.Build(doc.dump(), "u");
+  EXPECT_EQ(q.embeddedBuilds, 2u);
+}
+
+TEST(IncludePart, EmbeddedBuildsAreBounded) {
+  std::vector<json> objects;
+  json operands = json::array();
+  for (int i = 0; i <= 1000; ++i) {
+    const std::string vid = "i" + std::to_string(i);
+    objects.push_back(Include({{"vid", vid}, {"partvalues", {i}}}));
+    operands.push_back(vid);
+  }
+  objects.push_back({{"vid", "u"}, {"type", "union"}, {"baseObjects", operands}});
+  json tiny = Document({CubeObject("c", 1, 1, 1)});
+  const json doc = Document(objects, {Attachment("att", "vexa", tiny)});
+  vexamanifold::VexaPipeline p;
+  try {
+    p.Build(doc.dump(), "u");
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("embedded parts in one request"), std::string::npos) << e.what();
+  }
+}
+
 }  // namespace
 }  // namespace combinetest
