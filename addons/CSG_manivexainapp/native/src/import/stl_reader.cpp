@@ -113,8 +113,9 @@ kernel::Manifold ReadBinary(const uint8_t* data, size_t size) {
   kernel::Manifold solid = Construct(mesh, &status);
   const size_t numVert = mesh.vertProperties.size() / 3;
   if (status == kernel::Status::NoError) {
+    // The kernel may split pinched corners: report the vertices of the solid it built.
     std::printf("[Manivexa STL] OK: %u tris -> %zu verts (dedup) -> manifold\n", triCount,
-                numVert);
+                solid.NumVert());
   } else {
     std::printf(
         "[Manivexa STL] FAILED: Manifold status=%d (%s), numVert=%zu, numTri=%u, size=%zu "
@@ -172,7 +173,7 @@ kernel::Manifold ReadAscii(const uint8_t* data, size_t size) {
   const unsigned numTri = static_cast<unsigned>(mesh.triVerts.size() / 3);
   if (status == kernel::Status::NoError) {
     std::printf("[Manivexa STL] OK (ASCII): %u tris, %zu verts (dedup) -> manifold\n", numTri,
-                numVert);
+                solid.NumVert());
   } else {
     std::printf(
         "[Manivexa STL] FAILED (ASCII): Manifold status=%d (%s), numVert=%zu, numTri=%u, "

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 #include "pipeline/accessors.h"
 #include "pipeline/dispatch.h"
@@ -44,6 +45,22 @@ Manifold UniteSolids(const std::vector<Manifold>& solids, bool dropFailures) {
   }
   return result;
 }
+
+namespace {
+
+void CheckCoordinates(const Manifold& solid, const std::string& vid) {
+  if (solid.IsEmpty()) return;
+  const kernel::Box box = solid.BoundingBox();
+  const double lo[3] = {box.min.x, box.min.y, box.min.z};
+  const double hi[3] = {box.max.x, box.max.y, box.max.z};
+  for (int a = 0; a < 3; ++a) {
+    // Written so that NaN fails too.
+    if (!(lo[a] >= -kMaxCoordinate && hi[a] <= kMaxCoordinate))
+      throw std::runtime_error("object " + vid + ": coordinates beyond +-1e8 mm or not finite");
+  }
+}
+
+}  // namespace
 
 Manifold VexaPipeline::Build(const std::string& jsonStr, const std::string& vid) {
   solidCache.clear();
@@ -104,6 +121,7 @@ Manifold VexaPipeline::BuildInner(const json& doc, const std::string& vid,
   // Flat 2D kinds are placed in the plane by their own builder.
   if (!Is2DObjectType(type)) solid = ApplyTransformation(solid, obj);
   if (wantColors) solid = ApplyColorProps(solid, obj);
+  CheckCoordinates(solid, vid);
 
   solidCache[vid] = solid;
   return solid;

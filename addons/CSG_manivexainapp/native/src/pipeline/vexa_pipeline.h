@@ -25,6 +25,9 @@ int SegmentsFromNumber(double value);
 
 // Reference chains deeper than this fail the request instead of exhausting the stack.
 constexpr size_t kMaxReferenceDepth = 512;
+// Solids reaching beyond this many millimetres from the origin (or to infinity) fail the
+// request: the reply's single-precision coordinates would turn them into inf or NaN.
+constexpr double kMaxCoordinate = 1e8;
 // Embedded documents built in one request, however they nest.
 constexpr size_t kMaxEmbeddedBuilds = 1000;
 

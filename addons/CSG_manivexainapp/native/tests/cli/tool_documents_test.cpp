@@ -203,5 +203,30 @@ TEST(DocumentsSegments, PipelineSegmentsReachTheKernel) {
   EXPECT_TRUE(fallback.IsClosed());
 }
 
+// Coordinates a reply cannot carry as single floats fail the request with a message; no
+// reply holds inf or NaN.
+TEST(DocumentsRange, OutOfRangeCoordinatesFailClearly) {
+  const json cases[] = {
+      {{"vid", "o"}, {"type", "cube"}, {"size", {{"x", 1e300}}}},
+      {{"vid", "o"}, {"type", "cube"}, {"move", {{"x", 1e308}}}},
+      {{"vid", "o"}, {"type", "sphere"}, {"size", 1e9}, {"rotate", {{"z", 45}}}},
+      {{"vid", "o"}, {"type", "stretch"}, {"baseObjects", {"c"}}, {"scale", {{"x", 1e300}}}},
+  };
+  for (const json& o : cases) {
+    const json doc = Doc(json::array({o, {{"vid", "c"}, {"type", "cube"}}}));
+    const json req = {{"jsonStr", doc.dump()}, {"vid", "o"}, {"segments", 8}};
+    const RunResult r = RunTool({"build"}, req.dump());
+    EXPECT_EQ(r.exitCode, 1) << o.dump();
+    EXPECT_EQ(r.out, "") << o.dump();
+    EXPECT_NE(r.err.find("coordinates beyond"), std::string::npos) << r.err;
+  }
+  // Under "_all_" the object is left out like any other that cannot be built.
+  const json doc = Doc(json::array({cases[1], {{"vid", "c"}, {"type", "cube"}}}));
+  const json req = {{"jsonStr", doc.dump()}, {"vid", "_all_"}};
+  const RunResult r = RunTool({"build"}, req.dump());
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NEAR(DecodeMeshReply(json::parse(r.out)).Volume(), 1000, 1e-6);  // the plain cube
+}
+
 }  // namespace
 }  // namespace clitest

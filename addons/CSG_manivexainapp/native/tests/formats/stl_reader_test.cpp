@@ -189,6 +189,22 @@ TEST(StlReader, BinaryWithSolidHeaderIsReadAsAsciiAndGivesNothing) {
   EXPECT_TRUE(solid.IsEmpty());
 }
 
+TEST(StlReader, ReportsTheVerticesOfTheBuiltSolid) {
+  // Two cubes sharing one corner: 15 welded vertices, 16 in the solid (the shared
+  // corner once per cube).
+  std::vector<Tri> tris = CubeTriangles(1);
+  for (Tri t : CubeTriangles(1)) {
+    for (auto& v : t)
+      for (float& x : v) x += 1;
+    tris.push_back(t);
+  }
+  kernel::Manifold solid;
+  const std::string line = Read(BinaryStl(tris), &solid);
+  EXPECT_EQ(line, "[Manivexa STL] OK: 24 tris -> " + std::to_string(solid.NumVert()) +
+                      " verts (dedup) -> manifold\n");
+  EXPECT_EQ(solid.NumVert(), 16u);
+}
+
 TEST(StlReader, DegenerateTrianglesAreKeptForTheKernel) {
   std::vector<Tri> tris = CubeTriangles();
   tris.push_back({tris[0][0], tris[0][0], tris[0][1]});  // two equal corners
