@@ -21,7 +21,7 @@ std::vector<Manifold> BuildOperands(VexaPipeline& pipeline, const json& doc,
 
 Manifold OperandUnion(VexaPipeline& pipeline, const json& doc, const std::vector<std::string>& vids,
                       const std::string& referrer, const VisitSet* visiting) {
-  return UniteSolids(BuildOperands(pipeline, doc, vids, referrer, visiting), false);
+  return UniteSolids(BuildOperands(pipeline, doc, vids, referrer, visiting));
 }
 
 namespace {

@@ -22,23 +22,18 @@ struct Placement {
   bool operator==(const Placement& o) const { return angle == o.angle && offset == o.offset; }
 };
 
-// The product of the factors is checked step by step, so huge rows, columns and
+// The product of the factors is taken with an overflow check, so huge rows, columns and
 // operand counts cannot wrap around into a small number.
 void CheckCount(std::initializer_list<long long> factors, const std::string& type,
                 const std::string& vid) {
   long long copies = 1;
-  bool over = false;
+  bool overflow = false;
   for (long long f : factors) {
     if (f <= 0) return;
-    if (over || copies > kMaxCopies3D / f) {
-      over = true;
-      continue;
-    }
-    copies *= f;
+    if (!overflow && __builtin_mul_overflow(copies, f, &copies)) overflow = true;
   }
-  if (over || copies > kMaxCopies3D) {
-    std::string count = over ? std::string("more than ") + std::to_string(kMaxCopies3D)
-                             : std::to_string(copies);
+  if (overflow || copies > kMaxCopies3D) {
+    const std::string count = overflow ? "more than 2^63" : std::to_string(copies);
     throw std::runtime_error(type + " " + vid + ": " + count + " copies exceed the limit of " +
                              std::to_string(kMaxCopies3D));
   }
@@ -68,7 +63,7 @@ Manifold UniteCopies(const std::vector<Manifold>& operands, const std::vector<Pl
       if (pl.offset.x != 0 || pl.offset.y != 0 || pl.offset.z != 0) c = c.Translate(pl.offset);
       copies.push_back(std::move(c));
     }
-  return UniteSolids(copies, false);
+  return UniteSolids(copies);
 }
 
 Manifold BuildGrid(VexaPipeline& p, const json& doc, const json& obj, const std::string& vid,

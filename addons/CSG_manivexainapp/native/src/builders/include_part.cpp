@@ -20,10 +20,14 @@ class CachesSetAside {
   explicit CachesSetAside(VexaPipeline& p) : p_(p) {
     std::swap(solids_, p_.solidCache);
     std::swap(outlines_, p_.outlineCache);
+    std::swap(index_, p_.objectIndex);
+    std::swap(indexBuilt_, p_.objectIndexBuilt);
   }
   ~CachesSetAside() {
     p_.solidCache = std::move(solids_);
     p_.outlineCache = std::move(outlines_);
+    p_.objectIndex = std::move(index_);
+    p_.objectIndexBuilt = indexBuilt_;
   }
   CachesSetAside(const CachesSetAside&) = delete;
   CachesSetAside& operator=(const CachesSetAside&) = delete;
@@ -32,6 +36,8 @@ class CachesSetAside {
   VexaPipeline& p_;
   std::map<std::string, Manifold> solids_;
   std::map<std::string, kernel::CrossSection> outlines_;
+  std::unordered_map<std::string, const json*> index_;
+  bool indexBuilt_ = false;
 };
 
 // The embedding path while an embedded document is built, put back when it goes.
@@ -68,7 +74,7 @@ Manifold BuildEmbedded(VexaPipeline& p, const json& doc, const json& obj, const 
       if (!s.IsEmpty()) solids.push_back(std::move(s));
     }
   }
-  return UniteSolids(solids, false);
+  return UniteSolids(solids);
 }
 
 

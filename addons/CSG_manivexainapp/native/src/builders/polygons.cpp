@@ -53,7 +53,7 @@ Manifold BuildPolygons(VexaPipeline&, const json& doc, const json& obj, const st
     Manifold s = StlBufferToManifold(bytes, 0);
     if (!s.IsEmpty()) solids.push_back(std::move(s));
   }
-  return UniteSolids(solids, false);
+  return UniteSolids(solids);
 }
 
 }  // namespace vexamanifold

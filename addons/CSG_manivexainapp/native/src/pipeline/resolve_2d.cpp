@@ -130,6 +130,7 @@ CrossSection VexaPipeline::Resolve2DCrossSection(const std::string& jsonStr,
   solidCache.clear();
   embeddedCache.clear();
   embeddedBuilds = 0;
+  objectIndexBuilt = false;
   json doc;
   try {
     doc = json::parse(jsonStr);
@@ -147,7 +148,7 @@ CrossSection VexaPipeline::Resolve2DCrossSectionInner(const json& doc, const std
   auto cached = outlineCache.find(vid);
   if (cached != outlineCache.end()) return cached->second;
 
-  const json& obj = FindObject(doc, vid);
+  const json& obj = LookUpObject(doc, vid);
   if (obj.is_null()) {
     outlineCache[vid] = CrossSection();
     return CrossSection();

@@ -13,6 +13,7 @@ std::string VexaPipeline::Build3MFMultiObjectXML(const std::string& jsonStr,
   solidCache.clear();
   embeddedCache.clear();
   embeddedBuilds = 0;
+  objectIndexBuilt = false;
   outlineCache.clear();
 
   // Colours are on for the whole export and put back afterwards, also on failure.

@@ -24,26 +24,30 @@ int SegmentsFromNumber(double value) {
   return static_cast<int>(value);  // truncates toward zero
 }
 
-Manifold UniteSolids(const std::vector<Manifold>& solids, bool dropFailures) {
+Manifold UniteSolids(const std::vector<Manifold>& solids) {
   std::vector<Manifold> parts;
   for (const Manifold& s : solids)
     if (!s.IsEmpty()) parts.push_back(s);
   if (parts.empty()) return Manifold();
   if (parts.size() == 1) return parts.front();
-  try {
-    return Manifold::BatchBoolean(parts, kernel::OpType::Add);
-  } catch (const kernel::KernelError&) {
-    if (!dropFailures) throw;
-  }
-  // One at a time, so that only the solid whose union fails is lost.
-  Manifold result = parts.front();
-  for (size_t i = 1; i < parts.size(); ++i) {
-    try {
-      result = result + parts[i];
-    } catch (const kernel::KernelError&) {
+  return Manifold::BatchBoolean(parts, kernel::OpType::Add);
+}
+
+const json& VexaPipeline::LookUpObject(const json& doc, const std::string& vid) {
+  if (!objectIndexBuilt) {
+    objectIndexBuilt = true;
+    objectIndex.clear();
+    const json& objects = Jobj(doc, "objects");
+    if (objects.is_array() || objects.is_object()) {
+      for (const json& o : objects) {
+        const json& id = Jobj(o, "vid");
+        if (id.is_string() && !id.get_ref<const std::string&>().empty())
+          objectIndex.emplace(id.get<std::string>(), &o);
+      }
     }
   }
-  return result;
+  auto it = objectIndex.find(vid);
+  return it == objectIndex.end() ? NullJson() : *it->second;
 }
 
 namespace {
@@ -66,6 +70,7 @@ Manifold VexaPipeline::Build(const std::string& jsonStr, const std::string& vid)
   solidCache.clear();
   embeddedCache.clear();
   embeddedBuilds = 0;
+  objectIndexBuilt = false;
   outlineCache.clear();
   json doc;
   try {
@@ -96,7 +101,7 @@ Manifold VexaPipeline::BuildAll(const json& doc, const VisitSet* visiting) {
   }
   // A failed union is not one object's fault: leaving solids out would answer a wrong
   // shape as if it were right, so it fails the request.
-  return UniteSolids(solids, false);
+  return UniteSolids(solids);
 }
 
 Manifold VexaPipeline::BuildInner(const json& doc, const std::string& vid,
@@ -107,7 +112,7 @@ Manifold VexaPipeline::BuildInner(const json& doc, const std::string& vid,
   auto cached = solidCache.find(vid);
   if (cached != solidCache.end()) return cached->second;
 
-  const json& obj = FindObject(doc, vid);
+  const json& obj = LookUpObject(doc, vid);
   if (obj.is_null()) {
     solidCache[vid] = Manifold();
     return Manifold();

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -46,6 +47,10 @@ class VexaPipeline {
   bool wantColors = false;
   std::map<std::string, kernel::Manifold> solidCache;
   std::map<std::string, kernel::CrossSection> outlineCache;
+  // The objects of the document the caches belong to, by vid (first one wins), made on
+  // the first lookup; it lives and goes with the caches.
+  std::unordered_map<std::string, const json*> objectIndex;
+  bool objectIndexBuilt = false;
   // Embedded parts of this request, each built once per attachment and part values
   // (keyed under the path of the parts that embed it), and how many were built.
   std::map<std::string, kernel::Manifold> embeddedCache;
@@ -58,6 +63,10 @@ class VexaPipeline {
 
   // `doc` is already parsed and solved. Never returns a failure value: nothing is the
   // empty solid. Builder and kernel exceptions propagate (except under "_all_").
+  // FindObject through the index: the same object, without walking the document per
+  // reference.
+  const json& LookUpObject(const json& doc, const std::string& vid);
+
   kernel::Manifold BuildInner(const json& doc, const std::string& vid,
                               const VisitSet* visiting = nullptr);
 
@@ -86,9 +95,8 @@ class VexaPipeline {
   kernel::Manifold BuildAll(const json& doc, const VisitSet* visiting);
 };
 
-// Union of the non-empty solids, in a balanced tree. If the kernel cannot unite them all
-// at once, they are united one at a time and a solid whose union fails is dropped when
-// `dropFailures` is set (otherwise the failure propagates).
-kernel::Manifold UniteSolids(const std::vector<kernel::Manifold>& solids, bool dropFailures);
+// Union of the non-empty solids, in a balanced tree; a union the kernel cannot compute
+// throws, since leaving a solid out would answer a wrong shape.
+kernel::Manifold UniteSolids(const std::vector<kernel::Manifold>& solids);
 
 }  // namespace vexamanifold

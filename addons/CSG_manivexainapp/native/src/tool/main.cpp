@@ -33,7 +33,13 @@ int Run(const std::string& op, const StdoutGuard& guard) {
     }
     std::string text = reply.dump(-1, ' ', false, json::error_handler_t::strict);
     text += '\n';
-    guard.Write(text);
+    // Once the reply is handed over the request has succeeded; a reader that went away
+    // sees a short line, which it cannot take for a reply.
+    try {
+      guard.Write(text);
+    } catch (const std::exception& e) {
+      std::cerr << e.what() << '\n';
+    }
     return 0;
   } catch (const std::exception& e) {
     std::cerr << e.what() << '\n';

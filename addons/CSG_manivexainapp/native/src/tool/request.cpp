@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <stdexcept>
 #include <system_error>
 
 namespace vexamanifold {
@@ -36,7 +37,12 @@ int ReadSegments(const nlohmann::json& request, int fallback) {
 
 bool OptionalBool(const nlohmann::json& request, const char* key, bool fallback) {
   if (!request.is_object() || !request.contains(key)) return fallback;
-  return request.at(key).get<bool>();
+  const nlohmann::json& value = request.at(key);
+  // The JSON library's own message does not say which key was wrong.
+  if (!value.is_boolean())
+    throw std::invalid_argument(std::string(key) + " must be a boolean, but is " +
+                                value.type_name());
+  return value.get<bool>();
 }
 
 std::string OptionalString(const nlohmann::json& request, const char* key,

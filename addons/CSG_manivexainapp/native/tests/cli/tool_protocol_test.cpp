@@ -1,6 +1,11 @@
 // The tool's command line, exit codes, standard error and reply framing.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include <nlohmann/json.hpp>
 
 #include "mesh_reply.h"
@@ -230,6 +235,16 @@ TEST(ProtocolReply, InvalidUtf8InRequestFailsCleanly) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_FALSE(r.err.empty());
+}
+
+// Once the reply has been handed to the write the request has succeeded, even when the
+// write itself fails (a full disk here).
+TEST(ProtocolReply, FailedFinalWriteStillExitsZero) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  const std::string cmd = std::string("'") + MANIVEXA_CLI + "' probe > /dev/full 2>/dev/null";
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -85,6 +85,10 @@ template <typename Body>
 Streams InChild(Body body) {
   int out[2], err[2];
   if (pipe(out) || pipe(err)) return {};
+  // What the test's own streams still buffer would otherwise be written a second time,
+  // by the child, into its pipes.
+  std::cout.flush();
+  std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(out[1], 1);
