@@ -312,7 +312,7 @@
   function builtinGenerate(file, vid, aim, resolution, attempt) {
     var view = isViewAim(aim);
     var download = isDownloadAim(aim);
-    if (!view && !download && !AIMS[aim]) return;
+    if (!view && !download && !hasOwn.call(AIMS, aim)) return;
     if (!accepted(vid, aim) || hiddenIn(file, vid)) {
       if (view) Q.notifyDone(vid);
       return;
