@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <stdexcept>
 
 #ifndef MANIVEXA_CLI
@@ -15,7 +16,12 @@
 
 namespace clitest {
 
-RunResult RunTool(const std::vector<std::string>& args, const std::string& input) {
+RunResult RunTool(const std::vector<std::string>& args, const std::string& input,
+                  double timeLimitSeconds) {
+  const auto start = std::chrono::steady_clock::now();
+  auto elapsed = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
   signal(SIGPIPE, SIG_IGN);  // the tool may exit without reading its input
   int in[2], out[2], err[2];
   if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe failed");
@@ -58,7 +64,18 @@ RunResult RunTool(const std::vector<std::string>& args, const std::string& input
     if (outOpen) fds[n++] = {out[0], POLLIN, 0};
     if (errOpen) fds[n++] = {err[0], POLLIN, 0};
     if (inFd >= 0) fds[n++] = {inFd, POLLOUT, 0};
-    if (poll(fds, n, -1) < 0) {
+    int waitMs = -1;
+    if (timeLimitSeconds > 0) {
+      const double left = timeLimitSeconds - elapsed();
+      if (left <= 0) {
+        kill(pid, SIGKILL);
+        result.timedOut = true;
+        break;
+      }
+      waitMs = static_cast<int>(left * 1000) + 1;
+    }
+    const int ready = poll(fds, n, waitMs);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -90,6 +107,8 @@ RunResult RunTool(const std::vector<std::string>& args, const std::string& input
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  result.seconds = elapsed();
   return result;
 }
 

@@ -1,0 +1,140 @@
+#include "random_documents.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace clitest {
+
+using nlohmann::json;
+
+namespace {
+
+// splitmix64: small, and unlike the standard distributions the same everywhere.
+class Random {
+ public:
+  explicit Random(uint64_t seed) : state_(seed) {}
+  uint64_t Next() {
+    uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+  }
+  int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
+  bool Chance(int percent) { return Below(100) < percent; }
+  template <typename T, size_t N>
+  const T& Pick(const T (&items)[N]) {
+    return items[Below(static_cast<int>(N))];
+  }
+
+ private:
+  uint64_t state_;
+};
+
+const double kSizes[] = {0.0001, 0.01, 0.5, 1, 2.5, 5, 10, 20, 50, 100};
+const double kMoves[] = {0, 0, 0.5, -1, 2, 5, -7.5, 10, 25};
+const double kTurns[] = {0, 7.5, 30, 45, 90, -90, 180};
+
+double Size(Random& r) { return r.Pick(kSizes); }
+
+void Place(Random& r, json& o) {
+  if (r.Chance(60)) o["move"] = {{"x", r.Pick(kMoves)}, {"y", r.Pick(kMoves)}, {"z", r.Pick(kMoves)}};
+  if (r.Chance(50)) {
+    json turn = json::object();
+    for (const char* axis : {"x", "y", "z"})
+      if (r.Chance(50)) turn[axis] = r.Pick(kTurns);
+    o["rotate"] = turn;
+  }
+  if (r.Chance(40)) {
+    char colour[16];
+    std::snprintf(colour, sizeof colour, "#%02x%02x%02x", r.Below(256), r.Below(256), r.Below(256));
+    o["color"] = {{"color", colour}};
+  }
+}
+
+json Primitive(Random& r, const std::string& vid) {
+  static const char* const kTypes[] = {"cube", "cylinder", "sphere", "cone", "torus", "triangle"};
+  const std::string type = r.Pick(kTypes);
+  json o = {{"vid", vid}, {"type", type}};
+  if (type == "cube") {
+    o["size"] = {{"x", Size(r)}, {"y", Size(r)}, {"z", Size(r)}};
+  } else if (type == "cylinder") {
+    o["size"] = {{"diameter", Size(r)}, {"height", Size(r)}};
+    if (r.Chance(30)) o["size"]["tapering"] = r.Pick(kMoves);
+  } else if (type == "sphere") {
+    o["size"] = {{"diameter", Size(r)}};
+  } else if (type == "cone") {
+    o["size"] = {{"diameter", Size(r)}, {"height", Size(r)}};
+  } else if (type == "torus") {
+    o["size"] = {{"majorDiameter", Size(r)}, {"tubeDiameter", Size(r)}};
+  } else {
+    o["size"] = {{"width", Size(r)}, {"height", Size(r)}, {"depth", Size(r)}};
+  }
+  Place(r, o);
+  if (r.Chance(15)) o["visible"] = false;
+  return o;
+}
+
+json Operands(Random& r, const std::vector<std::string>& made, int most) {
+  json list = json::array();
+  const int n = 1 + r.Below(most);
+  for (int i = 0; i < n; ++i) list.push_back(made[r.Below(static_cast<int>(made.size()))]);
+  return list;
+}
+
+json Operation(Random& r, const std::string& vid, const std::vector<std::string>& made) {
+  static const char* const kTypes[] = {"union",  "subtract",        "intersect",   "stretch",
+                                       "mirror", "rectangularGrid", "radialArray", "hexagonalGrid"};
+  static const double kSpacings[] = {0.5, 5, 10, 20};
+  static const double kScales[] = {50, 100, 150, 300};
+  static const char* const kAxes[] = {"x", "y", "z"};
+  const std::string type = r.Pick(kTypes);
+  json o = {{"vid", vid}, {"type", type}, {"baseObjects", Operands(r, made, 3)}};
+  if (type == "subtract") o["subtractObjects"] = Operands(r, made, 2);
+  if (type == "intersect") o["intersectObjects"] = Operands(r, made, 2);
+  if (type == "stretch") o["scale"] = {{"x", r.Pick(kScales)}, {"y", r.Pick(kScales)}, {"z", r.Pick(kScales)}};
+  if (type == "mirror") o["mirror"] = {{"axis", r.Pick(kAxes)}, {"offset", 0}};
+  if (type == "rectangularGrid" || type == "hexagonalGrid") {
+    o["grid"] = {{"rows", 1 + r.Below(3)}, {"columns", 1 + r.Below(3)},
+                 {"x", r.Pick(kSpacings)}, {"y", r.Pick(kSpacings)}};
+  }
+  if (type == "radialArray") {
+    static const double kAngles[] = {90, 180, 360};
+    static const double kRadii[] = {0, 5, 10};
+    o["grid"] = {{"instanceCount", 2 + r.Below(5)}, {"degree", r.Pick(kAngles)},
+                 {"height", r.Chance(30) ? 5.0 : 0.0}, {"radius", r.Pick(kRadii)}};
+  }
+  if (r.Chance(30)) Place(r, o);
+  return o;
+}
+
+}  // namespace
+
+json RandomRequest::Request() const {
+  return {{"jsonStr", doc.dump()}, {"vid", vid}, {"segments", segments}, {"wantColors", wantColors}};
+}
+
+RandomRequest RandomDocument(uint64_t seed) {
+  Random r(seed * 0x100000001b3ULL + 1);
+  RandomRequest req;
+  json objects = json::array();
+  std::vector<std::string> made;
+  const int primitives = 2 + r.Below(4);
+  for (int i = 0; i < primitives; ++i) {
+    made.push_back("p" + std::to_string(i));
+    objects.push_back(Primitive(r, made.back()));
+  }
+  const int operations = 1 + r.Below(6);
+  for (int i = 0; i < operations; ++i) {
+    const std::string vid = "b" + std::to_string(i);
+    objects.push_back(Operation(r, vid, made));
+    made.push_back(vid);
+  }
+  req.doc = {{"vid", "random" + std::to_string(seed)}, {"name", "random"}, {"objects", objects}};
+  req.vid = r.Chance(20) ? "_all_" : made.back();
+  static const int kSegments[] = {8, 12, 16, 24, 32};
+  req.segments = r.Pick(kSegments);
+  req.wantColors = r.Chance(50);
+  return req;
+}
+
+}  // namespace clitest

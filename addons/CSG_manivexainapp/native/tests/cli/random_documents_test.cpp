@@ -1,0 +1,138 @@
+// Seeded random documents through the tool: none may kill it, hang it, or answer with
+// anything but one clean reply line (or a clean failure with a message). A failing seed
+// prints its request, so it can be replayed:
+//   RANDOM_DOC_SEED=<seed> cli_tests --gtest_filter='RandomDocuments.*'
+// RANDOM_DOC_COUNT sets how many seeds run (default 200).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "mesh_reply.h"
+#include "random_documents.h"
+#include "tool_runner.h"
+
+namespace clitest {
+namespace {
+
+using nlohmann::json;
+
+// Generous for a loaded 2-core machine; a document this slow counts as a hang.
+constexpr double kTimeLimitSeconds = 20;
+
+// Closed and consistently oriented by position: the reply splits vertices at colour
+// seams, so indices alone cannot tell.
+bool ClosedByPosition(const DecodedMesh& m) {
+  using Key = std::tuple<float, float, float>;
+  std::map<Key, uint32_t> ids;
+  std::vector<uint32_t> welded(m.NumVert());
+  for (size_t v = 0; v < m.NumVert(); ++v) {
+    const float* p = &m.props[v * m.numProp];
+    welded[v] = ids.emplace(Key{p[0], p[1], p[2]}, static_cast<uint32_t>(ids.size())).first->second;
+  }
+  std::map<std::pair<uint32_t, uint32_t>, int> edges;
+  for (size_t t = 0; t < m.NumTri(); ++t)
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t a = welded[m.indices[3 * t + k]], b = welded[m.indices[3 * t + (k + 1) % 3]];
+      if (a == b) continue;  // a sliver collapsed by single-float rounding
+      ++edges[{a, b}];
+      --edges[{b, a}];
+    }
+  return std::all_of(edges.begin(), edges.end(), [](const auto& e) { return e.second == 0; });
+}
+
+// Empty when the run was clean, else what was wrong.
+std::string Judge(const RunResult& r) {
+  if (r.timedOut) return "no answer within " + std::to_string(static_cast<int>(kTimeLimitSeconds)) + " s";
+  if (r.signal) return "killed by signal " + std::to_string(r.signal) + " (" + strsignal(r.signal) + ")";
+  if (r.exitCode == 1) {
+    if (!r.out.empty()) return "failed, but wrote to standard output";
+    if (r.err.empty()) return "failed without a message";
+    return "";
+  }
+  if (r.exitCode != 0) return "exit code " + std::to_string(r.exitCode);
+  if (r.out.empty() || r.out.find('\n') != r.out.size() - 1) return "reply is not one line";
+  json reply;
+  try {
+    reply = json::parse(r.out);
+  } catch (const std::exception& e) {
+    return std::string("reply is not JSON: ") + e.what();
+  }
+  if (reply.contains("empty")) return reply == json{{"empty", true}} ? "" : "odd empty reply";
+  DecodedMesh m;
+  try {
+    m = DecodeMeshReply(reply);
+  } catch (const std::exception& e) {
+    return std::string("reply does not decode: ") + e.what();
+  }
+  if (m.NumTri() == 0) return "mesh reply without triangles";
+  if (!m.IndicesValid()) return "indices beyond the vertices";
+  for (float f : m.props)
+    if (!std::isfinite(f)) return "non-finite vertex data";
+  if (!ClosedByPosition(m)) return "mesh is not closed";
+  return "";
+}
+
+uint64_t EnvNumber(const char* name, uint64_t fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::strtoull(v, nullptr, 10) : fallback;
+}
+
+TEST(RandomDocuments, NoneCrashesHangsOrAnswersUncleanly) {
+  std::vector<uint64_t> seeds;
+  if (std::getenv("RANDOM_DOC_SEED")) {
+    seeds.push_back(EnvNumber("RANDOM_DOC_SEED", 0));
+  } else {
+    const uint64_t count = EnvNumber("RANDOM_DOC_COUNT", 200);
+    for (uint64_t s = 1; s <= count; ++s) seeds.push_back(s);
+  }
+
+  std::mutex lock;
+  std::atomic<size_t> next{0};
+  size_t built = 0, empty = 0, refused = 0;
+  double slowest = 0;
+  uint64_t slowestSeed = 0;
+  std::map<std::string, size_t> refusals;
+  auto work = [&] {
+    for (size_t i; (i = next++) < seeds.size();) {
+      const RandomRequest req = RandomDocument(seeds[i]);
+      const RunResult r = RunTool({"build"}, req.Request().dump(), kTimeLimitSeconds);
+      const std::string fault = Judge(r);
+      std::lock_guard<std::mutex> guard(lock);
+      if (r.seconds > slowest) {
+        slowest = r.seconds;
+        slowestSeed = seeds[i];
+      }
+      if (!fault.empty()) {
+        ADD_FAILURE() << "seed " << seeds[i] << ": " << fault << "\nrequest: " << req.Request().dump()
+                      << "\nstderr: " << r.err.substr(0, 2000);
+      } else if (r.exitCode == 1) {
+        ++refused;
+        ++refusals[r.err.substr(0, r.err.find('\n'))];
+      } else if (r.out.find("\"empty\"") != std::string::npos) {
+        ++empty;
+      } else {
+        ++built;
+      }
+    }
+  };
+  const unsigned n = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < n; ++t) pool.emplace_back(work);
+  for (auto& t : pool) t.join();
+
+  std::printf("random documents: %zu built, %zu empty, %zu refused; slowest %.2f s (seed %llu)\n",
+              built, empty, refused, slowest, static_cast<unsigned long long>(slowestSeed));
+  for (const auto& [message, count] : refusals) std::printf("  refused %zux: %s\n", count, message.c_str());
+}
+
+}  // namespace
+}  // namespace clitest
