@@ -8,6 +8,7 @@
 #include "builders/loft.h"
 #include "builders/polygons.h"
 #include "builders/primitives.h"
+#include "builders/sweeps.h"
 #include "pipeline/object_keys.h"
 #include "pipeline/resolve_2d.h"
 
@@ -76,8 +77,8 @@ const std::unordered_map<std::string, ObjectBuilder>& Table() {
       {"slice", Build2DObject},
       // plates, sweeps, loft
       {"plate", NotYetBuilt},
-      {"lathe", NotYetBuilt},
-      {"extrudetwist", NotYetBuilt},
+      {"lathe", BuildLathe},
+      {"extrudetwist", BuildExtrudeTwist},
       {"loft", BuildLoft},
       // booleans, modifiers, copies, embedded parts, imported meshes
       {"union", BuildUnion},
