@@ -6,6 +6,7 @@
 #include "builders/copies.h"
 #include "builders/include_part.h"
 #include "builders/loft.h"
+#include "builders/outlines.h"
 #include "builders/polygons.h"
 #include "builders/primitives.h"
 #include "builders/sweeps.h"
@@ -95,8 +96,8 @@ const std::unordered_map<std::string, ObjectBuilder>& Table() {
       {"polygons", BuildPolygons},
       // screws, outlines from the page, reliefs
       {"thread", NotYetBuilt},
-      {"text", NotYetBuilt},
-      {"svg", NotYetBuilt},
+      {"text", BuildText},
+      {"svg", BuildSvg},
       {"bumpmesh", NotYetBuilt},
       {"bumpmeshCylinder", NotYetBuilt},
       // Data-only kinds (parameter, slicer, fdm, factory, drillbit, fraese, toolbit,

@@ -26,7 +26,7 @@ bool ClosedByIndex(const clitest::DecodedMesh& m) {
 
 }  // namespace
 
-std::optional<clitest::DecodedMesh> BuildThroughTool(const json& objects, const std::string& vid,
+std::optional<clitest::DecodedMesh> BuildThroughTool(const std::vector<json>& objects, const std::string& vid,
                                                      int segments) {
   const json doc = {{"objects", objects}, {"attachments", json::array()}};
   const json request = {{"jsonStr", doc.dump()}, {"vid", vid}, {"segments", segments}};

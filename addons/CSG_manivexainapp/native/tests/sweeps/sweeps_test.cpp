@@ -62,6 +62,10 @@ TEST(ExtrudeTwistTool, Table) {
        std::nullopt, 1e-4},
       {"a rectangle and an overlapping circle twist as one",
        {sq, Disc("c", 8, 32, 5, 0), Twist({"sq", "c"}, {{"height", 10}, {"twist", 60}})}, "tw", 96},
+      {"a text outline as the base, mirrored as the page's layout asks",
+       {{{"vid", "t"}, {"type", "text"}, {"_polygons", {{{0, 0}, {10, 0}, {10, 5}, {0, 5}}}}},
+        Twist({"t"}, {{"height", 10}})},
+       "tw", 96, false, 8, 12, std::array<double, 6>{0, -5, 0, 10, 0, 10}, 500.0, 1e-5},
       {"no base is empty", {Twist({"missing", 5}, {{"height", 10}, {"twist", 60}})}, "tw", 96, true},
   };
   for (const SolidCase& c : cases) CheckSolidCase(c);
@@ -103,7 +107,7 @@ TEST(Sweeps, RunawaySizesFailWithAMessage) {
                      Merge("m", {"c1", "c2"})};
   struct Case {
     const char* name;
-    json objects;
+    std::vector<json> objects;
     std::string vid;
   } cases[] = {
       {"a twist of three million slices",
