@@ -5,8 +5,11 @@
 #include "builders/booleans.h"
 #include "builders/copies.h"
 #include "builders/include_part.h"
+#include "builders/loft.h"
+#include "builders/outlines.h"
 #include "builders/polygons.h"
 #include "builders/primitives.h"
+#include "builders/sweeps.h"
 #include "pipeline/object_keys.h"
 #include "pipeline/resolve_2d.h"
 
@@ -75,9 +78,9 @@ const std::unordered_map<std::string, ObjectBuilder>& Table() {
       {"slice", Build2DObject},
       // plates, sweeps, loft
       {"plate", NotYetBuilt},
-      {"lathe", NotYetBuilt},
-      {"extrudetwist", NotYetBuilt},
-      {"loft", NotYetBuilt},
+      {"lathe", BuildLathe},
+      {"extrudetwist", BuildExtrudeTwist},
+      {"loft", BuildLoft},
       // booleans, modifiers, copies, embedded parts, imported meshes
       {"union", BuildUnion},
       {"subtract", BuildSubtract},
@@ -93,8 +96,8 @@ const std::unordered_map<std::string, ObjectBuilder>& Table() {
       {"polygons", BuildPolygons},
       // screws, outlines from the page, reliefs
       {"thread", NotYetBuilt},
-      {"text", NotYetBuilt},
-      {"svg", NotYetBuilt},
+      {"text", BuildText},
+      {"svg", BuildSvg},
       {"bumpmesh", NotYetBuilt},
       {"bumpmeshCylinder", NotYetBuilt},
       // Data-only kinds (parameter, slicer, fdm, factory, drillbit, fraese, toolbit,
