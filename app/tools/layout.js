@@ -34,6 +34,7 @@ module.exports = {
     { id: 'vexa-floating-menu', files: ['src/core/floating-menu.js'] },
     { id: 'vexa-docnav', files: ['src/core/docnav.js'] },
     { id: 'vexa-replace', files: ['src/core/replace.js'] },
+    { id: 'vexa-addons', files: ['src/core/addons.js'] },
     { id: 'vexa-start', files: ['src/core/start.js'] }
   ],
 
@@ -41,20 +42,24 @@ module.exports = {
   // "window.<global> = <json>;".
   data: [
     { id: 'vexa-template-json', global: 'VEXA3DtemplateJson', file: 'src/data/start-document.lumo' },
+    // The build profile in the build language, made by the locale generator.
+    { id: 'vexa-locale-json', global: 'VEXA3DlocaleJson', generate: 'tools/locales/generate.js#inlineLocale' },
     { id: 'vexa-newfile-json', global: 'VEXA3DnewfileJson', file: 'src/data/newfile.json' }
   ],
 
   // Between the add-on markers: the build variables, then one script per
   // add-on, each announced by a comment with its name.
   addonVariables: { id: 'vexa-build-variables', files: ['src/addons/build-variables.js'] },
-  addons: [],
+  addons: [
+    { name: 'LANG_switch', id: 'addon-lang-switch', files: ['src/addons/LANG_switch.js'] }
+  ],
 
   // Folders copied as they are below app/brivo/addons/<name>/.
   addonFolders: [],
 
   // Node modules run after the page is written, each given { appDir, outDir }
   // (for files that are generated, such as locale files).
-  generators: [],
+  generators: ['tools/locales/generate.js'],
 
   start: { id: 'vexa-boot', files: ['src/boot.js'] },
 

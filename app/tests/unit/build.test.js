@@ -104,7 +104,7 @@ test('a rebuild wipes the old page but keeps the engine files', () => {
   build(out);
   const list = (d) => fs.readdirSync(d).sort();
   assert.deepEqual(list(out), ['addons', 'index.html']);
-  assert.deepEqual(list(path.join(out, 'addons')), ['CSG_manivexainapp']);
+  assert.deepEqual(list(path.join(out, 'addons')), ['CSG_manivexainapp', 'LANG_switch']);
   assert.deepEqual(list(path.join(out, 'addons/CSG_manivexainapp')), ['js']);
   assert.equal(fs.readFileSync(path.join(kept, 'manivexa.wasm'), 'utf8'), 'wasm');
   assert.equal(fs.readFileSync(path.join(out, 'index.html'), 'utf8'), html);
