@@ -34,6 +34,7 @@ module.exports = {
     { id: 'vexa-floating-menu', files: ['src/core/floating-menu.js'] },
     { id: 'vexa-docnav', files: ['src/core/docnav.js'] },
     { id: 'vexa-replace', files: ['src/core/replace.js'] },
+    { id: 'vexa-doc', files: ['src/core/doc.js', 'src/core/maker-export.js'] },
     { id: 'vexa-addons', files: ['src/core/addons.js'] },
     { id: 'vexa-start', files: ['src/core/start.js'] }
   ],
@@ -41,7 +42,7 @@ module.exports = {
   // Page globals set from JSON files, each alone in its script as
   // "window.<global> = <json>;".
   data: [
-    { id: 'vexa-template-json', global: 'VEXA3DtemplateJson', file: 'src/data/start-document.lumo' },
+    { id: 'vexa-template-json', global: 'VEXA3DtemplateJson', generate: 'tools/start-document.js#startDocument' },
     // The build profile in the build language, made by the locale generator.
     { id: 'vexa-locale-json', global: 'VEXA3DlocaleJson', generate: 'tools/locales/generate.js#inlineLocale' },
     { id: 'vexa-newfile-json', global: 'VEXA3DnewfileJson', file: 'src/data/newfile.json' }

@@ -69,15 +69,6 @@
     return U.fetchText(url, options).then(function (text) { return JSON.parse(text); });
   };
 
-  // A design document: a record (not an array) with an `objects` array.
-  U.isDesignDocument = function (doc) {
-    return !!doc && typeof doc === 'object' && !Array.isArray(doc) && Array.isArray(doc.objects);
-  };
-
-  U.errorText = function (e) {
-    return e && e.message !== undefined ? String(e.message) : String(e);
-  };
-
   function alertUser(text) {
     if (typeof root.alert === 'function') root.alert(text);
     else if (root.console) root.console.warn(text);
@@ -232,6 +223,10 @@
   // Opens the start document: page context, interface, first views.
   S.open = function (container, start) {
     if (!start) return;
+    if (!U.isDesignDocument(start)) {
+      root.console.error('Start document is not a design (no object list)');
+      return;
+    }
     var d = container.ownerDocument;
     var file = U.cp(start);
     var ctx = { tabid: 'tab1', app: 'VEXA3D', tabs: 'VEXA3D.tabs', apps: 'VEXA3D.apps', tabnode: container };

@@ -41,7 +41,7 @@ test('the start document is one assignment alone in its script, found first', ()
   assert.equal(html.indexOf(TEMPLATE_ASSIGNMENT), html.indexOf('<script id="vexa-template-json">\n') + '<script id="vexa-template-json">\n'.length);
   const g = createContext({ window: {} });
   vm.runInContext(text, g);
-  const doc = JSON.parse(fs.readFileSync(path.join(APP_DIR, 'src/data/start-document.lumo'), 'utf8'));
+  const doc = require('../../tools/start-document').startDocument();
   assert.deepEqual(JSON.parse(JSON.stringify(g.window.VEXA3DtemplateJson)), doc);
 });
 
