@@ -149,10 +149,12 @@ test('no German text is left in the menus of another language', () => {
   for (const k of neutral) {
     assert.match(deTexts[k], /^(Defaults|LOAD|MatCap( Auto| Light)?|Rotation:|Start|Stop|Import ▶|Export ▶|CNC|Ball|Donut|Parameter|STL|SVG|Loft|Text|A1 Mini|A2L|https:\/\/example\.com\/\S+)$/, k);
   }
+  // Words that the language shares with German (checked one by one).
+  const shared = { 'nl-nl': ['Raster:', 'Kegel'], 'lb-lb': ['Aus', 'Einfach', 'Hell', 'Kegel', 'Rechteck'] };
   for (const tag of gen.LANGUAGES.filter((t) => t !== 'de-de')) {
     const texts = menuTexts(files[tag + '/locale.3d-full.json']);
     for (const [k, v] of Object.entries(texts)) {
-      if (v === deTexts[k]) assert.ok(neutral.includes(k), tag + ' ' + k + ' is still German: ' + v);
+      if (v === deTexts[k] && !(shared[tag] || []).includes(v)) assert.ok(neutral.includes(k), tag + ' ' + k + ' is still German: ' + v);
     }
   }
 });
