@@ -173,3 +173,53 @@ test('the web copy of a hostile document opens in a page of its own without add-
   await opened.close();
   await page.close();
 });
+
+test('maker uploads: a page reply opens in a frame without scripts; a factory without address only asks for one', async () => {
+  let posted = null;
+  await env.context.route('**/uploadexternal.php', (route) => {
+    posted = route.request();
+    route.fulfill({ contentType: 'text/html', body: '<!doctype html><p id="t">Danke</p><script>parent.__pwned = 1; document.title = "ran";</script>' });
+  });
+  const page = await env.open();
+  const dialogs = await withDialogs(page);
+  await page.evaluate((url) => VEXA3D.doc.makerExport.uploadToRemote(VEXA3D.tabs.tab1.file,
+    { key: 'fdm', target: 'remote', remoteTarget: 'fdm', remoteUrl: url }), env.url.replace('index.html', 'uploadexternal.php'));
+  const frame = await page.waitForSelector('.maker-reply iframe');
+  assert.equal(await frame.getAttribute('sandbox'), '');
+  const inner = await frame.contentFrame();
+  await inner.waitForSelector('#t');
+  assert.equal(await inner.textContent('#t'), 'Danke');
+  assert.equal(await inner.evaluate(() => document.title).catch(() => 'blocked'), '');
+  assert.equal(await page.evaluate(() => window.__pwned), undefined);
+  assert.equal(posted.method(), 'POST');
+  assert.match(posted.headers()['content-type'], /^multipart\/form-data/);
+  assert.deepEqual(dialogs, []);
+
+  // The factory of the start document, reached from its item in the list.
+  await page.evaluate(() => {
+    const o = VEXA3D.tabs.tab1.file.objects.find((x) => x.type === 'factory');
+    const item = document.querySelector('#elementList .item[data-vid="' + o.vid + '"]');
+    const button = document.createElement('button');
+    item.appendChild(button);
+    return VEXA3D.doc.makerExport.dispatch('factory', button);
+  });
+  assert.deepEqual(dialogs, ['Bitte zuerst die URL im Parameter "sendfile.url" setzen.']);
+  await page.close();
+});
+
+test('the reset of all options also forgets the language, wrapped once', async () => {
+  const page = await env.open();
+  const r = await page.evaluate(async () => {
+    let calls = 0;
+    VEXA3D.ui = VEXA3D.ui || {};
+    VEXA3D.ui.resetAllOptions = () => { calls++; };
+    localStorage.setItem('vexa3d.language', 'fr-fr');
+    await new Promise((res) => {
+      const t = setInterval(() => { if (VEXA3D.ui.resetAllOptions._langSwitchWrapped) { clearInterval(t); res(); } }, 20);
+    });
+    VEXA3D.ui.resetAllOptions();
+    return { calls, stored: localStorage.getItem('vexa3d.language') };
+  });
+  assert.deepEqual(r, { calls: 1, stored: null });
+  await page.close();
+});
