@@ -267,9 +267,22 @@
     U.callIfFunction('VEXA3D.editor2d.refresh', file);
     S.viewSettingSteps.forEach(function (step) { U.callIfFunction(step); });
     S.opened = true;
+    var waiting = S.waiting.splice(0);
+    waiting.forEach(function (fn) {
+      try { fn(file); } catch (e) { root.console.error('start-up listener failed:', e); }
+    });
   };
 
   S.opened = false;
+  S.waiting = [];
+
+  // Runs fn with the open document once start-up has opened it (at once
+  // when that has happened), for add-ons that build after start-up.
+  S.whenOpened = function (fn) {
+    if (typeof fn !== 'function') return;
+    if (S.opened) fn(V.tabs.tab1 && V.tabs.tab1.file);
+    else S.waiting.push(fn);
+  };
 
   V.init = function (containerId) {
     var d = root.document;

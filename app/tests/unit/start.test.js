@@ -188,3 +188,32 @@ test('start-up requests the first views only without an engine add-on', async ()
     assert.notEqual(p.V.tabs.tab1.file, p.ctx.VEXA3DtemplateJson);
   }
 });
+
+test('a fragment with "preview" anywhere opens preview mode with the menu buttons hidden and builds nothing itself', async () => {
+  const p = page({ hash: '#url=preview.lumo' });
+  const buttons = [{ style: {} }, { style: {} }];
+  const requested = [];
+  const entered = [];
+  p.V.async = { requestView: (doc, vid) => requested.push(vid) };
+  p.V.ui = { init() {} };
+  p.V.panel = { preview: { enter: (ctx) => entered.push(ctx.tabid), isActive: () => entered.length > 0 } };
+  const d = { getElementById: (id) => (id === 'menubar' ? { querySelectorAll: () => buttons } : id === 'app' ? container : null) };
+  const container = { setAttribute() {}, ownerDocument: d };
+  p.ctx.document = d;
+  const opened = new Promise((resolve) => p.V.start.whenOpened(resolve));
+  p.V.init('app');
+  assert.equal(await opened, p.V.tabs.tab1.file);
+  assert.deepEqual(buttons.map((b) => b.style.display), ['none', 'none']);
+  assert.deepEqual([entered, requested, p.V.start.autoPreview], [['tab1'], [], false]);
+  // The missing preview.lumo itself fell back to the inline document.
+  assert.equal(p.V.tabs.tab1.file.vid, 'vidStart');
+  let late = null;
+  p.V.start.whenOpened((doc) => { late = doc; });
+  assert.equal(late, p.V.tabs.tab1.file);
+});
+
+test('a start document that is no design opens nothing', () => {
+  const p = page();
+  for (const bad of [[], { name: 'x' }, 'text']) p.V.start.open({ setAttribute() { throw new Error('touched'); }, ownerDocument: {} }, bad);
+  assert.equal(p.V.tabs.tab1, undefined);
+});
