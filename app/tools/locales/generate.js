@@ -210,7 +210,7 @@ function write({ outDir }) {
   for (const [rel, data] of Object.entries(files)) {
     const full = path.join(dir, rel);
     fs.mkdirSync(path.dirname(full), { recursive: true });
-    fs.writeFileSync(full, JSON.stringify(data, null, 1) + '\n');
+    fs.writeFileSync(full, JSON.stringify(data) + '\n');
   }
   return Object.keys(files).length;
 }
