@@ -38,8 +38,8 @@ function wipeLines(w, count) {
   return out;
 }
 
-function startSequence(model, spec) {
-  const [w, d, h] = spec.bed;
+function startSequence(model, machine) {
+  const [w, d, h] = machine.bed;
   const head = [
     ';===== machine: ' + model + ' =====',
     ';===== start sequence =====',
@@ -92,19 +92,19 @@ function startSequence(model, spec) {
     ';===== start of the print: layer [layer_num] =====',
     'M73 P0 R[total_time_minutes]'
   ];
-  const rest = spec.start - head.length - tail.length;
+  const rest = machine.start - head.length - tail.length;
   const probes = Math.floor(rest * 0.6);
   const mid = [';===== bed levelling mesh =====']
     .concat(meshLines(w, d, probes - 1))
     .concat([';===== wipe =====']);
   const wipes = wipeLines(w, rest - mid.length);
   const lines = head.concat(mid, wipes, tail);
-  if (lines.length !== spec.start) throw new Error('start sequence of ' + model + ' has ' + lines.length + ' lines');
+  if (lines.length !== machine.start) throw new Error('start sequence of ' + model + ' has ' + lines.length + ' lines');
   return lines;
 }
 
-function endSequence(model, spec) {
-  const [w, d, h] = spec.bed;
+function endSequence(model, machine) {
+  const [w, d, h] = machine.bed;
   const head = [
     ';===== end sequence: ' + model + ' =====',
     'M400 ; wait for the last move',
@@ -129,7 +129,7 @@ function endSequence(model, spec) {
     'M84 ; motors off',
     ';===== end of print: [total_layer_count] layers ====='
   ];
-  const rest = spec.end - head.length - tail.length;
+  const rest = machine.end - head.length - tail.length;
   const mid = [];
   for (let i = 0; mid.length < rest; i++) {
     // Slow cool-down steps: the fan winds down while the head lifts.
@@ -140,9 +140,9 @@ function endSequence(model, spec) {
 }
 
 function forPrinter(model) {
-  const spec = COUNTS[model];
-  if (!spec) throw new Error('no G-code for printer ' + model);
-  return { start: startSequence(model, spec), end: endSequence(model, spec) };
+  const machine = COUNTS[model];
+  if (!machine) throw new Error('no G-code for printer ' + model);
+  return { start: startSequence(model, machine), end: endSequence(model, machine) };
 }
 
 module.exports = { forPrinter, COUNTS };
