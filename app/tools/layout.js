@@ -39,27 +39,33 @@ module.exports = {
     { id: 'vexa-csg', worker: true, files: ['src/evaluator/dispatch.js', 'src/evaluator/solids.js'] },
     { id: 'vexa-async', files: ['src/generation/view-queue.js', 'src/generation/worker-host.js',
       'src/generation/evaluator-handler.js', 'src/generation/builtin-backend.js'] },
+    { id: 'vexa-doc', files: ['src/core/doc.js', 'src/core/maker-export.js'] },
+    { id: 'vexa-addons', files: ['src/core/addons.js'] },
     { id: 'vexa-start', files: ['src/core/start.js'] }
   ],
 
   // Page globals set from JSON files, each alone in its script as
   // "window.<global> = <json>;".
   data: [
-    { id: 'vexa-template-json', global: 'VEXA3DtemplateJson', file: 'src/data/start-document.lumo' },
+    { id: 'vexa-template-json', global: 'VEXA3DtemplateJson', generate: 'tools/start-document.js#startDocument' },
+    // The build profile in the build language, made by the locale generator.
+    { id: 'vexa-locale-json', global: 'VEXA3DlocaleJson', generate: 'tools/locales/generate.js#inlineLocale' },
     { id: 'vexa-newfile-json', global: 'VEXA3DnewfileJson', file: 'src/data/newfile.json' }
   ],
 
   // Between the add-on markers: the build variables, then one script per
   // add-on, each announced by a comment with its name.
   addonVariables: { id: 'vexa-build-variables', files: ['src/addons/build-variables.js'] },
-  addons: [],
+  addons: [
+    { name: 'LANG_switch', id: 'addon-lang-switch', files: ['src/addons/LANG_switch.js'] }
+  ],
 
   // Folders copied as they are below app/brivo/addons/<name>/.
   addonFolders: [],
 
   // Node modules run after the page is written, each given { appDir, outDir }
   // (for files that are generated, such as locale files).
-  generators: [],
+  generators: ['tools/locales/generate.js'],
 
   start: { id: 'vexa-boot', files: ['src/boot.js'] },
 
