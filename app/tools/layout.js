@@ -34,6 +34,7 @@ module.exports = {
     { id: 'vexa-floating-menu', files: ['src/core/floating-menu.js'] },
     { id: 'vexa-docnav', files: ['src/core/docnav.js'] },
     { id: 'vexa-replace', files: ['src/core/replace.js'] },
+    { id: 'vexa-3mf-package', files: ['src/export/threemf-package.js'] },
     { id: 'vexa-start', files: ['src/core/start.js'] }
   ],
 
@@ -47,7 +48,11 @@ module.exports = {
   // Between the add-on markers: the build variables, then one script per
   // add-on, each announced by a comment with its name.
   addonVariables: { id: 'vexa-build-variables', files: ['src/addons/build-variables.js'] },
-  addons: [],
+  addons: [
+    { name: 'CSG_manivexainapp', id: 'CSG_manivexainapp', files: [
+      'src/addons/CSG_manivexainapp/bridge.js', 'src/addons/CSG_manivexainapp/prepare.js',
+      'src/addons/CSG_manivexainapp/results.js', 'src/addons/CSG_manivexainapp/native.js'] }
+  ],
 
   // Folders copied as they are below app/brivo/addons/<name>/.
   addonFolders: [],
