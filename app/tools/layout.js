@@ -35,6 +35,11 @@ module.exports = {
     { id: 'vexa-docnav', files: ['src/core/docnav.js'] },
     { id: 'vexa-replace', files: ['src/core/replace.js'] },
     { id: 'vexa-3mf-package', files: ['src/export/threemf-package.js'] },
+    { id: 'stl-parser', worker: true, files: ['src/meshes/stl-reader.js'] },
+    { id: 'vexa-mesh', files: ['src/meshes/mesh-from-csg.js'] },
+    { id: 'vexa-csg', worker: true, files: ['src/evaluator/dispatch.js', 'src/evaluator/solids.js'] },
+    { id: 'vexa-async', files: ['src/generation/view-queue.js', 'src/generation/worker-host.js',
+      'src/generation/evaluator-handler.js', 'src/generation/builtin-backend.js'] },
     { id: 'vexa-start', files: ['src/core/start.js'] }
   ],
 

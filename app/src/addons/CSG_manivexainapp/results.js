@@ -162,22 +162,11 @@
     return String(name).replace(/\//g, '_');
   };
 
-  // A named download of in-memory data (the save add-on of the shell turns
-  // the link's click into a save dialog).
+  // A named download of in-memory data, through the scheduler's one helper
+  // (the save add-on of the shell turns the link's click into a save dialog).
   R.offerDownload = function (data, fileName, type) {
-    var d = root.document;
-    var blob = data instanceof root.Blob ? data : new root.Blob([data], { type: type });
-    var url = root.URL.createObjectURL(blob);
-    var a = d.createElement('a');
-    a.href = url;
-    a.download = fileName;
-    a.style.display = 'none';
-    d.body.appendChild(a);
-    a.click();
-    root.setTimeout(function () {
-      if (a.parentNode) a.parentNode.removeChild(a);
-      root.URL.revokeObjectURL(url);
-    }, 200);
+    if (!V.async || typeof V.async.offerDownload !== 'function') throw new Error('Download nicht moeglich: VEXA3D.async fehlt');
+    V.async.offerDownload(data, fileName, type);
   };
 
   // The red banner at the top right; the message goes in as text.
