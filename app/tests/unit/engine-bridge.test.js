@@ -160,6 +160,17 @@ test('a reply to an older request of the same object changes nothing', async () 
   await tick();
   assert.deepEqual(env.calls.kept, []);
   assert.deepEqual(env.calls.notify, ['a', 'a']);
+
+  // Another document opened while the build ran: the reply is dropped.
+  let docToken = 1;
+  env.V.async.documentToken = () => docToken;
+  env.V.async.generate(d, 'a', 'threem', 32);
+  await until(() => pending.length === 5, 'run after open');
+  docToken = 2;
+  pending[4].resolve(JSON.stringify(tetra()));
+  await tick();
+  await tick();
+  assert.equal(env.calls.shown.length, 2);
 });
 
 test('native runs are capped; the rest wait in order, and superseded views are never sent', async () => {

@@ -77,6 +77,10 @@
     if (q && typeof q.notifyDone === 'function') q.notifyDone(vid);
   }
 
+  function documentToken() {
+    return V.async && typeof V.async.documentToken === 'function' ? V.async.documentToken() : 0;
+  }
+
   function hasMesh(reply) {
     return reply && reply.empty !== true && Number(reply.numTri) > 0 && typeof reply.vp === 'string' && typeof reply.tv === 'string';
   }
@@ -179,9 +183,11 @@
       // View build. Only the newest request of an object may change its
       // view; an older reply changes nothing, and the newer build releases
       // the view queue when it ends.
+      // A document opened or cleared in the meantime counts as newer too.
       var token = (latest[vid] || 0) + 1;
       latest[vid] = token;
-      var current = function () { return latest[vid] === token; };
+      var docToken = documentToken();
+      var current = function () { return latest[vid] === token && documentToken() === docToken; };
       N.run('build', { jsonStr: prepared.text, vid: vid, segments: segments, wantColors: wantColors }, current)
         .then(function (reply) {
           if (reply === N.SUPERSEDED || !current()) return;
