@@ -9,7 +9,7 @@ const fs = require('fs');
 const path = require('path');
 const { spawn } = require('child_process');
 
-const TOOL = process.env.MANIVEXA_CLI || path.resolve(__dirname, '../../../build/bin/manivexa-cli');
+const TOOL = path.resolve(process.env.MANIVEXA_CLI || path.join(__dirname, '../../../build/bin/manivexa-cli'));
 const RUN_LIMIT_MS = 120000;
 
 function runTool(tool, op, payload) {
