@@ -313,3 +313,13 @@ test('the 3MF package holds the three parts, compressed', async () => {
   for (const f of Object.values(zip.files)) assert.equal(f._data.compression.magic, '\x08\x00', f.name + ' is deflated');
   await assert.rejects(env.V['3mf'].packModel(''), /No triangles to export/);
 });
+
+test('a page without its 3D view skips the first build', async () => {
+  const env = setup({ invoke: () => '{"ok":true}', doc: doc() });
+  delete env.V.threem;
+  await tick();
+  await env.M.bridge.started;
+  assert.equal(await env.M.bridge.firstBuild, 0);
+  assert.deepEqual([env.runs().length, env.calls.kept.length], [0, 0]);
+  assert.ok(env.calls.logs.some(([k, t]) => k === 'warn' && t === '[CSG_manivexainapp] VEXA3D.threem.addCSGObject nicht verfuegbar'));
+});

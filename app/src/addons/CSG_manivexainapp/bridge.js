@@ -20,6 +20,9 @@
 
   B.POLL_MS = 50;
   B.MAX_POLLS = 600;
+  // The start document may come from a slow fetch or from the shell: wait
+  // for it much longer than for the page's own scripts.
+  B.MAX_DOCUMENT_POLLS = 6000;
 
   function log(kind) {
     var c = root.console;
@@ -28,12 +31,12 @@
   }
 
   // Polls until test() holds or the polls run out; resolves either way.
-  function poll(test) {
+  function poll(test, limit) {
     var n = 0;
     return new Promise(function (resolve) {
       (function again() {
         var value = test();
-        if (value || n++ >= B.MAX_POLLS) resolve(value);
+        if (value || n++ >= (limit || B.MAX_POLLS)) resolve(value);
         else root.setTimeout(again, B.POLL_MS);
       })();
     });
@@ -66,8 +69,13 @@
   // Builds every shown object of the active tab once, as soon as both the
   // back end is decided and the start document is loaded.
   function firstBuild(installed) {
-    return poll(B.activeDocument).then(function (doc) {
+    return poll(function () { return B.activeDocument(); }, B.MAX_DOCUMENT_POLLS).then(function (doc) {
       if (!doc) return 0;
+      // A page without its 3D view has nowhere to show the meshes.
+      if (!V.threem || typeof V.threem.addCSGObject !== 'function') {
+        log('warn', TAG + 'VEXA3D.threem.addCSGObject nicht verfuegbar');
+        return 0;
+      }
       var list = buildable(doc);
       list.forEach(function (o) {
         try {
