@@ -5,7 +5,6 @@
 'use strict';
 
 const fs = require('fs');
-const path = require('path');
 const { start } = require('../helpers/browser');
 const { TOOL, openWithTool } = require('../helpers/engine-standin');
 
@@ -16,12 +15,12 @@ const RUNS = Number(process.env.RUNS || 3);
     console.log('first build: engine tool not built (' + TOOL + '), skipped');
     return;
   }
-  const startDoc = JSON.parse(fs.readFileSync(path.join(__dirname, '../../src/data/start-document.lumo'), 'utf8'));
-  const shown = startDoc.objects.filter((o) => o.visible !== false && o.type !== 'parameter').map((o) => o.vid);
   const env = await start();
   try {
     for (let i = 0; i < RUNS; i++) {
       const page = await openWithTool(env);
+      const shown = await page.evaluate(() => window.VEXA3DtemplateJson.objects
+        .filter((o) => o.visible !== false && o.type !== 'parameter').map((o) => o.vid));
       await page.waitForFunction((vids) => vids.every((v) => window.__views.some((e) => e.vid === v)), shown, { timeout: 120000 });
       const views = await page.evaluate(() => window.__views);
       const last = Math.max(...views.map((v) => v.at));

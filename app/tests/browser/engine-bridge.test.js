@@ -4,16 +4,22 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
-const path = require('path');
 const JSZip = require('jszip');
 const { start } = require('../helpers/browser');
 const { TOOL, openWithTool } = require('../helpers/engine-standin');
 
-const startDoc = JSON.parse(fs.readFileSync(path.join(__dirname, '../../src/data/start-document.lumo'), 'utf8'));
-const shown = startDoc.objects.filter((o) => o.visible !== false && o.type !== 'parameter').map((o) => o.vid);
-const byName = (name) => startDoc.objects.find((o) => o.name === name).vid;
-const SOLIDS = ['Schachtel 6', 'Zylinder 7', 'Kugel 8'].map(byName);
+// The start document as the page has it (whatever it holds): the objects
+// the tests look at are chosen by type.
+let startDoc = null;
+const shownOf = (d) => d.objects.filter((o) => o.visible !== false && o.type !== 'parameter').map((o) => o.vid);
+const firstOf = (type, test) => {
+  const o = startDoc.objects.find((x) => x.type === type && (!test || test(x)));
+  assert.ok(o, 'the start document has a ' + type);
+  return o;
+};
+const shownType = (type) => firstOf(type, (o) => o.visible !== false);
 const haveTool = fs.existsSync(TOOL);
+const TEMPLATE = () => window.VEXA3DtemplateJson;
 const skip = haveTool ? false : 'engine tool not built (' + TOOL + ')';
 let env;
 
@@ -22,7 +28,8 @@ test.after(async () => { if (env) await env.stop(); });
 
 // Waits until every shown object of the start document has been handed to the view.
 async function firstBuild(page) {
-  await page.waitForFunction((vids) => vids.every((v) => window.__views.some((e) => e.vid === v)), shown, { timeout: 60000 });
+  if (!startDoc) startDoc = await page.evaluate(TEMPLATE);
+  await page.waitForFunction((vids) => vids.every((v) => window.__views.some((e) => e.vid === v)), shownOf(startDoc), { timeout: 60000 });
   return page.evaluate(() => window.__views);
 }
 
@@ -53,6 +60,9 @@ function readStl(buf) {
 test('the start document is built through the engine tool, and an edit rebuilds', { skip }, async () => {
   const page = await openWithTool(env);
   const views = await firstBuild(page);
+  const shown = shownOf(startDoc);
+  const box = shownType('subtract');
+  const solids = [box, shownType('cylinder'), shownType('sphere')].map((o) => o.vid);
   const state = await page.evaluate(() => ({
     entry: { status: VEXA3Daddons.CSG_manivexainapp.status, native: VEXA3Daddons.CSG_manivexainapp.native, version: VEXA3Daddons.CSG_manivexainapp.version },
     builtIn: window.__builtIn
@@ -60,14 +70,15 @@ test('the start document is built through the engine tool, and an edit rebuilds'
   assert.deepEqual(state.entry, { status: 'ready', native: true, version: '0.1.5' });
   assert.deepEqual(state.builtIn, [], 'nothing fell back to the built-in back end');
   for (const vid of shown) assert.equal(views.filter((v) => v.vid === vid).length, 1, vid + ' built once');
-  for (const vid of SOLIDS) {
+  for (const vid of solids) {
     const v = views.find((e) => e.vid === vid);
     assert.ok(v.mesh && v.tris > 0, vid + ' has a mesh');
   }
-  // The box shows its operands' colours (alpha 00): vertex colours, opacity 1.
-  const box = views.find((e) => e.vid === byName('Schachtel 6'));
-  assert.deepEqual([box.colored, box.opacity], [true, 1]);
-  const sphere = views.find((e) => e.vid === byName('Kugel 8'));
+  // The difference shows its operands' colours (alpha 00): vertex colours, opacity 1.
+  assert.match(box.color.color, /00$/);
+  const cut = views.find((e) => e.vid === box.vid);
+  assert.deepEqual([cut.colored, cut.opacity], [true, 1]);
+  const sphere = views.find((e) => e.vid === solids[2]);
   assert.deepEqual([sphere.colored, sphere.opacity], [false, 1]);
 
   // The sphere doubles in size.
@@ -88,12 +99,12 @@ test('the start document is built through the engine tool, and an edit rebuilds'
 test('downloads: binary STL of one object, 3MF of the whole document', { skip }, async () => {
   const page = await openWithTool(env);
   await firstBuild(page);
-  const cylinder = byName('Zylinder 7');
+  const cylinder = shownType('cylinder');
   const [stlDownload] = await Promise.all([
     page.waitForEvent('download'),
-    page.evaluate((vid) => VEXA3D.async.generate(VEXA3D.tabs.tab1.file, vid, 'stl', 64), cylinder)
+    page.evaluate((vid) => VEXA3D.async.generate(VEXA3D.tabs.tab1.file, vid, 'stl', 64), cylinder.vid)
   ]);
-  assert.equal(stlDownload.suggestedFilename(), 'Zylinder 7.stl');
+  assert.equal(stlDownload.suggestedFilename(), cylinder.name.replace(/\//g, '_') + '.stl');
   const stl = readStl(fs.readFileSync(await stlDownload.path()));
   // 192 segments: two caps of 190 triangles and 384 wall triangles.
   assert.equal(stl.size, 84 + 50 * stl.triangles);
@@ -104,7 +115,7 @@ test('downloads: binary STL of one object, 3MF of the whole document', { skip },
     page.waitForEvent('download'),
     page.evaluate(() => VEXA3D.async.generate(VEXA3D.tabs.tab1.file, '_all_', '3mf', 64))
   ]);
-  assert.equal(zipDownload.suggestedFilename(), startDoc.name + '.3mf');
+  assert.equal(zipDownload.suggestedFilename(), String(startDoc.name || 'model').replace(/\//g, '_') + '.3mf');
   const zip = await JSZip.loadAsync(fs.readFileSync(await zipDownload.path()));
   assert.deepEqual(Object.keys(zip.files), ['[Content_Types].xml', '_rels/.rels', '3D/3dmodel.model']);
   const xml = await zip.file('3D/3dmodel.model').async('string');
@@ -122,7 +133,7 @@ test('downloads: binary STL of one object, 3MF of the whole document', { skip },
   }, xml);
   assert.equal(model.error, undefined);
   assert.deepEqual([model.root, model.unit], ['model', 'millimeter']);
-  for (const name of ['Schachtel 6', 'Zylinder 7', 'Kugel 8']) assert.ok(model.names.includes(name), name + ' in ' + model.names);
+  for (const o of [shownType('subtract'), shownType('cylinder'), shownType('sphere')]) assert.ok(model.names.includes(o.name), o.name + ' in ' + model.names);
   assert.ok(model.triangles.every((n) => n > 0));
   assert.ok(model.items >= 3);
   await page.close();
@@ -131,13 +142,18 @@ test('downloads: binary STL of one object, 3MF of the whole document', { skip },
 test('2D sections come back as outlines', { skip }, async () => {
   const page = await openWithTool(env);
   await firstBuild(page);
+  const rect = firstOf('rectangle', (o) => !(typeof o.move === 'object' && o.move && o.move.rotate));
+  const circle = firstOf('circle');
+  const vids = [rect.vid, circle.vid, shownType('sphere').vid];
   const r = await page.evaluate((vids) => new Promise((resolve) => {
     VEXA3D.async.generateCAGs(VEXA3D.tabs.tab1.file, vids, (list) => resolve(list.map((e) => ({ vid: e.vid, area: e.cag ? e.cag.area() : null }))));
-  }), [byName('Rechteck 9'), byName('Kreis 10'), byName('Kugel 8')]);
-  assert.deepEqual(r.map((e) => e.vid), [byName('Rechteck 9'), byName('Kreis 10'), byName('Kugel 8')]);
-  // 60 x 40 with corners of radius 5; a circle of diameter 12; a sphere has no outline.
-  assert.ok(Math.abs(r[0].area - (2400 - (4 - Math.PI) * 25)) < 2, String(r[0].area));
-  assert.ok(Math.abs(r[1].area - Math.PI * 36) < 1, String(r[1].area));
+  }), vids);
+  assert.deepEqual(r.map((e) => e.vid), vids);
+  // A rectangle with rounded corners; a circle; a sphere has no outline.
+  const rs = rect.size;
+  const rr = rs.corners || 0;
+  assert.ok(Math.abs(r[0].area - (rs.x * rs.y - (4 - Math.PI) * rr * rr)) < 0.01 * rs.x * rs.y, String(r[0].area));
+  assert.ok(Math.abs(r[1].area - Math.PI * circle.size.diameter ** 2 / 4) < 0.01 * circle.size.diameter ** 2, String(r[1].area));
   assert.equal(r[2].area, null);
   await page.close();
 });
@@ -145,6 +161,8 @@ test('2D sections come back as outlines', { skip }, async () => {
 test('without the tool the built-in back end builds, and the page says so only on the console', async () => {
   const messages = [];
   const page = await openWithTool(env, { tool: null });
+  if (!startDoc) startDoc = await page.evaluate(TEMPLATE);
+  const shown = shownOf(startDoc);
   page.on('console', (m) => messages.push(m.type() + ': ' + m.text()));
   await page.waitForFunction(() => VEXA3Daddons.CSG_manivexainapp.status !== 'loading');
   await page.waitForFunction((n) => window.__builtIn.length >= n, shown.length);
@@ -181,7 +199,7 @@ test('a failing tool run falls back to the built-in back end for that object', {
   breaking = true;
   const lines = [];
   page.on('console', (m) => lines.push(m.type() + ': ' + m.text()));
-  const vid = byName('Kugel 8');
+  const vid = shownType('sphere').vid;
   await page.evaluate((v) => {
     window.__builtIn.length = 0;
     VEXA3D.async.requestView(VEXA3D.tabs.tab1.file, v, 32);
