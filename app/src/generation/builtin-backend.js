@@ -306,13 +306,13 @@
     H.post({ file: req.file, vid: req.vid, aim: req.aim, resolution: req.resolution, seq: seq }, {
       reply: function (data) { onReply(req, seq, data, false); },
       fail: function (text, final) { onReply(req, seq, { vid: req.vid, error: text, seq: seq }, final); }
-    });
+    }, isViewAim(req.aim) ? H.JOB_TIMEOUT_MS : H.EXPORT_TIMEOUT_MS);
   }
 
   function builtinGenerate(file, vid, aim, resolution, attempt) {
     var view = isViewAim(aim);
     var download = isDownloadAim(aim);
-    if (!view && !download && !AIMS[aim]) return;
+    if (!view && !download && !hasOwn.call(AIMS, aim)) return;
     if (!accepted(vid, aim) || hiddenIn(file, vid)) {
       if (view) Q.notifyDone(vid);
       return;
@@ -473,7 +473,7 @@
             fromSolid(i, restored);
           },
           fail: function (text) { record(i, null, text); }
-        });
+        }, H.EXPORT_TIMEOUT_MS);
       });
     });
   };
@@ -491,6 +491,8 @@
       el = d.createElement('div');
       el.id = 'vexa-progress';
       el.setAttribute('role', 'status');
+      el.style.cssText = 'position:fixed;right:12px;bottom:12px;z-index:1000;padding:6px 10px;border-radius:6px;' +
+        'background:rgba(0,0,0,0.75);color:#fff;font:13px sans-serif;pointer-events:none';
       d.body.appendChild(el);
     }
     el.textContent = label + ': ' + done + ' / ' + total;

@@ -17,8 +17,10 @@
     JOB_LIMIT: 10,
     HEAVY_BYTES: 102400,
     IDLE_MS: 30000,
-    // A build that has not answered by then is taken as hung.
+    // A request that has not been answered by then is taken as hung: view
+    // builds sooner, exports (finer and often of the whole design) later.
     JOB_TIMEOUT_MS: 120000,
+    EXPORT_TIMEOUT_MS: 600000,
     REQUIRED_SCRIPTS: ['csg-1', 'csg-2-formats', 'vexa-csg', 'parameter', 'stl-parser'],
     WORKER_SCRIPTS: ['csg-1', 'csg-2-formats', 'stl-parser', 'vexa-utils', 'polygon-clipping', 'opentype',
       'engrave', 'vexa-csg', 'parameter']
@@ -89,7 +91,8 @@
   // Posts one request to the current worker. The handler's reply gets the
   // reply's data; its fail gets a text when the request is lost (crash,
   // time-out, recycling) or cannot be posted. Returns false without a worker.
-  H.post = function (message, handler) {
+  H.post = function (message, handler, timeoutMs) {
+    var limit = timeoutMs || H.JOB_TIMEOUT_MS;
     var worker = S.worker;
     if (!worker) return false;
     var seq = message.seq;
@@ -103,9 +106,9 @@
     }
     entry.timer = root.setTimeout(function () {
       if (!S.replies.has(seq)) return;
-      log.error('[VEXA3D.async] CSG Worker antwortet nicht (Auftrag ' + seq + ', ' + Math.round(H.JOB_TIMEOUT_MS / 1000) + ' s).');
+      log.error('[VEXA3D.async] CSG Worker antwortet nicht (Auftrag ' + seq + ', ' + Math.round(limit / 1000) + ' s).');
       H.recycle('timeout', H.TIMEOUT_TEXT, true);
-    }, H.JOB_TIMEOUT_MS);
+    }, limit);
     try {
       worker.postMessage(message);
     } catch (e) {
@@ -240,6 +243,9 @@
       worker.onerror = function (ev) { onError(worker, ev); };
       S.worker = worker;
       S.url = url;
+      // The counts belong to a worker: a fresh one starts from nothing.
+      S.jobCount = 0;
+      S.heavy = false;
       return worker;
     } catch (e) {
       log.error('Failed to create CSG Worker:', e);

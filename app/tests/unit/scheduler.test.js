@@ -50,13 +50,16 @@ test('requests that build nothing release the object at once', () => {
   const cases = [
     { name: 'hidden object', vid: 'b1', edit: (d) => { d.objects[1].visible = false; } },
     { name: 'vid not in the open document', vid: 'elsewhere', edit: () => {} },
-    { name: 'no document in the tab', vid: 'b0', edit: (d, env) => { env.V.tabs.tab1 = {}; } }
+    { name: 'no document in the tab', vid: 'b0', edit: (d, env) => { env.V.tabs.tab1 = {}; } },
+    { name: 'an aim that is none', vid: 'b0', aim: 'constructor', edit: () => {} },
+    { name: 'another unknown aim', vid: 'b0', aim: 'svg', edit: () => {} }
   ];
   for (const c of cases) {
     const env = createEnv();
     const doc = openDocument(env, boxDocument(2));
     c.edit(doc, env);
-    env.V.async.requestView(doc, c.vid);
+    if (c.aim) env.V.async.generate(doc, c.vid, c.aim, 32);
+    else env.V.async.requestView(doc, c.vid);
     assert.equal(env.workers.length, 0, c.name);
     assert.equal(env.V.async.viewQueue.inFlight.size, 0, c.name);
   }

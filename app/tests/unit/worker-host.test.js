@@ -63,9 +63,15 @@ test('a hung build is given up after the time limit and the next one runs on a f
   assert.deepEqual(env.errorStates, [{ vid: 'b0', message: 'CSG Worker antwortet nicht (Zeitlimit ueberschritten)' }]);
   // No retry of a hung build: the STL export is next, on a new worker.
   assert.deepEqual([env.workers.length, lastPost(env).vid, lastPost(env).aim], [2, 'b1', 'stl']);
+  assert.ok(env.log.info.includes('[VEXA3D.async] CSG Worker recycelt (timeout) - Speicher freigegeben.'));
+  // An export is given more time, and its failure reaches the user.
+  env.clock.advance(env.host.EXPORT_TIMEOUT_MS - 1);
+  assert.deepEqual([env.workers.length, env.alerts.length], [2, 0]);
+  env.clock.advance(1);
+  assert.deepEqual(env.alerts, ['STL-Export fehlgeschlagen: CSG Worker antwortet nicht (Zeitlimit ueberschritten)']);
+  env.V.async.generate(doc, 'b1', 'stl', 64);
   worker(env).reply(solidReply(env, lastPost(env)));
   assert.deepEqual(env.downloads.map((d) => d.filename), ['Box 1.stl']);
-  assert.ok(env.log.info.includes('[VEXA3D.async] CSG Worker recycelt (timeout) - Speicher freigegeben.'));
 });
 
 test('a crash during a view build retries it on a fresh worker', () => {
