@@ -293,6 +293,9 @@ test('before the back end is ready every call goes to the kept functions', async
   assert.equal(env.calls.kept.length, 2);
   probe.resolve('{"ok":true}');
   await env.M.bridge.started;
+  // The document was there before the decision: the first build follows it at once.
+  assert.equal(await env.M.bridge.firstBuild, 3);
+  await until(() => env.runs().length === 3, 'first build');
   // Once the entry says otherwise, the replacements hand back with the
   // callback in its place.
   env.entry.status = 'failed';
