@@ -23,10 +23,12 @@ const RUNS = Number(process.env.RUNS || 3);
         .filter((o) => o.visible !== false && o.type !== 'parameter').map((o) => o.vid));
       await page.waitForFunction((vids) => vids.every((v) => window.__views.some((e) => e.vid === v)), shown, { timeout: 120000 });
       const views = await page.evaluate(() => window.__views);
+      const loaded = await page.evaluate(() => performance.getEntriesByType('navigation')[0].domContentLoadedEventStart);
       const last = Math.max(...views.map((v) => v.at));
       const meshes = views.filter((v) => v.mesh).length;
       console.log('first build of the start document through manivexa-cli: ' + shown.length + ' objects (' + meshes +
-        ' with a mesh) in ' + Math.round(last) + ' ms after navigation start (run ' + (i + 1) + ' of ' + RUNS + ')');
+        ' with a mesh) in ' + Math.round(last) + ' ms after navigation start, ' + Math.round(last - loaded) +
+        ' ms after the page was parsed (run ' + (i + 1) + ' of ' + RUNS + ')');
       await page.close();
     }
   } finally {
