@@ -89,6 +89,7 @@ test('failed view builds go to the built-in back end, which alone releases the q
     { name: 'index past the vertices', answer: () => JSON.stringify(meshReply(TETRA.props, [0, 1, 9])) },
     { name: 'fewer indices than triangles', answer: () => JSON.stringify(meshReply(TETRA.props, TETRA.tris, { numTri: 5 })) },
     { name: 'broken base64', answer: () => JSON.stringify(Object.assign(tetra(), { vp: '**' })) },
+    { name: 'triangles without buffers', answer: () => JSON.stringify({ numTri: 4, numProp: 3 }) },
     { name: 'the view throws', answer: () => JSON.stringify(tetra()), showThrows: true }
   ];
   for (const c of cases) {

@@ -81,8 +81,9 @@
     return V.async && typeof V.async.documentToken === 'function' ? V.async.documentToken() : 0;
   }
 
+  // A mesh reply without its buffers is unreadable, not empty: decoding it fails.
   function hasMesh(reply) {
-    return reply && reply.empty !== true && Number(reply.numTri) > 0 && typeof reply.vp === 'string' && typeof reply.tv === 'string';
+    return !!reply && reply.empty !== true && Number(reply.numTri) > 0;
   }
 
   // Hands a view mesh record (or an empty one, which removes the object's
