@@ -157,7 +157,11 @@
           R.offerDownload(R.stlBinary(mesh), R.downloadName(prepared.doc, vid) + '.stl', 'application/sla');
         }).catch(function (e) {
           if (root.console) root.console.error(TAG + 'native stl error:', e);
-          keptGenerate(args);
+          try {
+            keptGenerate(args);
+          } catch (e2) {
+            if (root.console) root.console.error(TAG + 'native stl error:', e2);
+          }
         });
         return undefined;
       }
