@@ -34,6 +34,7 @@ module.exports = {
     { id: 'vexa-floating-menu', files: ['src/core/floating-menu.js'] },
     { id: 'vexa-docnav', files: ['src/core/docnav.js'] },
     { id: 'vexa-replace', files: ['src/core/replace.js'] },
+    { id: 'vexa-3mf-package', files: ['src/export/threemf-package.js'] },
     { id: 'stl-parser', worker: true, files: ['src/meshes/stl-reader.js'] },
     { id: 'vexa-mesh', files: ['src/meshes/mesh-from-csg.js'] },
     { id: 'vexa-csg', worker: true, files: ['src/evaluator/dispatch.js', 'src/evaluator/solids.js'] },
@@ -57,7 +58,10 @@ module.exports = {
   // add-on, each announced by a comment with its name.
   addonVariables: { id: 'vexa-build-variables', files: ['src/addons/build-variables.js'] },
   addons: [
-    { name: 'LANG_switch', id: 'addon-lang-switch', files: ['src/addons/LANG_switch.js'] }
+    { name: 'LANG_switch', id: 'addon-lang-switch', files: ['src/addons/LANG_switch.js'] },
+    { name: 'CSG_manivexainapp', id: 'CSG_manivexainapp', files: [
+      'src/addons/CSG_manivexainapp/bridge.js', 'src/addons/CSG_manivexainapp/prepare.js',
+      'src/addons/CSG_manivexainapp/results.js', 'src/addons/CSG_manivexainapp/native.js'] }
   ],
 
   // Folders copied as they are below app/brivo/addons/<name>/.

@@ -49,7 +49,8 @@ test('the evaluator worker starts from the inline scripts and view builds arrive
   assert.equal(cut.opacity, 1);
   assert.ok(cut.vertices > 0);
   assert.equal(r.seq >= 3, true);
-  assert.deepEqual(env.errors, []);
+  // Without the shell the engine bridge reports its failed load; nothing else may fail.
+  assert.deepEqual(env.errors.filter((e) => !e.startsWith('console: [CSG_manivexainapp] konnte nicht geladen werden:')), []);
   await page.close();
 });
 
@@ -88,17 +89,21 @@ test('STL buffers of several objects come back from the worker in list order', a
 test('without worker support every build runs on the page and still arrives', async () => {
   const page = await env.context.newPage();
   await page.addInitScript(() => { delete window.Worker; });
-  await page.goto(env.url);
-  await page.waitForFunction(() => window.VEXA3D && VEXA3D.tabs && VEXA3D.tabs.tab1);
+  // Listening from the start: the first build of the start document may
+  // already look for a worker.
   const messages = [];
   page.on('console', (m) => messages.push(m.text()));
+  await page.goto(env.url);
+  await page.waitForFunction(() => window.VEXA3D && VEXA3D.tabs && VEXA3D.tabs.tab1);
   await page.evaluate(installViewRecorder);
   const r = await page.evaluate(() => {
     VEXA3D.async.generate(VEXA3D.tabs.tab1.file, 'vid1765792800007_brivo0007', 'threem', 32);
     return new Promise((resolve) => setTimeout(() => resolve(window.__shown), 50));
   });
-  assert.equal(r.length, 1);
-  assert.deepEqual(r[0].max.map((v, i) => v - r[0].min[i]), [20, 20, 30]);
+  // The start document's first build may land here too: look at the cylinder.
+  const cyl = r.filter((s) => s.vid === 'vid1765792800007_brivo0007');
+  assert.ok(cyl.length >= 1);
+  assert.deepEqual(cyl[cyl.length - 1].max.map((v, i) => v - cyl[cyl.length - 1].min[i]), [20, 20, 30]);
   assert.ok(messages.includes('Web Workers are not supported'));
   env.errors.length = 0;
   await page.close();
