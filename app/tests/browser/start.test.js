@@ -46,7 +46,9 @@ test('the page boots in German with its add-ons and the start document of 28 obj
   assert.deepEqual([r.newLabel, r.profile, r.entry], ['Neu', 'brivo', 'Sprache ▶']);
   assert.deepEqual(r.addMenu, ['Würfel', 'Zylinder', 'Ball']);
   assert.equal(r.items, startDocument().objects.length);
-  assert.deepEqual(env.errors, []);
+  // Without the shell the engine add-on fails to load, as it must, and says so.
+  assert.deepEqual(r.addons.CSG_manivexainapp, ['failed', '0.1.5']);
+  assert.deepEqual(env.errors.filter((e) => !e.startsWith('console: [CSG_manivexainapp] konnte nicht geladen werden:')), []);
   await page.close();
 });
 
