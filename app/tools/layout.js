@@ -8,7 +8,7 @@ module.exports = {
   lang: 'de',
 
   styles: [
-    { id: 'vexa-styles', files: ['src/styles/page.css'] }
+    { id: 'vexa-styles', files: ['src/styles/page.css', 'src/styles/panel.css'] }
   ],
 
   // Libraries from node_modules, copied into the page by the build.
@@ -34,7 +34,10 @@ module.exports = {
     { id: 'vexa-floating-menu', files: ['src/core/floating-menu.js'] },
     { id: 'vexa-docnav', files: ['src/core/docnav.js'] },
     { id: 'vexa-replace', files: ['src/core/replace.js'] },
-    { id: 'vexa-start', files: ['src/core/start.js'] }
+    { id: 'vexa-start', files: ['src/core/start.js'] },
+    { id: 'vexa-frame', files: ['src/ui/frame.js'] },
+    { id: 'vexa-threem', files: ['src/view/colors.js', 'src/view/depth.js', 'src/view/materials.js', 'src/view/matcap-images.js', 'src/view/threem.js'] },
+    { id: 'vexa-panel', files: ['src/panel/inputs.js', 'src/panel/item.js', 'src/panel/edit.js', 'src/panel/fields.js', 'src/panel/list.js', 'src/panel/preview.js'] }
   ],
 
   // Page globals set from JSON files, each alone in its script as

@@ -95,6 +95,33 @@
     container.appendChild(right);
   };
 
+  // The frame, the 3D view and the object list, then the first views.
+  V.start.buildPage = function (container, file) {
+    V.ui.init(container, V.apps.VEXA3D, file, 'editor');
+    var view = container.ownerDocument.getElementById('three-container');
+    if (V.threem && view) {
+      V.threem.initialize(view);
+      if (!U.callIfFunction('VEXA3D.ui.initTheme')) V.threem.setThemeColors('light');
+    }
+    U.callIfFunction('VEXA3D.panel.init', V.currentCtx);
+    var P = V.panel && V.panel.preview;
+    if (P && P.hashRequestsPreview && P.hashRequestsPreview()) {
+      P.autoOpenFromUrl = true;
+      P.openFromUrl();
+    }
+    var engines = ['CSG_manivexa', 'CSG_manivexainapp', 'CSG_cadcore', 'CSG_opencascadejs'];
+    var addons = root.VEXA3Daddons || {};
+    var engine = engines.some(function (n) { return Object.prototype.hasOwnProperty.call(addons, n); });
+    if (!(P && P.isActive) && !engine) {
+      (file.objects || []).forEach(function (o) {
+        if (o && o.visible !== false) U.callIfFunction('VEXA3D.async.requestView', file, o.vid, 32);
+      });
+      U.callIfFunction('VEXA3D.threem.scheduleAutoFit');
+    }
+    ['applyRotationSpeedFromHash', 'applyRenderModeFromHash', 'applyLightRotationFromHash', 'applyGridFromHash',
+      'applyCameraAutoRotateFromHash'].forEach(function (f) { U.callIfFunction('VEXA3D.threem.' + f); });
+  };
+
   V.init = function (containerId) {
     var d = root.document;
     var container = d && d.getElementById(containerId);
@@ -112,7 +139,8 @@
         container.setAttribute('data-vexa3d-tabs', 'VEXA3D.tabs');
         container.setAttribute('data-vexa3d-apps', 'VEXA3D.apps');
         V.tabs.tab1 = { file: file };
-        V.start.buildFrame(container, file);
+        if (V.ui && typeof V.ui.init === 'function') V.start.buildPage(container, file);
+        else V.start.buildFrame(container, file);
       });
     });
   };
