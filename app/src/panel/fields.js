@@ -188,6 +188,8 @@
       if (btn) return O.togglesub(btn);
       var step = t.closest('.step-btn');
       if (step && e.detail === 0) return UI.incrementInput(fieldOfStep(step), Number(step.getAttribute('data-step')));
+      var chips = t.closest('.expression-edit-div');
+      if (chips) return U.callIfFunction('VEXA3D.panel.object.openKeypad', chips);
       var head = t.closest('.item-head');
       if (!head) return;
       if (t.closest('.vis-icon, .type-icon')) return toggleVisibility(head);
@@ -211,7 +213,7 @@
         return;
       }
       var label = e.target.closest('.param-label');
-      if (label && label.getAttribute('data-kind') === 'number' || label && label.getAttribute('data-kind') === 'rotation') {
+      if (label && ['number', 'rotation', 'expression'].indexOf(label.getAttribute('data-kind')) >= 0) {
         UI.handleLabelLongPress(label, { type: 'mousedown' });
       }
     });
@@ -222,10 +224,16 @@
         if (type !== 'pointerleave') UI.handleLabelLongPress(null, { type: 'mouseup' });
       }, type === 'pointerleave');
     });
+    // Touch devices: the number pad opens on a double tap of a number field.
+    list.addEventListener('touchend', function (e) {
+      var f = e.target.closest && e.target.closest('input.number-input');
+      if (f) U.callIfFunction('VEXA3D.numpad.handleTouchEnd', f, e);
+    });
     list.addEventListener('dblclick', function (e) {
       var label = e.target.closest('.param-label');
       if (label) {
         UI.handleLabelLongPress(null, { type: 'mouseup' });
+        if (label.classList.contains('label-icon')) U.callIfFunction('VEXA3D.ui.centerActiveInList', true);
         return UI.handleLabelDblClick(label);
       }
       var f = e.target.closest('input.number-input');

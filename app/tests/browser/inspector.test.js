@@ -308,3 +308,139 @@ test('coplanar faces: the later object wins, a selected earlier one comes to the
   assert.equal(r.selected, null);
   await page.close();
 });
+
+test('each input kind writes its value type into the document', async () => {
+  const page = await openWithStandin();
+  await page.evaluate(() => {
+    const doc = VEXA3D.tabs.tab1.file;
+    doc.objects.push({ vid: 'vidK', type: 'mirror', name: 'Spiegel', visible: true, color: { color: '#ff0000ff' },
+      move: { x: 0, y: 0, z: 0 }, mirror: { axis: 'y', keep: true, mode: '|a|*b|c', note: 'x' }, size: { x: 4, y: 4, z: 4 } });
+    VEXA3D.panel.refresh(VEXA3D.get(document.getElementById('app')));
+  });
+  const it = item(page, 'vidK');
+  await it.locator('.item-head .item-name').click();
+  await it.locator('.icon-row .icon-btn[data-sub="mirror"]').click();
+  const sub = it.locator('.sub-params[data-sub="mirror"]');
+  await sub.locator('.axis-pill', { hasText: 'Z' }).click();
+  await sub.locator('input[data-key="mirror.keep"]').uncheck({ force: true });
+  await sub.locator('select[data-key="mirror.mode"]').selectOption({ label: 'c' });
+  await sub.locator('input[data-key="mirror.note"]').fill('12.50');
+  const stored = await page.evaluate(() => VEXA3D.tabs.tab1.file.objects.find((o) => o.vid === 'vidK').mirror);
+  assert.deepEqual(stored, { axis: 'z', keep: false, mode: '|a|b|*c', note: '12.50' });
+  // A label double click turns a number into an expression; nothing is written yet.
+  await it.locator('.icon-row .icon-btn[data-sub="size"]').click();
+  await it.locator('.param-row[data-row-key="size.y"] .param-label').dblclick();
+  const expr = await page.evaluate(() => ({
+    editor: !!document.querySelector('.item[data-vid="vidK"] .param-row[data-row-key="size.y"] .expression-edit-div'),
+    value: document.querySelector('.item[data-vid="vidK"] input[data-key="size.y"]').getAttribute('data-value'),
+    stored: VEXA3D.tabs.tab1.file.objects.find((o) => o.vid === 'vidK').size.y
+  }));
+  assert.deepEqual(expr, { editor: true, value: '= 4', stored: 4 });
+  // The step buttons leave an expression alone.
+  await it.locator('.item-head .item-name').click();
+  await page.evaluate(() => VEXA3D.ui.incrementInput(document.querySelector('.item[data-vid="vidK"] input[data-key="size.y"]'), 10));
+  assert.equal(await page.evaluate(() => VEXA3D.tabs.tab1.file.objects.find((o) => o.vid === 'vidK').size.y), 4);
+  await page.close();
+});
+
+test('held step buttons repeat: +45 at once, then 10 every 250 ms from 750 ms', async () => {
+  const page = await openWithStandin();
+  await item(page, ZYLINDER).locator('.item-head .item-name').click();
+  await item(page, ZYLINDER).locator('.icon-row .icon-btn[data-sub="rotate"]').click();
+  // Timers of this page move only when the test moves them.
+  await page.evaluate(() => {
+    let now = 0;
+    let id = 0;
+    const timers = new Map();
+    window.setTimeout = (fn, ms) => { timers.set(++id, { fn, at: now + ms }); return id; };
+    window.setInterval = (fn, ms) => { timers.set(++id, { fn, at: now + ms, every: ms }); return id; };
+    window.clearTimeout = window.clearInterval = (t) => timers.delete(t);
+    window.__advance = (ms) => {
+      const end = now + ms;
+      for (;;) {
+        let next = null;
+        for (const [k, t] of timers) if (t.at <= end && (!next || t.at < next[1].at)) next = [k, t];
+        if (!next) break;
+        now = next[1].at;
+        if (next[1].every) next[1].at += next[1].every; else timers.delete(next[0]);
+        next[1].fn();
+      }
+      now = end;
+    };
+  });
+  const btn = item(page, ZYLINDER).locator('.param-row[data-row-key="rotate.x"] .step-btn', { hasText: '+45' });
+  const value = () => page.evaluate((v) => VEXA3D.tabs.tab1.file.objects.find((x) => x.vid === v).rotate.x, ZYLINDER);
+  await btn.dispatchEvent('pointerdown', { button: 0, bubbles: true });
+  const seen = [await value()];
+  for (const ms of [749, 1, 250, 250]) {
+    await page.evaluate((t) => window.__advance(t), ms);
+    seen.push(await value());
+  }
+  await btn.dispatchEvent('pointerup', { button: 0, bubbles: true });
+  await page.evaluate(() => window.__advance(1000));
+  seen.push(await value());
+  assert.deepEqual(seen, [45, 45, 55, 65, 75, 75]);
+  await page.close();
+});
+
+test('mesh records with vertex colours and groups, themes and render modes', async () => {
+  const page = await env.open('#rendermode=wireframe&grid=0');
+  const r = await page.evaluate(async () => {
+    await new Promise((res) => { const t = () => (VEXA3D.viewMaterials.stored.matcap !== null && VEXA3D.viewMaterials.stored.matcaplight !== null ? res() : setTimeout(t, 20)); t(); });
+    const doc = VEXA3D.tabs.tab1.file;
+    const vid = doc.objects[6].vid;
+    const g = new THREE.BoxGeometry(2, 2, 2);
+    const n = g.attributes.position.count;
+    const colors = new Float32Array(n * 3);
+    for (let i = 0; i < n; i++) colors.set([1, 0, 0], i * 3);
+    g.setAttribute('color', new THREE.BufferAttribute(colors, 3));
+    g.addGroup(0, 18, 0);
+    g.addGroup(18, 18, 1);
+    const mats = [new THREE.MeshBasicMaterial({ opacity: 1 }), new THREE.MeshBasicMaterial({ opacity: 0.5, transparent: true })];
+    VEXA3D.threem.addCSGObject(vid, { colorMesh: new THREE.Mesh(g, mats) });
+    const m = VEXA3D.threem.getObject(vid);
+    const kinds = () => m.material.map((x) => x.type);
+    const out = { mode: VEXA3D.threem.getRenderMode(), wire: kinds(), base: m.userData.originalColor.toString(16),
+      groups: m.userData.originalGroupOpacities, transparent: m.material.map((x) => x.transparent) };
+    VEXA3D.threem.setThemeColors('dark');
+    out.darkRed = Math.round(m.geometry.attributes.color.getX(0) * 1e5) / 1e5;
+    VEXA3D.threem.setThemeColors('gray');
+    out.grayRed = Math.round(m.geometry.attributes.color.getX(0) * 1e5) / 1e5;
+    const modes = {};
+    for (const mode of ['matcapauto', 'matcap', 'matcaplight', 'standard', 'bogus']) {
+      VEXA3D.threem.setRenderMode(mode);
+      modes[mode] = [...new Set(kinds())].join();
+    }
+    VEXA3D.threem.selectObject(vid);
+    out.emissive = m.material[0].emissive.getHex();
+    VEXA3D.threem.setRenderMode('standard');
+    out.emissiveAfterRebuild = m.material[0].emissive.getHex();
+    // A record without a mesh empties the object.
+    VEXA3D.threem.addCSGObject(vid, {});
+    out.gone = !VEXA3D.threem.getObject(vid);
+    // Unknown vids are not shown.
+    VEXA3D.threem.addCSGObject('vidNOPE', { colorMesh: new THREE.Mesh(new THREE.BoxGeometry(1, 1, 1)) });
+    out.unknown = !!VEXA3D.threem.getObject('vidNOPE');
+    out.grid = VEXA3D.threem.isGridVisible();
+    out.hash = location.hash;
+    return Object.assign(out, { modes });
+  });
+  assert.equal(r.mode, 'wireframe');
+  assert.deepEqual(r.wire, ['MeshBasicMaterial', 'MeshBasicMaterial']);
+  assert.equal(r.base, 'ff0000');
+  assert.deepEqual(r.groups, [1, 0.5]);
+  assert.deepEqual(r.transparent, [false, true]);
+  // 0.75 + 42 / 255, then from the untinted copy 0.5 + 100.5 / 255.
+  assert.equal(r.darkRed, Math.round((0.75 + 42 / 255) * 1e5) / 1e5);
+  assert.equal(r.grayRed, Math.round((0.5 + 100.5 / 255) * 1e5) / 1e5);
+  assert.deepEqual(r.modes, { matcapauto: 'MeshMatcapMaterial', matcap: 'MeshMatcapMaterial', matcaplight: 'MeshMatcapMaterial',
+    standard: 'MeshStandardMaterial', bogus: 'MeshStandardMaterial' });
+  assert.equal(r.emissive, 0x333333);
+  assert.equal(r.emissiveAfterRebuild, 0);
+  assert.equal(r.gone, true);
+  assert.equal(r.unknown, false);
+  assert.equal(r.grid, false);
+  assert.match(r.hash, /rendermode=standard/);
+  assert.deepEqual(env.errors, []);
+  await page.close();
+});
