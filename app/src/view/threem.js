@@ -310,7 +310,7 @@
     });
 
     M.loadStored(function (name) {
-      if (S.mode === name) rebuildAllMaterials();
+      if (S.mode === name || S.mode === 'matcapauto') rebuildAllMaterials();
     });
 
     // A click on the canvas stops the camera turning (hash and label stay).

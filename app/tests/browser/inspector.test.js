@@ -314,7 +314,8 @@ test('each input kind writes its value type into the document', async () => {
   await page.evaluate(() => {
     const doc = VEXA3D.tabs.tab1.file;
     doc.objects.push({ vid: 'vidK', type: 'mirror', name: 'Spiegel', visible: true, color: { color: '#ff0000ff' },
-      move: { x: 0, y: 0, z: 0 }, mirror: { axis: 'y', keep: true, mode: '|a|*b|c', note: 'x' }, size: { x: 4, y: 4, z: 4 } });
+      move: { x: 0, y: 0, z: 0 }, mirror: { axis: 'y', keep: true, mode: '|a|*b|c', note: 'x', depth: { value: 3, min: 1 } },
+      size: { x: 4, y: 4, z: 4 } });
     VEXA3D.panel.refresh(VEXA3D.get(document.getElementById('app')));
   });
   const it = item(page, 'vidK');
@@ -325,8 +326,10 @@ test('each input kind writes its value type into the document', async () => {
   await sub.locator('input[data-key="mirror.keep"]').uncheck({ force: true });
   await sub.locator('select[data-key="mirror.mode"]').selectOption({ label: 'c' });
   await sub.locator('input[data-key="mirror.note"]').fill('12.50');
+  // A member record with a value is edited at its value; its bounds stay.
+  await sub.locator('input[data-key="mirror.depth.value"]').fill('5');
   const stored = await page.evaluate(() => VEXA3D.tabs.tab1.file.objects.find((o) => o.vid === 'vidK').mirror);
-  assert.deepEqual(stored, { axis: 'z', keep: false, mode: '|a|b|*c', note: '12.50' });
+  assert.deepEqual(stored, { axis: 'z', keep: false, mode: '|a|b|*c', note: '12.50', depth: { value: 5, min: 1 } });
   // A label double click turns a number into an expression; nothing is written yet.
   await it.locator('.icon-row .icon-btn[data-sub="size"]').click();
   await it.locator('.param-row[data-row-key="size.y"] .param-label').dblclick();
@@ -443,4 +446,18 @@ test('mesh records with vertex colours and groups, themes and render modes', asy
   assert.match(r.hash, /rendermode=standard/);
   assert.deepEqual(env.errors, []);
   await page.close();
+});
+
+test('the preview flag of the URL opens preview mode with the menu hidden; a text that only contains it does not', async () => {
+  const cases = [['#preview', true], ['#a=1&preview', true], ['#note=mypreview', false], ['#url=preview.lumo', false]];
+  for (const [hash, want] of cases) {
+    const page = await env.open(hash);
+    const r = await page.evaluate(() => ({
+      active: VEXA3D.panel.preview.isActive,
+      list: document.getElementById('preview-list').style.display !== 'none',
+      buttons: [...document.querySelectorAll('#menubar button')].filter((b) => b.style.display !== 'none').length
+    }));
+    assert.deepEqual(r, want ? { active: true, list: true, buttons: 0 } : { active: false, list: false, buttons: 2 }, hash);
+    await page.close();
+  }
 });
