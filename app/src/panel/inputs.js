@@ -192,7 +192,7 @@
         return '<input type="text" class="param-input expression-field" style="display:none"' + a + ' value="' + text + '">' +
           '<span class="steps-left" style="display:none">' + stepButton(10, '+10', true) + stepButton(-10, '-10', true) + '</span>' +
           '<span class="steps-right" style="display:none">' + stepButton(1, '+', false) + stepButton(-1, '-', false) + '</span>' +
-          '<div class="expression-row"><div class="expression-edit-div" contenteditable="false"' + attrs(key, vid, value) + '>' +
+          '<div class="expression-row"><div class="expression-edit-div" contenteditable="false">' +
           (V.replace && V.replace.forExpressionInput ? V.replace.forExpressionInput(value) : text) + '</div></div>';
       default:
         return '<input type="text" class="param-input" autocomplete="off"' + a + ' value="' + text + '">';

@@ -6,6 +6,17 @@
   'use strict';
   const V = window.VEXA3D;
   const requests = [];
+  // Only the stand-in's meshes reach the view, so that a generator of the
+  // page still building in the background cannot replace them.
+  const show = V.threem.addCSGObject;
+  let own = false;
+  V.threem.addCSGObject = function () {
+    if (own) return show.apply(this, arguments);
+  };
+  function hand(vid, rec, opacity) {
+    own = true;
+    try { V.threem.addCSGObject(vid, rec, opacity); } finally { own = false; }
+  }
 
   function num(doc, v, d) {
     const n = Number(typeof v === 'string' && v.charAt(0) === '=' ? V.parameter(doc, v) : v);
@@ -52,7 +63,7 @@
       if (!box) return;
       const rec = mesh(box, 0xffffff, 1);
       rec.colorMesh.userData.previewColor = V.panel.preview.mostImportantColor || '#3498db';
-      V.threem.addCSGObject('_preview_', rec, 1);
+      hand('_preview_', rec, 1);
       return;
     }
     const o = doc.objects.find((x) => x.vid === vid);
@@ -61,7 +72,7 @@
     if (!b) return;
     const c = o.color && /^#[0-9a-fA-F]{6}/.test(o.color.color) ? o.color.color : '#3498db';
     const alpha = c.length === 9 ? parseInt(c.slice(7), 16) / 255 : 1;
-    V.threem.addCSGObject(vid, mesh(b, parseInt(c.slice(1, 7), 16), alpha === 0 ? 1 : alpha));
+    hand(vid, mesh(b, parseInt(c.slice(1, 7), 16), alpha === 0 ? 1 : alpha));
   }
 
   V.async = {
