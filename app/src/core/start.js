@@ -101,7 +101,8 @@
     var view = container.ownerDocument.getElementById('three-container');
     if (V.threem && view) {
       V.threem.initialize(view);
-      if (!U.callIfFunction('VEXA3D.ui.initTheme')) V.threem.setThemeColors('light');
+      if (typeof V.ui.initTheme === 'function') V.ui.initTheme();
+      else V.threem.setThemeColors('light');
     }
     U.callIfFunction('VEXA3D.panel.init', V.currentCtx);
     var P = V.panel && V.panel.preview;
