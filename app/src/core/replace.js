@@ -45,11 +45,12 @@
       esc(rec.name) + '</span>&nbsp;';
   };
 
-  // Markup of a value for an input; a value that is no expression comes back
-  // as it is (strings escaped, so the result is always safe markup).
+  // Markup of a value for an input. Every value that is no expression comes
+  // back escaped, whatever its type (an array of texts included), so the
+  // result is always safe markup.
   R.forinput = function (doc, value) {
     if (!doc || typeof value !== 'string' || value.charAt(0) !== '=') {
-      return typeof value === 'string' ? esc(value) : value;
+      return esc(value);
     }
     var body = value.slice(1).trim();
     return '<span class="inputparameter-eq" data-vexa-chooser="add">=</span>&nbsp;' +

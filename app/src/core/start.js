@@ -210,15 +210,24 @@
     'VEXA3D.pagecolorsetter.init',
     'VEXA3D.threem.applyRotationSpeedFromHash',
     'VEXA3D.threem.applyRenderModeFromHash',
-    'VEXA3D.threem.applyLightsFromHash',
+    'VEXA3D.threem.applyLightRotationFromHash',
     'VEXA3D.ui.applyObjectOrderFromHash',
     'VEXA3D.threem.applyGridFromHash',
-    'VEXA3D.threem.applyAutoRotateFromHash',
+    'VEXA3D.threem.applyCameraAutoRotateFromHash',
     'VEXA3D.ui.applyPageColorSetterFromHash',
     'VEXA3D.ui.applyAutoCenterActiveFromHash'
   ];
 
   S.autoPreview = false;
+
+  // Only the fragment key "preview" asks for it: "#url=preview.lumo" does not.
+  S.hashRequestsPreview = function (hash) {
+    return String(hash || '').replace(/^#/, '').split('&').some(function (pair) {
+      var key = pair.split('=')[0];
+      try { key = decodeURIComponent(key); } catch (e) { /* keep it as written */ }
+      return key === 'preview';
+    });
+  };
 
   // Opens the start document: page context, interface, first views.
   S.open = function (container, start) {
@@ -249,14 +258,20 @@
     U.callIfFunction('VEXA3D.panel.init', ctx);
     U.callIfFunction('VEXA3D.menu.init', ctx);
 
+    var P = V.panel && V.panel.preview;
     if (S.autoPreview) {
       var bar = d.getElementById('menubar');
       if (bar) Array.prototype.forEach.call(bar.querySelectorAll('button'), function (b) { b.style.display = 'none'; });
-      U.callIfFunction('VEXA3D.panel.preview.enter', ctx);
+      if (P && typeof P.openFromUrl === 'function') {
+        P.autoOpenFromUrl = true;
+        P.openFromUrl();
+      } else {
+        U.callIfFunction('VEXA3D.panel.preview.enter', ctx);
+      }
       S.autoPreview = false;
     }
 
-    var previewOn = has('VEXA3D.panel.preview.isActive') && V.panel.preview.isActive();
+    var previewOn = !!(P && P.isActive === true);
     if (!previewOn && !V.addons.hasEngine()) {
       file.objects.forEach(function (o) {
         if (o && o.visible !== false && typeof o.vid === 'string') U.callIfFunction('VEXA3D.async.requestView', file, o.vid, 32);
@@ -292,7 +307,7 @@
       return;
     }
     var hash = root.location && typeof root.location.hash === 'string' ? root.location.hash : '';
-    if (hash.indexOf('preview') >= 0) S.autoPreview = true;
+    if (S.hashRequestsPreview(hash)) S.autoPreview = true;
     V.locale.load(function () {
       V.template.load(function (start) {
         S.open(container, start);

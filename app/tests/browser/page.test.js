@@ -40,7 +40,8 @@ test('the built page starts with the start document in its store', async () => {
   assert.equal(state.current, true);
   assert.match(state.source, /^<html lang="de"><head>/);
   assert.match(state.source, /<div id="app"><\/div>/);
-  assert.deepEqual(state.names, startDoc.objects.map((o) => o.name));
+  // The list shows the newest object on top.
+  assert.deepEqual(state.names, startDoc.objects.map((o) => o.name).reverse());
   assert.equal(state.brand, startDoc.name);
   assert.deepEqual(state.libs, ['object', 'function', 'function', 'function', 'function', 'function', 'object', 'object']);
   assert.equal(state.profile, 'brivo');
