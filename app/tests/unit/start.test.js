@@ -189,14 +189,14 @@ test('start-up requests the first views only without an engine add-on', async ()
   }
 });
 
-test('a fragment with "preview" anywhere opens preview mode with the menu buttons hidden and builds nothing itself', async () => {
-  const p = page({ hash: '#url=preview.lumo' });
+test('the fragment key "preview" opens preview mode with the menu buttons hidden and builds nothing itself', async () => {
+  const p = page({ hash: '#url=missing.lumo&preview' });
   const buttons = [{ style: {} }, { style: {} }];
   const requested = [];
   const entered = [];
   p.V.async = { requestView: (doc, vid) => requested.push(vid) };
   p.V.ui = { init() {} };
-  p.V.panel = { preview: { enter: (ctx) => entered.push(ctx.tabid), isActive: () => entered.length > 0 } };
+  p.V.panel = { preview: { enter: (ctx) => { entered.push(ctx.tabid); p.V.panel.preview.isActive = true; }, isActive: false } };
   const d = { getElementById: (id) => (id === 'menubar' ? { querySelectorAll: () => buttons } : id === 'app' ? container : null) };
   const container = { setAttribute() {}, ownerDocument: d };
   p.ctx.document = d;
@@ -205,11 +205,17 @@ test('a fragment with "preview" anywhere opens preview mode with the menu button
   assert.equal(await opened, p.V.tabs.tab1.file);
   assert.deepEqual(buttons.map((b) => b.style.display), ['none', 'none']);
   assert.deepEqual([entered, requested, p.V.start.autoPreview], [['tab1'], [], false]);
-  // The missing preview.lumo itself fell back to the inline document.
+  // The missing file itself fell back to the inline document.
   assert.equal(p.V.tabs.tab1.file.vid, 'vidStart');
   let late = null;
   p.V.start.whenOpened((doc) => { late = doc; });
   assert.equal(late, p.V.tabs.tab1.file);
+});
+
+test('only the key "preview" asks for preview mode, not a file name holding the word', () => {
+  const { V } = page();
+  const table = [['#preview', true], ['#theme=dark&preview=1', true], ['#url=preview.lumo', false], ['#previewed', false], ['', false]];
+  for (const [hash, expected] of table) assert.equal(V.start.hashRequestsPreview(hash), expected, hash);
 });
 
 test('a start document that is no design opens nothing', () => {
