@@ -47,7 +47,13 @@ module.exports = {
   // Between the add-on markers: the build variables, then one script per
   // add-on, each announced by a comment with its name.
   addonVariables: { id: 'vexa-build-variables', files: ['src/addons/build-variables.js'] },
-  addons: [],
+  addons: [
+    { name: 'UI_wembrasave', id: 'addon-UI_wembrasave', files: ['src/addons/UI_wembrasave.js'] },
+    { name: 'UI_wintitlebar', id: 'addon-UI_wintitlebar', files: ['src/addons/UI_wintitlebar.js'] },
+    { name: 'UI_hidelinks', id: 'addon-UI_hidelinks', files: ['src/addons/UI_hidelinks.js'] },
+    { name: 'UI_andtitlebar', id: 'addon-UI_andtitlebar', files: ['src/addons/UI_andtitlebar.js'] },
+    { name: 'UI_openfile', id: 'addon-UI_openfile', files: ['src/addons/UI_openfile.js'] }
+  ],
 
   // Folders copied as they are below app/brivo/addons/<name>/.
   addonFolders: [],
