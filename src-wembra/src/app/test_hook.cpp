@@ -84,8 +84,12 @@ void handle(Connection* c, const std::string& line) {
     return send(c, true);
   }
   if (cmd == "eval") {
-    // The rest is an async function body; its result comes back as JSON.
-    const std::string body = "return JSON.stringify(await (async () => {" + rest() + "\n})());";
+    // The rest is an async function body as a JSON string; its result comes
+    // back as JSON.
+    const json source = json::parse(rest(), nullptr, false);
+    if (!source.is_string()) return send(c, json{{"error", "eval wants a JSON string"}});
+    const std::string body =
+        "return JSON.stringify(await (async () => {" + source.get<std::string>() + "\n})());";
     webkit_web_view_call_async_javascript_function(
         w->web_view(), body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
         [](GObject* view, GAsyncResult* result, gpointer data) {
