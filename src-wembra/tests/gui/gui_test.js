@@ -210,6 +210,9 @@ scenarios.bridge = async () => {
     out.isFull = await window.__WEMBRA__.window.getCurrentWindow().isFullscreen();
     const bigRequest = JSON.stringify(Object.assign(JSON.parse(${JSON.stringify(example)}), { pad: 'x'.repeat(20 << 20) }));
     out.big = await tryIt('manivexa_run', { op: 'build', payloadJson: bigRequest });
+    // An event for a name nobody listens to yet waits for the first listener.
+    window.__WEMBRA__.__deliver('vexa:probe-event', { n: 1 });
+    out.late = await new Promise((resolve) => window.__WEMBRA__.event.listen('vexa:probe-event', (e) => resolve([e.event, e.payload])));
     return out;`);
   assert.equal(r.cache, cache);
   assert.deepEqual(r.probe, { ok: '{"ok":true,"version":"1.0.0"}\n' });
@@ -237,6 +240,7 @@ scenarios.bridge = async () => {
   assert.equal(rejected(r.fs), 'Befehl plugin:fs|remove nicht gefunden', 'the page may not remove files');
   assert.ok(fs.existsSync(path.join(cache, 'in.bin')));
   assert.equal(r.isFull, false);
+  assert.deepEqual(r.late, ['vexa:probe-event', { n: 1 }]);
   assert.equal(JSON.parse(r.big.ok).numTri, built.numTri, 'a 20 MB request passes through the bridge');
   await app.quit();
 };
