@@ -44,10 +44,17 @@ function scriptTag(id, text) {
 
 function dataText(appDir, entry) {
   let value;
-  try {
-    value = JSON.parse(readSource(appDir, entry.file));
-  } catch (e) {
-    throw new Error('page data ' + entry.file + ' is not valid JSON: ' + e.message);
+  if (entry.generate) {
+    // Data made at build time by a function of a build module.
+    const [file, fn] = entry.generate.split('#');
+    const mod = require(path.join(appDir, file));
+    value = mod[fn](typeof mod.buildOptions === 'function' ? mod.buildOptions() : undefined);
+  } else {
+    try {
+      value = JSON.parse(readSource(appDir, entry.file));
+    } catch (e) {
+      throw new Error('page data ' + entry.file + ' is not valid JSON: ' + e.message);
+    }
   }
   return 'window.' + entry.global + ' = ' + JSON.stringify(value) + ';';
 }

@@ -34,13 +34,17 @@ module.exports = {
     { id: 'vexa-floating-menu', files: ['src/core/floating-menu.js'] },
     { id: 'vexa-docnav', files: ['src/core/docnav.js'] },
     { id: 'vexa-replace', files: ['src/core/replace.js'] },
+    { id: 'vexa-doc', files: ['src/core/doc.js', 'src/core/maker-export.js'] },
+    { id: 'vexa-addons', files: ['src/core/addons.js'] },
     { id: 'vexa-start', files: ['src/core/start.js'] }
   ],
 
   // Page globals set from JSON files, each alone in its script as
   // "window.<global> = <json>;".
   data: [
-    { id: 'vexa-template-json', global: 'VEXA3DtemplateJson', file: 'src/data/start-document.lumo' },
+    { id: 'vexa-template-json', global: 'VEXA3DtemplateJson', generate: 'tools/start-document.js#startDocument' },
+    // The build profile in the build language, made by the locale generator.
+    { id: 'vexa-locale-json', global: 'VEXA3DlocaleJson', generate: 'tools/locales/generate.js#inlineLocale' },
     { id: 'vexa-newfile-json', global: 'VEXA3DnewfileJson', file: 'src/data/newfile.json' }
   ],
 
@@ -48,6 +52,7 @@ module.exports = {
   // add-on, each announced by a comment with its name.
   addonVariables: { id: 'vexa-build-variables', files: ['src/addons/build-variables.js'] },
   addons: [
+    { name: 'LANG_switch', id: 'addon-lang-switch', files: ['src/addons/LANG_switch.js'] },
     { name: 'UI_wembrasave', id: 'addon-UI_wembrasave', files: ['src/addons/UI_wembrasave.js'] },
     { name: 'UI_wintitlebar', id: 'addon-UI_wintitlebar', files: ['src/addons/UI_wintitlebar.js'] },
     { name: 'UI_hidelinks', id: 'addon-UI_hidelinks', files: ['src/addons/UI_hidelinks.js'] },
@@ -60,7 +65,7 @@ module.exports = {
 
   // Node modules run after the page is written, each given { appDir, outDir }
   // (for files that are generated, such as locale files).
-  generators: [],
+  generators: ['tools/locales/generate.js'],
 
   start: { id: 'vexa-boot', files: ['src/boot.js'] },
 

@@ -33,6 +33,15 @@
     return copy;
   };
 
+  // A design document: a record (not an array) with an `objects` array.
+  U.isDesignDocument = function (doc) {
+    return !!doc && typeof doc === 'object' && !Array.isArray(doc) && Array.isArray(doc.objects);
+  };
+
+  U.errorText = function (e) {
+    return e && e.message !== undefined ? String(e.message) : String(e);
+  };
+
   U.sanitizeFile = function (doc) {
     if (!doc || !Array.isArray(doc.objects)) return doc;
     doc.objects.forEach(function (o) {
@@ -128,15 +137,17 @@
 
   // Transitive dependants of an object in depth-first document order, each
   // once; hidden dependants are followed but not listed.
+  // The vids seen are kept in a Set, so that any vid text (even
+  // "__proto__") is remembered like any other.
   U.findDependentObjects = function (doc, vid, seen, depth) {
-    seen = seen || {};
+    seen = seen instanceof Set ? seen : new Set();
     depth = depth || 0;
     var out = [];
     if (depth > 100 || !doc || !Array.isArray(doc.objects)) return out;
     doc.objects.forEach(function (o) {
       if (!o || typeof o.vid !== 'string' || o.vid === vid) return;
-      if (Object.prototype.hasOwnProperty.call(seen, o.vid) || !U.refersTo(o, vid)) return;
-      seen[o.vid] = true;
+      if (seen.has(o.vid) || !U.refersTo(o, vid)) return;
+      seen.add(o.vid);
       if (o.visible !== false) out.push(o.vid);
       out = out.concat(U.findDependentObjects(doc, o.vid, seen, depth + 1));
     });

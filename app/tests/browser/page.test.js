@@ -5,7 +5,7 @@ const fs = require('fs');
 const path = require('path');
 const { start } = require('../helpers/browser');
 
-const startDoc = JSON.parse(fs.readFileSync(path.join(__dirname, '../../src/data/start-document.lumo'), 'utf8'));
+const startDoc = require('../../tools/start-document').startDocument();
 let env;
 
 test.before(async () => { env = await start(); });

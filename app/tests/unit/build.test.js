@@ -41,7 +41,7 @@ test('the start document is one assignment alone in its script, found first', ()
   assert.equal(html.indexOf(TEMPLATE_ASSIGNMENT), html.indexOf('<script id="vexa-template-json">\n') + '<script id="vexa-template-json">\n'.length);
   const g = createContext({ window: {} });
   vm.runInContext(text, g);
-  const doc = JSON.parse(fs.readFileSync(path.join(APP_DIR, 'src/data/start-document.lumo'), 'utf8'));
+  const doc = require('../../tools/start-document').startDocument();
   assert.deepEqual(JSON.parse(JSON.stringify(g.window.VEXA3DtemplateJson)), doc);
 });
 
@@ -104,7 +104,7 @@ test('a rebuild wipes the old page but keeps the engine files', () => {
   build(out);
   const list = (d) => fs.readdirSync(d).sort();
   assert.deepEqual(list(out), ['addons', 'index.html']);
-  assert.deepEqual(list(path.join(out, 'addons')), ['CSG_manivexainapp']);
+  assert.deepEqual(list(path.join(out, 'addons')), ['CSG_manivexainapp', 'LANG_switch']);
   assert.deepEqual(list(path.join(out, 'addons/CSG_manivexainapp')), ['js']);
   assert.equal(fs.readFileSync(path.join(kept, 'manivexa.wasm'), 'utf8'), 'wasm');
   assert.equal(fs.readFileSync(path.join(out, 'index.html'), 'utf8'), html);
