@@ -36,6 +36,12 @@ module.exports = {
     { id: 'vexa-replace', files: ['src/core/replace.js'] },
     { id: 'vexa-doc', files: ['src/core/doc.js', 'src/core/maker-export.js'] },
     { id: 'vexa-addons', files: ['src/core/addons.js'] },
+    { id: 'vexa-3mf-package', files: ['src/export/threemf-package.js'] },
+    { id: 'stl-parser', worker: true, files: ['src/meshes/stl-reader.js'] },
+    { id: 'vexa-mesh', files: ['src/meshes/mesh-from-csg.js'] },
+    { id: 'vexa-csg', worker: true, files: ['src/evaluator/dispatch.js', 'src/evaluator/solids.js'] },
+    { id: 'vexa-async', files: ['src/generation/view-queue.js', 'src/generation/worker-host.js',
+      'src/generation/evaluator-handler.js', 'src/generation/builtin-backend.js'] },
     { id: 'vexa-start', files: ['src/core/start.js'] }
   ],
 
@@ -53,6 +59,9 @@ module.exports = {
   addonVariables: { id: 'vexa-build-variables', files: ['src/addons/build-variables.js'] },
   addons: [
     { name: 'LANG_switch', id: 'addon-lang-switch', files: ['src/addons/LANG_switch.js'] },
+    { name: 'CSG_manivexainapp', id: 'CSG_manivexainapp', files: [
+      'src/addons/CSG_manivexainapp/bridge.js', 'src/addons/CSG_manivexainapp/prepare.js',
+      'src/addons/CSG_manivexainapp/results.js', 'src/addons/CSG_manivexainapp/native.js'] },
     { name: 'UI_wembrasave', id: 'addon-UI_wembrasave', files: ['src/addons/UI_wembrasave.js'] },
     { name: 'UI_wintitlebar', id: 'addon-UI_wintitlebar', files: ['src/addons/UI_wintitlebar.js'] },
     { name: 'UI_hidelinks', id: 'addon-UI_hidelinks', files: ['src/addons/UI_hidelinks.js'] },

@@ -1,0 +1,281 @@
+/* The native back end: every build goes to the engine tool through the
+   shell command `manivexa_run`, one tool process per request. */
+(function (root) {
+  'use strict';
+  var V = root.VEXA3D = root.VEXA3D || {};
+  var M = V.manivexa = V.manivexa || {};
+  var N = M.native = M.native || {};
+  var TAG = '[CSG_manivexainapp] ';
+
+  // A document of hundreds of objects must not start hundreds of tool
+  // processes at once: a few run, the rest wait their turn in order.
+  N.MAX_RUNS = 4;
+  N.SUPERSEDED = { superseded: true };
+
+  var running = 0;
+  var waiting = [];
+
+  function bridge() {
+    var w = root.__WEMBRA__;
+    return w && w.core && typeof w.core.invoke === 'function' ? w.core : null;
+  }
+
+  N.parseReply = function (answer) {
+    var reply = typeof answer === 'string' ? JSON.parse(answer) : answer;
+    if (!reply || typeof reply !== 'object' || Array.isArray(reply)) throw new Error('unlesbare Antwort von manivexa-cli');
+    return reply;
+  };
+
+  function pump() {
+    while (running < N.MAX_RUNS && waiting.length) {
+      var job = waiting.shift();
+      if (job.wanted && !job.wanted()) {
+        job.resolve(N.SUPERSEDED);
+        continue;
+      }
+      running++;
+      start(job);
+    }
+  }
+
+  function start(job) {
+    var done = function () { running--; pump(); };
+    Promise.resolve().then(function () {
+      var core = bridge();
+      if (!core) throw new Error('Shell-Bridge nicht verfuegbar');
+      return core.invoke('manivexa_run', { op: job.op, payloadJson: JSON.stringify(job.request) });
+    }).then(N.parseReply).then(function (reply) {
+      done();
+      job.resolve(reply);
+    }, function (err) {
+      done();
+      job.reject(err);
+    });
+  }
+
+  // One engine request. `wanted` is asked when the request's turn comes: a
+  // request nobody waits for any more resolves as SUPERSEDED unsent.
+  N.run = function (op, request, wanted) {
+    return new Promise(function (resolve, reject) {
+      waiting.push({ op: op, request: request, wanted: wanted, resolve: resolve, reject: reject });
+      pump();
+    });
+  };
+
+  N.stats = function () {
+    return { running: running, waiting: waiting.length };
+  };
+
+  function errorText(err) {
+    if (err && typeof err === 'object' && typeof err.message === 'string') return err.message;
+    return String(err);
+  }
+  N.errorText = errorText;
+
+  function notifyDone(vid) {
+    var q = V.async && V.async.viewQueue;
+    if (q && typeof q.notifyDone === 'function') q.notifyDone(vid);
+  }
+
+  function documentToken() {
+    return V.async && typeof V.async.documentToken === 'function' ? V.async.documentToken() : 0;
+  }
+
+  function hasMesh(reply) {
+    return reply && reply.empty !== true && Number(reply.numTri) > 0 && typeof reply.vp === 'string' && typeof reply.tv === 'string';
+  }
+
+  // Hands a view mesh record (or an empty one, which removes the object's
+  // mesh) to the 3D view.
+  function show(vid, record, object) {
+    var view = V.threem;
+    if (!view || typeof view.addCSGObject !== 'function') {
+      if (root.console) root.console.warn(TAG + 'VEXA3D.threem.addCSGObject nicht verfuegbar');
+      return;
+    }
+    if (vid === '_all_') {
+      if (record.colorMesh) {
+        var preview = V.panel && V.panel.preview;
+        record.colorMesh.userData.previewColor = (preview && preview.mostImportantColor) || '#3498db';
+      }
+      view.addCSGObject('_preview_', record, 1);
+      return;
+    }
+    var opacity = M.results.colorOf(object).opacity;
+    if (opacity === 0 && record.colorMesh && record.colorMesh.geometry.getAttribute('color')) opacity = 1;
+    view.addCSGObject(vid, record, opacity);
+  }
+
+  // The three replacements of the scheduler's back-end functions; `kept`
+  // holds the functions they replace, `isReady` tells whether to use the
+  // engine at all.
+  N.createBackEnd = function (kept, isReady) {
+    var R = M.results;
+    var P = M.prepare;
+    var latest = Object.create(null);
+
+    function keptGenerate(args) {
+      return kept.generate.apply(V.async, args);
+    }
+
+    function parts(doc) {
+      return (doc && Array.isArray(doc.objects) ? doc.objects : []).filter(function (o) {
+        return o && o.visible !== false && o.type !== 'parameter' && typeof o.vid === 'string' && o.vid !== '';
+      }).map(function (o) {
+        var color = o.color && typeof o.color === 'object' && typeof o.color.color === 'string' ? o.color.color : '';
+        return [o.vid, o.name || o.vid, color];
+      });
+    }
+
+    function generate(doc, vid, aim, resolution) {
+      var args = Array.prototype.slice.call(arguments);
+      if (!isReady()) return keptGenerate(args);
+      var object = R.findObject(doc, vid);
+      if (object && object.visible === false) {
+        notifyDone(vid);
+        return undefined;
+      }
+      var view = aim === undefined || aim === null || aim === 'threem';
+      if (!view && aim !== 'stl' && aim !== '3mf') return keptGenerate(args);
+
+      var prepared;
+      var wantColors = false;
+      try {
+        prepared = P.prepare(doc);
+        if (view) wantColors = P.colorRule(prepared.doc, vid);
+      } catch (e) {
+        if (root.console) root.console.error(TAG + 'generate error:', e);
+        return keptGenerate(args);
+      }
+      var segments = 3 * (resolution || 64);
+
+      if (aim === 'stl') {
+        N.run('build', { jsonStr: prepared.text, vid: vid, segments: segments, wantColors: false }).then(function (reply) {
+          if (!hasMesh(reply)) return;
+          var mesh = R.meshFromReply(reply);
+          R.offerDownload(R.stlBinary(mesh), R.downloadName(prepared.doc, vid) + '.stl', 'application/sla');
+        }).catch(function (e) {
+          if (root.console) root.console.error(TAG + 'native stl error:', e);
+          keptGenerate(args);
+        });
+        return undefined;
+      }
+
+      if (aim === '3mf') {
+        var multi = vid === '_all_';
+        var list = multi ? parts(doc) : null;
+        if (multi && !list.length) return keptGenerate(args);
+        var request = multi
+          ? N.run('multi_xml', { partsJson: prepared.text, parts: list })
+          : N.run('build_xml', { jsonStr: prepared.text, vid: vid, segments: segments, name: R.documentName(doc) });
+        var fileName = (multi ? R.fileBase(R.documentName(doc)) : R.downloadName(prepared.doc, vid)) + '.3mf';
+        request.then(function (reply) {
+          if (typeof reply.xml !== 'string' || reply.xml === '') throw new Error('leeres 3MF-XML');
+          return V['3mf'].packModel(reply.xml);
+        }).then(function (blob) {
+          R.offerDownload(blob, fileName, 'model/3mf');
+        }).catch(function (e) {
+          if (root.console) root.console.error(TAG + (multi ? 'native 3mf multi error:' : 'native 3mf error:'), e);
+        });
+        return undefined;
+      }
+
+      // View build. Only the newest request of an object may change its
+      // view; an older reply changes nothing, and the newer build releases
+      // the view queue when it ends.
+      // A document opened or cleared in the meantime counts as newer too.
+      var token = (latest[vid] || 0) + 1;
+      latest[vid] = token;
+      var docToken = documentToken();
+      var current = function () { return latest[vid] === token && documentToken() === docToken; };
+      N.run('build', { jsonStr: prepared.text, vid: vid, segments: segments, wantColors: wantColors }, current)
+        .then(function (reply) {
+          if (reply === N.SUPERSEDED || !current()) return;
+          var shown = R.findObject(prepared.doc, vid) || object;
+          show(vid, hasMesh(reply) ? R.viewMeshRecord(R.meshFromReply(reply), shown) : {}, shown);
+          notifyDone(vid);
+        })
+        .catch(function (e) {
+          if (root.console) root.console.error(TAG + 'native build error:', e);
+          if (!current()) return;
+          // The kept function releases the queue itself when it ends.
+          try {
+            keptGenerate(args);
+          } catch (e2) {
+            if (root.console) root.console.error(TAG + 'native build error:', e2);
+            notifyDone(vid);
+          }
+        });
+      return undefined;
+    }
+
+    function generateCAGs(doc, vids, resolution, callback) {
+      if (typeof resolution === 'function' && callback === undefined) {
+        callback = resolution;
+        resolution = 32;
+      }
+      if (!isReady()) return kept.generateCAGs.call(V.async, doc, vids, resolution, callback);
+      var done = typeof callback === 'function' ? callback : function () {};
+      if (!Array.isArray(vids) || !vids.length) {
+        done([]);
+        return undefined;
+      }
+      var prepared;
+      try {
+        prepared = P.prepare(doc);
+      } catch (e) {
+        if (root.console) root.console.error(TAG + 'generateCAGs error:', e);
+        return kept.generateCAGs.call(V.async, doc, vids, resolution, callback);
+      }
+      var segments = 3 * (resolution || 32);
+      Promise.all(vids.map(function (vid) {
+        return N.run('cross_section', { jsonStr: prepared.text, vid: vid, segments: segments }).then(function (reply) {
+          var cag = reply.empty !== true && Array.isArray(reply.rings) ? R.cagFromRings(reply.rings) : null;
+          return { vid: vid, cag: cag };
+        }).catch(function (e) {
+          if (root.console) root.console.error(TAG + 'generateCAGs(' + vid + ') error:', e);
+          return { vid: vid, cag: null };
+        });
+      })).then(done);
+      return undefined;
+    }
+
+    function generateStlBuffers(doc, vids, resolution, progress, completion) {
+      if (!isReady()) return kept.generateStlBuffers.apply(V.async, arguments);
+      var finish = typeof completion === 'function' ? completion : function () {};
+      if (!Array.isArray(vids) || !vids.length) {
+        finish([]);
+        return undefined;
+      }
+      var prepared;
+      try {
+        prepared = P.prepare(doc);
+      } catch (e) {
+        if (root.console) root.console.error(TAG + 'generateStlBuffers error:', e);
+        finish([]);
+        return undefined;
+      }
+      var segments = 3 * (resolution || 64);
+      var count = 0;
+      Promise.all(vids.map(function (vid) {
+        return N.run('build', { jsonStr: prepared.text, vid: vid, segments: segments, wantColors: false }).then(function (reply) {
+          if (!hasMesh(reply)) return { vid: vid, stlBuffer: null, error: 'empty' };
+          return { vid: vid, stlBuffer: R.stlBinary(R.meshFromReply(reply)), error: null };
+        }).catch(function (e) {
+          // The tool's own message reaches the user, not a bare "empty".
+          if (root.console) root.console.error(TAG + 'native stl error:', e);
+          return { vid: vid, stlBuffer: null, error: errorText(e) };
+        }).then(function (entry) {
+          count++;
+          if (typeof progress === 'function') {
+            try { progress(vid, count, vids.length); } catch (e) { if (root.console) root.console.error(TAG + 'generateStlBuffers error:', e); }
+          }
+          return entry;
+        });
+      })).then(finish);
+      return undefined;
+    }
+
+    return { generate: generate, generateCAGs: generateCAGs, generateStlBuffers: generateStlBuffers };
+  };
+})(typeof self !== 'undefined' ? self : this);

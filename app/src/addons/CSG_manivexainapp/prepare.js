@@ -1,0 +1,394 @@
+/* Engine request preparation: the engine reads the document as JSON text and
+   solves expressions itself, but has no fonts, SVG reader or PNG decoder.
+   A copy of the document therefore gets the outline rings of text and SVG
+   objects and the grey grids of height maps; the open document is never
+   changed. Also the colour rule that decides `wantColors` of a view build. */
+(function (root) {
+  'use strict';
+  var V = root.VEXA3D = root.VEXA3D || {};
+  var M = V.manivexa = V.manivexa || {};
+  var P = M.prepare = M.prepare || {};
+  var TAG = '[CSG_manivexainapp] ';
+
+  var OUTLINE_TYPES = { text: true, svg: true };
+  var HEIGHTMAP_TYPES = { bumpmesh: true, bumpmeshCylinder: true };
+  var TRANSIENT_KEYS = ['_polygons', '_heightmap', '_heightmapWidth', '_heightmapHeight'];
+
+  function log(kind, args) {
+    var c = root.console;
+    if (c && typeof c[kind] === 'function') c[kind].apply(c, args);
+  }
+
+  function objectsOf(doc) {
+    return doc && Array.isArray(doc.objects) ? doc.objects : [];
+  }
+
+  function embeddedDocs(doc) {
+    var out = [];
+    (doc && Array.isArray(doc.attachments) ? doc.attachments : []).forEach(function (a) {
+      if (a && a.filetype === 'vexa' && a.content && typeof a.content === 'object' && Array.isArray(a.content.objects)) {
+        out.push(a.content);
+      }
+    });
+    return out;
+  }
+
+  // The document and every document embedded in it, each once.
+  function eachDocument(doc, fn) {
+    var seen = [];
+    (function walk(d) {
+      if (!d || seen.indexOf(d) >= 0) return;
+      seen.push(d);
+      fn(d);
+      embeddedDocs(d).forEach(walk);
+    })(doc);
+  }
+
+  function needsCopy(doc) {
+    var found = false;
+    eachDocument(doc, function (d) {
+      objectsOf(d).forEach(function (o) {
+        if (o && (OUTLINE_TYPES[o.type] || HEIGHTMAP_TYPES[o.type])) found = true;
+      });
+    });
+    return found;
+  }
+
+  // Numbers of a document: plain numbers, expressions solved against the
+  // document that holds the object, or numeric text; anything else is absent.
+  P.numberReader = function (doc) {
+    return function (value) {
+      if (typeof value === 'number') return Number.isNaN(value) ? undefined : value;
+      if (typeof value !== 'string') return undefined;
+      var text = value.trim();
+      var n;
+      if (text.charAt(0) === '=') {
+        try {
+          var solved = V.parameter(doc, text);
+          n = typeof solved === 'number' ? solved : parseFloat(String(solved));
+        } catch (e) {
+          return undefined;
+        }
+      } else {
+        n = parseFloat(text);
+      }
+      return Number.isNaN(n) ? undefined : n;
+    };
+  };
+
+  var B64 = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
+  var B64_INDEX = (function () {
+    var t = new Int16Array(256).fill(-1);
+    for (var i = 0; i < B64.length; i++) t[B64.charCodeAt(i)] = i;
+    return t;
+  })();
+
+  // Standard base64 to bytes; padding and whitespace are skipped, any other
+  // character makes the text unreadable.
+  P.decodeBase64 = function (text) {
+    if (typeof text !== 'string') throw new Error('base64: kein Text');
+    var out = new Uint8Array(Math.floor(text.length * 3 / 4) + 3);
+    var n = 0;
+    var acc = 0;
+    var bits = 0;
+    for (var i = 0; i < text.length; i++) {
+      var ch = text.charCodeAt(i);
+      if (ch === 61 || ch === 10 || ch === 13 || ch === 32 || ch === 9) continue;
+      var v = ch < 256 ? B64_INDEX[ch] : -1;
+      if (v < 0) throw new Error('base64: ungueltiges Zeichen an Stelle ' + i);
+      acc = (acc << 6) | v;
+      bits += 6;
+      if (bits >= 8) {
+        bits -= 8;
+        out[n++] = (acc >> bits) & 0xff;
+      }
+    }
+    return out.slice(0, n);
+  };
+
+  // The chosen option of a dropdown value, a plain text as it is.
+  function chosen(value) {
+    var U = V.utils || {};
+    return typeof U.resolveDropdownValue === 'function' ? U.resolveDropdownValue(value) : value;
+  }
+
+  // The grey grid of one height-map object, or null when its image has no
+  // usable grey data.
+  P.heightmapGrid = function (doc, object) {
+    var num = P.numberReader(doc);
+    var image = null;
+    (Array.isArray(doc.attachments) ? doc.attachments : []).forEach(function (a) {
+      if (!image && a && a.vid === object.imageVid && a.filetype === 'image/png') image = a;
+    });
+    if (!image || typeof image.grayBase64 !== 'string') return null;
+    var W = Math.floor(num(image.grayWidth) || 0);
+    var H = Math.floor(num(image.grayHeight) || 0);
+    if (!(W > 0) || !(H > 0)) return null;
+    var grey;
+    try {
+      grey = P.decodeBase64(image.grayBase64);
+    } catch (e) {
+      return null;
+    }
+    if (grey.length < W * H) return null;
+
+    var size = object.size && typeof object.size === 'object' ? object.size : {};
+    var grid = num(size.grid);
+    if (grid === undefined || grid === 0) grid = 100;
+    grid = Math.max(2, Math.min(200, grid));
+    var invert = size.invert === undefined ? 'off' : chosen(size.invert);
+    var cols = Math.floor(Math.max(2, Math.min(grid, W)));
+    var rows = Math.floor(Math.max(2, Math.min(grid, H)));
+    if (object.type === 'bumpmeshCylinder') {
+      var s = num(size.segments);
+      if (s === undefined || !Number.isFinite(s) || s < 3) s = 32;
+      if (s > cols) cols = Math.floor(s);
+    }
+
+    function span(i, count, extent) {
+      var from = Math.floor(i * extent / count);
+      var to = Math.max(from + 1, Math.floor((i + 1) * extent / count));
+      return [Math.min(from, extent), Math.min(to, extent)];
+    }
+    var colSpans = [];
+    for (var x = 0; x < cols; x++) colSpans.push(span(x, cols, W));
+    var cells = new Array(rows * cols);
+    for (var y = 0; y < rows; y++) {
+      var ry = span(y, rows, H);
+      for (var c = 0; c < cols; c++) {
+        var rx = colSpans[c];
+        var sum = 0;
+        var count = 0;
+        for (var py = ry[0]; py < ry[1]; py++) {
+          for (var px = rx[0]; px < rx[1]; px++) {
+            sum += grey[py * W + px];
+            count++;
+          }
+        }
+        var value = count ? sum / count : 0;
+        if (invert === 'on') value = 255 - value;
+        cells[y * cols + c] = Math.trunc(value);
+      }
+    }
+    return { heightmap: cells, width: cols, height: rows };
+  };
+
+  function sameXY(a, b) {
+    return Math.abs(a.x - b.x) <= 1e-9 && Math.abs(a.y - b.y) <= 1e-9;
+  }
+
+  function sidePoints(side) {
+    return { a: side.vertex0.pos, b: side.vertex1.pos };
+  }
+
+  // Closed rings from the sides of a csg.js outline, chained start to end.
+  P.sidesToRings = function (sides) {
+    var list = (sides || []).map(sidePoints);
+    var taken = new Array(list.length).fill(false);
+    var rings = [];
+    for (var i = 0; i < list.length; i++) {
+      if (taken[i]) continue;
+      taken[i] = true;
+      var ring = [list[i].a, list[i].b];
+      for (var step = 0; step <= list.length; step++) {
+        var last = ring[ring.length - 1];
+        var next = -1;
+        for (var j = 0; j < list.length; j++) {
+          if (!taken[j] && sameXY(list[j].a, last)) { next = j; break; }
+        }
+        if (next < 0) break;
+        taken[next] = true;
+        ring.push(list[next].b);
+      }
+      if (ring.length < 4) continue;
+      if (sameXY(ring[0], ring[ring.length - 1])) ring.pop();
+      if (ring.length >= 3) rings.push(ring.map(function (p) { return [p.x, p.y]; }));
+    }
+    return rings;
+  };
+
+  function diagnosticSvg(rings) {
+    if (!rings.length) return '<svg/>';
+    var minX = Infinity, minY = Infinity, maxX = -Infinity, maxY = -Infinity;
+    rings.forEach(function (r) {
+      r.forEach(function (p) {
+        minX = Math.min(minX, p[0]); maxX = Math.max(maxX, p[0]);
+        minY = Math.min(minY, p[1]); maxY = Math.max(maxY, p[1]);
+      });
+    });
+    var paths = rings.map(function (r) {
+      return '<path d="M' + r.map(function (p) { return p[0] + ' ' + p[1]; }).join(' L') +
+        ' Z" fill="none" stroke="red" stroke-width="0.1"/>';
+    });
+    return '<svg xmlns="http://www.w3.org/2000/svg" width="500" height="500" viewBox="' +
+      [minX, minY, maxX - minX, maxY - minY].join(' ') + '">' + paths.join('') + '</svg>';
+  }
+
+  function ringsOfOutline(cag) {
+    var sides = cag && Array.isArray(cag.sides) ? cag.sides : [];
+    var rings = P.sidesToRings(sides);
+    log('info', [TAG + 'cagToPolygons: ' + rings.length + ' polygons aus ' + sides.length + ' sides']);
+    log('info', [TAG + 'text input SVG:\n' + diagnosticSvg(rings)]);
+    return rings;
+  }
+
+  function textContent(o) {
+    return o.text && typeof o.text === 'object' ? o.text.content : o.text;
+  }
+
+  function addOutlines(doc) {
+    var engrave = V.engrave;
+    var objects = objectsOf(doc);
+    var candidates = objects.filter(function (o) { return o && OUTLINE_TYPES[o.type]; });
+    if (!candidates.length) return;
+    if (!engrave || typeof engrave.textToCAG !== 'function' || typeof engrave.svgToCAG !== 'function') {
+      log('warn', [TAG + 'preprocessEngraving: VEXA3D.engrave=' + (root.VEXA3D ? 'defined' : 'missing') +
+        '.engrave=' + (engrave ? 'OK' : 'MISSING')]);
+      return;
+    }
+    log('info', [TAG + 'preprocessEngraving: ' + objects.length + ' objects total, ' + candidates.length + ' text/svg']);
+    var num = P.numberReader(doc);
+    candidates.forEach(function (o) {
+      log('info', [TAG + 'text/svg candidate: vid=' + o.vid + ' type=' + o.type + ' fontVid=' + o.fontVid +
+        ' text=' + textContent(o)]);
+      var cag;
+      try {
+        cag = o.type === 'text' ? engrave.textToCAG(o, doc, num) : engrave.svgToCAG(o, doc, num);
+      } catch (e) {
+        log('warn', [TAG + 'engrave ' + o.type + ' error for vid=' + o.vid + ':', e]);
+        return;
+      }
+      if (!cag || !Array.isArray(cag.sides) || !cag.sides.length) {
+        log('warn', [TAG + 'engrave: no sides for vid=' + o.vid + ' type=' + o.type + ' text=' + textContent(o)]);
+        return;
+      }
+      var rings = ringsOfOutline(cag);
+      o._polygons = rings;
+      if (rings.length) {
+        log('info', [TAG + 'engrave: vid=' + o.vid + ' (type=' + o.type + ') -> ' + rings.length +
+          ' polygons, first has ' + rings[0].length + ' pts']);
+      }
+    });
+  }
+
+  function addGrids(doc) {
+    objectsOf(doc).forEach(function (o) {
+      if (!o || !HEIGHTMAP_TYPES[o.type]) return;
+      var g = P.heightmapGrid(doc, o);
+      if (!g) return;
+      o._heightmap = g.heightmap;
+      o._heightmapWidth = g.width;
+      o._heightmapHeight = g.height;
+    });
+  }
+
+  // The document to send: itself when nothing is to be added, else a copy
+  // with the transient keys. Transient keys that a file brought along are
+  // dropped from the copy first, so a failed outline never sends a stale one.
+  P.prepareDocument = function (doc) {
+    if (!needsCopy(doc)) return doc;
+    var copy = JSON.parse(JSON.stringify(doc));
+    eachDocument(copy, function (d) {
+      objectsOf(d).forEach(function (o) {
+        if (o && (OUTLINE_TYPES[o.type] || HEIGHTMAP_TYPES[o.type])) {
+          TRANSIENT_KEYS.forEach(function (k) { delete o[k]; });
+        }
+      });
+      addGrids(d);
+      addOutlines(d);
+    });
+    return copy;
+  };
+
+  // The request text of a document. Outlines and grids cost far more than
+  // the serialisation, so the prepared text is kept per document state: the
+  // first build of many objects prepares the document once.
+  var cache = { key: null, text: null, doc: null };
+  P.prepare = function (doc) {
+    var key = JSON.stringify(doc);
+    if (cache.key !== key) {
+      var prepared = P.prepareDocument(doc);
+      cache = { key: key, text: prepared === doc ? key : JSON.stringify(prepared), doc: prepared === doc ? null : prepared };
+    }
+    return { text: cache.text, doc: cache.doc || doc };
+  };
+
+  P.clearCache = function () {
+    cache = { key: null, text: null, doc: null };
+  };
+
+  // Own colour of the colour rule: 3, 6 or 8 hex digits (3 doubled, 6 with
+  // alpha ff) whose alpha byte is not 00 - the reading of the engine.
+  P.ownColor = function (object) {
+    var c = object && object.color;
+    if (!c || typeof c !== 'object' || typeof c.color !== 'string') return false;
+    var hex = c.color.charAt(0) === '#' ? c.color.slice(1) : c.color;
+    if (hex.length === 3) hex = hex.replace(/(.)/g, '$1$1');
+    if (hex.length === 6) hex += 'ff';
+    return /^[0-9a-fA-F]{8}$/.test(hex) && hex.slice(6).toLowerCase() !== '00';
+  };
+
+  var OPERAND_LISTS = ['baseObjects', 'subtractObjects', 'intersectObjects', 'union', 'subtract', 'intersect',
+    'outcut', 'bottom', 'top', 'plates', 'drehteile'];
+
+  function findIn(doc, vid) {
+    var list = objectsOf(doc);
+    for (var i = 0; i < list.length; i++) if (list[i] && list[i].vid === vid) return list[i];
+    return null;
+  }
+
+  function entryVid(e) {
+    if (typeof e === 'string') return e;
+    return e && typeof e === 'object' && typeof e.vid === 'string' ? e.vid : null;
+  }
+
+  // Operands as [document, object] pairs.
+  function operands(doc, o) {
+    var out = [];
+    function add(vid) {
+      var found = vid && findIn(doc, vid);
+      if (found) out.push([doc, found]);
+    }
+    OPERAND_LISTS.forEach(function (k) {
+      if (Array.isArray(o[k])) o[k].forEach(function (e) { add(entryVid(e)); });
+    });
+    add(entryVid(o.outershell));
+    if (Array.isArray(o.innercuts)) o.innercuts.forEach(function (e) { add(entryVid(e)); });
+    if (typeof o.attachmentVid === 'string') {
+      (Array.isArray(doc.attachments) ? doc.attachments : []).forEach(function (a) {
+        if (a && a.vid === o.attachmentVid && a.filetype === 'vexa' && a.content && Array.isArray(a.content.objects)) {
+          a.content.objects.forEach(function (e) {
+            if (e && e.visible !== false) out.push([a.content, e]);
+          });
+        }
+      });
+    }
+    return out;
+  }
+
+  // `wantColors` of a view build of one object: true when some object in
+  // its operand tree shows its operands' colours and one of them has a
+  // colour somewhere below it.
+  P.colorRule = function (doc, vid) {
+    if (vid === '_all_') return false;
+    var start = findIn(doc, vid);
+    if (!start) return false;
+    var reachMemo = new Map();
+    function reaches(d, o) {
+      if (reachMemo.has(o)) return reachMemo.get(o);
+      reachMemo.set(o, false);
+      var r = P.ownColor(o) || operands(d, o).some(function (p) { return reaches(p[0], p[1]); });
+      reachMemo.set(o, r);
+      return r;
+    }
+    var visited = new Set();
+    function visit(d, o) {
+      if (visited.has(o)) return false;
+      visited.add(o);
+      var ops = operands(d, o);
+      if (!P.ownColor(o) && ops.some(function (p) { return reaches(p[0], p[1]); })) return true;
+      return ops.some(function (p) { return visit(p[0], p[1]); });
+    }
+    return visit(doc, start);
+  };
+})(typeof self !== 'undefined' ? self : this);

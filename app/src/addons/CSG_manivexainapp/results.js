@@ -1,0 +1,197 @@
+/* What the engine's replies become in the page: view meshes, binary STL
+   files, 2D outlines and named downloads, and the alert banner. */
+(function (root) {
+  'use strict';
+  var V = root.VEXA3D = root.VEXA3D || {};
+  var M = V.manivexa = V.manivexa || {};
+  var R = M.results = M.results || {};
+  var TAG = '[CSG_manivexainapp] ';
+
+  // The mesh of a `build` reply, checked before anything is drawn from it:
+  // a reply whose buffers do not hold what its counts claim is unreadable.
+  R.meshFromReply = function (reply) {
+    var decode = M.prepare.decodeBase64;
+    var vpBytes = decode(reply.vp);
+    var tvBytes = decode(reply.tv);
+    if (vpBytes.length % 4 || tvBytes.length % 4) throw new Error('Netzdaten: Pufferlaenge kein Vielfaches von 4');
+    var vp = new Float32Array(vpBytes.buffer, vpBytes.byteOffset, vpBytes.length / 4);
+    var tv = new Uint32Array(tvBytes.buffer, tvBytes.byteOffset, tvBytes.length / 4);
+    var numTri = Number(reply.numTri);
+    if (!(numTri >= 0) || Math.floor(numTri) !== numTri || numTri * 3 > tv.length) {
+      throw new Error('Netzdaten: numTri ' + reply.numTri + ' passt nicht zu ' + tv.length + ' Indizes');
+    }
+    var stride = R.stride(reply.numProp, vp.length);
+    var vertices = vp.length / stride;
+    for (var i = 0; i < numTri * 3; i++) {
+      if (tv[i] >= vertices) throw new Error('Netzdaten: Index ' + tv[i] + ' ausserhalb von ' + vertices + ' Ecken');
+    }
+    return { numTri: numTri, stride: stride, vp: vp, tv: tv, flip: reply.flipWinding === true };
+  };
+
+  R.stride = function (numProp, count) {
+    var s = typeof numProp === 'number' && numProp >= 3 ? Math.floor(numProp) : 3;
+    return count % s ? 3 : s;
+  };
+
+  // Colour and opacity an object is shown with.
+  R.colorOf = function (object) {
+    var text = object && object.color && typeof object.color === 'object' ? object.color.color : undefined;
+    var hex = typeof text === 'string' ? text.replace(/^#/, '') : '';
+    if (/^[0-9a-fA-F]{3}$/.test(hex)) hex = hex.replace(/(.)/g, '$1$1');
+    if (/^[0-9a-fA-F]{6}$/.test(hex)) return { color: parseInt(hex, 16), opacity: 1 };
+    if (/^[0-9a-fA-F]{8}$/.test(hex)) return { color: parseInt(hex.slice(0, 6), 16), opacity: parseInt(hex.slice(6), 16) / 255 };
+    return { color: 0x3498db, opacity: 1 };
+  };
+
+  // Corners of triangle t in drawing order (second and third swapped when
+  // the solid is inside out).
+  function corners(mesh, t) {
+    var a = mesh.tv[3 * t];
+    var b = mesh.tv[3 * t + 1];
+    var c = mesh.tv[3 * t + 2];
+    return mesh.flip ? [a, c, b] : [a, b, c];
+  }
+
+  // {colorMesh, wireframe} on one geometry without index.
+  R.viewMeshRecord = function (mesh, object) {
+    var THREE = root.THREE;
+    if (!THREE) throw new Error('THREE.js nicht verfuegbar');
+    var colored = mesh.stride >= 6;
+    var pos = new Float32Array(mesh.numTri * 9);
+    var col = colored ? new Float32Array(mesh.numTri * 9) : null;
+    for (var t = 0; t < mesh.numTri; t++) {
+      var k = corners(mesh, t);
+      for (var j = 0; j < 3; j++) {
+        var src = k[j] * mesh.stride;
+        var dst = (t * 3 + j) * 3;
+        pos[dst] = mesh.vp[src];
+        pos[dst + 1] = mesh.vp[src + 1];
+        pos[dst + 2] = mesh.vp[src + 2];
+        if (col) {
+          col[dst] = mesh.vp[src + 3];
+          col[dst + 1] = mesh.vp[src + 4];
+          col[dst + 2] = mesh.vp[src + 5];
+        }
+      }
+    }
+    var geometry = new THREE.BufferGeometry();
+    geometry.setAttribute('position', new THREE.BufferAttribute(pos, 3));
+    if (col) geometry.setAttribute('color', new THREE.BufferAttribute(col, 3));
+    geometry.computeVertexNormals();
+    var look = R.colorOf(object);
+    var opacity = colored && look.opacity === 0 ? 1 : look.opacity;
+    var material = new THREE.MeshPhongMaterial({
+      color: colored ? 0xffffff : look.color,
+      vertexColors: colored,
+      transparent: opacity !== 1,
+      opacity: opacity,
+      shininess: 20,
+      specular: 0xcccccc,
+      depthWrite: opacity === 1
+    });
+    var colorMesh = new THREE.Mesh(geometry, material);
+    var wireframe = new THREE.Mesh(geometry, new THREE.MeshBasicMaterial({ color: 0x000000, wireframe: true }));
+    [colorMesh, wireframe].forEach(function (m) { m.rotation.set(-Math.PI / 2, 0, -Math.PI / 2); });
+    return { colorMesh: colorMesh, wireframe: wireframe };
+  };
+
+  // Binary STL: 80 zero bytes, the count, then normal, corners and a zero
+  // attribute per triangle.
+  R.stlBinary = function (mesh) {
+    var buf = new ArrayBuffer(84 + 50 * mesh.numTri);
+    var dv = new DataView(buf);
+    dv.setUint32(80, mesh.numTri, true);
+    var off = 84;
+    for (var t = 0; t < mesh.numTri; t++) {
+      var p = corners(mesh, t).map(function (i) {
+        var s = i * mesh.stride;
+        return [mesh.vp[s], mesh.vp[s + 1], mesh.vp[s + 2]];
+      });
+      var u = [p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]];
+      var w = [p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]];
+      var n = [u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]];
+      var len = Math.sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+      if (len > 0) n = [n[0] / len, n[1] / len, n[2] / len];
+      else n = [0, 0, 0];
+      [n, p[0], p[1], p[2]].forEach(function (v) {
+        dv.setFloat32(off, v[0], true);
+        dv.setFloat32(off + 4, v[1], true);
+        dv.setFloat32(off + 8, v[2], true);
+        off += 12;
+      });
+      dv.setUint16(off, 0, true);
+      off += 2;
+    }
+    return buf;
+  };
+
+  // A csg.js outline from flat rings x0, y0, x1, y1, ...
+  R.cagFromRings = function (rings) {
+    var CAG = root.CAG;
+    var CSG = root.CSG;
+    if (!CAG || !CSG) throw new Error('csg.js nicht verfuegbar');
+    var sides = [];
+    (Array.isArray(rings) ? rings : []).forEach(function (ring) {
+      if (!Array.isArray(ring) || ring.length < 6) return;
+      var pts = [];
+      for (var i = 0; i + 1 < ring.length; i += 2) pts.push(new CAG.Vertex(new CSG.Vector2D(Number(ring[i]), Number(ring[i + 1]))));
+      if (pts.length < 3) return;
+      for (var k = 0; k < pts.length; k++) sides.push(new CAG.Side(pts[k], pts[(k + 1) % pts.length]));
+    });
+    return CAG.fromSides(sides);
+  };
+
+  R.findObject = function (doc, vid) {
+    var list = doc && Array.isArray(doc.objects) ? doc.objects : [];
+    for (var i = 0; i < list.length; i++) if (list[i] && list[i].vid === vid) return list[i];
+    return null;
+  };
+
+  // Object name, else document name, else "model"; "/" never reaches a path.
+  R.downloadName = function (doc, vid) {
+    var o = vid !== '_all_' ? R.findObject(doc, vid) : null;
+    var name = (o && o.name) || (doc && doc.name) || 'model';
+    return String(name).replace(/\//g, '_');
+  };
+
+  R.documentName = function (doc) {
+    return String((doc && doc.name) || 'model');
+  };
+
+  R.fileBase = function (name) {
+    return String(name).replace(/\//g, '_');
+  };
+
+  // A named download of in-memory data, through the scheduler's one helper
+  // (the save add-on of the shell turns the link's click into a save dialog).
+  R.offerDownload = function (data, fileName, type) {
+    if (!V.async || typeof V.async.offerDownload !== 'function') throw new Error('Download nicht moeglich: VEXA3D.async fehlt');
+    V.async.offerDownload(data, fileName, type);
+  };
+
+  // The red banner at the top right; the message goes in as text.
+  R.showBanner = function (message) {
+    if (root.console) root.console.error(TAG + message);
+    var d = root.document;
+    if (!d || !d.body) return null;
+    var box = d.createElement('div');
+    box.setAttribute('role', 'alert');
+    box.title = 'Klicken zum Schliessen';
+    box.textContent = 'CSG_manivexa: ' + message;
+    var s = box.style;
+    s.position = 'fixed';
+    s.top = '8px';
+    s.right = '8px';
+    s.background = 'rgba(180,40,40,0.92)';
+    s.color = '#fff';
+    s.font = '12px sans-serif';
+    s.padding = '6px 12px';
+    s.borderRadius = '4px';
+    s.boxShadow = '0 2px 8px rgba(0,0,0,0.35)';
+    s.zIndex = '99999';
+    s.cursor = 'pointer';
+    box.addEventListener('click', function () { if (box.parentNode) box.parentNode.removeChild(box); });
+    d.body.appendChild(box);
+    return box;
+  };
+})(typeof self !== 'undefined' ? self : this);

@@ -1,0 +1,218 @@
+'use strict';
+// The page builds through the real engine tool, with a stand-in for the
+// desktop shell's bridge (see helpers/engine-standin.js).
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('fs');
+const path = require('path');
+const JSZip = require('jszip');
+const { start } = require('../helpers/browser');
+const { TOOL, openWithTool } = require('../helpers/engine-standin');
+
+const startDoc = JSON.parse(fs.readFileSync(path.join(__dirname, '../../src/data/start-document.lumo'), 'utf8'));
+const shown = startDoc.objects.filter((o) => o.visible !== false && o.type !== 'parameter').map((o) => o.vid);
+const byName = (name) => startDoc.objects.find((o) => o.name === name).vid;
+const SOLIDS = ['Schachtel 6', 'Zylinder 7', 'Kugel 8'].map(byName);
+const haveTool = fs.existsSync(TOOL);
+const skip = haveTool ? false : 'engine tool not built (' + TOOL + ')';
+let env;
+
+test.before(async () => { env = await start(); });
+test.after(async () => { if (env) await env.stop(); });
+
+// Waits until every shown object of the start document has been handed to the view.
+async function firstBuild(page) {
+  await page.waitForFunction((vids) => vids.every((v) => window.__views.some((e) => e.vid === v)), shown, { timeout: 60000 });
+  return page.evaluate(() => window.__views);
+}
+
+// Parses a binary STL and checks that every edge is shared by exactly two
+// triangles running opposite ways.
+function readStl(buf) {
+  const n = buf.readUInt32LE(80);
+  const key = (o) => [buf.readFloatLE(o), buf.readFloatLE(o + 4), buf.readFloatLE(o + 8)].join(',');
+  const ids = new Map();
+  const id = (k) => { if (!ids.has(k)) ids.set(k, ids.size); return ids.get(k); };
+  const edges = new Map();
+  for (let t = 0; t < n; t++) {
+    const o = 84 + 50 * t + 12;
+    const v = [id(key(o)), id(key(o + 12)), id(key(o + 24))];
+    for (let k = 0; k < 3; k++) {
+      const e = v[k] + '>' + v[(k + 1) % 3];
+      edges.set(e, (edges.get(e) || 0) + 1);
+    }
+  }
+  let open = 0;
+  for (const [e, count] of edges) {
+    const [a, b] = e.split('>');
+    if (count !== 1 || edges.get(b + '>' + a) !== 1) open++;
+  }
+  return { triangles: n, size: buf.length, open };
+}
+
+test('the start document is built through the engine tool, and an edit rebuilds', { skip }, async () => {
+  const page = await openWithTool(env);
+  const views = await firstBuild(page);
+  const state = await page.evaluate(() => ({
+    entry: { status: VEXA3Daddons.CSG_manivexainapp.status, native: VEXA3Daddons.CSG_manivexainapp.native, version: VEXA3Daddons.CSG_manivexainapp.version },
+    builtIn: window.__builtIn
+  }));
+  assert.deepEqual(state.entry, { status: 'ready', native: true, version: '0.1.5' });
+  assert.deepEqual(state.builtIn, [], 'nothing fell back to the built-in back end');
+  for (const vid of shown) assert.equal(views.filter((v) => v.vid === vid).length, 1, vid + ' built once');
+  for (const vid of SOLIDS) {
+    const v = views.find((e) => e.vid === vid);
+    assert.ok(v.mesh && v.tris > 0, vid + ' has a mesh');
+  }
+  // The box shows its operands' colours (alpha 00): vertex colours, opacity 1.
+  const box = views.find((e) => e.vid === byName('Schachtel 6'));
+  assert.deepEqual([box.colored, box.opacity], [true, 1]);
+  const sphere = views.find((e) => e.vid === byName('Kugel 8'));
+  assert.deepEqual([sphere.colored, sphere.opacity], [false, 1]);
+
+  // The sphere doubles in size.
+  const after = await page.evaluate(async (vid) => {
+    const ctx = VEXA3D.get(document.getElementById('app'));
+    VEXA3D.tabfile.updateobject(ctx, vid, 'size.diameter', 40);
+    const n = window.__views.length;
+    VEXA3D.async.requestView(VEXA3D.tabfile.getTab(ctx), vid, 32);
+    while (window.__views.length === n) await new Promise((r) => setTimeout(r, 20));
+    return window.__views[window.__views.length - 1];
+  }, sphere.vid);
+  assert.equal(after.vid, sphere.vid);
+  const width = (b) => b[3] - b[0];
+  assert.ok(Math.abs(width(after.box) - 2 * width(sphere.box)) < 0.5, JSON.stringify([sphere.box, after.box]));
+  await page.close();
+});
+
+test('downloads: binary STL of one object, 3MF of the whole document', { skip }, async () => {
+  const page = await openWithTool(env);
+  await firstBuild(page);
+  const cylinder = byName('Zylinder 7');
+  const [stlDownload] = await Promise.all([
+    page.waitForEvent('download'),
+    page.evaluate((vid) => VEXA3D.async.generate(VEXA3D.tabs.tab1.file, vid, 'stl', 64), cylinder)
+  ]);
+  assert.equal(stlDownload.suggestedFilename(), 'Zylinder 7.stl');
+  const stl = readStl(fs.readFileSync(await stlDownload.path()));
+  // 192 segments: two caps of 190 triangles and 384 wall triangles.
+  assert.equal(stl.size, 84 + 50 * stl.triangles);
+  assert.ok(stl.triangles >= 4 * 192 - 4, String(stl.triangles));
+  assert.equal(stl.open, 0, 'closed');
+
+  const [zipDownload] = await Promise.all([
+    page.waitForEvent('download'),
+    page.evaluate(() => VEXA3D.async.generate(VEXA3D.tabs.tab1.file, '_all_', '3mf', 64))
+  ]);
+  assert.equal(zipDownload.suggestedFilename(), startDoc.name + '.3mf');
+  const zip = await JSZip.loadAsync(fs.readFileSync(await zipDownload.path()));
+  assert.deepEqual(Object.keys(zip.files), ['[Content_Types].xml', '_rels/.rels', '3D/3dmodel.model']);
+  const xml = await zip.file('3D/3dmodel.model').async('string');
+  const model = await page.evaluate((text) => {
+    const d = new DOMParser().parseFromString(text, 'application/xml');
+    if (d.getElementsByTagName('parsererror').length) return { error: d.documentElement.textContent };
+    const objects = [...d.getElementsByTagName('object')];
+    return {
+      root: d.documentElement.localName,
+      unit: d.documentElement.getAttribute('unit'),
+      names: objects.map((o) => o.getAttribute('name')),
+      triangles: objects.map((o) => o.getElementsByTagName('triangle').length),
+      items: d.getElementsByTagName('item').length
+    };
+  }, xml);
+  assert.equal(model.error, undefined);
+  assert.deepEqual([model.root, model.unit], ['model', 'millimeter']);
+  for (const name of ['Schachtel 6', 'Zylinder 7', 'Kugel 8']) assert.ok(model.names.includes(name), name + ' in ' + model.names);
+  assert.ok(model.triangles.every((n) => n > 0));
+  assert.ok(model.items >= 3);
+  await page.close();
+});
+
+test('2D sections come back as outlines', { skip }, async () => {
+  const page = await openWithTool(env);
+  await firstBuild(page);
+  const r = await page.evaluate((vids) => new Promise((resolve) => {
+    VEXA3D.async.generateCAGs(VEXA3D.tabs.tab1.file, vids, (list) => resolve(list.map((e) => ({ vid: e.vid, area: e.cag ? e.cag.area() : null }))));
+  }), [byName('Rechteck 9'), byName('Kreis 10'), byName('Kugel 8')]);
+  assert.deepEqual(r.map((e) => e.vid), [byName('Rechteck 9'), byName('Kreis 10'), byName('Kugel 8')]);
+  // 60 x 40 with corners of radius 5; a circle of diameter 12; a sphere has no outline.
+  assert.ok(Math.abs(r[0].area - (2400 - (4 - Math.PI) * 25)) < 2, String(r[0].area));
+  assert.ok(Math.abs(r[1].area - Math.PI * 36) < 1, String(r[1].area));
+  assert.equal(r[2].area, null);
+  await page.close();
+});
+
+test('without the tool the built-in back end builds, and the page says so only on the console', async () => {
+  const messages = [];
+  const page = await openWithTool(env, { tool: null });
+  page.on('console', (m) => messages.push(m.type() + ': ' + m.text()));
+  await page.waitForFunction(() => VEXA3Daddons.CSG_manivexainapp.status !== 'loading');
+  await page.waitForFunction((n) => window.__builtIn.length >= n, shown.length);
+  const r = await page.evaluate(() => ({
+    status: VEXA3Daddons.CSG_manivexainapp.status,
+    native: VEXA3Daddons.CSG_manivexainapp.native,
+    builtIn: window.__builtIn,
+    banner: !!document.querySelector('[role="alert"]')
+  }));
+  assert.deepEqual([r.status, r.native, r.banner], ['failed', false, false]);
+  assert.deepEqual(r.builtIn.map((c) => c.vid), shown);
+  assert.ok(r.builtIn.every((c) => c.aim === 'threem'));
+  await page.close();
+  // The warning may come before the listener was attached; the logs of a
+  // second page are complete.
+  const again = await env.context.newPage();
+  const lines = [];
+  again.on('console', (m) => lines.push(m.type() + ': ' + m.text()));
+  await again.exposeBinding('__manivexaTool', async () => ({ error: 'manivexa-cli nicht gefunden (App-Ressource fehlt)' }));
+  await again.addInitScript(() => {
+    window.__WEMBRA__ = { core: { invoke: (cmd, a) => window.__manivexaTool().then((r) => Promise.reject(r.error)) } };
+  });
+  await again.goto(env.url);
+  await again.waitForFunction(() => window.VEXA3Daddons && VEXA3Daddons.CSG_manivexainapp.status === 'failed');
+  assert.ok(lines.includes('warning: [CSG_manivexainapp] nativer Pfad nicht verfuegbar (manivexa-cli nicht gefunden (App-Ressource fehlt)) - WASM-Fallback.'), lines.join('\n'));
+  assert.ok(lines.some((l) => l.startsWith('error: [CSG_manivexainapp] konnte nicht geladen werden:')));
+  await again.close();
+});
+
+test('a failing tool run falls back to the built-in back end for that object', { skip }, async () => {
+  let breaking = false;
+  const page = await openWithTool(env, { breakRuns: () => breaking });
+  await firstBuild(page);
+  breaking = true;
+  const lines = [];
+  page.on('console', (m) => lines.push(m.type() + ': ' + m.text()));
+  const vid = byName('Kugel 8');
+  await page.evaluate((v) => {
+    window.__builtIn.length = 0;
+    VEXA3D.async.requestView(VEXA3D.tabs.tab1.file, v, 32);
+  }, vid);
+  await page.waitForFunction(() => window.__builtIn.length > 0);
+  const r = await page.evaluate(() => ({ builtIn: window.__builtIn, status: VEXA3Daddons.CSG_manivexainapp.status }));
+  assert.deepEqual(r.builtIn[0], { vid, aim: 'threem' });
+  assert.equal(r.status, 'ready', 'one failed run leaves the native back end in place');
+  // The tool's own message (its standard error) reaches the console.
+  assert.ok(lines.some((l) => l.startsWith('error: [CSG_manivexainapp] native build error:') && /parse|json|unexpected/i.test(l)), lines.join('\n'));
+  await page.close();
+});
+
+test('the alert banner shows its message as text and closes on a click', async () => {
+  const page = await env.open();
+  const r = await page.evaluate(() => {
+    const box = VEXA3D.manivexa.results.showBanner('<img src=x onerror="window.__pwned=1"> kaputt');
+    const s = getComputedStyle(box);
+    const out = {
+      text: box.textContent, role: box.getAttribute('role'), title: box.title, images: box.querySelectorAll('img').length,
+      style: [s.position, s.top, s.right, s.zIndex, s.color, s.backgroundColor, s.fontSize]
+    };
+    box.click();
+    out.after = document.querySelectorAll('[role="alert"]').length;
+    return out;
+  });
+  assert.deepEqual(r, {
+    text: 'CSG_manivexa: <img src=x onerror="window.__pwned=1"> kaputt', role: 'alert', title: 'Klicken zum Schliessen', images: 0,
+    style: ['fixed', '8px', '8px', '99999', 'rgb(255, 255, 255)', 'rgba(180, 40, 40, 0.92)', '12px'],
+    after: 0
+  });
+  assert.equal(await page.evaluate(() => window.__pwned), undefined);
+  await page.close();
+});
