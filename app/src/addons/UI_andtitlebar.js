@@ -2,8 +2,7 @@
    the app to the background or toggle split screen. */
 (function (root) {
   'use strict';
-  var reg = root.VEXA3Daddons = root.VEXA3Daddons || {};
-  var entry = reg.UI_andtitlebar = { status: 'loading', version: '1.0.0' };
+  var entry = root.VEXA3D.addons.register('UI_andtitlebar', '1.0.0');
   var W = root.__WEMBRA__;
   if (!W || !W.core || !/Android/i.test(root.navigator.userAgent)) {
     entry.status = 'inactive';

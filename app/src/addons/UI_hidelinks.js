@@ -2,8 +2,7 @@
    page adds them later. */
 (function (root) {
   'use strict';
-  var reg = root.VEXA3Daddons = root.VEXA3Daddons || {};
-  var entry = reg.UI_hidelinks = { status: 'loading', version: '1.0.0' };
+  var entry = root.VEXA3D.addons.register('UI_hidelinks', '1.0.0');
 
   function removeIn(node) {
     if (!node || node.nodeType !== 1) return;

@@ -2,8 +2,7 @@
    manager, a second launch) open in the page, also before it has started. */
 (function (root) {
   'use strict';
-  var reg = root.VEXA3Daddons = root.VEXA3Daddons || {};
-  var entry = reg.UI_openfile = { status: 'loading', version: '1.2.0' };
+  var entry = root.VEXA3D.addons.register('UI_openfile', '1.2.0');
   var W = root.__WEMBRA__;
   if (!W || !W.core || typeof W.core.invoke !== 'function') {
     entry.status = 'inactive';

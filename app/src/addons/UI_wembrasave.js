@@ -3,7 +3,6 @@
    without the data: the last resort is the browser's own download. */
 (function (root) {
   'use strict';
-  var reg = root.VEXA3Daddons = root.VEXA3Daddons || {};
   var cfg = {
     chunkBytes: 262144,
     timeoutMs: 20000,
@@ -12,7 +11,7 @@
     fallbackTimeoutMs: 30000,
     copyTimeoutMs: 120000
   };
-  var entry = reg.UI_wembrasave = { status: 'loading', version: '1.1.0', _writeCfg: cfg };
+  var entry = root.VEXA3D.addons.register('UI_wembrasave', '1.1.0', { _writeCfg: cfg });
   var W = root.__WEMBRA__;
   if (!W) {
     entry.status = 'inactive';

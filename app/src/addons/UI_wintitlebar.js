@@ -3,8 +3,7 @@
    and a drag area. Shares the strip's measures with UI_andtitlebar. */
 (function (root) {
   'use strict';
-  var reg = root.VEXA3Daddons = root.VEXA3Daddons || {};
-  var entry = reg.UI_wintitlebar = { status: 'loading', version: '1.0.0' };
+  var entry = root.VEXA3D.addons.register('UI_wintitlebar', '1.0.0');
   var ua = root.navigator.userAgent;
 
   // The strip spans the page left of the side panel (the panel's width

@@ -377,6 +377,31 @@ scenarios.save_open = async () => {
   await app.quit();
 };
 
+// The real page builds through the real engine tool: the start document's
+// cylinder exported as STL lands, through the save dialog, in a file.
+scenarios.engine = async () => {
+  const app = await launch();
+  await until('the engine add-on', async () =>
+    (await app.hook.eval('main', `return VEXA3Daddons.CSG_manivexainapp && VEXA3Daddons.CSG_manivexainapp.status`)) === 'ready');
+  assert.equal(await app.hook.eval('main', `return VEXA3Daddons.CSG_manivexainapp.native`), true, 'the shell\'s tool, not the fallback');
+  const target = path.join(app.home, 'zylinder');
+  await app.hook.send('dialog-answer ' + JSON.stringify(target));
+  await app.hook.eval('main', `
+    const f = VEXA3D.tabs.tab1.file;
+    const cyl = f.objects.find((o) => o.type === 'cylinder' && o.visible !== false);
+    VEXA3D.async.generate(f, cyl.vid, 'stl', 64);
+    return true;`);
+  const stl = target + '.stl';
+  const buf = await until('the exported STL', () => {
+    if (!fs.existsSync(stl)) return null;
+    const b = fs.readFileSync(stl);
+    return b.length > 84 && b.length === 84 + 50 * b.readUInt32LE(80) ? b : null;
+  }, 60000);
+  assert.ok(buf.readUInt32LE(80) > 100, 'a real cylinder, not a stub');
+  assert.deepEqual((await app.hook.send('messages')).alerts, []);
+  await app.quit();
+};
+
 (async () => {
   if (!scenarios[scenario]) throw new Error('no scenario ' + scenario);
   await scenarios[scenario]();
