@@ -37,6 +37,8 @@ test('without the shell bridge only the link remover works', async () => {
   assert.equal(r.left, 0);
   assert.equal(r.cursor, false);
   assert.equal(r.click, true, 'downloads stay the browser\'s own');
-  assert.deepEqual(env.errors, []);
+  // Without the shell (and without its WebAssembly files) the engine add-on
+  // reports its failed load; nothing else may complain.
+  assert.deepEqual(env.errors.filter((e) => !e.includes('[CSG_manivexainapp] konnte nicht geladen werden')), []);
   await page.close();
 });
