@@ -9,7 +9,7 @@
 
 namespace vexa3d {
 
-struct WindowSpec {
+struct WindowSettings {
   std::string label;
   std::string page;
   std::string title;
@@ -18,7 +18,7 @@ struct WindowSpec {
 };
 
 struct AppContext {
-  WindowSpec main_window;
+  WindowSettings main_window;
   UpdaterSettings updater;
   const AssetTable* assets = nullptr;
 };
@@ -27,8 +27,8 @@ struct AppContext {
 inline constexpr const char* kScheme = "vexa3d";
 inline constexpr const char* kOrigin = "vexa3d://localhost/";
 
-inline WindowSpec document_window_spec(const std::string& label, const std::string& title) {
-  return WindowSpec{label, "index.html", title, 1440, 900};
+inline WindowSettings document_window_settings(const std::string& label, const std::string& title) {
+  return WindowSettings{label, "index.html", title, 1440, 900};
 }
 
 }  // namespace vexa3d

@@ -78,14 +78,14 @@ std::vector<ShellWindow*> App::windows() {
   return out;
 }
 
-ShellWindow* App::create_window(const WindowSpec& spec, std::string* error) {
-  if (windows_.count(spec.label)) {
-    *error = "ein Fenster mit der Bezeichnung " + spec.label + " gibt es schon";
+ShellWindow* App::create_window(const WindowSettings& wanted, std::string* error) {
+  if (windows_.count(wanted.label)) {
+    *error = "ein Fenster mit der Bezeichnung " + wanted.label + " gibt es schon";
     return nullptr;
   }
-  auto w = std::make_unique<ShellWindow>(*this, spec);
+  auto w = std::make_unique<ShellWindow>(*this, wanted);
   ShellWindow* raw = w.get();
-  windows_[spec.label] = std::move(w);
+  windows_[wanted.label] = std::move(w);
   return raw;
 }
 
@@ -151,7 +151,7 @@ std::optional<std::string> App::window_title(const std::string& label) {
 std::optional<std::string> App::create_document_window(const std::string& label,
                                                        const std::string& title) {
   std::string error;
-  ShellWindow* w = create_window(document_window_spec(label, title), &error);
+  ShellWindow* w = create_window(document_window_settings(label, title), &error);
   if (!w) return error;
   w->install_strip();
   return std::nullopt;

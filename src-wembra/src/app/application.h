@@ -37,7 +37,7 @@ class App : public ShellHost, public WindowHost, public SetupSteps {
 
   ShellWindow* window(const std::string& label);
   std::vector<ShellWindow*> windows();
-  ShellWindow* create_window(const WindowSpec& spec, std::string* error);
+  ShellWindow* create_window(const WindowSettings& wanted, std::string* error);
   void window_closed(ShellWindow* window);
 
   // From a window's page.

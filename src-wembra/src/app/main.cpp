@@ -40,7 +40,7 @@ void open_missing_std_fds() {
 
 void* build_context(void* out) {
   auto* context = static_cast<AppContext*>(out);
-  context->main_window = WindowSpec{"main", "index.html", kProductName, 1440, 900};
+  context->main_window = WindowSettings{"main", "index.html", kProductName, 1440, 900};
   context->updater = build_updater_settings();
   context->assets = &embedded_assets();
   return nullptr;

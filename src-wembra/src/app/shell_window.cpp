@@ -19,10 +19,10 @@ bool is_own_page(const char* uri) {
 
 }  // namespace
 
-ShellWindow::ShellWindow(App& app, const WindowSpec& spec) : app_(app), label_(spec.label) {
+ShellWindow::ShellWindow(App& app, const WindowSettings& wanted) : app_(app), label_(wanted.label) {
   window_ = GTK_WINDOW(gtk_application_window_new(app.gtk_app()));
-  gtk_window_set_title(window_, spec.title.c_str());
-  gtk_window_set_default_size(window_, spec.width, spec.height);
+  gtk_window_set_title(window_, wanted.title.c_str());
+  gtk_window_set_default_size(window_, wanted.width, wanted.height);
   gtk_window_set_resizable(window_, TRUE);
 
   // One content manager per view: a message then knows its window.
@@ -63,7 +63,7 @@ ShellWindow::ShellWindow(App& app, const WindowSpec& spec) : app_(app), label_(s
   gtk_widget_show_all(GTK_WIDGET(window_));
   gtk_window_present(window_);
 
-  const std::string uri = std::string(kOrigin) + spec.page;
+  const std::string uri = std::string(kOrigin) + wanted.page;
   webkit_web_view_load_uri(view_, uri.c_str());
 }
 

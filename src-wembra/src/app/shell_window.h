@@ -16,7 +16,7 @@ class App;
 
 class ShellWindow : public WindowOps {
  public:
-  ShellWindow(App& app, const WindowSpec& spec);
+  ShellWindow(App& app, const WindowSettings& wanted);
   ~ShellWindow() override;
   ShellWindow(const ShellWindow&) = delete;
   ShellWindow& operator=(const ShellWindow&) = delete;
