@@ -282,6 +282,18 @@ scenarios.documents = async () => {
   assert.match(app.stderr(), new RegExp('UI_openfile: ' + abs('kaputt.lumo') + ' nicht lesbar: stream did not contain valid UTF-8'));
   const m = await app.hook.send('messages');
   assert.deepEqual(m.boxes, ['"' + path.join(home, 'kaputt.lumo') + '" konnte nicht geoeffnet werden: stream did not contain valid UTF-8']);
+
+  // A window closed while its engine run is under way: the late answer
+  // finds no page, and the app goes on.
+  const example = fs.readFileSync(path.join(__dirname, '../../../addons/CSG_manivexainapp/native/examples/example.json'), 'utf8');
+  await app.hook.eval('doc-1', `
+    const inv = window.__WEMBRA__.core.invoke;
+    inv('manivexa_run', { op: 'build', payloadJson: ${JSON.stringify(example)} }).catch(() => {});
+    setTimeout(() => inv('plugin:window|close', {}), 0);
+    return true;`);
+  await until('doc-1 to close', async () => !(await app.hook.send('windows')).some((x) => x.label === 'doc-1'));
+  await sleep(3000);
+  assert.equal(await app.hook.eval('doc-0', `return JSON.parse(await window.__WEMBRA__.core.invoke('manivexa_probe')).ok`), true);
   await app.quit();
 };
 
