@@ -1,5 +1,6 @@
 # Every target runs setup first; setup is idempotent and quick when all is installed.
-.PHONY: setup build run test bench clean
+.PHONY: setup build run test bench clean install
+PREFIX ?= /usr/local
 
 setup:
 	@scripts/setup
@@ -7,8 +8,13 @@ setup:
 build: setup
 	@scripts/build
 
-run: build
-	@scripts/run
+# make run ARGS=design.lumo opens a document.
+run: setup
+	@BUILD_QUIET=1 scripts/build
+	@scripts/run $(ARGS)
+
+install: build
+	@scripts/install "$(PREFIX)"
 
 test: build
 	@scripts/test

@@ -122,10 +122,12 @@ function build(outDir, layout, appDir) {
   outDir = outDir || path.join(appDir, 'brivo');
   const html = assemble(layout, appDir);
   fs.mkdirSync(outDir, { recursive: true });
-  wipe(outDir, layout.keep || [], '');
-  fs.writeFileSync(path.join(outDir, 'index.html'), html);
+  wipe(outDir, (layout.keep || []).concat(['index.html']), '');
+  // Unchanged output keeps its time, so nothing built from it is rebuilt.
+  const index = path.join(outDir, 'index.html');
+  if (!fs.existsSync(index) || fs.readFileSync(index, 'utf8') !== html) fs.writeFileSync(index, html);
   for (const f of layout.addonFolders || []) {
-    fs.cpSync(path.join(appDir, f.from), path.join(outDir, 'addons', f.name), { recursive: true });
+    fs.cpSync(path.join(appDir, f.from), path.join(outDir, 'addons', f.name), { recursive: true, preserveTimestamps: true });
   }
   for (const g of layout.generators || []) {
     require(path.join(appDir, g))({ appDir, outDir });

@@ -64,7 +64,12 @@ module.exports = {
     { name: 'LANG_switch', id: 'addon-lang-switch', files: ['src/addons/LANG_switch.js'] },
     { name: 'CSG_manivexainapp', id: 'CSG_manivexainapp', files: [
       'src/addons/CSG_manivexainapp/bridge.js', 'src/addons/CSG_manivexainapp/prepare.js',
-      'src/addons/CSG_manivexainapp/results.js', 'src/addons/CSG_manivexainapp/native.js'] }
+      'src/addons/CSG_manivexainapp/results.js', 'src/addons/CSG_manivexainapp/native.js'] },
+    { name: 'UI_wembrasave', id: 'addon-UI_wembrasave', files: ['src/addons/UI_wembrasave.js'] },
+    { name: 'UI_wintitlebar', id: 'addon-UI_wintitlebar', files: ['src/addons/UI_wintitlebar.js'] },
+    { name: 'UI_hidelinks', id: 'addon-UI_hidelinks', files: ['src/addons/UI_hidelinks.js'] },
+    { name: 'UI_andtitlebar', id: 'addon-UI_andtitlebar', files: ['src/addons/UI_andtitlebar.js'] },
+    { name: 'UI_openfile', id: 'addon-UI_openfile', files: ['src/addons/UI_openfile.js'] }
   ],
 
   // Folders copied as they are below app/brivo/addons/<name>/.

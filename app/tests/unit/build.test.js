@@ -110,6 +110,19 @@ test('a rebuild wipes the old page but keeps the engine files', () => {
   assert.equal(fs.readFileSync(path.join(out, 'index.html'), 'utf8'), html);
 });
 
+test('an unchanged rebuild leaves the page file untouched', () => {
+  const out = fs.mkdtempSync(path.join(os.tmpdir(), 'brivo-'));
+  build(out);
+  const index = path.join(out, 'index.html');
+  const old = new Date(2000, 0, 1);
+  fs.utimesSync(index, old, old);
+  build(out);
+  assert.equal(fs.statSync(index).mtimeMs, old.getTime());
+  fs.writeFileSync(index, 'stale');
+  build(out);
+  assert.equal(fs.readFileSync(index, 'utf8'), html);
+});
+
 test('the worker scripts run one after another in a bare worker-like context', () => {
   // The evaluator worker joins these scripts' texts; absent ones are empty.
   const order = ['csg-1', 'csg-2-formats', 'stl-parser', 'vexa-utils', 'polygon-clipping', 'opentype', 'engrave', 'vexa-csg', 'parameter'];

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "documents/open_files.h"
 #include "lib/arguments.h"
 #include "lib/blocking_pool.h"
 #include "lib/file_access.h"
@@ -19,11 +20,6 @@
 
 namespace vexa3d {
 
-// A document handed from the shell to a window.
-struct OpenedFile {
-  std::string name;
-  std::string text;
-};
 
 // What the window layer provides to the commands; called on the main thread.
 class ShellHost {

@@ -20,11 +20,10 @@ Result<std::uint64_t> export_write_chunk(const FileAccess& access, const std::st
 
   const std::string open_failed = "Temp-Datei nicht anlegbar (" + path + "): ";
   if (path.find('\0') != std::string::npos) return R::failure(open_failed + kNulInPath);
-  if (auto refused = access.check_write(path)) return R::failure(*refused);
-
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (offset == 0 ? O_TRUNC : 0);
-  const int fd = open(path.c_str(), flags, 0666);
-  if (fd < 0) return R::failure(open_failed + os_error_text(errno));
+  const auto opened = access.open_write(path, offset == 0);
+  if (opened.refused) return R::failure(*opened.refused);
+  if (opened.fd < 0) return R::failure(open_failed + os_error_text(opened.error));
+  const int fd = opened.fd;
 
   if (lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
     const int err = errno;
@@ -52,9 +51,10 @@ Result<Nothing> export_remove(const FileAccess& access, const std::string& path)
   using R = Result<Nothing>;
   const std::string failed = "Temp-Datei nicht löschbar (" + path + "): ";
   if (path.find('\0') != std::string::npos) return R::failure(failed + kNulInPath);
-  if (auto refused = access.check_write(path)) return R::failure(*refused);
-  if (unlink(path.c_str()) == 0 || errno == ENOENT) return R::success({});
-  return R::failure(failed + os_error_text(errno));
+  const auto removed = access.remove(path);
+  if (removed.refused) return R::failure(*removed.refused);
+  if (removed.error) return R::failure(failed + os_error_text(removed.error));
+  return R::success({});
 }
 
 }  // namespace vexa3d

@@ -1,7 +1,11 @@
 #include "lib/file_access.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <vector>
@@ -33,6 +37,29 @@ std::string join(const std::vector<std::string>& parts, std::size_t n) {
 std::string refusal(const std::string& path) {
   return "Pfad nicht erlaubt (" + path +
          "): weder in einem Dialog gewählt noch im Cache-Ordner der App";
+}
+
+// Opens `resolved` (an absolute path without links) refusing any link on the
+// way, so that nothing swapped in after the check is followed.
+int open_no_links(const std::string& resolved, int flags, mode_t mode) {
+  open_how how{};
+  how.flags = static_cast<unsigned long long>(flags | O_CLOEXEC);
+  how.mode = (flags & O_CREAT) ? mode : 0;
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  const long fd = syscall(SYS_openat2, AT_FDCWD, resolved.c_str(), &how, sizeof how);
+  if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
+  // Older kernels: the last name is not followed; the descriptor check below
+  // catches a folder on the way that was swapped for a link.
+  return open(resolved.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, mode);
+}
+
+// The path the descriptor refers to, as the kernel sees it.
+std::string descriptor_path(int fd) {
+  char buf[PATH_MAX];
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = readlink(link.c_str(), buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  return std::string(buf, static_cast<std::size_t>(n));
 }
 
 }  // namespace
@@ -89,6 +116,82 @@ bool FileAccess::in_cache(const std::string& resolved) const {
   if (root.empty() || root == "/") return false;
   return resolved.size() > root.size() && resolved.compare(0, root.size(), root) == 0 &&
          resolved[root.size()] == '/';
+}
+
+bool FileAccess::allowed(const std::string& resolved, bool write) const {
+  if (resolved.empty()) return false;
+  if (in_cache(resolved)) return true;
+  std::lock_guard<std::mutex> lock(mu_);
+  return write ? writable_.count(resolved) > 0 : readable_.count(resolved) > 0;
+}
+
+FileAccess::Opened FileAccess::open_checked(const std::string& path, int flags, mode_t mode,
+                                            bool write) const {
+  Opened out;
+  const auto resolved = resolve_path(path);
+  if (!allowed(resolved, write)) {
+    out.refused = refusal(path);
+    return out;
+  }
+  const int fd = open_no_links(resolved, flags, mode);
+  if (fd < 0) {
+    // A link where the check saw none: it was swapped in, or it dangles.
+    if (errno == ELOOP) out.refused = refusal(path);
+    else out.error = errno;
+    return out;
+  }
+  if (!allowed(descriptor_path(fd), write)) {
+    close(fd);
+    out.refused = refusal(path);
+    return out;
+  }
+  out.fd = fd;
+  return out;
+}
+
+FileAccess::Opened FileAccess::open_read(const std::string& path, int extra_flags) const {
+  return open_checked(path, O_RDONLY | extra_flags, 0, false);
+}
+
+FileAccess::Opened FileAccess::open_write(const std::string& path, bool truncate,
+                                          mode_t mode) const {
+  // Emptied only after the descriptor is checked, never through a link.
+  Opened out = open_checked(path, O_WRONLY | O_CREAT, mode, true);
+  if (out.fd >= 0 && truncate && ftruncate(out.fd, 0) != 0) {
+    out.error = errno;
+    close(out.fd);
+    out.fd = -1;
+  }
+  return out;
+}
+
+FileAccess::Removed FileAccess::remove(const std::string& path) const {
+  Removed out;
+  const auto resolved = resolve_path(path);
+  if (!allowed(resolved, true)) {
+    out.refused = refusal(path);
+    return out;
+  }
+  const auto slash = resolved.rfind('/');
+  const std::string folder = slash == 0 ? "/" : resolved.substr(0, slash);
+  const std::string name = resolved.substr(slash + 1);
+  const int dir = open_no_links(folder, O_PATH | O_DIRECTORY, 0);
+  if (dir < 0) {
+    if (errno == ENOENT) return out;
+    if (errno == ELOOP) out.refused = refusal(path);
+    else out.error = errno;
+    return out;
+  }
+  const std::string held = descriptor_path(dir);
+  if (!allowed((held == "/" ? "" : held) + "/" + name, true)) {
+    close(dir);
+    out.refused = refusal(path);
+    return out;
+  }
+  // unlinkat removes a link itself, never what it points to.
+  if (unlinkat(dir, name.c_str(), 0) != 0 && errno != ENOENT) out.error = errno;
+  close(dir);
+  return out;
 }
 
 std::optional<std::string> FileAccess::check_read(const std::string& path) const {

@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include <sys/types.h>
+
 namespace vexa3d {
 
 class FileAccess {
@@ -22,10 +24,32 @@ class FileAccess {
   std::optional<std::string> check_read(const std::string& path) const;
   std::optional<std::string> check_write(const std::string& path) const;
 
+  // Opens what the check allowed, and checks what was opened: no link is
+  // followed on the way (one swapped in after the check, or a dangling one,
+  // is refused), and the descriptor's own path must be allowed too.
+  struct Opened {
+    int fd = -1;                         // open when >= 0; the caller closes it
+    std::optional<std::string> refused;  // the refusal text
+    int error = 0;                       // errno of a failed open otherwise
+  };
+  Opened open_read(const std::string& path, int extra_flags = 0) const;
+  // Creates the file if needed; `truncate` empties it once it is checked.
+  Opened open_write(const std::string& path, bool truncate, mode_t mode = 0666) const;
+
+  // Unlinks a path allowed for writing, through its checked folder. Missing
+  // (also a missing folder on the way) counts as removed.
+  struct Removed {
+    std::optional<std::string> refused;
+    int error = 0;  // errno when the unlink failed
+  };
+  Removed remove(const std::string& path) const;
+
   const std::string& cache_dir() const { return cache_dir_; }
 
  private:
   bool in_cache(const std::string& resolved) const;
+  bool allowed(const std::string& resolved, bool write) const;
+  Opened open_checked(const std::string& path, int flags, mode_t mode, bool write) const;
 
   const std::string cache_dir_;
   mutable std::mutex mu_;

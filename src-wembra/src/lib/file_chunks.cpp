@@ -16,11 +16,11 @@ Result<std::string> read_file_chunk(const FileAccess& access, const std::string&
   using R = Result<std::string>;
   const std::string open_failed = "Datei nicht lesbar (" + path + "): ";
   if (path.find('\0') != std::string::npos) return R::failure(open_failed + kNulInPath);
-  if (auto refused = access.check_read(path)) return R::failure(*refused);
-
   // Non-blocking open so that a FIFO cannot hold a pool thread forever.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return R::failure(open_failed + os_error_text(errno));
+  const auto opened = access.open_read(path, O_NONBLOCK);
+  if (opened.refused) return R::failure(*opened.refused);
+  if (opened.fd < 0) return R::failure(open_failed + os_error_text(opened.error));
+  const int fd = opened.fd;
   const int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 

@@ -19,6 +19,7 @@ void add_window_commands(CommandTable& table) {
                                       const std::string& label) {
     auto file = s.host.take_opened_file(label);
     if (!file) return CommandStep::now(Reply::resolve(nullptr));
+    // Keys sort as "name", "text": the order of the page's record.
     return CommandStep::now(
         Reply::resolve(nlohmann::json{{"name", file->name}, {"text", file->text}}));
   };

@@ -94,10 +94,11 @@ class SigpipeGuard {
   bool was_pending_ = false;
 };
 
-// Reads what is there; false once the pipe has ended or failed.
-bool drain(int fd, std::string& buf) {
+// Reads what is there, stopping once `buf` holds more than `limit` bytes;
+// false once the pipe has ended or failed.
+bool drain(int fd, std::string& buf, std::size_t limit) {
   char chunk[65536];
-  for (;;) {
+  while (buf.size() <= limit) {
     const ssize_t n = read(fd, chunk, sizeof chunk);
     if (n > 0) {
       buf.append(chunk, static_cast<std::size_t>(n));
@@ -107,7 +108,40 @@ bool drain(int fd, std::string& buf) {
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
     return false;  // end of file, or a read error that ends reading silently
   }
+  return true;
 }
+
+// Kills and reaps the child on every way out, exceptions included, unless
+// it was reaped already.
+class Child {
+ public:
+  explicit Child(pid_t pid) : pid_(pid) {}
+  ~Child() { kill_and_reap(); }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  // The exit status once the child has ended; waitpid's errno on failure.
+  std::optional<int> poll_status(int& error) {
+    if (status_) return status_;
+    int st = 0;
+    const pid_t r = waitpid(pid_, &st, WNOHANG);
+    if (r < 0) error = errno;
+    if (r == pid_) status_ = st;
+    return status_;
+  }
+  void kill_and_reap() {
+    if (status_) return;
+    kill(pid_, SIGKILL);
+    int st = 0;
+    while (waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
+    }
+    status_ = st;
+  }
+
+ private:
+  pid_t pid_;
+  std::optional<int> status_;
+};
 
 std::string exit_code_text(int status) {
   if (WIFEXITED(status)) return "Some(" + std::to_string(WEXITSTATUS(status)) + ")";
@@ -182,35 +216,48 @@ Result<std::string> run_cli(const ToolLocation& where, const std::string& op,
   set_nonblocking(out_r);
   set_nonblocking(err_r);
 
+  Child child(pid);
   SigpipeGuard sigpipe;
   std::string out_buf;
   std::string err_buf;
   std::size_t written = 0;
   std::optional<int> write_error;
   std::optional<int> status;
+  Clock::time_point write_failed_at;
+  Clock::time_point exited_at;
   if (payload.empty()) close_fd(in_w);
 
   const auto start = Clock::now();
   for (;;) {
     if (!status) {
-      int st = 0;
-      const pid_t r = waitpid(pid, &st, WNOHANG);
-      if (r < 0) {
-        if (errno == EINTR) continue;
-        return R::failure("wait fehlgeschlagen: " + os_error_text(errno));
-      }
-      if (r == pid) status = st;
+      int wait_error = 0;
+      status = child.poll_status(wait_error);
+      if (wait_error == EINTR) continue;
+      if (wait_error) return R::failure("wait fehlgeschlagen: " + os_error_text(wait_error));
+      if (status) exited_at = Clock::now();
     }
     if (status && out_r < 0 && err_r < 0) break;
-    const auto elapsed = Clock::now() - start;
-    if (elapsed > limits.time_limit) {
-      if (status) break;  // the tool is gone; something it left holds the pipes
-      kill(pid, SIGKILL);
-      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-      }
+    const auto now = Clock::now();
+    // The tool is gone; something it left behind holds the pipes.
+    if (status && now - exited_at > limits.grace) break;
+    // The tool closed its input and goes on: it will not read the request.
+    if (!status && write_error && now - write_failed_at > limits.grace) {
+      child.kill_and_reap();
+      return R::failure("stdin-Schreibfehler: " + os_error_text(*write_error));
+    }
+    if (now - start > limits.time_limit) {
+      if (status) break;
+      child.kill_and_reap();
       const auto secs = std::chrono::duration_cast<std::chrono::seconds>(limits.time_limit);
       return R::failure("manivexa-cli Timeout: " + op + " nach " + std::to_string(secs.count()) +
                         " s abgebrochen");
+    }
+    for (const auto* stream : {&out_buf, &err_buf}) {
+      if (stream->size() <= limits.output_limit) continue;
+      child.kill_and_reap();
+      return R::failure("manivexa-cli " + op + " abgebrochen: mehr als " +
+                        std::to_string(limits.output_limit) + " Bytes Ausgabe auf " +
+                        (stream == &out_buf ? "stdout" : "stderr"));
     }
 
     pollfd fds[3];
@@ -235,14 +282,15 @@ Result<std::string> run_cli(const ToolLocation& where, const std::string& op,
             const int err = w < 0 ? errno : EPIPE;
             if (err == EPIPE) sigpipe.discard_raised();
             write_error = err;
+            write_failed_at = Clock::now();
             close_fd(in_w);
           }
         }
         if (written == payload.size()) close_fd(in_w);
       } else if (fds[i].fd == out_r) {
-        if (!drain(out_r, out_buf)) close_fd(out_r);
+        if (!drain(out_r, out_buf, limits.output_limit)) close_fd(out_r);
       } else if (fds[i].fd == err_r) {
-        if (!drain(err_r, err_buf)) close_fd(err_r);
+        if (!drain(err_r, err_buf, limits.output_limit)) close_fd(err_r);
       }
     }
   }

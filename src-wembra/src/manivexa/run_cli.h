@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,13 @@ struct ToolLocation {
 struct RunLimits {
   std::chrono::milliseconds time_limit = std::chrono::seconds(600);
   std::chrono::milliseconds poll_interval = std::chrono::milliseconds(25);
+  // How long the tool may go on after closing its input early before the
+  // run fails (a tool that answers without reading exits within it), and how
+  // long output is still read after the tool exited (a process it left
+  // behind may hold the pipes open).
+  std::chrono::milliseconds grace = std::chrono::milliseconds(500);
+  // Bytes kept per output stream; more ends the run.
+  std::size_t output_limit = std::size_t{2} << 30;
 };
 
 inline constexpr const char* kToolRelativePath = "resources/manivexa-cli";

@@ -47,6 +47,38 @@ TEST(FileAccess, GrantsAreExactFiles) {
   EXPECT_FALSE(access.check_read(dir / "docs/out.stl"));
 }
 
+// What is opened is checked, not only the path before it: a link that
+// dangles at check time would otherwise be followed by the create.
+TEST(FileAccess, OpensNoLinkThatLeadsOutside) {
+  TempDir dir;
+  const std::string cache = dir / "cache";
+  std::filesystem::create_directories(cache);
+  const FileAccess access(cache);
+  const std::string outside = dir / "outside.txt";
+  std::filesystem::create_symlink(outside, cache + "/dangling.tmp");
+
+  auto opened = access.open_write(cache + "/dangling.tmp", true);
+  EXPECT_EQ(opened.fd, -1);
+  EXPECT_TRUE(opened.refused.has_value());
+  EXPECT_FALSE(std::filesystem::exists(outside)) << "nothing may be created through the link";
+  EXPECT_TRUE(access.open_read(cache + "/dangling.tmp").refused.has_value());
+
+  // Removing the dangling link removes the link, never its target.
+  testing::write_file(outside, "bleibt");
+  std::filesystem::remove(cache + "/dangling.tmp");
+  std::filesystem::create_symlink(dir / "gone.txt", cache + "/dangling.tmp");
+  EXPECT_FALSE(access.remove(cache + "/dangling.tmp").refused.has_value());
+  EXPECT_FALSE(std::filesystem::is_symlink(cache + "/dangling.tmp"));
+  EXPECT_EQ(testing::read_file(outside), "bleibt");
+
+  // A plain file in the cache opens, and truncation comes after the check.
+  testing::write_file(cache + "/a.tmp", "alt");
+  opened = access.open_write(cache + "/a.tmp", true);
+  ASSERT_GE(opened.fd, 0);
+  close(opened.fd);
+  EXPECT_EQ(testing::read_file(cache + "/a.tmp"), "");
+}
+
 TEST(FileAccess, DefaultCacheFolderFollowsXdg) {
   const char* old = std::getenv("XDG_CACHE_HOME");
   const std::string saved = old ? old : "";

@@ -123,7 +123,10 @@ TEST_F(RunCliTest, KillsAndReapsATimedOutTool) {
   const std::string pid_file = res / "pid";
   tool("echo $$ > '" + pid_file + "'; exec sleep 30");
   limits.time_limit = 1000ms;
+  const auto began = std::chrono::steady_clock::now();
   const auto r = run("build", "{}");
+  // Killed at the limit, not after the tool's own 30 s.
+  EXPECT_LT(std::chrono::steady_clock::now() - began, 20s);
   EXPECT_EQ(r.error(), "manivexa-cli Timeout: build nach 1 s abgebrochen");
   const pid_t pid = std::stoi(testing::read_file(pid_file));
   EXPECT_EQ(kill(pid, 0), -1);
@@ -148,6 +151,48 @@ TEST_F(RunCliTest, ToolThatFailsWithoutReadingIsAWriteError) {
   tool("echo nein >&2; exit 1");
   EXPECT_EQ(run("build", std::string(4 << 20, 'x')).error(),
             "stdin-Schreibfehler: Broken pipe (os error 32)");
+  expect_no_children();
+}
+
+// Each row would otherwise wait out the time limit of 60 s, which the
+// bound on the elapsed time rules out.
+TEST_F(RunCliTest, EndsEarlyWhenTheToolStopsListening) {
+  limits.time_limit = 60000ms;
+  struct Row {
+    const char* name;
+    std::string body;
+    std::string payload;
+    bool ok;
+    std::string answer;
+  } rows[] = {
+      {"input closed, tool goes on", "exec 0<&-; exec sleep 30", std::string(4 << 20, 'x'), false,
+       "stdin-Schreibfehler: Broken pipe (os error 32)"},
+      {"exit while a child holds stdout", "sleep 30 & printf ok", "{}", true, "ok"},
+      {"exit while a child holds stderr", "sleep 30 >&2 & printf ok", "{}", true, "ok"},
+  };
+  for (const auto& row : rows) {
+    tool(row.body);
+    const auto began = std::chrono::steady_clock::now();
+    const auto r = run("build", row.payload);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 30s) << row.name;
+    ASSERT_EQ(r.ok(), row.ok) << row.name;
+    EXPECT_EQ(row.ok ? r.value() : r.error(), row.answer) << row.name;
+  }
+  expect_no_children();
+}
+
+TEST_F(RunCliTest, OutputBeyondTheLimitEndsTheRun) {
+  limits.output_limit = 1 << 20;
+  const std::string pid_file = res / "pid";
+  tool("echo $$ > '" + pid_file + "'; head -c 3000000 /dev/zero; sleep 30");
+  EXPECT_EQ(run("build", "{}").error(),
+            "manivexa-cli build abgebrochen: mehr als 1048576 Bytes Ausgabe auf stdout");
+  EXPECT_EQ(kill(std::stoi(testing::read_file(pid_file)), 0), -1) << "the tool must be gone";
+  tool("head -c 3000000 /dev/zero >&2; exit 1");
+  EXPECT_EQ(run("build", "{}").error(),
+            "manivexa-cli build abgebrochen: mehr als 1048576 Bytes Ausgabe auf stderr");
+  tool("head -c 1048576 /dev/zero | tr '\\0' x");  // exactly the limit passes
+  EXPECT_EQ(run("build", "{}").value().size(), 1048576u);
   expect_no_children();
 }
 

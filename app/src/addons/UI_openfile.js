@@ -1,0 +1,238 @@
+/* UI_openfile: documents the shell hands to this window (launch, file
+   manager, a second launch) open in the page, also before it has started. */
+(function (root) {
+  'use strict';
+  var entry = root.VEXA3D.addons.register('UI_openfile', '1.2.0');
+  var W = root.__WEMBRA__;
+  if (!W || !W.core || typeof W.core.invoke !== 'function') {
+    entry.status = 'inactive';
+    return;
+  }
+  var ua = root.navigator.userAgent;
+  var android = /Android/i.test(ua);
+  var started = Date.now();
+  var bootWait = typeof root.VEXA3D_openfileBootTimeoutMs === 'number' && root.VEXA3D_openfileBootTimeoutMs > 0
+    ? root.VEXA3D_openfileBootTimeoutMs : 20000;
+
+  var queue = [];
+  var firstQueued = 0;
+  var drainTimer = null;
+  var booted = false;
+
+  function V() { return root.VEXA3D; }
+  function U() { return (V() && V().utils) || {}; }
+  function q(name) { return '„' + name + '“'; }
+
+  function baseName(name) {
+    var n = String(name).split(/[\\/]/).pop().replace(/\.lumo$/i, '');
+    return n || 'lumo3d';
+  }
+
+  // A document if the text parses into a record with an object list, else
+  // the alert text.
+  function parse(name, text) {
+    var doc;
+    try {
+      doc = JSON.parse(text);
+    } catch (e) {
+      return { error: q(name) + ' ist keine gültige LUMO-Datei (JSON-Fehler: ' + e.message + ').' };
+    }
+    if (!doc || typeof doc !== 'object' || !Array.isArray(doc.objects)) {
+      return { error: q(name) + ' ist keine gültige LUMO-Datei (keine Objektliste).' };
+    }
+    if (typeof U().sanitizeFile === 'function') doc = U().sanitizeFile(doc) || doc;
+    if (!doc.name) doc.name = baseName(name);
+    return { doc: doc };
+  }
+
+  function loadLumoText(name, text) {
+    var v = V();
+    if (!v || !v.tabs) {
+      root.alert('LUMO3D ist noch nicht bereit, um ' + q(name) + ' zu öffnen.');
+      return;
+    }
+    var r = parse(name, text);
+    if (r.error) {
+      root.alert(r.error);
+      return;
+    }
+    try {
+      var doc = r.doc;
+      var u = U();
+      var call = function (path, arg) { if (typeof u.callIfFunction === 'function') u.callIfFunction(path, arg); };
+      if (v.docnav && typeof v.docnav.reset === 'function') v.docnav.reset();
+      v.tabs.tab1 = { file: doc };
+      var d = root.document;
+      var brand = d.getElementById('appBrand');
+      if (brand) {
+        brand.setAttribute('data-vid', doc.vid !== undefined ? String(doc.vid) : '');
+        brand.textContent = String(doc.name);
+      }
+      var list = d.getElementById('elementList');
+      if (list) list.textContent = '';
+      call('VEXA3D.threem.clear');
+      call('VEXA3D.csg.generateAll', doc);
+      if (v.panel && typeof v.panel.init === 'function') {
+        v.panel.init(v.currentCtx);
+      } else if (v.start && typeof v.start.buildFrame === 'function' && v.currentCtx && v.currentCtx.tabnode) {
+        v.start.buildFrame(v.currentCtx.tabnode, doc);
+      }
+      var menu = d.getElementById('mainmenu');
+      if (menu) menu.style.display = 'none';
+      root.console.log('[UI_openfile] geladen: "' + doc.name + '" (' + doc.objects.length + ' Objekte)');
+    } catch (e) {
+      root.console.error('[UI_openfile] Laden von "' + name + '" fehlgeschlagen:', e);
+      root.alert(q(name) + ' konnte nicht geöffnet werden: ' + (e && e.message ? e.message : String(e)));
+    }
+  }
+
+  function drain() {
+    var items = queue.splice(0, queue.length);
+    firstQueued = 0;
+    items.forEach(function (it) { loadLumoText(it.name, it.text); });
+  }
+
+  function schedule() {
+    if (drainTimer) return;
+    drainTimer = setInterval(function () {
+      if (!queue.length) {
+        clearInterval(drainTimer);
+        drainTimer = null;
+        return;
+      }
+      if (booted || Date.now() - firstQueued >= bootWait) {
+        clearInterval(drainTimer);
+        drainTimer = null;
+        drain();
+      }
+    }, 250);
+  }
+
+  function enqueue(name, text) {
+    if (typeof text !== 'string') return;
+    if (!queue.length) firstQueued = Date.now();
+    queue.push({ name: name ? String(name) : 'lumo3d.lumo', text: text });
+    if (booted) drain();
+    else schedule();
+  }
+
+  function markBooted() {
+    booted = true;
+    if (queue.length) drain();
+  }
+
+  entry.loadLumoText = loadLumoText;
+  entry.enqueue = enqueue;
+  entry.markBooted = markBooted;
+
+  // Documents that arrive before the start document loads become it.
+  function wrapStart() {
+    var v = V();
+    if (!v || !v.template || typeof v.template.load !== 'function') return false;
+    if (v.template.load._vexaOpenfile) return true;
+    if (v.tabs && v.tabs.tab1) {
+      markBooted();
+      return true;
+    }
+    var load = v.template.load;
+    var wrapped = function (callback) {
+      var items = queue.splice(0, queue.length);
+      var chosen = null;
+      for (var i = 0; i < items.length && !chosen; i++) {
+        var r = parse(items[i].name, items[i].text);
+        if (r.doc) chosen = r.doc;
+        else root.alert(q(items[i].name) + ' ist keine gültige LUMO-Datei (keine Objektliste).');
+      }
+      if (!chosen) {
+        return load.call(v.template, function (start) {
+          if (typeof callback === 'function') callback(start);
+          markBooted();
+        });
+      }
+      v.template.vexa = chosen;
+      try {
+        if (typeof callback === 'function') callback(chosen);
+      } catch (e) {
+        root.console.error('[UI_openfile] Boot-Callback fehlgeschlagen:', e);
+      }
+      if (typeof U().callIfFunction === 'function') U().callIfFunction('VEXA3D.csg.generateAll', chosen);
+      markBooted();
+    };
+    wrapped._vexaOpenfile = true;
+    v.template.load = wrapped;
+    return true;
+  }
+  if (!wrapStart()) {
+    var wrapTimer = setInterval(function () {
+      if (wrapStart() || Date.now() - started >= bootWait) clearInterval(wrapTimer);
+    }, 100);
+  }
+
+  if (W.event && typeof W.event.listen === 'function') {
+    W.event.listen('vexa:open-file', function (e) {
+      var p = e && e.payload;
+      if (p && typeof p.text === 'string') enqueue(p.name, p.text);
+    });
+  }
+
+  function take() {
+    W.core.invoke('vexa_take_opened_file', {}).then(function (f) {
+      if (f && typeof f.text === 'string') enqueue(f.name, f.text);
+    }, function () {});
+  }
+
+  if (!android) {
+    take();
+    var poll = setInterval(function () {
+      if (Date.now() - started >= 30000) {
+        clearInterval(poll);
+        return;
+      }
+      take();
+    }, 250);
+  } else {
+    // Android hands one file at a time, read in pieces from its cache copy.
+    var firstTake = true;
+    var readChunks = function (f) {
+      var decoder = new TextDecoder('utf-8');
+      var text = '';
+      function next(offset) {
+        if (offset >= f.size) return Promise.resolve();
+        return W.core.invoke('vexa_read_file_chunk', { path: f.path, offset: offset, len: 786432 }).then(function (b64) {
+          if (!b64) return;
+          var raw = atob(b64);
+          var bytes = new Uint8Array(raw.length);
+          for (var i = 0; i < raw.length; i++) bytes[i] = raw.charCodeAt(i);
+          text += decoder.decode(bytes, { stream: true });
+          return next(offset + bytes.length);
+        });
+      }
+      return next(0).then(function () { return text + decoder.decode(); });
+    };
+    var androidTake = function () {
+      W.core.invoke('vexa_android_take_opened_file', {}).then(function (f) {
+        if (!f || !f.pending) return;
+        var ask = firstTake ? Promise.resolve(true) : Promise.resolve().then(function () {
+          return root.confirm('Aktuelles Dokument schließen und ' + q(f.name) + ' öffnen?');
+        }).catch(function () { return true; });
+        firstTake = false;
+        return ask.then(function (yes) {
+          if (!yes) return;
+          return readChunks(f).then(function (text) { enqueue(f.name, text); }, function (e) {
+            root.console.error('[UI_openfile] Android-Datei nicht lesbar:', e);
+          });
+        });
+      }, function () {});
+    };
+    var again = function () {
+      androidTake();
+      setTimeout(androidTake, 800);
+    };
+    androidTake();
+    root.document.addEventListener('visibilitychange', function () { if (!root.document.hidden) again(); });
+    root.addEventListener('focus', again);
+    root.addEventListener('pageshow', again);
+  }
+
+  entry.status = 'active';
+})(window);

@@ -1,0 +1,223 @@
+#include "app/application.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+#include "app/components.h"
+#include "app/page_scripts.h"
+#include "app/scheme.h"
+#include "documents/open_files.h"
+#include "lib/app_identity.h"
+#include "manivexa/run_cli.h"
+#include "update/update_check.h"
+
+namespace vexa3d {
+
+void on_main_thread(std::function<void()> fn) {
+  auto* boxed = new std::function<void()>(std::move(fn));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+App::App(GtkApplication* gtk_app, AppContext context, std::vector<std::string> argv)
+    : gtk_app_(gtk_app),
+      context_(std::move(context)),
+      argv_(std::move(argv)),
+      files_(default_cache_dir()),
+      open_files_(*this) {
+  web_context_ = webkit_web_context_get_default();
+  register_asset_scheme(web_context_, *context_.assets);
+  dispatcher_ = std::make_unique<Dispatcher>(
+      ShellServices{*this, pool_, files_, android_, installed_tool()});
+}
+
+App::~App() = default;
+
+void App::on_first_ready() {
+  if (ready_seen_) {
+    present_main();
+    return;
+  }
+  ready_seen_ = true;
+  std::string error;
+  if (!create_window(context_.main_window, &error)) {
+    std::fprintf(stderr, "error while building wembra application: %s\n", error.c_str());
+    _exit(101);
+  }
+  std::optional<std::string> exe;
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
+  if (n > 0) exe = std::string(buf, static_cast<std::size_t>(n));
+  try {
+    run_setup(*this, exe, argv_);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "set-up hook failed: %s\n", e.what());
+    _exit(101);
+  }
+}
+
+void App::present_main() {
+  if (ShellWindow* m = window("main")) gtk_window_present(m->gtk_window());
+}
+
+void App::on_open(const std::vector<std::string>& urls) { open_files_.open_urls(urls); }
+
+ShellWindow* App::window(const std::string& label) {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+std::vector<ShellWindow*> App::windows() {
+  std::vector<ShellWindow*> out;
+  for (auto& [label, w] : windows_) out.push_back(w.get());
+  return out;
+}
+
+ShellWindow* App::create_window(const WindowSettings& wanted, std::string* error) {
+  if (windows_.count(wanted.label)) {
+    *error = "ein Fenster mit der Bezeichnung " + wanted.label + " gibt es schon";
+    return nullptr;
+  }
+  auto w = std::make_unique<ShellWindow>(*this, wanted);
+  ShellWindow* raw = w.get();
+  windows_[wanted.label] = std::move(w);
+  return raw;
+}
+
+void App::window_closed(ShellWindow* w) {
+  auto it = windows_.find(w->label());
+  if (it == windows_.end() || it->second.get() != w) return;
+  // Freed after the destroy signal has run to its end.
+  ShellWindow* released = it->second.release();
+  windows_.erase(it);
+  g_idle_add(
+      [](gpointer p) -> gboolean {
+        delete static_cast<ShellWindow*>(p);
+        return G_SOURCE_REMOVE;
+      },
+      released);
+}
+
+void App::page_load_event(ShellWindow& w, WebKitLoadEvent event) {
+  if (event != WEBKIT_LOAD_COMMITTED && event != WEBKIT_LOAD_FINISHED) return;
+  webkit_web_view_evaluate_javascript(w.web_view(), kStartScript, -1, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
+  if (event == WEBKIT_LOAD_FINISHED) open_files_.page_finished(w.label());
+}
+
+void App::page_call(ShellWindow& w, const std::string& name, const nlohmann::json& args,
+                    Responder respond) {
+  const std::string plugin = "plugin:";
+  if (name.compare(0, plugin.size(), plugin) == 0) {
+    call_component(*this, w, name.substr(plugin.size()), args, std::move(respond));
+    return;
+  }
+  Responder kept = respond;
+  if (!dispatcher_->dispatch(Call{name, args, w.label(), std::move(respond)})) {
+    kept(Reply::reject(command_not_found_text(name)));
+  }
+}
+
+void App::alert(const std::string& text) {
+  shown_alerts_.push_back(text);
+  ShellWindow* main = window("main");
+  GtkWidget* d = gtk_message_dialog_new(main ? main->gtk_window() : nullptr,
+                                        GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_INFO,
+                                        GTK_BUTTONS_OK, "%s", text.c_str());
+  gtk_window_set_title(GTK_WINDOW(d), window_title("main").value_or(kProductName).c_str());
+  g_signal_connect(d, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+  gtk_widget_show(d);
+}
+
+WindowOps* App::window_ops(const std::string& label) { return window(label); }
+
+std::optional<OpenedFile> App::take_opened_file(const std::string& label) {
+  return open_files_.take_opened_file(label);
+}
+
+bool App::window_exists(const std::string& label) { return window(label) != nullptr; }
+
+std::optional<std::string> App::window_title(const std::string& label) {
+  ShellWindow* w = window(label);
+  if (!w) return std::nullopt;
+  return w->title();
+}
+
+std::optional<std::string> App::create_document_window(const std::string& label,
+                                                       const std::string& title) {
+  std::string error;
+  ShellWindow* w = create_window(document_window_settings(label, title), &error);
+  if (!w) return error;
+  w->install_strip();
+  return std::nullopt;
+}
+
+std::optional<std::string> App::emit_open_file(const std::string& label, const OpenedFile& file) {
+  ShellWindow* w = window(label);
+  if (!w) return "Fenster " + label + " nicht gefunden";
+  // The document goes in as a string argument; nothing is pasted into code.
+  GVariantBuilder b;
+  g_variant_builder_init(&b, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&b, "{sv}", "name", g_variant_new_string("vexa:open-file"));
+  g_variant_builder_add(&b, "{sv}", "payload", g_variant_new_string(opened_file_json(file).c_str()));
+  struct Pending {
+    App* app;
+    std::string label;
+  };
+  webkit_web_view_call_async_javascript_function(
+      w->web_view(),
+      "if (!window.__WEMBRA__) return false;"
+      "return window.__WEMBRA__.__deliver(name, JSON.parse(payload));",
+      -1, g_variant_builder_end(&b), nullptr, nullptr, nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Pending> p(static_cast<Pending*>(data));
+        GError* error = nullptr;
+        JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view),
+                                                                            result, &error);
+        std::string why;
+        if (error) why = error->message;
+        else if (!jsc_value_to_boolean(v)) why = "die Seite hat keine Shell-Bruecke";
+        if (error) g_error_free(error);
+        if (v) g_object_unref(v);
+        if (!why.empty()) {
+          p->app->log_line("UI_openfile: Zustellung an " + p->label + " fehlgeschlagen: " + why);
+        }
+      },
+      new Pending{this, label});
+  return std::nullopt;
+}
+
+void App::message_box(const std::string& text) {
+  shown_messages_.push_back(text);
+  ShellWindow* main = window("main");
+  GtkWidget* d = gtk_message_dialog_new(main ? main->gtk_window() : nullptr,
+                                        GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_INFO,
+                                        GTK_BUTTONS_OK, "%s", text.c_str());
+  gtk_window_set_title(GTK_WINDOW(d), kProductName);
+  g_signal_connect(d, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+  gtk_widget_show(d);
+}
+
+void App::log_line(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+}
+
+void App::start_update_thread() { vexa3d::start_update_thread(); }
+
+void App::open_file_in_app(const std::string& path) { open_files_.open_file_in_app(path); }
+
+bool App::main_exists() { return window("main") != nullptr; }
+
+void App::set_main_seen() { open_files_.set_main_seen(); }
+
+void App::install_main_strip() {
+  if (ShellWindow* m = window("main")) m->install_strip();
+}
+
+}  // namespace vexa3d

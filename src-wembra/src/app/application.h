@@ -1,0 +1,103 @@
+// The running application on GTK: windows by label, the page's calls, the
+// hand-over of documents and the hooks.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/app_context.h"
+#include "app/shell_window.h"
+#include "documents/open_files.h"
+#include "lib/blocking_pool.h"
+#include "lib/command_table.h"
+#include "lib/file_access.h"
+#include "setup/setup_hook.h"
+#include "vexa_android/vexa_android.h"
+
+namespace vexa3d {
+
+class App : public ShellHost, public WindowHost, public SetupSteps {
+ public:
+  App(GtkApplication* gtk_app, AppContext context, std::vector<std::string> argv);
+  ~App() override;
+
+  // The first ready event: main, then the set-up hook.
+  void on_first_ready();
+  void present_main();
+  // The open-documents event.
+  void on_open(const std::vector<std::string>& urls);
+
+  ShellWindow* window(const std::string& label);
+  std::vector<ShellWindow*> windows();
+  ShellWindow* create_window(const WindowSettings& wanted, std::string* error);
+  void window_closed(ShellWindow* window);
+
+  // From a window's page.
+  void page_load_event(ShellWindow& window, WebKitLoadEvent event);
+  void page_call(ShellWindow& window, const std::string& name, const nlohmann::json& args,
+                 Responder respond);
+  void alert(const std::string& text);
+
+  // ShellHost
+  WindowOps* window_ops(const std::string& label) override;
+  std::optional<OpenedFile> take_opened_file(const std::string& label) override;
+
+  // WindowHost
+  bool window_exists(const std::string& label) override;
+  std::optional<std::string> window_title(const std::string& label) override;
+  std::optional<std::string> create_document_window(const std::string& label,
+                                                    const std::string& title) override;
+  std::optional<std::string> emit_open_file(const std::string& label,
+                                            const OpenedFile& file) override;
+  void message_box(const std::string& text) override;
+  void log_line(const std::string& line) override;
+
+  // SetupSteps
+  void start_update_thread() override;
+  void open_file_in_app(const std::string& path) override;
+  bool main_exists() override;
+  void set_main_seen() override;
+  void install_main_strip() override;
+
+  // Test hook: answers given to the next dialogs instead of showing them,
+  // and what was shown.
+  std::deque<nlohmann::json>& preset_answers() { return preset_answers_; }
+  const std::vector<std::string>& shown_messages() const { return shown_messages_; }
+  const std::vector<std::string>& shown_alerts() const { return shown_alerts_; }
+  GtkApplication* gtk_app() const { return gtk_app_; }
+  FileAccess& files() { return files_; }
+  BlockingPool& pool() { return pool_; }
+  WebKitWebContext* web_context() const { return web_context_; }
+
+ private:
+  void plugin_call(ShellWindow& window, const std::string& command, const nlohmann::json& args,
+                   Responder respond);
+
+  GtkApplication* gtk_app_;
+  AppContext context_;
+  std::vector<std::string> argv_;
+  WebKitWebContext* web_context_ = nullptr;
+  std::map<std::string, std::unique_ptr<ShellWindow>> windows_;
+  bool ready_seen_ = false;
+  FileAccess files_;
+  VexaAndroid android_;
+  BlockingPool pool_;
+  OpenFiles open_files_;
+  std::unique_ptr<Dispatcher> dispatcher_;
+  std::deque<nlohmann::json> preset_answers_;
+  std::vector<std::string> shown_messages_;
+  std::vector<std::string> shown_alerts_;
+};
+
+// Moves `fn` onto the main loop (runs at once when called there).
+void on_main_thread(std::function<void()> fn);
+
+}  // namespace vexa3d

@@ -1,0 +1,165 @@
+// The scripts the shell puts into every page.
+#pragma once
+
+namespace vexa3d {
+
+// window.__WEMBRA__, injected at document start. Calls go to the shell as
+// JSON text and come back as an envelope, so a rejection is a plain string.
+// Events that arrive before anyone listens wait for the first listener.
+inline constexpr const char* kBridgeScript = R"JS(
+(function () {
+  'use strict';
+  if (window.__WEMBRA__) return;
+  var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.vexa3d;
+  if (!handler) return;
+
+  function invoke(cmd, args) {
+    var text;
+    try {
+      text = JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args });
+    } catch (e) {
+      return Promise.reject('Argumente nicht als JSON darstellbar: ' + e);
+    }
+    return handler.postMessage(text).then(function (reply) {
+      var envelope = JSON.parse(reply);
+      if (envelope.ok) return envelope.value;
+      throw String(envelope.error);
+    });
+  }
+
+  function toBase64(bytes) {
+    var parts = [];
+    for (var i = 0; i < bytes.length; i += 32768) {
+      parts.push(String.fromCharCode.apply(null, bytes.subarray(i, i + 32768)));
+    }
+    return btoa(parts.join(''));
+  }
+  function fromBase64(text) {
+    var raw = atob(text);
+    var bytes = new Uint8Array(raw.length);
+    for (var i = 0; i < raw.length; i++) bytes[i] = raw.charCodeAt(i);
+    return bytes;
+  }
+  function asBytes(data) {
+    if (data instanceof Uint8Array) return data;
+    if (data instanceof ArrayBuffer) return new Uint8Array(data);
+    if (ArrayBuffer.isView(data)) return new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
+    if (typeof data === 'string') return new TextEncoder().encode(data);
+    throw 'writeFile erwartet Bytes';
+  }
+
+  var listeners = new Map();  // event name -> Map(id -> handler)
+  var waiting = new Map();    // event name -> payloads nobody listened to yet
+  var nextId = 1;
+  function call(name, id, fn, payload) {
+    try { fn({ event: name, id: id, payload: payload }); } catch (e) { console.error(e); }
+  }
+
+  var BaseDirectory = Object.freeze({ Download: 'Download' });
+  var bridge = {
+    core: { invoke: invoke },
+    event: {
+      listen: function (name, fn) {
+        var id = nextId++;
+        if (!listeners.has(name)) listeners.set(name, new Map());
+        listeners.get(name).set(id, fn);
+        var queued = waiting.get(name);
+        if (queued) {
+          waiting.delete(name);
+          queued.forEach(function (p) { setTimeout(function () { call(name, id, fn, p); }, 0); });
+        }
+        return Promise.resolve(function unlisten() {
+          var m = listeners.get(name);
+          if (m) m.delete(id);
+        });
+      }
+    },
+    dialog: {
+      open: function (options) { return invoke('plugin:dialog|open', { options: options || {} }); },
+      save: function (options) { return invoke('plugin:dialog|save', { options: options || {} }); }
+    },
+    fs: {
+      BaseDirectory: BaseDirectory,
+      readFile: function (path) {
+        return invoke('plugin:fs|read_file', { path: path }).then(fromBase64);
+      },
+      writeFile: function (path, data, options) {
+        var b64;
+        try { b64 = toBase64(asBytes(data)); } catch (e) { return Promise.reject(String(e)); }
+        var baseDir = options && options.baseDir ? String(options.baseDir) : '';
+        return invoke('plugin:fs|write_file', { path: path, data: b64, baseDir: baseDir });
+      }
+    },
+    path: {
+      BaseDirectory: BaseDirectory,
+      cacheDir: function () { return invoke('plugin:path|cache_dir', {}); }
+    },
+    window: {
+      getCurrentWindow: function () {
+        function op(name) { return function () { return invoke('plugin:window|' + name, {}); }; }
+        return {
+          close: op('close'),
+          minimize: op('minimize'),
+          toggleMaximize: op('toggle_maximize'),
+          startDragging: op('start_dragging'),
+          isFullscreen: op('is_fullscreen')
+        };
+      }
+    }
+  };
+  // The shell's way in: deliver an event to the listeners, or keep it.
+  Object.defineProperty(bridge, '__deliver', {
+    value: function (name, payload) {
+      var m = listeners.get(name);
+      if (m && m.size) {
+        m.forEach(function (fn, id) { call(name, id, fn, payload); });
+      } else {
+        if (!waiting.has(name)) waiting.set(name, []);
+        waiting.get(name).push(payload);
+      }
+      return true;
+    }
+  });
+  Object.defineProperty(window, '__WEMBRA__', { value: Object.freeze(bridge), configurable: false });
+})();
+)JS";
+
+// Evaluated at every load event: no context menu, no reload keys, and the
+// page's full-screen calls routed to the window. Safe to run more than once.
+inline constexpr const char* kStartScript = R"JS(
+(function () {
+  var win, fs = false;
+  document.addEventListener('contextmenu', function (e) { e.preventDefault(); });
+  document.addEventListener('keydown', function (e) {
+    if (e.key === 'F5' || ((e.key === 'r' || e.key === 'R') && (e.metaKey || e.ctrlKey))) {
+      e.preventDefault();
+    }
+  });
+  if (!window.__WEMBRA__) return;
+  if (/Android|iPhone|iPad|iPod/i.test(navigator.userAgent)) return;
+  win = window.__WEMBRA__.window.getCurrentWindow();
+  fs = false;
+  function set(v) {
+    if (v !== fs) {
+      fs = v;
+      document.dispatchEvent(new Event('fullscreenchange'));
+    }
+  }
+  try {
+    Object.defineProperty(document, 'fullscreenElement', {
+      configurable: true,
+      get: function () { return fs ? document.documentElement : null; }
+    });
+  } catch (e) {}
+  var invoke = window.__WEMBRA__.core.invoke;
+  document.documentElement.requestFullscreen = function () {
+    return invoke('set_app_fullscreen', { enable: true }).then(function () { set(true); });
+  };
+  document.exitFullscreen = function () {
+    return invoke('set_app_fullscreen', { enable: false }).then(function () { set(false); });
+  };
+  win.isFullscreen().then(function (v) { fs = v; }, function () {});
+})();
+)JS";
+
+}  // namespace vexa3d

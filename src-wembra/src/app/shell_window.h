@@ -1,0 +1,65 @@
+// One window: a web view on the application's scheme with the bridge, under
+// a drag strip along the top.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "app/app_context.h"
+#include "lib/fullscreen.h"
+
+namespace vexa3d {
+
+class App;
+
+class ShellWindow : public WindowOps {
+ public:
+  ShellWindow(App& app, const WindowSettings& wanted);
+  ~ShellWindow() override;
+  ShellWindow(const ShellWindow&) = delete;
+  ShellWindow& operator=(const ShellWindow&) = delete;
+
+  const std::string& label() const { return label_; }
+  GtkWindow* gtk_window() const { return window_; }
+  WebKitWebView* web_view() const { return view_; }
+  GtkWidget* strip() const { return strip_; }
+  bool fullscreen() const { return fullscreen_; }
+  bool page_loaded() const { return loaded_; }
+  std::string title() const;
+
+  // The drag strip; once per window.
+  void install_strip();
+
+  // WindowOps: GTK has one full-screen mode, so native and simple are one.
+  Result<bool> is_native_fullscreen() override { return Result<bool>::success(fullscreen_); }
+  std::optional<std::string> leave_native_fullscreen() override;
+  std::optional<std::string> set_simple_fullscreen(bool enable) override;
+
+ private:
+  static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* message,
+                             WebKitScriptMessageReply* reply, gpointer self);
+  static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+  static gboolean on_child_position(GtkOverlay*, GtkWidget* child, GdkRectangle* where,
+                                    gpointer self);
+  static gboolean on_strip_press(GtkWidget*, GdkEventButton* event, gpointer self);
+
+  App& app_;
+  std::string label_;
+  GtkWindow* window_ = nullptr;
+  GtkOverlay* overlay_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;
+  GtkWidget* strip_ = nullptr;
+  bool fullscreen_ = false;
+  bool loaded_ = false;
+  bool destroyed_ = false;
+};
+
+}  // namespace vexa3d

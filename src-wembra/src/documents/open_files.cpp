@@ -1,0 +1,165 @@
+#include "documents/open_files.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/app_identity.h"
+#include "text/os_error.h"
+#include "text/path_text.h"
+#include "text/utf8.h"
+
+namespace vexa3d {
+
+std::string opened_file_json(const OpenedFile& file) {
+  nlohmann::ordered_json j;
+  j["name"] = file.name;
+  j["text"] = file.text;
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+ReadText read_utf8_file(const std::string& path) {
+  ReadText out;
+  // Non-blocking, so that a FIFO named like a document cannot stall the
+  // main loop; a regular file reads the same either way.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    out.error = os_error_text(errno);
+    return out;
+  }
+  struct stat st;
+  if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    close(fd);
+    out.error = "keine normale Datei";
+    return out;
+  }
+  std::string bytes;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) {
+      bytes.append(buf, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      out.error = os_error_text(errno);
+      close(fd);
+      return out;
+    }
+    break;
+  }
+  close(fd);
+  if (check_utf8(bytes)) {
+    out.error = "stream did not contain valid UTF-8";
+    return out;
+  }
+  out.text = std::move(bytes);
+  return out;
+}
+
+void OpenFiles::open_file_in_app(const std::string& path) {
+  if (!has_lumo_extension(path)) return;
+  const std::string shown = utf8_lossy(path);
+  ReadText read = read_utf8_file(path);
+  if (!read.text) {
+    host_.log_line("UI_openfile: " + shown + " nicht lesbar: " + read.error);
+    host_.message_box("\"" + shown + "\" konnte nicht geoeffnet werden: " + read.error);
+    return;
+  }
+  OpenedFile file{utf8_lossy(last_component(path).value_or("")), std::move(*read.text)};
+
+  // Looked up before the lock: the registry is ours (main thread) and holds
+  // no lock, so the order state-then-registry cannot invert.
+  const bool main_exists = host_.window_exists("main");
+  std::string label;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    // Main takes the document only while its page is not ready yet (the
+    // launch case); a ready page may hold the user's edited work, which the
+    // page would replace without asking, so later documents get a window.
+    const bool main_ready = state_.ready_labels.count("main") > 0;
+    if (!state_.main_claimed && !main_ready && (main_exists || !state_.main_seen)) {
+      label = "main";
+    } else {
+      label = "doc-" + std::to_string(state_.next_doc++);
+    }
+    state_.main_claimed = true;
+    state_.pending_files[label] = std::move(file);
+  }
+  host_.log_line("UI_openfile: " + shown + " -> Fenster " + label);
+  if (label == "main") {
+    deliver_pending(label);
+    return;
+  }
+  const std::string title = host_.window_title("main").value_or("LUMO3D");
+  if (auto err = host_.create_document_window(label, title)) {
+    host_.log_line("UI_openfile: Fenster " + label + " nicht anlegbar: " + *err);
+    std::lock_guard<std::mutex> lock(mu_);
+    state_.pending_files.erase(label);
+    return;
+  }
+  deliver_pending(label);
+}
+
+void OpenFiles::open_urls(const std::vector<std::string>& urls) {
+  for (const auto& url : urls) {
+    const auto path = file_url_to_path(url);
+    if (!path) {
+      host_.log_line("UI_openfile: keine Datei-URL: " + utf8_lossy(url));
+      continue;
+    }
+    open_file_in_app(*path);
+  }
+}
+
+void OpenFiles::deliver_pending(const std::string& label) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!state_.ready_labels.count(label)) return;
+  }
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = state_.pending_files.find(label);
+  if (it == state_.pending_files.end()) return;
+  OpenedFile file = std::move(it->second);
+  state_.pending_files.erase(it);
+  // Emitted under the lock, so a take from the same page cannot see the
+  // document both waiting and sent.
+  if (auto err = host_.emit_open_file(label, file)) {
+    host_.log_line("UI_openfile: Zustellung an " + label + " fehlgeschlagen: " + *err);
+  }
+}
+
+std::optional<OpenedFile> OpenFiles::take_opened_file(const std::string& label) {
+  std::lock_guard<std::mutex> lock(mu_);
+  state_.ready_labels.insert(label);
+  auto it = state_.pending_files.find(label);
+  if (it == state_.pending_files.end()) return std::nullopt;
+  OpenedFile file = std::move(it->second);
+  state_.pending_files.erase(it);
+  return file;
+}
+
+void OpenFiles::page_finished(const std::string& label) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    state_.ready_labels.insert(label);
+    if (label == "main") state_.main_seen = true;
+  }
+  deliver_pending(label);
+}
+
+void OpenFiles::set_main_seen() {
+  std::lock_guard<std::mutex> lock(mu_);
+  state_.main_seen = true;
+}
+
+OpenFileState OpenFiles::snapshot() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return state_;
+}
+
+}  // namespace vexa3d

@@ -1,0 +1,81 @@
+// Documents handed to the application (command line, file manager, a second
+// launch) and their way to a window's page.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vexa3d {
+
+// A document handed from the shell to a window.
+struct OpenedFile {
+  std::string name;
+  std::string text;
+};
+
+// {"name":...,"text":...} in that order, without white space.
+std::string opened_file_json(const OpenedFile& file);
+
+struct OpenFileState {
+  std::map<std::string, OpenedFile> pending_files;  // at most one per label
+  std::set<std::string> ready_labels;               // never shrinks
+  std::uint64_t next_doc = 0;
+  bool main_claimed = false;
+  bool main_seen = false;
+};
+
+// What the window layer does for the hand-over; called on the main thread.
+class WindowHost {
+ public:
+  virtual ~WindowHost() = default;
+  virtual bool window_exists(const std::string& label) = 0;
+  virtual std::optional<std::string> window_title(const std::string& label) = 0;
+  // Creates a document window with its drag strip; the error text on failure.
+  virtual std::optional<std::string> create_document_window(const std::string& label,
+                                                            const std::string& title) = 0;
+  // Sends the event vexa:open-file to the window's page; the error text on failure.
+  virtual std::optional<std::string> emit_open_file(const std::string& label,
+                                                    const OpenedFile& file) = 0;
+  virtual void message_box(const std::string& text) = 0;
+  virtual void log_line(const std::string& line) = 0;
+};
+
+class OpenFiles {
+ public:
+  explicit OpenFiles(WindowHost& host) : host_(host) {}
+
+  // A document path: filtered by extension, read, and routed to main or to
+  // a new document window.
+  void open_file_in_app(const std::string& path);
+  // The open-documents event: file URLs in list order.
+  void open_urls(const std::vector<std::string>& urls);
+  // Sends the waiting document once the window's page is ready.
+  void deliver_pending(const std::string& label);
+  // The page asks for its document; this also marks it ready for events.
+  std::optional<OpenedFile> take_opened_file(const std::string& label);
+  // A page finished loading.
+  void page_finished(const std::string& label);
+  // The set-up hook has seen main.
+  void set_main_seen();
+
+  OpenFileState snapshot() const;
+
+ private:
+  WindowHost& host_;
+  mutable std::mutex mu_;
+  OpenFileState state_;
+};
+
+// The whole file as UTF-8 text, or the error text.
+struct ReadText {
+  std::optional<std::string> text;
+  std::string error;
+};
+ReadText read_utf8_file(const std::string& path);
+
+}  // namespace vexa3d

@@ -1,0 +1,180 @@
+#include "documents/open_files.h"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+
+namespace vexa3d {
+namespace {
+
+using testing::TempDir;
+using Lines = std::vector<std::string>;
+
+// Windows by label; records what the hand-over does to them.
+class FakeHost : public WindowHost {
+ public:
+  bool window_exists(const std::string& label) override { return windows.count(label) > 0; }
+  std::optional<std::string> window_title(const std::string& label) override {
+    auto it = windows.find(label);
+    if (it == windows.end()) return std::nullopt;
+    return it->second;
+  }
+  std::optional<std::string> create_document_window(const std::string& label,
+                                                    const std::string& title) override {
+    if (fail_create) return std::string("kein Platz");
+    windows[label] = title;
+    created.push_back(label + " \"" + title + "\"");
+    return std::nullopt;
+  }
+  std::optional<std::string> emit_open_file(const std::string& label,
+                                            const OpenedFile& file) override {
+    if (fail_emit) return std::string("Seite weg");
+    emitted.push_back(label + " " + file.name);
+    return std::nullopt;
+  }
+  void message_box(const std::string& text) override { boxes.push_back(text); }
+  void log_line(const std::string& line) override { log.push_back(line); }
+
+  std::map<std::string, std::string> windows{{"main", "LUMO3D brivo"}};
+  bool fail_create = false;
+  bool fail_emit = false;
+  Lines created, emitted, boxes, log;
+};
+
+class OpenFilesTest : public ::testing::Test {
+ protected:
+  std::string doc(const std::string& name, const std::string& text = "{\"objects\":[]}") {
+    const std::string path = dir / name;
+    testing::write_file(path, text);
+    return path;
+  }
+  TempDir dir;
+  FakeHost host;
+  OpenFiles files{host};
+};
+
+TEST_F(OpenFilesTest, LaunchDocumentWaitsForMainThenTheTakeAnswersIt) {
+  const auto a = doc("a.lumo", "\xEF\xBB\xBF{\"objects\":[]}");  // BOM kept
+  files.open_file_in_app(a);
+  EXPECT_EQ(host.log, (Lines{"UI_openfile: " + a + " -> Fenster main"}));
+  EXPECT_TRUE(host.emitted.empty()) << "main's page is not ready yet";
+  files.set_main_seen();
+  const auto taken = files.take_opened_file("main");
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->name, "a.lumo");
+  EXPECT_EQ(taken->text, "\xEF\xBB\xBF{\"objects\":[]}");
+  EXPECT_EQ(opened_file_json(*taken), "{\"name\":\"a.lumo\",\"text\":\"\xEF\xBB\xBF{\\\"objects\\\":[]}\"}");
+  EXPECT_FALSE(files.take_opened_file("main")) << "a second take answers null";
+}
+
+TEST_F(OpenFilesTest, LaterDocumentsGetNumberedWindows) {
+  files.open_file_in_app(doc("a.lumo"));
+  files.open_file_in_app(doc("a.lumo"));  // the same path again
+  files.open_file_in_app(doc("b.lumo"));
+  EXPECT_EQ(host.created, (Lines{"doc-0 \"LUMO3D brivo\"", "doc-1 \"LUMO3D brivo\""}));
+  // A window's document waits for its page, then goes out as the event.
+  EXPECT_TRUE(host.emitted.empty());
+  files.page_finished("doc-1");
+  EXPECT_EQ(host.emitted, (Lines{"doc-1 b.lumo"}));
+  files.page_finished("doc-1");  // a reload finds nothing to send
+  EXPECT_EQ(host.emitted.size(), 1u);
+  EXPECT_EQ(files.take_opened_file("doc-0")->name, "a.lumo");
+}
+
+// The page replaces its document without asking: a ready main may hold the
+// user's edited work, so a document arriving then gets its own window.
+TEST_F(OpenFilesTest, ReadyMainKeepsItsDocument) {
+  files.set_main_seen();
+  files.page_finished("main");
+  EXPECT_FALSE(files.take_opened_file("main"));
+  files.open_file_in_app(doc("b.lumo"));
+  EXPECT_EQ(host.log.back(), "UI_openfile: " + (dir / "b.lumo") + " -> Fenster doc-0");
+  files.page_finished("doc-0");
+  EXPECT_EQ(host.emitted, (Lines{"doc-0 b.lumo"}));
+}
+
+TEST_F(OpenFilesTest, RoutingTable) {
+  const struct {
+    const char* name;
+    bool main_exists;
+    bool main_seen;
+    std::string label;
+  } rows[] = {
+      {"before main exists and is seen", false, false, "main"},
+      {"main exists, not ready", true, true, "main"},
+      {"main was closed", false, true, "doc-0"},
+  };
+  for (const auto& row : rows) {
+    FakeHost h;
+    if (!row.main_exists) h.windows.clear();
+    OpenFiles f(h);
+    if (row.main_seen) f.set_main_seen();
+    f.open_file_in_app(doc("r.lumo"));
+    EXPECT_EQ(h.log.at(0), "UI_openfile: " + (dir / "r.lumo") + " -> Fenster " + row.label)
+        << row.name;
+    if (row.label != "main") {
+      // Without main the document window falls back to the short title.
+      EXPECT_EQ(h.created, (Lines{row.label + " \"LUMO3D\""})) << row.name;
+    }
+  }
+}
+
+TEST_F(OpenFilesTest, FilterAndReadFailures) {
+  files.open_file_in_app(doc("a.lumo.txt"));
+  files.open_file_in_app(doc(".lumo"));
+  files.open_file_in_app("/");
+  EXPECT_TRUE(host.log.empty());
+
+  const auto bad = doc("bad.lumo", "{\"name\":\"\xFF\"}");
+  const std::string missing = dir / "fehlt.lumo";
+  const std::string folder = dir / "ordner.lumo/";
+  std::filesystem::create_directories(folder);
+  files.open_file_in_app(bad);
+  files.open_file_in_app(missing);
+  files.open_file_in_app(folder);
+  EXPECT_EQ(host.log, (Lines{
+                          "UI_openfile: " + bad + " nicht lesbar: stream did not contain valid UTF-8",
+                          "UI_openfile: " + missing + " nicht lesbar: No such file or directory (os error 2)",
+                          "UI_openfile: " + folder + " nicht lesbar: Is a directory (os error 21)",
+                      }));
+  EXPECT_EQ(host.boxes.at(0),
+            "\"" + bad + "\" konnte nicht geoeffnet werden: stream did not contain valid UTF-8");
+  // Nothing was claimed: the next document still goes to main.
+  files.open_file_in_app(doc("gut.lumo"));
+  EXPECT_EQ(host.log.back(), "UI_openfile: " + (dir / "gut.lumo") + " -> Fenster main");
+}
+
+TEST_F(OpenFilesTest, UrlsInOrderAndFailuresThatUseUpTheNumber) {
+  const auto a = doc("a.lumo");
+  const auto b = doc("mit Leer.lumo");
+  files.open_urls({"file://" + a, "https://x.org/y.lumo", "file://localhost" + dir.path() + "/mit%20Leer.lumo"});
+  EXPECT_EQ(host.log, (Lines{"UI_openfile: " + a + " -> Fenster main",
+                             "UI_openfile: keine Datei-URL: https://x.org/y.lumo",
+                             "UI_openfile: " + b + " -> Fenster doc-0"}));
+  host.fail_create = true;
+  files.open_file_in_app(a);
+  EXPECT_EQ(host.log.back(), "UI_openfile: Fenster doc-1 nicht anlegbar: kein Platz");
+  EXPECT_FALSE(files.snapshot().pending_files.count("doc-1"));
+  host.fail_create = false;
+  files.open_file_in_app(a);
+  EXPECT_EQ(host.created.back(), "doc-2 \"LUMO3D brivo\"");
+
+  // A failed emission drops the document with a line.
+  host.fail_emit = true;
+  files.page_finished("doc-2");
+  EXPECT_EQ(host.log.back(), "UI_openfile: Zustellung an doc-2 fehlgeschlagen: Seite weg");
+  EXPECT_FALSE(files.snapshot().pending_files.count("doc-2"));
+}
+
+TEST_F(OpenFilesTest, OnlyExactlyMainIsSeen) {
+  files.page_finished("Main");
+  files.page_finished("mainx");
+  const auto state = files.snapshot();
+  EXPECT_FALSE(state.main_seen);
+  EXPECT_EQ(state.ready_labels, (std::set<std::string>{"Main", "mainx"}));
+  files.take_opened_file("main");
+  EXPECT_FALSE(files.snapshot().main_seen) << "a take marks ready, not seen";
+}
+
+}  // namespace
+}  // namespace vexa3d

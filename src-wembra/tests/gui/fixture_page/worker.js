@@ -1,0 +1,1 @@
+self.onmessage = (e) => self.postMessage("worker:" + e.data);

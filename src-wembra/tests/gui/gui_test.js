@@ -1,0 +1,425 @@
+'use strict';
+// The desktop app under Xvfb, driven through its test hook.
+// Usage: node gui_test.js <scenario> <vexa3d> <vexa3d_fixture> <build dir>
+const assert = require('node:assert/strict');
+const cp = require('child_process');
+const fs = require('fs');
+const net = require('net');
+const os = require('os');
+const path = require('path');
+
+const [scenario, APP, FIXTURE, BUILD_DIR] = process.argv.slice(2);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// A fresh home per run: config, data and cache folders of its own.
+function makeHome() {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'vexa3d-gui-'));
+  for (const d of ['config', 'data', 'cache', 'Downloads']) fs.mkdirSync(path.join(home, d));
+  return home;
+}
+
+function appEnv(home, extra) {
+  return Object.assign({}, process.env, {
+    HOME: home,
+    XDG_CONFIG_HOME: path.join(home, 'config'),
+    XDG_DATA_HOME: path.join(home, 'data'),
+    XDG_CACHE_HOME: path.join(home, 'cache'),
+    WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS: '1',
+    NO_AT_BRIDGE: '1',
+    LIBGL_ALWAYS_SOFTWARE: '1',
+    VEXA3D_TEST_HOOK: path.join(home, 'hook.sock')
+  }, extra || {});
+}
+
+class Hook {
+  constructor(socket) {
+    this.socket = socket;
+    this.buffer = '';
+    this.waiting = [];
+    socket.setEncoding('utf8');
+    socket.on('data', (d) => {
+      this.buffer += d;
+      let i;
+      while ((i = this.buffer.indexOf('\n')) >= 0) {
+        const line = this.buffer.slice(0, i);
+        this.buffer = this.buffer.slice(i + 1);
+        this.waiting.shift()(JSON.parse(line));
+      }
+    });
+  }
+  send(line) {
+    return new Promise((resolve, reject) => {
+      const t = setTimeout(() => reject(new Error('no answer to ' + line.slice(0, 80))), 60000);
+      this.waiting.push((v) => { clearTimeout(t); resolve(v); });
+      this.socket.write(line.replace(/\n/g, ' ') + '\n');
+    });
+  }
+  // Runs an async function body in the window's page; its result as JSON.
+  async eval(label, body) {
+    const r = await this.send('eval ' + label + ' ' + JSON.stringify(body));
+    if (r.error) throw new Error('eval in ' + label + ': ' + r.error);
+    return r.value;
+  }
+  close() { this.socket.destroy(); }
+}
+
+async function until(what, fn, ms = 30000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
+    await sleep(100);
+  }
+}
+
+// Starts the app and connects to its hook once main's page has loaded.
+async function launch(opts = {}) {
+  const home = opts.home || makeHome();
+  const env = appEnv(home, opts.env);
+  const exe = opts.exe || APP;
+  const proc = opts.closeStd
+    ? cp.spawn('/bin/sh', ['-c', 'exec "$0" "$@" <&- >&- 2>&-', exe].concat(opts.args || []), { env, cwd: home, stdio: 'ignore' })
+    : cp.spawn(exe, opts.args || [], { env, cwd: opts.cwd || home, stdio: ['ignore', 'pipe', 'pipe'] });
+  let stderr = '';
+  if (proc.stderr) proc.stderr.on('data', (d) => { stderr += d; });
+  const exited = new Promise((r) => proc.on('exit', (code, signal) => r({ code, signal })));
+  const socket = await until('the test hook', () => new Promise((resolve) => {
+    const s = net.connect(env.VEXA3D_TEST_HOOK);
+    s.on('connect', () => resolve(s));
+    s.on('error', () => resolve(null));
+  }));
+  const hook = new Hook(socket);
+  await until('main to load', async () => {
+    const w = await hook.send('windows');
+    return w.some((x) => x.label === 'main' && x.loaded);
+  });
+  const app = {
+    home, env, proc, hook, exited,
+    stderr: () => stderr,
+    async quit() {
+      await hook.send('quit');
+      hook.close();
+      const end = await exited;
+      assert.equal(end.code, 0, 'the app ends with status 0');
+    }
+  };
+  return app;
+}
+
+const scenarios = {};
+
+scenarios.startup = async () => {
+  // No display: the build error and exit code 101, no window.
+  const env = appEnv(makeHome());
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  const r = cp.spawnSync(APP, [], { env, encoding: 'utf8', timeout: 30000 });
+  assert.equal(r.status, 101);
+  assert.match(r.stderr, /^error while building wembra application: /m);
+
+  // Closed standard descriptors: still starts, and serves the page.
+  const home = makeHome();
+  const app = await launch({ home, closeStd: true });
+  const w = await app.hook.send('windows');
+  assert.deepEqual(w.map((x) => [x.label, x.title, x.width, x.height, x.uri]),
+    [['main', 'LUMO3D brivo', 1440, 900, 'vexa3d://localhost/index.html']]);
+  const page = await app.hook.eval('main', `return [typeof window.__WEMBRA__, location.origin, !!document.getElementById('app')]`);
+  assert.deepEqual(page, ['object', 'vexa3d://localhost', true]);
+  // A picture of the app for people to look at.
+  const shot = path.join(BUILD_DIR, 'vexa3d-screenshot.png');
+  assert.equal(await app.hook.send('screenshot main ' + shot), true);
+  assert.ok(fs.statSync(shot).size > 1000);
+  await app.quit();
+};
+
+scenarios.scheme = async () => {
+  const app = await launch({ exe: FIXTURE });
+  const r = await app.hook.eval('main', `
+    const get = async (p) => { const res = await fetch(p); return [res.status, res.headers.get('content-type'), (await res.text()).slice(0, 40)]; };
+    const worker = await new Promise((resolve, reject) => {
+      const w = new Worker('/worker.js');
+      w.onmessage = (e) => resolve(e.data);
+      w.onerror = (e) => reject(String(e.message));
+      w.postMessage('hallo');
+    });
+    const mod = await import('/module.js');
+    localStorage.setItem('vexa3d.language', 'en-en');
+    return {
+      origin: location.origin,
+      root: await get('/'),
+      data: await get('/data.json'),
+      missing: await get('/missing.json'),
+      encoded: await get('/index%2Ehtml'),
+      sub: await get('/sub/'),
+      worker, answer: mod.answer,
+      wasm: typeof WebAssembly
+    };`);
+  assert.equal(r.origin, 'vexa3d://localhost');
+  assert.deepEqual(r.root.slice(0, 2), [200, 'text/html']);
+  assert.deepEqual(r.data, [200, 'application/json', '{"fixture":true}\n']);
+  assert.deepEqual(r.missing.slice(0, 2), [200, 'text/html'], 'a missing file gets the index page');
+  assert.match(r.missing[2], /<!DOCTYPE html>/);
+  assert.deepEqual(r.encoded.slice(0, 2), [200, 'text/html']);
+  assert.match(r.sub[2], /<title>sub/);
+  assert.equal(r.worker, 'worker:hallo');
+  assert.equal(r.answer, 42);
+  assert.equal(r.wasm, 'object');
+  await app.quit();
+  // The origin is stable, so stored settings survive a restart.
+  const again = await launch({ exe: FIXTURE, home: app.home });
+  assert.equal(await again.hook.eval('main', `return localStorage.getItem('vexa3d.language')`), 'en-en');
+  await again.quit();
+};
+
+scenarios.bridge = async () => {
+  const app = await launch();
+  const cache = path.join(app.home, 'cache', 'de.lumo3d.brivo');
+  fs.mkdirSync(cache, { recursive: true });
+  fs.writeFileSync(path.join(cache, 'in.bin'), 'abcdefghij');
+  const example = fs.readFileSync(path.join(__dirname, '../../../addons/CSG_manivexainapp/native/examples/example.json'), 'utf8');
+  const r = await app.hook.eval('main', `
+    const inv = window.__WEMBRA__.core.invoke;
+    const out = {};
+    const tryIt = async (name, args) => {
+      try { return { ok: await inv(name, args) }; } catch (e) { return { type: typeof e, err: e }; }
+    };
+    const cache = await window.__WEMBRA__.path.cacheDir();
+    out.cache = cache;
+    out.probe = await tryIt('manivexa_probe', {});
+    out.build = await tryIt('manivexa_run', { op: 'build', payloadJson: ${JSON.stringify(example)} });
+    out.noPayload = await tryIt('manivexa_run', { op: 'build' });
+    out.badOp = await tryIt('manivexa_run', { op: '', payloadJson: '{}' });
+    out.read = await tryIt('vexa_read_file_chunk', { path: cache + '/in.bin', offset: 2, len: 4 });
+    out.badOffset = await tryIt('vexa_read_file_chunk', { path: cache + '/in.bin', offset: -1, len: 4 });
+    out.outside = await tryIt('vexa_read_file_chunk', { path: '/etc/passwd', offset: 0, len: 4 });
+    out.write = await tryIt('vexa_export_write_chunk', { path: cache + '/out.tmp', offset: 0, dataB64: btoa('xyz') });
+    out.emptyChunk = await tryIt('vexa_export_write_chunk', { path: cache + '/out.tmp', offset: 0, dataB64: '' });
+    out.remove = await tryIt('vexa_export_remove', { path: cache + '/out.tmp' });
+    out.take = await tryIt('vexa_take_opened_file', {});
+    out.androidTake = await tryIt('vexa_android_take_opened_file', {});
+    out.copy = await tryIt('android_copy_file_to_uri', { src: cache + '/in.bin', dest: cache + '/copy.bin' });
+    out.copyArgs = await tryIt('android_copy_file_to_uri', { src: 1, dest: 'x' });
+    out.full = await tryIt('set_app_fullscreen', { enable: false });
+    out.fullBad = await tryIt('set_app_fullscreen', { enable: 'true' });
+    out.background = await tryIt('android_app_to_background', {});
+    out.split = await tryIt('android_toggle_split_screen', {});
+    out.unknown = await tryIt('Manivexa_probe', {});
+    out.plugin = await tryIt('plugin:vexaandroid|x', {});
+    out.fs = await tryIt('plugin:fs|remove', { path: cache + '/in.bin' });
+    out.isFull = await window.__WEMBRA__.window.getCurrentWindow().isFullscreen();
+    const bigRequest = JSON.stringify(Object.assign(JSON.parse(${JSON.stringify(example)}), { pad: 'x'.repeat(20 << 20) }));
+    out.big = await tryIt('manivexa_run', { op: 'build', payloadJson: bigRequest });
+    // An event for a name nobody listens to yet waits for the first listener.
+    window.__WEMBRA__.__deliver('vexa:probe-event', { n: 1 });
+    out.late = await new Promise((resolve) => window.__WEMBRA__.event.listen('vexa:probe-event', (e) => resolve([e.event, e.payload])));
+    return out;`);
+  assert.equal(r.cache, cache);
+  assert.deepEqual(r.probe, { ok: '{"ok":true,"version":"1.0.0"}\n' });
+  const built = JSON.parse(r.build.ok);
+  assert.ok(built.numTri > 0, 'the real tool builds the example');
+  const rejected = (x) => { assert.equal(x.type, 'string', JSON.stringify(x)); return x.err; };
+  assert.match(rejected(r.noPayload), /payloadJson/);
+  assert.equal(rejected(r.badOp), 'unbekannte op:');
+  assert.deepEqual(r.read, { ok: btoa('cdef') });
+  assert.match(rejected(r.badOffset), /offset/);
+  assert.match(rejected(r.outside), /^Pfad nicht erlaubt \(\/etc\/passwd\)/);
+  assert.deepEqual(r.write, { ok: 3 });
+  assert.equal(rejected(r.emptyChunk), 'leerer Chunk');
+  assert.deepEqual(r.remove, { ok: null });
+  assert.deepEqual(r.take, { ok: null });
+  assert.deepEqual(r.androidTake, { ok: null });
+  assert.equal(rejected(r.copy), 'VexaAndroidPlugin nicht registriert');
+  assert.match(rejected(r.copyArgs), /src/);
+  assert.deepEqual(r.full, { ok: null });
+  assert.match(rejected(r.fullBad), /enable/);
+  assert.deepEqual(r.background, { ok: null });
+  assert.deepEqual(r.split, { ok: false });
+  assert.equal(rejected(r.unknown), 'Befehl Manivexa_probe nicht gefunden');
+  assert.equal(rejected(r.plugin), 'Befehl plugin:vexaandroid|x nicht gefunden');
+  assert.equal(rejected(r.fs), 'Befehl plugin:fs|remove nicht gefunden', 'the page may not remove files');
+  assert.ok(fs.existsSync(path.join(cache, 'in.bin')));
+  assert.equal(r.isFull, false);
+  assert.deepEqual(r.late, ['vexa:probe-event', { n: 1 }]);
+  assert.equal(JSON.parse(r.big.ok).numTri, built.numTri, 'a 20 MB request passes through the bridge');
+  await app.quit();
+};
+
+function lumo(name, objects) {
+  return JSON.stringify({ vid: 'v-' + name, name, objects: objects || [{ vid: 'o1', name: 'Teil ' + name, type: 'cube' }] });
+}
+const brandOf = (hook, label) => hook.eval(label, `const b = document.getElementById('appBrand'); return b && b.textContent`);
+
+scenarios.documents = async () => {
+  const home = makeHome();
+  fs.writeFileSync(path.join(home, 'design.lumo'), lumo('Entwurf'));
+  fs.writeFileSync(path.join(home, 'x.lumo'), lumo('Zweiter'));
+  const app = await launch({ home, args: ['notes.txt', 'design.lumo', 'x.lumo'] });
+  await until('main to show the launch document', async () => (await brandOf(app.hook, 'main')) === 'Entwurf');
+  assert.match(app.stderr(), /UI_openfile: design\.lumo -> Fenster main/);
+  assert.doesNotMatch(app.stderr(), /x\.lumo/, 'only the first document of the command line');
+  // The user edits main; a later document must not replace that work.
+  await app.hook.eval('main', `VEXA3D.tabs.tab1.file.objects.push({ vid: 'neu', name: 'Neu', type: 'cube' }); return true`);
+
+  fs.writeFileSync(path.join(home, 'b.lumo'), lumo('Bee'));
+  fs.writeFileSync(path.join(home, 'c.lumo'), lumo('Cee'));
+  fs.writeFileSync(path.join(home, 'kaputt.lumo'), Buffer.from([0x7b, 0xff, 0x7d]));
+  const second = cp.spawnSync(APP, ['b.lumo', 'c.lumo', 'kaputt.lumo'], { env: app.env, cwd: home, encoding: 'utf8', timeout: 30000 });
+  assert.equal(second.status, 0, 'the second launch hands over and ends');
+  await until('two document windows', async () => {
+    const w = await app.hook.send('windows');
+    return w.filter((x) => x.loaded).length === 3 && w;
+  });
+  const windows = await app.hook.send('windows');
+  assert.deepEqual(windows.map((x) => [x.label, x.title]).sort(),
+    [['doc-0', 'LUMO3D brivo'], ['doc-1', 'LUMO3D brivo'], ['main', 'LUMO3D brivo']]);
+  await until('doc-0 to show b.lumo', async () => (await brandOf(app.hook, 'doc-0')) === 'Bee');
+  await until('doc-1 to show c.lumo', async () => (await brandOf(app.hook, 'doc-1')) === 'Cee');
+  assert.equal(await brandOf(app.hook, 'main'), 'Entwurf');
+  assert.equal(await app.hook.eval('main', `return VEXA3D.tabs.tab1.file.objects.length`), 2, 'main keeps its edits');
+  const abs = (n) => path.join(home, n).replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+  assert.match(app.stderr(), new RegExp('UI_openfile: ' + abs('b.lumo') + ' -> Fenster doc-0'));
+  assert.match(app.stderr(), new RegExp('UI_openfile: ' + abs('kaputt.lumo') + ' nicht lesbar: stream did not contain valid UTF-8'));
+  const m = await app.hook.send('messages');
+  assert.deepEqual(m.boxes, ['"' + path.join(home, 'kaputt.lumo') + '" konnte nicht geoeffnet werden: stream did not contain valid UTF-8']);
+
+  // A window closed while its engine run is under way: the late answer
+  // finds no page, and the app goes on.
+  const example = fs.readFileSync(path.join(__dirname, '../../../addons/CSG_manivexainapp/native/examples/example.json'), 'utf8');
+  await app.hook.eval('doc-1', `
+    const inv = window.__WEMBRA__.core.invoke;
+    inv('manivexa_run', { op: 'build', payloadJson: ${JSON.stringify(example)} }).catch(() => {});
+    setTimeout(() => inv('plugin:window|close', {}), 0);
+    return true;`);
+  await until('doc-1 to close', async () => !(await app.hook.send('windows')).some((x) => x.label === 'doc-1'));
+  await sleep(3000);
+  assert.equal(await app.hook.eval('doc-0', `return JSON.parse(await window.__WEMBRA__.core.invoke('manivexa_probe')).ok`), true);
+  await app.quit();
+};
+
+scenarios.start_script = async () => {
+  const app = await launch();
+  const keys = await app.hook.eval('main', `
+    const blocked = (init, type) => {
+      const e = type === 'contextmenu' ? new MouseEvent('contextmenu', { cancelable: true, bubbles: true })
+        : new KeyboardEvent('keydown', Object.assign({ cancelable: true, bubbles: true }, init));
+      document.body.dispatchEvent(e);
+      return e.defaultPrevented;
+    };
+    return [
+      blocked({ key: 'F5' }), blocked({ key: 'F5', shiftKey: true }), blocked({ key: 'r', ctrlKey: true }),
+      blocked({ key: 'R', metaKey: true, shiftKey: true }), blocked({ key: 'r' }), blocked({ key: 'r', altKey: true }),
+      blocked({}, 'contextmenu')
+    ];`);
+  assert.deepEqual(keys, [true, true, true, true, false, false, true]);
+  const full = await app.hook.eval('main', `
+    let changes = 0;
+    document.addEventListener('fullscreenchange', () => changes++);
+    const before = document.fullscreenElement;
+    await document.documentElement.requestFullscreen();
+    const during = document.fullscreenElement === document.documentElement;
+    await document.documentElement.requestFullscreen();
+    const after1 = changes;
+    await document.exitFullscreen();
+    return { before, during, after1, changes, now: document.fullscreenElement };`);
+  assert.deepEqual(full, { before: null, during: true, after1: 1, changes: 2, now: null });
+  await app.quit();
+};
+
+scenarios.strip = async () => {
+  const app = await launch();
+  assert.deepEqual(await app.hook.send('strip main'), { x: 0, y: 0, width: 1010, height: 28 });
+  await app.hook.send('resize main 1000 700');
+  await until('the strip to follow the window', async () => (await app.hook.send('strip main')).width === 680);
+  await app.quit();
+};
+
+scenarios.save_open = async () => {
+  const app = await launch();
+  const docs = path.join(app.home, 'docs');
+  fs.mkdirSync(docs);
+  const target = path.join(docs, 'teil');
+  // The save dialog answers a path without the extension; the page's
+  // download becomes a file with ".stl" added.
+  await app.hook.send('dialog-answer ' + JSON.stringify(target));
+  await app.hook.eval('main', `
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(new Blob(['solid teil']));
+    a.download = 'a/b.stl';
+    document.body.appendChild(a);
+    a.click();
+    return true;`);
+  await until('the saved file', () => fs.existsSync(target + '.stl'));
+  await until('the whole content', () => fs.readFileSync(target + '.stl', 'utf8') === 'solid teil');
+  // A second save to the same name asks first; the preset answer says no.
+  await app.hook.send('dialog-answer ' + JSON.stringify(target));
+  await app.hook.send('dialog-answer false');
+  const second = await app.hook.eval('main', `return await window.__WEMBRA__.dialog.save({ defaultPath: 'b.stl', filters: [{ name: 'STL-Datei', extensions: ['stl'] }] })`);
+  assert.equal(second, null);
+  const r = await app.hook.eval('main', `
+    const fs = window.__WEMBRA__.fs;
+    const res = {};
+    try { await fs.writeFile(${JSON.stringify(path.join(docs, 'other.stl'))}, new Uint8Array([1])); } catch (e) { res.outside = [typeof e, e]; }
+    try { await fs.writeFile('../x.stl', new Uint8Array([1]), { baseDir: window.__WEMBRA__.path.BaseDirectory.Download }); } catch (e) { res.dots = e; }
+    await fs.writeFile('neu.stl', new Uint8Array([65, 66]), { baseDir: window.__WEMBRA__.path.BaseDirectory.Download });
+    try { await fs.writeFile('neu.stl', new Uint8Array([67]), { baseDir: 'Download' }); } catch (e) { res.again = e; }
+    return res;`);
+  assert.equal(r.outside[0], 'string');
+  assert.match(r.outside[1], /^Pfad nicht erlaubt/);
+  assert.match(r.dots, /Dateiname/);
+  assert.match(r.again, /schon/);
+  assert.equal(fs.readFileSync(path.join(app.home, 'Downloads', 'neu.stl'), 'utf8'), 'AB');
+
+  // The open dialog feeds a file input as the browser picker would.
+  const picked = path.join(docs, 'modell.lumo');
+  fs.writeFileSync(picked, lumo('Gewaehlt'));
+  await app.hook.send('dialog-answer ' + JSON.stringify(picked));
+  const got = await app.hook.eval('main', `
+    const input = document.createElement('input');
+    input.type = 'file';
+    input.accept = '.lumo,.json';
+    document.body.appendChild(input);
+    const changed = new Promise((resolve) => input.addEventListener('change', () => resolve(input.files[0])));
+    input.click();
+    const f = await changed;
+    return [f.name, JSON.parse(await f.text()).name];`);
+  assert.deepEqual(got, ['modell.lumo', 'Gewaehlt']);
+  // Reading it again is allowed: it was picked.
+  assert.equal(await app.hook.eval('main', `return (await window.__WEMBRA__.fs.readFile(${JSON.stringify(picked)})).length`), fs.statSync(picked).size);
+  await app.quit();
+};
+
+// The real page builds through the real engine tool: the start document's
+// cylinder exported as STL lands, through the save dialog, in a file.
+scenarios.engine = async () => {
+  const app = await launch();
+  await until('the engine add-on', async () =>
+    (await app.hook.eval('main', `return VEXA3Daddons.CSG_manivexainapp && VEXA3Daddons.CSG_manivexainapp.status`)) === 'ready');
+  assert.equal(await app.hook.eval('main', `return VEXA3Daddons.CSG_manivexainapp.native`), true, 'the shell\'s tool, not the fallback');
+  const target = path.join(app.home, 'zylinder');
+  await app.hook.send('dialog-answer ' + JSON.stringify(target));
+  await app.hook.eval('main', `
+    const f = VEXA3D.tabs.tab1.file;
+    const cyl = f.objects.find((o) => o.type === 'cylinder' && o.visible !== false);
+    VEXA3D.async.generate(f, cyl.vid, 'stl', 64);
+    return true;`);
+  const stl = target + '.stl';
+  const buf = await until('the exported STL', () => {
+    if (!fs.existsSync(stl)) return null;
+    const b = fs.readFileSync(stl);
+    return b.length > 84 && b.length === 84 + 50 * b.readUInt32LE(80) ? b : null;
+  }, 60000);
+  assert.ok(buf.readUInt32LE(80) > 100, 'a real cylinder, not a stub');
+  assert.deepEqual((await app.hook.send('messages')).alerts, []);
+  await app.quit();
+};
+
+(async () => {
+  if (!scenarios[scenario]) throw new Error('no scenario ' + scenario);
+  await scenarios[scenario]();
+  console.log('ok ' + scenario);
+  process.exit(0);
+})().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
