@@ -7,6 +7,8 @@
 #include "builders/include_part.h"
 #include "builders/polygons.h"
 #include "builders/primitives.h"
+#include "builders/reliefs.h"
+#include "builders/threads.h"
 #include "pipeline/object_keys.h"
 #include "pipeline/resolve_2d.h"
 
@@ -92,11 +94,11 @@ const std::unordered_map<std::string, ObjectBuilder>& Table() {
       {"includepart", BuildIncludePart},
       {"polygons", BuildPolygons},
       // screws, outlines from the page, reliefs
-      {"thread", NotYetBuilt},
+      {"thread", BuildThread},
       {"text", NotYetBuilt},
       {"svg", NotYetBuilt},
-      {"bumpmesh", NotYetBuilt},
-      {"bumpmeshCylinder", NotYetBuilt},
+      {"bumpmesh", BuildBumpMesh},
+      {"bumpmeshCylinder", BuildBumpMeshCylinder},
       // Data-only kinds (parameter, slicer, fdm, factory, drillbit, fraese, toolbit,
       // cncLathe) and unknown types have no entry: they build nothing.
   };

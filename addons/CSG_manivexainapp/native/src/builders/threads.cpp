@@ -1,0 +1,151 @@
+#include "builders/threads.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "pipeline/accessors.h"
+
+namespace vexamanifold {
+
+using kernel::Manifold;
+
+namespace {
+
+// Minor diameter of the ISO basic profile: D - 2 * 5/8 * (sqrt(3)/2) * P.
+constexpr double kMinorDiameterFactor = 1.0825317547305482;
+
+struct Standard {
+  const char* name;
+  double diameter, pitch;
+};
+constexpr Standard kStandards[] = {
+    {"M3", 3, 0.5},   {"M4", 4, 0.7},   {"M5", 5, 0.8},    {"M6", 6, 1.0},   {"M8", 8, 1.25},
+    {"M10", 10, 1.5}, {"M12", 12, 1.75}, {"M16", 16, 2.0}, {"M20", 20, 2.5},
+};
+
+void ApplyStandard(const json& size, ThreadSize* t) {
+  const json& standard = Jobj(size, "standard");
+  if (standard.is_string()) StandardThreadSize(standard.get<std::string>(), t);
+}
+
+// The swept profile alone: six points per helix step, written vertex by vertex. Empty when
+// the kernel rejects the mesh.
+Manifold ThreadSweep(double radius, double r1, double pitch, double start, long long steps, int n) {
+  const double rc = r1 / 2;
+  const double pr[6] = {rc, r1, radius, radius, r1, rc};
+  const double ph[6] = {0, 0, 5 * pitch / 16, 7 * pitch / 16, 3 * pitch / 4, 3 * pitch / 4};
+  kernel::MeshGL64 mesh;
+  mesh.numProp = 3;
+  mesh.vertProperties.reserve(static_cast<size_t>(steps + 1) * 18);
+  for (long long i = 0; i <= steps; ++i) {
+    // The same angle expression as the kernel's cylinder, so that the profile's points on
+    // the minor radius lie exactly on the core's vertical edges.
+    const int a = static_cast<int>(i % n);
+    const double deg = 360.0 * a / n;
+    const double c = kernel::cosd(deg), s = kernel::sind(deg);
+    const double z = start + static_cast<double>(i) * pitch / n;
+    for (int j = 0; j < 6; ++j) {
+      mesh.vertProperties.push_back(pr[j] * c);
+      mesh.vertProperties.push_back(pr[j] * s);
+      mesh.vertProperties.push_back(z + ph[j]);
+    }
+  }
+  mesh.triVerts.reserve(static_cast<size_t>(steps) * 36 + 24);
+  for (long long i = 0; i < steps; ++i) {
+    const uint64_t b = static_cast<uint64_t>(6 * i), t = b + 6;
+    for (uint64_t j = 0; j < 6; ++j) {
+      const uint64_t j1 = (j + 1) % 6;
+      mesh.triVerts.insert(mesh.triVerts.end(), {b + j, t + j1, b + j1});
+      mesh.triVerts.insert(mesh.triVerts.end(), {b + j, t + j, t + j1});
+    }
+  }
+  const uint64_t last = static_cast<uint64_t>(6 * steps);
+  for (uint64_t j = 2; j <= 5; ++j) mesh.triVerts.insert(mesh.triVerts.end(), {0, j - 1, j});
+  for (uint64_t j = 2; j <= 5; ++j)
+    mesh.triVerts.insert(mesh.triVerts.end(), {last, last + j, last + j - 1});
+  Manifold sweep(mesh);
+  if (sweep.GetStatus() != kernel::Status::NoError) return Manifold();
+  return sweep;
+}
+
+}  // namespace
+
+bool StandardThreadSize(const std::string& standard, ThreadSize* size) {
+  for (const Standard& s : kStandards) {
+    if (standard != s.name) continue;
+    size->diameter = s.diameter;
+    size->pitch = s.pitch;
+    return true;
+  }
+  return false;
+}
+
+Manifold MetricScrew(double diameter, double length, double pitch, int segments) {
+  if (!(diameter > 0) || !(length > 0) || !(pitch > 0)) return Manifold();
+  if (!std::isfinite(diameter) || !std::isfinite(length) || !std::isfinite(pitch))
+    return Manifold();
+  const int n = segments < 8 ? 64 : segments;
+  const double minor = diameter - kMinorDiameterFactor * pitch;
+  if (minor <= 0) return Manifold::Cylinder(length, diameter / 2, diameter / 2, n);
+
+  const double r1 = minor / 2;
+  const double runOut = std::clamp(pitch, 1.0, 5.0);
+  const double total = length + 3 * runOut;
+  const double steps = std::ceil(total / pitch * n);
+  // Beyond the bound the crests are far finer than any print: the core is what remains.
+  if (!(steps <= kMaxThreadLayers)) return Manifold::Cylinder(length, r1, r1, n);
+
+  const Manifold sweep =
+      ThreadSweep(diameter / 2, r1, pitch, -runOut, static_cast<long long>(steps), n);
+  const Manifold core = Manifold::Cylinder(total, r1, r1, n).Translate({0, 0, -runOut});
+  const Manifold screw = sweep.IsEmpty() ? core : sweep + core;
+  const double h = diameter / 2 + std::max(pitch, 1.0);
+  return screw ^ Manifold::Cube({2 * h, 2 * h, length}).Translate({-h, -h, 0});
+}
+
+Manifold ThreadCutter(const json& thread, double cutLength, double referenceZ, double chamfer,
+                      int direction, int segments) {
+  ThreadSize t{5, 0.8};
+  const json& size = Jobj(thread, "size");
+  if (size.is_object()) {
+    t.diameter = Jd(Jobj(size, "diameter"), 5);
+    t.pitch = Jd(Jobj(size, "screw"), 0.8);
+    ApplyStandard(size, &t);
+  }
+  if (!(cutLength > 0) || !(t.diameter > 0) || !(t.pitch > 0)) return Manifold();
+  const double c = std::min(cutLength, chamfer);
+  const double z0 = direction < 0 ? referenceZ - cutLength : referenceZ;
+  const json& move = Jobj(thread, "move");
+  const double x = Jd(Jobj(move, "x"), 0), y = Jd(Jobj(move, "y"), 0);
+
+  Manifold cutter =
+      MetricScrew(t.diameter, cutLength + 0.02, t.pitch, segments).Translate({x, y, z0 - 0.01});
+  if (!(c > 0)) return cutter;
+  const double r = t.diameter / 2;
+  const Manifold cone =
+      direction < 0
+          ? Manifold::Cylinder(c, r, r + c, segments).Translate({x, y, referenceZ - c})
+          : Manifold::Cylinder(c, r + c, r, segments).Translate({x, y, referenceZ});
+  if (cutter.IsEmpty()) return cone;
+  return cone.IsEmpty() ? cutter : cutter + cone;
+}
+
+Manifold BuildThread(VexaPipeline& p, const json&, const json& obj, const std::string&,
+                     const VexaPipeline::VisitSet*) {
+  const json& size = Jobj(obj, "size");
+  ThreadSize t{10, 1};
+  double length = 20;
+  if (size.is_number()) {
+    // A plain number stands for the diameter, the length and the pitch at once.
+    t.diameter = t.pitch = length = Jd(size, 0);
+  } else {
+    t.diameter = Jd(Jobj(size, "diameter"), 10);
+    t.pitch = Jd(Jobj(size, "screw"), 1);
+    length = Jd(Jobj(size, "height"), 20);
+    ApplyStandard(size, &t);
+  }
+  return MetricScrew(t.diameter, length, t.pitch, p.segments);
+}
+
+}  // namespace vexamanifold
