@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <tuple>
 
 #include "pipeline/accessors.h"
 
@@ -69,6 +71,20 @@ Manifold ThreadSweep(double radius, double r1, double pitch, double start, long 
   return sweep;
 }
 
+// Plates often hold many holes of one size: their screws differ only by place, so each
+// size is built once. Solids are immutable, so a cached one is safe to hand out.
+Manifold CachedScrew(double diameter, double length, double pitch, int segments) {
+  using Key = std::tuple<double, double, double, int>;
+  thread_local std::map<Key, Manifold> cache;
+  const Key key{diameter, length, pitch, segments < 8 ? 64 : segments};
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  if (cache.size() >= 32) cache.clear();
+  Manifold screw = MetricScrew(diameter, length, pitch, segments);
+  cache.emplace(key, screw);
+  return screw;
+}
+
 }  // namespace
 
 bool StandardThreadSize(const std::string& standard, ThreadSize* size) {
@@ -120,7 +136,7 @@ Manifold ThreadCutter(const json& thread, double cutLength, double referenceZ, d
   const double x = Jd(Jobj(move, "x"), 0), y = Jd(Jobj(move, "y"), 0);
 
   Manifold cutter =
-      MetricScrew(t.diameter, cutLength + 0.02, t.pitch, segments).Translate({x, y, z0 - 0.01});
+      CachedScrew(t.diameter, cutLength + 0.02, t.pitch, segments).Translate({x, y, z0 - 0.01});
   if (!(c > 0)) return cutter;
   const double r = t.diameter / 2;
   const Manifold cone =
