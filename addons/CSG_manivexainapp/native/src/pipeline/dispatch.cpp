@@ -5,6 +5,7 @@
 #include "builders/booleans.h"
 #include "builders/copies.h"
 #include "builders/include_part.h"
+#include "builders/loft.h"
 #include "builders/polygons.h"
 #include "builders/primitives.h"
 #include "builders/reliefs.h"
@@ -79,7 +80,7 @@ const std::unordered_map<std::string, ObjectBuilder>& Table() {
       {"plate", NotYetBuilt},
       {"lathe", NotYetBuilt},
       {"extrudetwist", NotYetBuilt},
-      {"loft", NotYetBuilt},
+      {"loft", BuildLoft},
       // booleans, modifiers, copies, embedded parts, imported meshes
       {"union", BuildUnion},
       {"subtract", BuildSubtract},
