@@ -1,10 +1,12 @@
 #include "builders/threads.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <tuple>
+#include <vector>
 
 #include "pipeline/accessors.h"
 
@@ -71,6 +73,129 @@ Manifold ThreadSweep(double radius, double r1, double pitch, double start, long 
   return sweep;
 }
 
+// The same screw as (sweep + core) ^ box, written as one mesh: the sweep's outer faces
+// (flank, crest, flank) of every helix step, the core's surface between the turns (the
+// root), cut at z = 0 and z = length and closed by flat caps. Between two neighbouring
+// angles every face rises by pitch / n, so the surface meets each horizontal ray from the
+// axis once and both cuts are star-shaped around it. Needs a run-out of at least one
+// pitch below z = 0 (pitch <= 5); empty when the mesh does not close.
+Manifold DirectScrew(double radius, double r1, double pitch, double start, long long steps,
+                     int n, double length) {
+  const double pr[4] = {r1, radius, radius, r1};  // profile points 1 .. 4
+  const double ph[4] = {0, 5 * pitch / 16, 7 * pitch / 16, 3 * pitch / 4};
+  std::vector<kernel::vec3> verts;
+  std::vector<std::array<uint64_t, 3>> tris;
+  auto snap = [&](double z) {
+    // Points within a nanometre of a cut lie in it, so no sliver is left above or below.
+    if (std::abs(z) < 1e-9) return 0.0;
+    if (std::abs(z - length) < 1e-9) return length;
+    return z;
+  };
+  auto ray = [&](long long i, double r, double z) {
+    const int a = static_cast<int>(((i % n) + n) % n);
+    const double deg = 360.0 * a / n;
+    return kernel::vec3{r * kernel::cosd(deg), r * kernel::sind(deg), snap(z)};
+  };
+  // Layer i >= 0 holds points 1..4 at 4 * i + (j - 1); below the first layer, one turn of
+  // root points (the core's radius at the height point 4 would have) closes the root
+  // under the first turn: index base + (i + n) for i in -n .. -1.
+  for (long long i = 0; i <= steps; ++i) {
+    const double z = start + static_cast<double>(i) * pitch / n;
+    for (int j = 0; j < 4; ++j) verts.push_back(ray(i, pr[j], z + ph[j]));
+  }
+  const uint64_t below = verts.size();
+  for (long long i = -n; i < 0; ++i)
+    verts.push_back(ray(i, r1, start + static_cast<double>(i) * pitch / n + ph[3]));
+  auto at = [&](long long i, int j) {  // j = 1 .. 4
+    if (i < 0) return below + static_cast<uint64_t>(i + n);  // only point 4 exists there
+    return static_cast<uint64_t>(4 * i + (j - 1));
+  };
+  for (long long i = 0; i < steps; ++i)
+    for (int j = 1; j <= 3; ++j) {
+      tris.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+      tris.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+    }
+  for (long long i = -n; i + n < steps; ++i) {
+    tris.push_back({at(i, 4), at(i + n + 1, 1), at(i + n, 1)});
+    tris.push_back({at(i, 4), at(i + 1, 4), at(i + n + 1, 1)});
+  }
+
+  // Keeps the part of every triangle on one side of z = c; points made on an edge are
+  // shared by both triangles of the edge.
+  auto clip = [&](double c, double side) {
+    std::map<std::pair<uint64_t, uint64_t>, uint64_t> made;
+    std::vector<std::array<uint64_t, 3>> kept;
+    kept.reserve(tris.size());
+    for (const auto& t : tris) {
+      double d[3];
+      bool anyIn = false, anyOut = false;
+      for (int k = 0; k < 3; ++k) {
+        d[k] = side * (verts[t[k]].z - c);
+        anyIn |= d[k] > 0;
+        anyOut |= d[k] < 0;
+      }
+      if (!anyOut) {
+        kept.push_back(t);
+        continue;
+      }
+      if (!anyIn) continue;
+      std::vector<uint64_t> poly;
+      for (int k = 0; k < 3; ++k) {
+        const int k1 = (k + 1) % 3;
+        if (d[k] >= 0) poly.push_back(t[k]);
+        if ((d[k] > 0 && d[k1] < 0) || (d[k] < 0 && d[k1] > 0)) {
+          const std::pair<uint64_t, uint64_t> key{std::min(t[k], t[k1]), std::max(t[k], t[k1])};
+          auto it = made.find(key);
+          if (it == made.end()) {
+            const kernel::vec3 p = verts[key.first], q = verts[key.second];
+            const double s = (c - p.z) / (q.z - p.z);
+            verts.push_back({p.x + s * (q.x - p.x), p.y + s * (q.y - p.y), c});
+            it = made.emplace(key, verts.size() - 1).first;
+          }
+          poly.push_back(it->second);
+        }
+      }
+      for (size_t k = 1; k + 1 < poly.size(); ++k) kept.push_back({poly[0], poly[k], poly[k + 1]});
+    }
+    tris.swap(kept);
+  };
+  clip(0, 1);
+  clip(length, -1);
+
+  // Caps: every edge of the cut rims, closed by a fan from the axis.
+  std::map<std::pair<uint64_t, uint64_t>, int> directed;
+  for (const auto& t : tris)
+    for (int k = 0; k < 3; ++k) ++directed[{t[k], t[(k + 1) % 3]}];
+  verts.push_back({0, 0, 0});
+  const uint64_t bottomCentre = verts.size() - 1;
+  verts.push_back({0, 0, length});
+  const uint64_t topCentre = verts.size() - 1;
+  std::vector<std::array<uint64_t, 3>> caps;
+  for (const auto& [edge, count] : directed) {
+    if (directed.count({edge.second, edge.first})) continue;
+    const double z0 = verts[edge.first].z, z1 = verts[edge.second].z;
+    if (z0 == 0 && z1 == 0) caps.push_back({bottomCentre, edge.second, edge.first});
+    else if (z0 == length && z1 == length) caps.push_back({topCentre, edge.second, edge.first});
+    else return Manifold();  // an open edge off the cuts: not closed
+  }
+  tris.insert(tris.end(), caps.begin(), caps.end());
+
+  kernel::MeshGL64 mesh;
+  mesh.numProp = 3;
+  std::vector<int64_t> index(verts.size(), -1);
+  for (auto& t : tris)
+    for (uint64_t& v : t) {
+      if (index[v] < 0) {
+        index[v] = static_cast<int64_t>(mesh.vertProperties.size() / 3);
+        mesh.vertProperties.insert(mesh.vertProperties.end(), {verts[v].x, verts[v].y, verts[v].z});
+      }
+      mesh.triVerts.push_back(static_cast<uint64_t>(index[v]));
+    }
+  Manifold screw(mesh);
+  if (screw.GetStatus() != kernel::Status::NoError) return Manifold();
+  return screw;
+}
+
 // Plates often hold many holes of one size: their screws differ only by place, so each
 // size is built once. Solids are immutable, so a cached one is safe to hand out.
 Manifold CachedScrew(double diameter, double length, double pitch, int segments) {
@@ -112,8 +237,12 @@ Manifold MetricScrew(double diameter, double length, double pitch, int segments)
   // Beyond the bound the crests are far finer than any print: the core is what remains.
   if (!(steps <= kMaxThreadLayers)) return Manifold::Cylinder(length, r1, r1, n);
 
-  const Manifold sweep =
-      ThreadSweep(diameter / 2, r1, pitch, -runOut, static_cast<long long>(steps), n);
+  const long long k = static_cast<long long>(steps);
+  if (pitch <= runOut) {
+    const Manifold screw = DirectScrew(diameter / 2, r1, pitch, -runOut, k, n, length);
+    if (!screw.IsEmpty()) return screw;
+  }
+  const Manifold sweep = ThreadSweep(diameter / 2, r1, pitch, -runOut, k, n);
   const Manifold core = Manifold::Cylinder(total, r1, r1, n).Translate({0, 0, -runOut});
   const Manifold screw = sweep.IsEmpty() ? core : sweep + core;
   const double h = diameter / 2 + std::max(pitch, 1.0);

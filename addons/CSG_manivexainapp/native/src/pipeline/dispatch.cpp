@@ -6,6 +6,7 @@
 #include "builders/copies.h"
 #include "builders/include_part.h"
 #include "builders/loft.h"
+#include "builders/plates.h"
 #include "builders/polygons.h"
 #include "builders/primitives.h"
 #include "builders/reliefs.h"
@@ -77,7 +78,7 @@ const std::unordered_map<std::string, ObjectBuilder>& Table() {
       {"merge2d", Build2DObject},
       {"slice", Build2DObject},
       // plates, sweeps, loft
-      {"plate", NotYetBuilt},
+      {"plate", BuildPlate},
       {"lathe", NotYetBuilt},
       {"extrudetwist", NotYetBuilt},
       {"loft", BuildLoft},

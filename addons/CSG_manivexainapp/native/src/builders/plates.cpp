@@ -1,0 +1,268 @@
+#include "builders/plates.h"
+
+#include <algorithm>
+
+#include "builders/loft.h"
+#include "builders/threads.h"
+#include "pipeline/accessors.h"
+
+namespace vexamanifold {
+
+using kernel::CrossSection;
+using kernel::Manifold;
+using VisitSet = VexaPipeline::VisitSet;
+
+namespace {
+
+constexpr double kMinPlateHeight = 0.0001;
+
+CrossSection OffsetOutline(const CrossSection& cs, double delta, int segments) {
+  return cs.Offset(delta, CrossSection::JoinType::Round, 2.0, std::max(segments, 8));
+}
+
+// Cut bodies are united first and subtracted once: the same solid as cutting them one by
+// one, with one pass over the growing plate instead of one per cut.
+Manifold CutAll(const Manifold& solid, const std::vector<Manifold>& cuts) {
+  const Manifold all = UniteSolids(cuts, false);
+  if (solid.IsEmpty() || all.IsEmpty()) return solid;
+  return solid - all;
+}
+
+// The `innercuts` entries that are objects with a string `vid`, in order.
+std::vector<std::pair<std::string, double>> CutEntries(const json& plate) {
+  std::vector<std::pair<std::string, double>> out;
+  const json& cuts = Jobj(plate, "innercuts");
+  if (!cuts.is_array()) return out;
+  for (const json& entry : cuts) {
+    const json& vid = Jobj(entry, "vid");
+    if (!vid.is_string() || vid.get_ref<const std::string&>().empty()) continue;
+    out.emplace_back(vid.get<std::string>(), Jd(Jobj(entry, "depth"), 0));
+  }
+  return out;
+}
+
+// The outlined inner cuts of a plate object; threads are left to the thread cuts.
+std::vector<PlateInnerCut> ReadInnerCuts(VexaPipeline& p, const json& doc, const json& plate,
+                                         const VisitSet* chain) {
+  std::vector<PlateInnerCut> cuts;
+  for (const auto& [vid, depth] : CutEntries(plate)) {
+    const json& obj = FindObject(doc, vid);
+    if (obj.is_null() || Js(obj, "type", "") == "thread") continue;
+    CrossSection outline = p.Resolve2DCrossSectionInner(doc, vid, chain);
+    if (!outline.IsEmpty()) cuts.push_back({std::move(outline), depth});
+  }
+  return cuts;
+}
+
+// The chamfers and inner cuts of a plate object; outline, depth and offset stay default.
+PlateParams ReadCutParams(VexaPipeline& p, const json& doc, const json& plate,
+                          const VisitSet* chain) {
+  PlateParams params;
+  const json& size = Jobj(plate, "size");
+  params.faseTopOuter = Jd(Jobj(size, "faseTopOuter"), 0);
+  params.faseTopInner = Jd(Jobj(size, "faseTopInner"), 0);
+  params.innerCuts = ReadInnerCuts(p, doc, plate, chain);
+  return params;
+}
+
+VisitSet Extend(const VisitSet* visiting, const std::string& vid) {
+  VisitSet chain = visiting ? *visiting : VisitSet();
+  chain.insert(vid);
+  return chain;
+}
+
+// The lowest and highest z of a solid.
+void HeightRange(const Manifold& solid, double* a, double* b) {
+  const kernel::Box box = solid.BoundingBox();
+  *a = box.min.z;
+  *b = box.max.z;
+}
+
+Manifold MachinePlate(VexaPipeline& p, const json& doc, const json& obj, const std::string& vid,
+                      const std::string& shell, const json& shellObj, const VisitSet* visiting) {
+  if (shell == vid || (visiting && visiting->count(shell))) return Manifold();
+  const std::string shell2 = Js(shellObj, "outershell", "");
+  // One level of stacking: the machined plate must stand on an outline.
+  if (!shell2.empty() && Js(FindObject(doc, shell2), "type", "") == "plate") return Manifold();
+  const Manifold body = p.BuildReference(doc, shell, vid, visiting);
+  if (body.IsEmpty()) return Manifold();
+  const VisitSet chain = Extend(visiting, vid);
+  CrossSection outline;
+  if (!shell2.empty()) {
+    outline = p.Resolve2DCrossSectionInner(doc, shell2, &chain);
+    // The bevel follows the machined plate's real edge, so its own offset applies.
+    const double offset = Jd(Jobj(Jobj(shellObj, "size"), "offset"), 0);
+    if (offset != 0 && !outline.IsEmpty()) outline = OffsetOutline(outline, offset, p.segments);
+  }
+  double a = 0, b = 0;
+  HeightRange(body, &a, &b);
+  const PlateParams params = ReadCutParams(p, doc, obj, &chain);
+  const Manifold shelled = PlateShellA(params, outline, body, a, b, p.segments);
+  return ApplyPlateThreadCuts(doc, obj, shelled, std::max(b - a, kMinPlateHeight), a,
+                              params.faseTopInner, 1, p.segments);
+}
+
+Manifold MachineLathe(VexaPipeline& p, const json& doc, const json& obj, const std::string& vid,
+                      const std::string& shell, const VisitSet* visiting) {
+  if (shell == vid || (visiting && visiting->count(shell))) return Manifold();
+  const Manifold body = p.BuildReference(doc, shell, vid, visiting);
+  if (body.IsEmpty()) return Manifold();
+  const VisitSet chain = Extend(visiting, vid);
+  double a = 0, b = 0;
+  HeightRange(body, &a, &b);
+  const double height = std::max(b - a, kMinPlateHeight);
+  const double chamfer = Jd(Jobj(Jobj(obj, "size"), "faseTopInner"), 0);
+
+  std::vector<Manifold> cuts;
+  for (const auto& [cutVid, depth] : CutEntries(obj)) {
+    const json& cutObj = FindObject(doc, cutVid);
+    if (cutObj.is_null()) continue;
+    const double d = EffectiveCutDepth(depth, height);
+    if (Js(cutObj, "type", "") == "thread") {
+      Manifold cutter = ThreadCutter(cutObj, d, b, chamfer, -1, p.segments);
+      if (!cutter.IsEmpty()) cuts.push_back(std::move(cutter));
+      continue;
+    }
+    const CrossSection outline = p.Resolve2DCrossSectionInner(doc, cutVid, &chain);
+    if (outline.IsEmpty()) continue;
+    // The cut pokes 0.01 above the top, so no face of it lies in the body's top.
+    Manifold cut = ExtrudeLayer(outline, b - d, d + 0.01);
+    const double c = std::min(d, chamfer);
+    if (c > 0) cut = UniteSolids({cut, ChamferCollar(outline, c, true, p.segments)
+                                             .Translate({0, 0, b - c})},
+                                 false);
+    if (!cut.IsEmpty()) cuts.push_back(std::move(cut));
+  }
+  return CutAll(body, cuts);
+}
+
+Manifold PlateOnOutline(VexaPipeline& p, const json& doc, const json& obj, const std::string& vid,
+                        const std::string& shell, const VisitSet* visiting) {
+  if (shell.empty()) return Manifold();
+  const VisitSet chain = Extend(visiting, vid);
+  PlateParams params = ReadCutParams(p, doc, obj, &chain);
+  params.outline = p.Resolve2DCrossSectionInner(doc, shell, &chain);
+  if (params.outline.IsEmpty()) return Manifold();
+  const json& size = Jobj(obj, "size");
+  params.depth = std::max(Jd(Jobj(size, "depth"), 3), kMinPlateHeight);
+  params.offset = Jd(Jobj(size, "offset"), 0);
+  const Manifold plate = Plate(params, p.segments);
+  return ApplyPlateThreadCuts(doc, obj, plate, params.depth, params.depth, params.faseTopInner,
+                              -1, p.segments);
+}
+
+}  // namespace
+
+double EffectiveCutDepth(double depth, double height) {
+  return depth > 0 && depth <= height ? depth : height;
+}
+
+Manifold ChamferCollar(const CrossSection& outline, double size, bool topWide, int segments) {
+  if (outline.IsEmpty() || !(size > 0)) return Manifold();
+  const CrossSection wide = OffsetOutline(outline, size, segments);
+  const CrossSection narrow = OffsetOutline(outline, -size, segments);
+  const Manifold outer =
+      topWide ? Loft(outline, wide, size, 0, 0, 0) : Loft(wide, outline, size, 0, 0, 0);
+  const Manifold inner =
+      topWide ? Loft(outline, narrow, size, 0, 0, 0) : Loft(narrow, outline, size, 0, 0, 0);
+  if (outer.IsEmpty() || inner.IsEmpty()) return outer;
+  return outer - inner;
+}
+
+Manifold ExtrudeLayer(const CrossSection& outline, double z0, double h) {
+  if (!(h > 0) || outline.IsEmpty()) return Manifold();
+  const Manifold layer = Manifold::Extrude(outline.ToPolygons(), h);
+  return z0 == 0 ? layer : layer.Translate({0, 0, z0});
+}
+
+Manifold CleanupSmallFaces(const Manifold& solid) {
+  if (solid.IsEmpty()) return solid;
+  const Manifold simplified = solid.Simplify(0.001);
+  if (simplified.GetStatus() != kernel::Status::NoError || simplified.IsEmpty()) return solid;
+  return simplified;
+}
+
+Manifold Plate(const PlateParams& params, int segments) {
+  if (params.outline.IsEmpty() || !(params.depth > 0)) return Manifold();
+  CrossSection outline = params.outline;
+  if (params.offset != 0) outline = OffsetOutline(outline, params.offset, segments);
+  if (outline.IsEmpty()) return Manifold();
+  const double depth = params.depth;
+
+  Manifold plate = Manifold::Extrude(outline.ToPolygons(), depth);
+  const double outer = std::min(depth, params.faseTopOuter);
+  if (outer > 0) {
+    const Manifold collar =
+        ChamferCollar(outline, outer, true, segments).Translate({0, 0, depth - outer});
+    if (!collar.IsEmpty()) plate = plate - collar;
+  }
+
+  std::vector<Manifold> cuts;
+  for (const PlateInnerCut& cut : params.innerCuts) {
+    if (cut.outline.IsEmpty()) continue;
+    const double d = EffectiveCutDepth(cut.depth, depth);
+    const double c = std::min(d, params.faseTopInner);
+    Manifold body = ExtrudeLayer(cut.outline, depth - d, d);
+    if (c > 0)
+      body = UniteSolids(
+          {body, ChamferCollar(cut.outline, c, true, segments).Translate({0, 0, depth - c})},
+          false);
+    if (!body.IsEmpty()) cuts.push_back(std::move(body));
+  }
+  return CleanupSmallFaces(CutAll(plate, cuts));
+}
+
+Manifold PlateShellA(const PlateParams& params, const CrossSection& outline, const Manifold& body,
+                     double a, double b, int segments) {
+  const double height = std::max(b - a, kMinPlateHeight);
+  Manifold result = body;
+  if (result.IsEmpty()) return result;
+  if (!outline.IsEmpty()) {
+    const double c = std::min(height, params.faseTopOuter);
+    if (c > 0) {
+      const Manifold collar = ChamferCollar(outline, c, false, segments).Translate({0, 0, a});
+      if (!collar.IsEmpty()) result = CleanupSmallFaces(result - collar);
+    }
+  }
+  std::vector<Manifold> cuts;
+  for (const PlateInnerCut& cut : params.innerCuts) {
+    if (cut.outline.IsEmpty()) continue;
+    const double d = EffectiveCutDepth(cut.depth, height);
+    const double c = std::min(d, params.faseTopInner);
+    Manifold cutBody = ExtrudeLayer(cut.outline, 0, d);
+    if (c > 0) cutBody = UniteSolids({cutBody, ChamferCollar(cut.outline, c, false, segments)}, false);
+    if (!cutBody.IsEmpty()) cuts.push_back(cutBody.Translate({0, 0, a}));
+  }
+  return CleanupSmallFaces(CutAll(result, cuts));
+}
+
+Manifold ApplyPlateThreadCuts(const json& doc, const json& plate, const Manifold& solid,
+                              double height, double referenceZ, double chamfer, int direction,
+                              int segments) {
+  if (solid.IsEmpty() || !Jobj(plate, "innercuts").is_array()) return solid;
+  std::vector<Manifold> cutters;
+  for (const auto& [vid, depth] : CutEntries(plate)) {
+    const json& obj = FindObject(doc, vid);
+    if (obj.is_null() || Js(obj, "type", "") != "thread") continue;
+    Manifold cutter = ThreadCutter(obj, EffectiveCutDepth(depth, height), referenceZ, chamfer,
+                                   direction, segments);
+    if (!cutter.IsEmpty()) cutters.push_back(std::move(cutter));
+  }
+  return CutAll(solid, cutters);
+}
+
+Manifold PlateShell(const PlateParams& params, const PlateParams&, int segments) {
+  return Plate(params, segments);
+}
+
+Manifold BuildPlate(VexaPipeline& p, const json& doc, const json& obj, const std::string& vid,
+                    const VisitSet* visiting) {
+  const std::string shell = Js(obj, "outershell", "");
+  const json& shellObj = shell.empty() ? NullJson() : FindObject(doc, shell);
+  const std::string shellType = Js(shellObj, "type", "");
+  if (shellType == "plate") return MachinePlate(p, doc, obj, vid, shell, shellObj, visiting);
+  if (shellType == "lathe") return MachineLathe(p, doc, obj, vid, shell, visiting);
+  return PlateOnOutline(p, doc, obj, vid, shell, visiting);
+}
+
+}  // namespace vexamanifold
