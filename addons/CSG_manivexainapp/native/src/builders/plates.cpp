@@ -1,6 +1,7 @@
 #include "builders/plates.h"
 
 #include <algorithm>
+#include <iostream>
 
 #include "builders/loft.h"
 #include "builders/threads.h"
@@ -20,12 +21,29 @@ CrossSection OffsetOutline(const CrossSection& cs, double delta, int segments) {
   return cs.Offset(delta, CrossSection::JoinType::Round, 2.0, std::max(segments, 8));
 }
 
-// Cut bodies are united first and subtracted once: the same solid as cutting them one by
-// one, with one pass over the growing plate instead of one per cut.
-Manifold CutAll(const Manifold& solid, const std::vector<Manifold>& cuts) {
-  const Manifold all = UniteSolids(cuts, false);
-  if (solid.IsEmpty() || all.IsEmpty()) return solid;
-  return solid - all;
+// A chamfer whose collar the kernel cannot use (a loft between an outline and its offset
+// can cross itself at concave corners) is left out, with a note on the diagnostics, so the
+// plate keeps its cuts instead of failing as a whole.
+template <typename Op>
+Manifold WithChamfer(const Manifold& without, const char* what, Op op) {
+  try {
+    return op();
+  } catch (const kernel::KernelError& e) {
+    std::cerr << "plate: " << what << " left out: " << e.what() << '\n';
+    return without;
+  }
+}
+
+// Cuts in order, each from the result of the last. (Uniting the cut bodies first would
+// put exact boolean results side by side as rounded meshes, which can touch themselves.)
+Manifold CutAll(Manifold solid, const std::vector<Manifold>& cuts, bool cleanup) {
+  for (const Manifold& cut : cuts) {
+    if (solid.IsEmpty()) break;
+    if (cut.IsEmpty()) continue;
+    solid = solid - cut;
+    if (cleanup) solid = CleanupSmallFaces(solid);
+  }
+  return solid;
 }
 
 // The `innercuts` entries that are objects with a string `vid`, in order.
@@ -128,12 +146,13 @@ Manifold MachineLathe(VexaPipeline& p, const json& doc, const json& obj, const s
     // The cut pokes 0.01 above the top, so no face of it lies in the body's top.
     Manifold cut = ExtrudeLayer(outline, b - d, d + 0.01);
     const double c = std::min(d, chamfer);
-    if (c > 0) cut = UniteSolids({cut, ChamferCollar(outline, c, true, p.segments)
-                                             .Translate({0, 0, b - c})},
-                                 false);
+    if (c > 0)
+      cut = WithChamfer(cut, "cut chamfer", [&] {
+        return UniteSolids({cut, ChamferCollar(outline, c, true, p.segments, b - c)}, false);
+      });
     if (!cut.IsEmpty()) cuts.push_back(std::move(cut));
   }
-  return CutAll(body, cuts);
+  return CutAll(body, cuts, false);
 }
 
 Manifold PlateOnOutline(VexaPipeline& p, const json& doc, const json& obj, const std::string& vid,
@@ -157,14 +176,18 @@ double EffectiveCutDepth(double depth, double height) {
   return depth > 0 && depth <= height ? depth : height;
 }
 
-Manifold ChamferCollar(const CrossSection& outline, double size, bool topWide, int segments) {
+Manifold ChamferCollar(const CrossSection& outline, double size, bool topWide, int segments,
+                       double base) {
   if (outline.IsEmpty() || !(size > 0)) return Manifold();
   const CrossSection wide = OffsetOutline(outline, size, segments);
   const CrossSection narrow = OffsetOutline(outline, -size, segments);
-  const Manifold outer =
-      topWide ? Loft(outline, wide, size, 0, 0, 0) : Loft(wide, outline, size, 0, 0, 0);
-  const Manifold inner =
-      topWide ? Loft(outline, narrow, size, 0, 0, 0) : Loft(narrow, outline, size, 0, 0, 0);
+  auto loft = [&](const CrossSection& other) {
+    const Manifold l =
+        topWide ? Loft(outline, other, size, 0, 0, 0) : Loft(other, outline, size, 0, 0, 0);
+    return base == 0 ? l : l.Translate({0, 0, base});
+  };
+  const Manifold outer = loft(wide);
+  const Manifold inner = loft(narrow);
   if (outer.IsEmpty() || inner.IsEmpty()) return outer;
   return outer - inner;
 }
@@ -191,11 +214,11 @@ Manifold Plate(const PlateParams& params, int segments) {
 
   Manifold plate = Manifold::Extrude(outline.ToPolygons(), depth);
   const double outer = std::min(depth, params.faseTopOuter);
-  if (outer > 0) {
-    const Manifold collar =
-        ChamferCollar(outline, outer, true, segments).Translate({0, 0, depth - outer});
-    if (!collar.IsEmpty()) plate = plate - collar;
-  }
+  if (outer > 0)
+    plate = WithChamfer(plate, "outer chamfer", [&] {
+      const Manifold collar = ChamferCollar(outline, outer, true, segments, depth - outer);
+      return collar.IsEmpty() ? plate : plate - collar;
+    });
 
   std::vector<Manifold> cuts;
   for (const PlateInnerCut& cut : params.innerCuts) {
@@ -204,12 +227,12 @@ Manifold Plate(const PlateParams& params, int segments) {
     const double c = std::min(d, params.faseTopInner);
     Manifold body = ExtrudeLayer(cut.outline, depth - d, d);
     if (c > 0)
-      body = UniteSolids(
-          {body, ChamferCollar(cut.outline, c, true, segments).Translate({0, 0, depth - c})},
-          false);
+      body = WithChamfer(body, "cut chamfer", [&] {
+        return UniteSolids({body, ChamferCollar(cut.outline, c, true, segments, depth - c)}, false);
+      });
     if (!body.IsEmpty()) cuts.push_back(std::move(body));
   }
-  return CleanupSmallFaces(CutAll(plate, cuts));
+  return CutAll(plate, cuts, true);
 }
 
 Manifold PlateShellA(const PlateParams& params, const CrossSection& outline, const Manifold& body,
@@ -219,21 +242,25 @@ Manifold PlateShellA(const PlateParams& params, const CrossSection& outline, con
   if (result.IsEmpty()) return result;
   if (!outline.IsEmpty()) {
     const double c = std::min(height, params.faseTopOuter);
-    if (c > 0) {
-      const Manifold collar = ChamferCollar(outline, c, false, segments).Translate({0, 0, a});
-      if (!collar.IsEmpty()) result = CleanupSmallFaces(result - collar);
-    }
+    if (c > 0)
+      result = WithChamfer(result, "outer chamfer", [&] {
+        const Manifold collar = ChamferCollar(outline, c, false, segments, a);
+        return collar.IsEmpty() ? result : CleanupSmallFaces(result - collar);
+      });
   }
   std::vector<Manifold> cuts;
   for (const PlateInnerCut& cut : params.innerCuts) {
     if (cut.outline.IsEmpty()) continue;
     const double d = EffectiveCutDepth(cut.depth, height);
     const double c = std::min(d, params.faseTopInner);
-    Manifold cutBody = ExtrudeLayer(cut.outline, 0, d);
-    if (c > 0) cutBody = UniteSolids({cutBody, ChamferCollar(cut.outline, c, false, segments)}, false);
-    if (!cutBody.IsEmpty()) cuts.push_back(cutBody.Translate({0, 0, a}));
+    Manifold cutBody = ExtrudeLayer(cut.outline, a, d);
+    if (c > 0)
+      cutBody = WithChamfer(cutBody, "cut chamfer", [&] {
+        return UniteSolids({cutBody, ChamferCollar(cut.outline, c, false, segments, a)}, false);
+      });
+    if (!cutBody.IsEmpty()) cuts.push_back(std::move(cutBody));
   }
-  return CleanupSmallFaces(CutAll(result, cuts));
+  return CutAll(result, cuts, true);
 }
 
 Manifold ApplyPlateThreadCuts(const json& doc, const json& plate, const Manifold& solid,
@@ -248,7 +275,7 @@ Manifold ApplyPlateThreadCuts(const json& doc, const json& plate, const Manifold
                                    direction, segments);
     if (!cutter.IsEmpty()) cutters.push_back(std::move(cutter));
   }
-  return CutAll(solid, cutters);
+  return CutAll(solid, cutters, false);
 }
 
 Manifold PlateShell(const PlateParams& params, const PlateParams&, int segments) {

@@ -31,10 +31,12 @@ struct PlateParams {
 // otherwise all the way through.
 double EffectiveCutDepth(double depth, double height);
 
-// A 45-degree band around the outline, `size` high: nothing at its base and 2 * size wide
-// at its top (topWide), or the other way round.
+// A 45-degree band around the outline, `size` high, standing on z = base: nothing at its
+// base and 2 * size wide at its top (topWide), or the other way round. Built in place:
+// a boolean result is never moved afterwards, so the next boolean starts from its exact
+// mesh rather than from rounded coordinates.
 kernel::Manifold ChamferCollar(const kernel::CrossSection& outline, double size, bool topWide,
-                               int segments);
+                               int segments, double base);
 
 // The outline extruded by h and lifted to z0; empty when h <= 0 or the outline is empty.
 kernel::Manifold ExtrudeLayer(const kernel::CrossSection& outline, double z0, double h);
