@@ -43,10 +43,7 @@ json Grey(int w, int h, unsigned seed) {
 // A w x h plate on a rectangle with `holes` threaded M3 holes in rows, chamfered outside
 // and at the holes.
 json PlateDocument(double w, double h, int holes) {
-  json objects = {{{"vid", "outline"},
-                   {"type", "rectangle"},
-                   {"size", {{"x", w}, {"y", h}}},
-                   {"move", {{"x", w / 2}, {"y", h / 2}}}}};
+  json objects = {{{"vid", "outline"}, {"type", "rectangle"}, {"size", {{"x", w}, {"y", h}}}}};
   json cuts = json::array();
   const int perRow = 5;
   for (int i = 0; i < holes; ++i) {

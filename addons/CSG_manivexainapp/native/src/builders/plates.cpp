@@ -34,6 +34,10 @@ Manifold WithChamfer(const Manifold& without, const char* what, Op op) {
   }
 }
 
+// Plain extruded cuts side by side in one boolean, then the chamfered ones in order.
+Manifold CutBodies(const Manifold& solid, const std::vector<Manifold>& plain,
+                   const std::vector<Manifold>& chamfered);
+
 // Cuts in order, each from the result of the last. (Uniting the cut bodies first would
 // put exact boolean results side by side as rounded meshes, which can touch themselves.)
 Manifold CutAll(Manifold solid, const std::vector<Manifold>& cuts, bool cleanup) {
@@ -44,6 +48,31 @@ Manifold CutAll(Manifold solid, const std::vector<Manifold>& cuts, bool cleanup)
     if (cleanup) solid = CleanupSmallFaces(solid);
   }
   return solid;
+}
+
+Manifold CutBodies(const Manifold& solid, const std::vector<Manifold>& plain,
+                   const std::vector<Manifold>& chamfered) {
+  Manifold result = solid;
+  const Manifold all = UniteSolids(plain, false);
+  if (!result.IsEmpty() && !all.IsEmpty()) result = CleanupSmallFaces(result - all);
+  return CutAll(result, chamfered, true);
+}
+
+// Subtracts the threaded holes: first every countersink, then every screw, each set side
+// by side in one boolean. Unlike one cut after the other, the cost does not grow with the
+// square of the number of holes.
+Manifold CutThreads(const Manifold& solid, const std::vector<ThreadCut>& cuts) {
+  std::vector<Manifold> sinks, screws;
+  for (const ThreadCut& c : cuts) {
+    if (!c.countersink.IsEmpty()) sinks.push_back(c.countersink);
+    if (!c.screw.IsEmpty()) screws.push_back(c.screw);
+  }
+  Manifold result = solid;
+  for (const std::vector<Manifold>* set : {&sinks, &screws}) {
+    const Manifold all = UniteSolids(*set, false);
+    if (!result.IsEmpty() && !all.IsEmpty()) result = result - all;
+  }
+  return result;
 }
 
 // The `innercuts` entries that are objects with a string `vid`, in order.
@@ -132,13 +161,13 @@ Manifold MachineLathe(VexaPipeline& p, const json& doc, const json& obj, const s
   const double chamfer = Jd(Jobj(Jobj(obj, "size"), "faseTopInner"), 0);
 
   std::vector<Manifold> cuts;
+  std::vector<ThreadCut> threads;
   for (const auto& [cutVid, depth] : CutEntries(obj)) {
     const json& cutObj = FindObject(doc, cutVid);
     if (cutObj.is_null()) continue;
     const double d = EffectiveCutDepth(depth, height);
     if (Js(cutObj, "type", "") == "thread") {
-      Manifold cutter = ThreadCutter(cutObj, d, b, chamfer, -1, p.segments);
-      if (!cutter.IsEmpty()) cuts.push_back(std::move(cutter));
+      threads.push_back(ThreadCutterParts(cutObj, d, b, chamfer, -1, p.segments));
       continue;
     }
     const CrossSection outline = p.Resolve2DCrossSectionInner(doc, cutVid, &chain);
@@ -152,7 +181,7 @@ Manifold MachineLathe(VexaPipeline& p, const json& doc, const json& obj, const s
       });
     if (!cut.IsEmpty()) cuts.push_back(std::move(cut));
   }
-  return CutAll(body, cuts, false);
+  return CutThreads(CutAll(body, cuts, false), threads);
 }
 
 Manifold PlateOnOutline(VexaPipeline& p, const json& doc, const json& obj, const std::string& vid,
@@ -220,19 +249,21 @@ Manifold Plate(const PlateParams& params, int segments) {
       return collar.IsEmpty() ? plate : plate - collar;
     });
 
-  std::vector<Manifold> cuts;
+  std::vector<Manifold> plain, chamfered;
   for (const PlateInnerCut& cut : params.innerCuts) {
     if (cut.outline.IsEmpty()) continue;
     const double d = EffectiveCutDepth(cut.depth, depth);
     const double c = std::min(d, params.faseTopInner);
     Manifold body = ExtrudeLayer(cut.outline, depth - d, d);
+    if (body.IsEmpty()) continue;
     if (c > 0)
-      body = WithChamfer(body, "cut chamfer", [&] {
+      chamfered.push_back(WithChamfer(body, "cut chamfer", [&] {
         return UniteSolids({body, ChamferCollar(cut.outline, c, true, segments, depth - c)}, false);
-      });
-    if (!body.IsEmpty()) cuts.push_back(std::move(body));
+      }));
+    else
+      plain.push_back(std::move(body));
   }
-  return CutAll(plate, cuts, true);
+  return CutBodies(plate, plain, chamfered);
 }
 
 Manifold PlateShellA(const PlateParams& params, const CrossSection& outline, const Manifold& body,
@@ -248,34 +279,35 @@ Manifold PlateShellA(const PlateParams& params, const CrossSection& outline, con
         return collar.IsEmpty() ? result : CleanupSmallFaces(result - collar);
       });
   }
-  std::vector<Manifold> cuts;
+  std::vector<Manifold> plain, chamfered;
   for (const PlateInnerCut& cut : params.innerCuts) {
     if (cut.outline.IsEmpty()) continue;
     const double d = EffectiveCutDepth(cut.depth, height);
     const double c = std::min(d, params.faseTopInner);
     Manifold cutBody = ExtrudeLayer(cut.outline, a, d);
+    if (cutBody.IsEmpty()) continue;
     if (c > 0)
-      cutBody = WithChamfer(cutBody, "cut chamfer", [&] {
+      chamfered.push_back(WithChamfer(cutBody, "cut chamfer", [&] {
         return UniteSolids({cutBody, ChamferCollar(cut.outline, c, false, segments, a)}, false);
-      });
-    if (!cutBody.IsEmpty()) cuts.push_back(std::move(cutBody));
+      }));
+    else
+      plain.push_back(std::move(cutBody));
   }
-  return CutAll(result, cuts, true);
+  return CutBodies(result, plain, chamfered);
 }
 
 Manifold ApplyPlateThreadCuts(const json& doc, const json& plate, const Manifold& solid,
                               double height, double referenceZ, double chamfer, int direction,
                               int segments) {
   if (solid.IsEmpty() || !Jobj(plate, "innercuts").is_array()) return solid;
-  std::vector<Manifold> cutters;
+  std::vector<ThreadCut> cuts;
   for (const auto& [vid, depth] : CutEntries(plate)) {
     const json& obj = FindObject(doc, vid);
     if (obj.is_null() || Js(obj, "type", "") != "thread") continue;
-    Manifold cutter = ThreadCutter(obj, EffectiveCutDepth(depth, height), referenceZ, chamfer,
-                                   direction, segments);
-    if (!cutter.IsEmpty()) cutters.push_back(std::move(cutter));
+    cuts.push_back(ThreadCutterParts(obj, EffectiveCutDepth(depth, height), referenceZ, chamfer,
+                                     direction, segments));
   }
-  return CutAll(solid, cutters, false);
+  return CutThreads(solid, cuts);
 }
 
 Manifold PlateShell(const PlateParams& params, const PlateParams&, int segments) {

@@ -249,8 +249,8 @@ Manifold MetricScrew(double diameter, double length, double pitch, int segments)
   return screw ^ Manifold::Cube({2 * h, 2 * h, length}).Translate({-h, -h, 0});
 }
 
-Manifold ThreadCutter(const json& thread, double cutLength, double referenceZ, double chamfer,
-                      int direction, int segments) {
+ThreadCut ThreadCutterParts(const json& thread, double cutLength, double referenceZ,
+                            double chamfer, int direction, int segments) {
   ThreadSize t{5, 0.8};
   const json& size = Jobj(thread, "size");
   if (size.is_object()) {
@@ -258,22 +258,32 @@ Manifold ThreadCutter(const json& thread, double cutLength, double referenceZ, d
     t.pitch = Jd(Jobj(size, "screw"), 0.8);
     ApplyStandard(size, &t);
   }
-  if (!(cutLength > 0) || !(t.diameter > 0) || !(t.pitch > 0)) return Manifold();
+  if (!(cutLength > 0) || !(t.diameter > 0) || !(t.pitch > 0)) return {};
   const double c = std::min(cutLength, chamfer);
   const double z0 = direction < 0 ? referenceZ - cutLength : referenceZ;
   const json& move = Jobj(thread, "move");
   const double x = Jd(Jobj(move, "x"), 0), y = Jd(Jobj(move, "y"), 0);
 
-  Manifold cutter =
+  ThreadCut cut;
+  cut.screw =
       CachedScrew(t.diameter, cutLength + 0.02, t.pitch, segments).Translate({x, y, z0 - 0.01});
-  if (!(c > 0)) return cutter;
-  const double r = t.diameter / 2;
-  const Manifold cone =
-      direction < 0
-          ? Manifold::Cylinder(c, r, r + c, segments).Translate({x, y, referenceZ - c})
-          : Manifold::Cylinder(c, r + c, r, segments).Translate({x, y, referenceZ});
-  if (cutter.IsEmpty()) return cone;
-  return cone.IsEmpty() ? cutter : cutter + cone;
+  if (c > 0) {
+    const double r = t.diameter / 2;
+    cut.countersink =
+        direction < 0
+            ? Manifold::Cylinder(c, r, r + c, segments).Translate({x, y, referenceZ - c})
+            : Manifold::Cylinder(c, r + c, r, segments).Translate({x, y, referenceZ});
+  }
+  return cut;
+}
+
+Manifold ThreadCutter(const json& thread, double cutLength, double referenceZ, double chamfer,
+                      int direction, int segments) {
+  const ThreadCut cut =
+      ThreadCutterParts(thread, cutLength, referenceZ, chamfer, direction, segments);
+  if (cut.screw.IsEmpty() || cut.countersink.IsEmpty())
+    return cut.screw.IsEmpty() ? cut.countersink : cut.screw;
+  return cut.screw + cut.countersink;
 }
 
 Manifold BuildThread(VexaPipeline& p, const json&, const json& obj, const std::string&,

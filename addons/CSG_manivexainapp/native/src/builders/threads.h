@@ -24,6 +24,16 @@ bool StandardThreadSize(const std::string& standard, ThreadSize* size);
 // diameter gives a plain cylinder of radius D/2. Segments below 8 mean 64.
 kernel::Manifold MetricScrew(double diameter, double length, double pitch, int segments);
 
+// The two parts of a threaded hole's cutter, each placed: the screw and the countersink
+// cone (empty without a chamfer). Both are plain meshes, so the parts of many holes can be
+// put side by side and subtracted at once.
+struct ThreadCut {
+  kernel::Manifold screw;
+  kernel::Manifold countersink;
+};
+ThreadCut ThreadCutterParts(const json& thread, double cutLength, double referenceZ,
+                            double chamfer, int direction, int segments);
+
 // The body a plate subtracts for one threaded hole of `thread` (its size and move.x/y):
 // a screw 0.02 longer than the cut, overshooting both ends, with a countersink of
 // min(cutLength, chamfer) at the mouth. direction < 0 cuts down from the reference plane,
