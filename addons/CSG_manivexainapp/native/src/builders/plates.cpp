@@ -34,28 +34,32 @@ Manifold WithChamfer(const Manifold& without, const char* what, Op op) {
   }
 }
 
-// Plain extruded cuts side by side in one boolean, then the chamfered ones in order.
-Manifold CutBodies(const Manifold& solid, const std::vector<Manifold>& plain,
-                   const std::vector<Manifold>& chamfered);
-
-// Cuts in order, each from the result of the last. (Uniting the cut bodies first would
-// put exact boolean results side by side as rounded meshes, which can touch themselves.)
-Manifold CutAll(Manifold solid, const std::vector<Manifold>& cuts, bool cleanup) {
-  for (const Manifold& cut : cuts) {
-    if (solid.IsEmpty()) break;
-    if (cut.IsEmpty()) continue;
-    solid = solid - cut;
-    if (cleanup) solid = CleanupSmallFaces(solid);
-  }
-  return solid;
+// One loft of a chamfer collar: from the outline to its offset by delta (top-wide) or
+// from the offset to the outline, `size` high, standing on z = base.
+Manifold CollarLoft(const CrossSection& outline, double delta, double size, bool topWide,
+                    int segments, double base) {
+  const CrossSection other = OffsetOutline(outline, delta, segments);
+  const Manifold l =
+      topWide ? Loft(outline, other, size, 0, 0, 0) : Loft(other, outline, size, 0, 0, 0);
+  return base == 0 ? l : l.Translate({0, 0, base});
 }
 
-Manifold CutBodies(const Manifold& solid, const std::vector<Manifold>& plain,
-                   const std::vector<Manifold>& chamfered) {
+// A cut body with its collar added is the body with the collar's outer loft added: the
+// inner loft lies within the body. The outer lofts of all cuts are plain meshes, so they
+// go side by side into one boolean after the bodies.
+Manifold CutBodies(const Manifold& solid, const std::vector<Manifold>& bodies,
+                   const std::vector<Manifold>& mouths);
+
+Manifold CutBodies(const Manifold& solid, const std::vector<Manifold>& bodies,
+                   const std::vector<Manifold>& mouths) {
   Manifold result = solid;
-  const Manifold all = UniteSolids(plain, false);
+  const Manifold all = UniteSolids(bodies, false);
   if (!result.IsEmpty() && !all.IsEmpty()) result = CleanupSmallFaces(result - all);
-  return CutAll(result, chamfered, true);
+  if (result.IsEmpty() || mouths.empty()) return result;
+  return WithChamfer(result, "cut chamfers", [&] {
+    const Manifold wide = UniteSolids(mouths, false);
+    return wide.IsEmpty() ? result : CleanupSmallFaces(result - wide);
+  });
 }
 
 // Subtracts the threaded holes: first every countersink, then every screw, each set side
@@ -160,7 +164,7 @@ Manifold MachineLathe(VexaPipeline& p, const json& doc, const json& obj, const s
   const double height = std::max(b - a, kMinPlateHeight);
   const double chamfer = Jd(Jobj(Jobj(obj, "size"), "faseTopInner"), 0);
 
-  std::vector<Manifold> cuts;
+  std::vector<Manifold> cuts, mouths;
   std::vector<ThreadCut> threads;
   for (const auto& [cutVid, depth] : CutEntries(obj)) {
     const json& cutObj = FindObject(doc, cutVid);
@@ -174,14 +178,21 @@ Manifold MachineLathe(VexaPipeline& p, const json& doc, const json& obj, const s
     if (outline.IsEmpty()) continue;
     // The cut pokes 0.01 above the top, so no face of it lies in the body's top.
     Manifold cut = ExtrudeLayer(outline, b - d, d + 0.01);
+    if (cut.IsEmpty()) continue;
+    cuts.push_back(std::move(cut));
     const double c = std::min(d, chamfer);
-    if (c > 0)
-      cut = WithChamfer(cut, "cut chamfer", [&] {
-        return UniteSolids({cut, ChamferCollar(outline, c, true, p.segments, b - c)}, false);
-      });
-    if (!cut.IsEmpty()) cuts.push_back(std::move(cut));
+    if (c > 0) mouths.push_back(CollarLoft(outline, c, c, true, p.segments, b - c));
   }
-  return CutThreads(CutAll(body, cuts, false), threads);
+  // No clean-up in this path: the lathe body keeps its own small faces.
+  Manifold result = body;
+  const Manifold all = UniteSolids(cuts, false);
+  if (!all.IsEmpty()) result = result - all;
+  if (!result.IsEmpty() && !mouths.empty())
+    result = WithChamfer(result, "cut chamfers", [&] {
+      const Manifold wide = UniteSolids(mouths, false);
+      return wide.IsEmpty() ? result : result - wide;
+    });
+  return CutThreads(result, threads);
 }
 
 Manifold PlateOnOutline(VexaPipeline& p, const json& doc, const json& obj, const std::string& vid,
@@ -208,15 +219,8 @@ double EffectiveCutDepth(double depth, double height) {
 Manifold ChamferCollar(const CrossSection& outline, double size, bool topWide, int segments,
                        double base) {
   if (outline.IsEmpty() || !(size > 0)) return Manifold();
-  const CrossSection wide = OffsetOutline(outline, size, segments);
-  const CrossSection narrow = OffsetOutline(outline, -size, segments);
-  auto loft = [&](const CrossSection& other) {
-    const Manifold l =
-        topWide ? Loft(outline, other, size, 0, 0, 0) : Loft(other, outline, size, 0, 0, 0);
-    return base == 0 ? l : l.Translate({0, 0, base});
-  };
-  const Manifold outer = loft(wide);
-  const Manifold inner = loft(narrow);
+  const Manifold outer = CollarLoft(outline, size, size, topWide, segments, base);
+  const Manifold inner = CollarLoft(outline, -size, size, topWide, segments, base);
   if (outer.IsEmpty() || inner.IsEmpty()) return outer;
   return outer - inner;
 }
@@ -243,27 +247,25 @@ Manifold Plate(const PlateParams& params, int segments) {
 
   Manifold plate = Manifold::Extrude(outline.ToPolygons(), depth);
   const double outer = std::min(depth, params.faseTopOuter);
+  // The slab minus the top-wide collar: the outer loft takes the whole top band, the inner
+  // loft (outline to its inward offset) is what stays of it.
   if (outer > 0)
     plate = WithChamfer(plate, "outer chamfer", [&] {
-      const Manifold collar = ChamferCollar(outline, outer, true, segments, depth - outer);
-      return collar.IsEmpty() ? plate : plate - collar;
+      const Manifold top = CollarLoft(outline, -outer, outer, true, segments, depth - outer);
+      return UniteSolids({ExtrudeLayer(outline, 0, depth - outer), top}, false);
     });
 
-  std::vector<Manifold> plain, chamfered;
+  std::vector<Manifold> bodies, mouths;
   for (const PlateInnerCut& cut : params.innerCuts) {
     if (cut.outline.IsEmpty()) continue;
     const double d = EffectiveCutDepth(cut.depth, depth);
     const double c = std::min(d, params.faseTopInner);
     Manifold body = ExtrudeLayer(cut.outline, depth - d, d);
     if (body.IsEmpty()) continue;
-    if (c > 0)
-      chamfered.push_back(WithChamfer(body, "cut chamfer", [&] {
-        return UniteSolids({body, ChamferCollar(cut.outline, c, true, segments, depth - c)}, false);
-      }));
-    else
-      plain.push_back(std::move(body));
+    bodies.push_back(std::move(body));
+    if (c > 0) mouths.push_back(CollarLoft(cut.outline, c, c, true, segments, depth - c));
   }
-  return CutBodies(plate, plain, chamfered);
+  return CutBodies(plate, bodies, mouths);
 }
 
 Manifold PlateShellA(const PlateParams& params, const CrossSection& outline, const Manifold& body,
@@ -279,21 +281,17 @@ Manifold PlateShellA(const PlateParams& params, const CrossSection& outline, con
         return collar.IsEmpty() ? result : CleanupSmallFaces(result - collar);
       });
   }
-  std::vector<Manifold> plain, chamfered;
+  std::vector<Manifold> bodies, mouths;
   for (const PlateInnerCut& cut : params.innerCuts) {
     if (cut.outline.IsEmpty()) continue;
     const double d = EffectiveCutDepth(cut.depth, height);
     const double c = std::min(d, params.faseTopInner);
     Manifold cutBody = ExtrudeLayer(cut.outline, a, d);
     if (cutBody.IsEmpty()) continue;
-    if (c > 0)
-      chamfered.push_back(WithChamfer(cutBody, "cut chamfer", [&] {
-        return UniteSolids({cutBody, ChamferCollar(cut.outline, c, false, segments, a)}, false);
-      }));
-    else
-      plain.push_back(std::move(cutBody));
+    bodies.push_back(std::move(cutBody));
+    if (c > 0) mouths.push_back(CollarLoft(cut.outline, c, c, false, segments, a));
   }
-  return CutBodies(result, plain, chamfered);
+  return CutBodies(result, bodies, mouths);
 }
 
 Manifold ApplyPlateThreadCuts(const json& doc, const json& plate, const Manifold& solid,
