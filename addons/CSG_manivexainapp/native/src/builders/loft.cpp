@@ -274,8 +274,9 @@ Manifold Loft(const CrossSection& bottom, const CrossSection& top, double height
     }
     triangles += 4 * static_cast<long long>(pair.bottom.size());
     if (triangles > kMaxLoftTriangles)
-      throw std::runtime_error("loft: more than " + std::to_string(kMaxLoftTriangles) +
-                               " triangles");
+      throw std::runtime_error("loft: " + std::to_string(triangles) +
+                               " triangles exceed the limit of " +
+                               std::to_string(kMaxLoftTriangles));
     const size_t n = pair.bottom.size();
     if (pair.top.size() >= 2 && pair.top.size() == n) {
       const size_t h = BestShift(pair.bottom, pair.top, dx, dy);

@@ -6,10 +6,12 @@
 #include "builders/copies.h"
 #include "builders/include_part.h"
 #include "builders/loft.h"
+#include "builders/outlines.h"
 #include "builders/plates.h"
 #include "builders/polygons.h"
 #include "builders/primitives.h"
 #include "builders/reliefs.h"
+#include "builders/sweeps.h"
 #include "builders/threads.h"
 #include "pipeline/object_keys.h"
 #include "pipeline/resolve_2d.h"
@@ -56,13 +58,6 @@ Manifold BuildTriangle(VexaPipeline& p, const json&, const json& obj, const std:
   return Triangle3D(k.width, k.height, k.depth, p.segments);
 }
 
-// Kinds whose builders are not part of this engine yet: they build nothing, so a
-// document that uses them still answers with the rest of its objects.
-Manifold NotYetBuilt(VexaPipeline&, const json&, const json&, const std::string&,
-                     const VisitSet*) {
-  return Manifold();
-}
-
 const std::unordered_map<std::string, ObjectBuilder>& Table() {
   static const std::unordered_map<std::string, ObjectBuilder> table = {
       {"cube", BuildCube},
@@ -79,8 +74,8 @@ const std::unordered_map<std::string, ObjectBuilder>& Table() {
       {"slice", Build2DObject},
       // plates, sweeps, loft
       {"plate", BuildPlate},
-      {"lathe", NotYetBuilt},
-      {"extrudetwist", NotYetBuilt},
+      {"lathe", BuildLathe},
+      {"extrudetwist", BuildExtrudeTwist},
       {"loft", BuildLoft},
       // booleans, modifiers, copies, embedded parts, imported meshes
       {"union", BuildUnion},
@@ -97,8 +92,8 @@ const std::unordered_map<std::string, ObjectBuilder>& Table() {
       {"polygons", BuildPolygons},
       // screws, outlines from the page, reliefs
       {"thread", BuildThread},
-      {"text", NotYetBuilt},
-      {"svg", NotYetBuilt},
+      {"text", BuildText},
+      {"svg", BuildSvg},
       {"bumpmesh", BuildBumpMesh},
       {"bumpmeshCylinder", BuildBumpMeshCylinder},
       // Data-only kinds (parameter, slicer, fdm, factory, drillbit, fraese, toolbit,

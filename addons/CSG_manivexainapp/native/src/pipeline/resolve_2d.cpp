@@ -118,7 +118,8 @@ CrossSection OutlineOf(VexaPipeline& p, const json& doc, const json& obj, const 
     const Manifold solid = p.BuildReference(doc, target, vid, visiting);
     return SliceToCrossSection(solid, Jd(Jobj(size, "z"), 0));
   }
-  // No outline for the other kinds; the contours of text and SVG objects are not read yet.
+  if (type == "text") return TextOutline(obj, p.segments);
+  if (type == "svg") return SvgOutline(obj, p.segments);
   return CrossSection();
 }
 

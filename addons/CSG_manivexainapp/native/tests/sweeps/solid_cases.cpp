@@ -2,11 +2,31 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <utility>
+
 #include "tool_runner.h"
 
 namespace sweepstest {
 
-std::optional<clitest::DecodedMesh> BuildThroughTool(const json& objects, const std::string& vid,
+namespace {
+
+// Every directed edge, by vertex index, has exactly one opposite. Replies without colours
+// share their vertices, and float rounding cannot merge or split them here.
+bool ClosedByIndex(const clitest::DecodedMesh& m) {
+  std::map<std::pair<uint32_t, uint32_t>, int> edges;
+  for (size_t t = 0; t < m.NumTri(); ++t)
+    for (int e = 0; e < 3; ++e) ++edges[{m.indices[3 * t + e], m.indices[3 * t + (e + 1) % 3]}];
+  for (const auto& [edge, count] : edges) {
+    auto back = edges.find({edge.second, edge.first});
+    if (count != 1 || back == edges.end() || back->second != 1) return false;
+  }
+  return !edges.empty();
+}
+
+}  // namespace
+
+std::optional<clitest::DecodedMesh> BuildThroughTool(const std::vector<json>& objects, const std::string& vid,
                                                      int segments) {
   const json doc = {{"objects", objects}, {"attachments", json::array()}};
   const json request = {{"jsonStr", doc.dump()}, {"vid", vid}, {"segments", segments}};
@@ -27,7 +47,7 @@ void CheckSolidCase(const SolidCase& c) {
   }
   ASSERT_TRUE(m.has_value()) << "expected a solid";
   EXPECT_TRUE(m->IndicesValid());
-  EXPECT_TRUE(m->IsClosed());
+  EXPECT_TRUE(ClosedByIndex(*m));
   EXPECT_GT(m->Volume(), 0);
   if (c.vertices >= 0) EXPECT_EQ(static_cast<long>(m->NumVert()), c.vertices);
   if (c.triangles >= 0) EXPECT_EQ(static_cast<long>(m->NumTri()), c.triangles);

@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -15,7 +16,8 @@ using nlohmann::json;
 
 struct SolidCase {
   std::string name;
-  json objects;          // the document's objects
+  // The document's objects; a vector, so that a single object stays a list.
+  std::vector<json> objects;
   std::string vid;       // the object built
   int segments = 96;     // request segments
   bool empty = false;    // the reply must be {"empty": true}
@@ -32,7 +34,7 @@ void CheckSolidCase(const SolidCase& c);
 
 // Runs `build` for vid of a document with these objects; the decoded mesh, or nothing
 // for an empty reply. Fails the test on an exit code other than 0.
-std::optional<clitest::DecodedMesh> BuildThroughTool(const json& objects, const std::string& vid,
+std::optional<clitest::DecodedMesh> BuildThroughTool(const std::vector<json>& objects, const std::string& vid,
                                                      int segments = 96);
 
 // Shorthands for the 2D members of the fixtures.

@@ -1,0 +1,106 @@
+// Sweeps through the pipeline: a twist extrusion, a lathe, a loft and an extruded text.
+// Prints the median time of repeated builds (parse, solve, build, mesh export) with the
+// triangle count of each; asserts nothing.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "pipeline/vexa_pipeline.h"
+
+using nlohmann::json;
+using namespace vexamanifold;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct Figure {
+  double ms;
+  size_t triangles;
+};
+
+Figure Measure(const std::string& doc, const std::string& vid, int segments) {
+  constexpr int kRuns = 7;
+  std::vector<double> times;
+  size_t triangles = 0;
+  for (int i = 0; i < kRuns; ++i) {
+    VexaPipeline p;
+    p.segments = segments;
+    const auto start = std::chrono::steady_clock::now();
+    const kernel::MeshGL mesh = p.Build(doc, vid).GetMeshGL();
+    const auto end = std::chrono::steady_clock::now();
+    times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+    triangles = mesh.NumTri();
+  }
+  std::sort(times.begin(), times.end());
+  return {times[kRuns / 2], triangles};
+}
+
+json Circle(const std::string& vid, double d, int n, double x = 0) {
+  return {{"vid", vid}, {"type", "circle"}, {"size", {{"diameter", d}, {"segments", n}}},
+          {"move", {{"x", x}}}};
+}
+
+// 40 glyph-like outlines in a line: a rounded body with a counter, each 9 mm wide,
+// laid out with y pointing down as the page hands text over.
+json FortyGlyphs() {
+  json contours = json::array();
+  for (int g = 0; g < 40; ++g) {
+    const double cx = g * 10.0 + 4.5, cy = -6;
+    json outer = json::array(), inner = json::array();
+    for (int i = 0; i < 48; ++i) {
+      const double a = 2 * kPi * i / 48;
+      outer.push_back({cx + 4.5 * std::cos(a), cy + 6 * std::sin(a)});
+    }
+    for (int i = 0; i < 32; ++i) {  // the other way round: a hole
+      const double a = -2 * kPi * i / 32;
+      inner.push_back({cx + 2.5 * std::cos(a), cy + 3.5 * std::sin(a)});
+    }
+    contours.push_back(outer);
+    contours.push_back(inner);
+  }
+  return contours;
+}
+
+}  // namespace
+
+int main() {
+  struct Case {
+    const char* name;
+    json objects;
+    std::string vid;
+  } cases[] = {
+      {"twist, 20 slices of a 96-gon",
+       {Circle("c", 40, 96, 10),
+        {{"vid", "o"}, {"type", "extrudetwist"}, {"baseObjects", {"c"}},
+         {"size", {{"height", 30}, {"twist", 120}, {"slices", 20}}}}},
+       "o"},
+      {"lathe, 192 segments",
+       {{{"vid", "p"}, {"type", "rectangle"}, {"size", {{"x", 20}, {"y", 40}, {"corners", 4}}}},
+        {{"vid", "h"}, {"type", "rectangle"}, {"size", {{"x", 8}, {"y", 50}}},
+         {"move", {{"y", 5}}}},
+        {{"vid", "o"}, {"type", "lathe"}, {"outcut", {"p"}}, {"innercuts", {"h"}},
+         {"size", {{"segments", 192}}}}},
+       "o"},
+      {"loft, 64-gon to 512-gon",
+       {Circle("b", 40, 64), Circle("t", 20, 512),
+        {{"vid", "o"}, {"type", "loft"}, {"bottom", {"b"}}, {"top", {"t"}},
+         {"size", {{"height", 30}, {"x", 5}}}}},
+       "o"},
+      {"text, 40 glyph outlines extruded",
+       {{{"vid", "o"}, {"type", "text"}, {"_polygons", FortyGlyphs()}, {"size", {{"z", 2}}}}},
+       "o"},
+  };
+  std::printf("sweeps through the pipeline (median of 7 builds, including the mesh export)\n");
+  for (const Case& c : cases) {
+    const std::string doc = json({{"objects", c.objects}}).dump();
+    const Figure f = Measure(doc, c.vid, 96);
+    std::printf("  %-34s %8.2f ms, %7zu triangles\n", c.name, f.ms, f.triangles);
+  }
+  return 0;
+}
