@@ -118,6 +118,13 @@ std::vector<SolidCase> PlateTable() {
        {kOutline, kHole, Plate("a", "o", {{"depth", 3}}),
         Plate("p", "a", {{"faseTopOuter", 1}}, {one})},
        "p", false, kLow, kHigh, kSlab - RectBevel(1) - Disc(3), 1e-9},
+      // From above: into the lathe body's top, the mouth widened by the chamfer.
+      {"MachinedLatheFromAbove",
+       {Rect("prof", 10, 20), {{"vid", "l"}, {"type", "lathe"}, {"outcut", {"prof"}}, {"size", {{"segments", 64}}}},
+        Circle("c", 6, 0, 0),
+        Plate("p", "l", {{"faseTopInner", 0.5}, {"depth", 99}}, {{{"vid", "c"}, {"depth", 5}}})},
+       "p", false, {-10, -10, 0}, {10, 10, 20}, 20 * Disc(10) - 5 * Disc(3) - MouthBevel(3, 0.5),
+       2e-5},
       {"MachiningAnEmptyLatheIsEmpty",
        {{{"vid", "l"}, {"type", "lathe"}}, Plate("p", "l", json::object(), {one})}, "p", true},
   };
