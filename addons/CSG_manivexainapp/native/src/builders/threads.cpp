@@ -33,52 +33,14 @@ void ApplyStandard(const json& size, ThreadSize* t) {
   if (standard.is_string()) StandardThreadSize(standard.get<std::string>(), t);
 }
 
-// The swept profile alone: six points per helix step, written vertex by vertex. Empty when
-// the kernel rejects the mesh.
-Manifold ThreadSweep(double radius, double r1, double pitch, double start, long long steps, int n) {
-  const double rc = r1 / 2;
-  const double pr[6] = {rc, r1, radius, radius, r1, rc};
-  const double ph[6] = {0, 0, 5 * pitch / 16, 7 * pitch / 16, 3 * pitch / 4, 3 * pitch / 4};
-  kernel::MeshGL64 mesh;
-  mesh.numProp = 3;
-  mesh.vertProperties.reserve(static_cast<size_t>(steps + 1) * 18);
-  for (long long i = 0; i <= steps; ++i) {
-    // The same angle expression as the kernel's cylinder, so that the profile's points on
-    // the minor radius lie exactly on the core's vertical edges.
-    const int a = static_cast<int>(i % n);
-    const double deg = 360.0 * a / n;
-    const double c = kernel::cosd(deg), s = kernel::sind(deg);
-    const double z = start + static_cast<double>(i) * pitch / n;
-    for (int j = 0; j < 6; ++j) {
-      mesh.vertProperties.push_back(pr[j] * c);
-      mesh.vertProperties.push_back(pr[j] * s);
-      mesh.vertProperties.push_back(z + ph[j]);
-    }
-  }
-  mesh.triVerts.reserve(static_cast<size_t>(steps) * 36 + 24);
-  for (long long i = 0; i < steps; ++i) {
-    const uint64_t b = static_cast<uint64_t>(6 * i), t = b + 6;
-    for (uint64_t j = 0; j < 6; ++j) {
-      const uint64_t j1 = (j + 1) % 6;
-      mesh.triVerts.insert(mesh.triVerts.end(), {b + j, t + j1, b + j1});
-      mesh.triVerts.insert(mesh.triVerts.end(), {b + j, t + j, t + j1});
-    }
-  }
-  const uint64_t last = static_cast<uint64_t>(6 * steps);
-  for (uint64_t j = 2; j <= 5; ++j) mesh.triVerts.insert(mesh.triVerts.end(), {0, j - 1, j});
-  for (uint64_t j = 2; j <= 5; ++j)
-    mesh.triVerts.insert(mesh.triVerts.end(), {last, last + j, last + j - 1});
-  Manifold sweep(mesh);
-  if (sweep.GetStatus() != kernel::Status::NoError) return Manifold();
-  return sweep;
-}
-
-// The same screw as (sweep + core) ^ box, written as one mesh: the sweep's outer faces
-// (flank, crest, flank) of every helix step, the core's surface between the turns (the
-// root), cut at z = 0 and z = length and closed by flat caps. Between two neighbouring
-// angles every face rises by pitch / n, so the surface meets each horizontal ray from the
-// axis once and both cuts are star-shaped around it. Needs a run-out of at least one
-// pitch below z = 0 (pitch <= 5); empty when the mesh does not close.
+// The screw as one mesh: the outer faces (flank, crest, flank) of the profile swept over
+// every helix step, joined by the core's surface between the turns (the root), cut at
+// z = 0 and z = length and closed by flat caps. This is the union of the swept profile
+// and the core cylinder clipped to the screw's length, without the two booleans and the
+// slivers where their coincident faces meet. Between two neighbouring angles every face
+// rises by pitch / n, so the surface meets each horizontal ray from the axis once and both
+// cuts are star-shaped around it. Needs a run-out of at least one pitch below z = 0;
+// empty when the mesh does not close.
 Manifold DirectScrew(double radius, double r1, double pitch, double start, long long steps,
                      int n, double length) {
   const double pr[4] = {r1, radius, radius, r1};  // profile points 1 .. 4
@@ -231,22 +193,18 @@ Manifold MetricScrew(double diameter, double length, double pitch, int segments)
   if (minor <= 0) return Manifold::Cylinder(length, diameter / 2, diameter / 2, n);
 
   const double r1 = minor / 2;
-  const double runOut = std::clamp(pitch, 1.0, 5.0);
+  // The mesh needs a run-out of at least one pitch; above 5 mm it is one pitch (clamped to
+  // 5 mm, pitches from 20/3 mm on would leave part of the first turn unthreaded).
+  const double runOut = pitch > 5 ? pitch : std::clamp(pitch, 1.0, 5.0);
   const double total = length + 3 * runOut;
   const double steps = std::ceil(total / pitch * n);
   // Beyond the bound the crests are far finer than any print: the core is what remains.
   if (!(steps <= kMaxThreadLayers)) return Manifold::Cylinder(length, r1, r1, n);
 
-  const long long k = static_cast<long long>(steps);
-  if (pitch <= runOut) {
-    const Manifold screw = DirectScrew(diameter / 2, r1, pitch, -runOut, k, n, length);
-    if (!screw.IsEmpty()) return screw;
-  }
-  const Manifold sweep = ThreadSweep(diameter / 2, r1, pitch, -runOut, k, n);
-  const Manifold core = Manifold::Cylinder(total, r1, r1, n).Translate({0, 0, -runOut});
-  const Manifold screw = sweep.IsEmpty() ? core : sweep + core;
-  const double h = diameter / 2 + std::max(pitch, 1.0);
-  return screw ^ Manifold::Cube({2 * h, 2 * h, length}).Translate({-h, -h, 0});
+  const Manifold screw =
+      DirectScrew(diameter / 2, r1, pitch, -runOut, static_cast<long long>(steps), n, length);
+  // A mesh that does not close leaves the core.
+  return screw.IsEmpty() ? Manifold::Cylinder(length, r1, r1, n) : screw;
 }
 
 ThreadCut ThreadCutterParts(const json& thread, double cutLength, double referenceZ,

@@ -61,8 +61,9 @@ std::vector<SolidCase> SizeCases() {
       Screw("StandardNotAString", {{"standard", 8}, {"diameter", 5}, {"screw", 0.8}, {"height", 4}},
             5, 0.8, 4, 48),
       // Whole run-out trimmed away: the length is exactly 0 .. L.
-      // A pitch above the run-out's limit of 5 takes the sweep, core and box path.
+      // Pitches above 5 mm run out by one pitch, so the thread still reaches both ends.
       Screw("PitchAboveFive", {{"diameter", 40}, {"screw", 6}, {"height", 20}}, 40, 6, 20, 32),
+      Screw("PitchEight", {{"diameter", 60}, {"screw", 8}, {"height", 20}}, 60, 8, 20, 32),
       Screw("CoarseRunOut", {{"diameter", 20}, {"screw", 4}, {"height", 12}}, 20, 4, 12, 32),
       // Too coarse for the diameter: a plain cylinder of the nominal radius.
       {"D1P1IsACylinder",
