@@ -48,9 +48,6 @@ Manifold CollarLoft(const CrossSection& outline, double delta, double size, bool
 // inner loft lies within the body. The outer lofts of all cuts are plain meshes, so they
 // go side by side into one boolean after the bodies.
 Manifold CutBodies(const Manifold& solid, const std::vector<Manifold>& bodies,
-                   const std::vector<Manifold>& mouths);
-
-Manifold CutBodies(const Manifold& solid, const std::vector<Manifold>& bodies,
                    const std::vector<Manifold>& mouths) {
   Manifold result = solid;
   const Manifold all = UniteSolids(bodies, false);
