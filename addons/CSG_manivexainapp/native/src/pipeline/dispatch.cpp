@@ -7,9 +7,12 @@
 #include "builders/include_part.h"
 #include "builders/loft.h"
 #include "builders/outlines.h"
+#include "builders/plates.h"
 #include "builders/polygons.h"
 #include "builders/primitives.h"
+#include "builders/reliefs.h"
 #include "builders/sweeps.h"
+#include "builders/threads.h"
 #include "pipeline/object_keys.h"
 #include "pipeline/resolve_2d.h"
 
@@ -55,13 +58,6 @@ Manifold BuildTriangle(VexaPipeline& p, const json&, const json& obj, const std:
   return Triangle3D(k.width, k.height, k.depth, p.segments);
 }
 
-// Kinds whose builders are not part of this engine yet: they build nothing, so a
-// document that uses them still answers with the rest of its objects.
-Manifold NotYetBuilt(VexaPipeline&, const json&, const json&, const std::string&,
-                     const VisitSet*) {
-  return Manifold();
-}
-
 const std::unordered_map<std::string, ObjectBuilder>& Table() {
   static const std::unordered_map<std::string, ObjectBuilder> table = {
       {"cube", BuildCube},
@@ -77,7 +73,7 @@ const std::unordered_map<std::string, ObjectBuilder>& Table() {
       {"merge2d", Build2DObject},
       {"slice", Build2DObject},
       // plates, sweeps, loft
-      {"plate", NotYetBuilt},
+      {"plate", BuildPlate},
       {"lathe", BuildLathe},
       {"extrudetwist", BuildExtrudeTwist},
       {"loft", BuildLoft},
@@ -95,11 +91,11 @@ const std::unordered_map<std::string, ObjectBuilder>& Table() {
       {"includepart", BuildIncludePart},
       {"polygons", BuildPolygons},
       // screws, outlines from the page, reliefs
-      {"thread", NotYetBuilt},
+      {"thread", BuildThread},
       {"text", BuildText},
       {"svg", BuildSvg},
-      {"bumpmesh", NotYetBuilt},
-      {"bumpmeshCylinder", NotYetBuilt},
+      {"bumpmesh", BuildBumpMesh},
+      {"bumpmeshCylinder", BuildBumpMeshCylinder},
       // Data-only kinds (parameter, slicer, fdm, factory, drillbit, fraese, toolbit,
       // cncLathe) and unknown types have no entry: they build nothing.
   };

@@ -1,0 +1,95 @@
+// Screws, plates with threaded holes and height-map reliefs built through the pipeline:
+// median time of a few runs and the triangles of the result. Figures only.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "pipeline/vexa_pipeline.h"
+
+using nlohmann::json;
+
+namespace {
+
+void Run(const char* label, const json& doc, const std::string& vid, int segments, int repeats) {
+  const std::string text = doc.dump();
+  std::vector<double> ms;
+  size_t tris = 0;
+  for (int i = 0; i < repeats; ++i) {
+    vexamanifold::VexaPipeline p;
+    p.segments = segments;
+    const auto t0 = std::chrono::steady_clock::now();
+    const kernel::Manifold s = p.Build(text, vid);
+    const auto t1 = std::chrono::steady_clock::now();
+    tris = s.NumTri();
+    ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+  }
+  std::sort(ms.begin(), ms.end());
+  std::printf("%-52s %8zu tris  median %9.1f ms  (%d runs)\n", label, tris, ms[ms.size() / 2],
+              repeats);
+}
+
+json Grey(int w, int h, unsigned seed) {
+  std::mt19937 rng(seed);
+  json values = json::array();
+  for (int i = 0; i < w * h; ++i) values.push_back(static_cast<int>(rng() % 256));
+  return values;
+}
+
+// A w x h plate on a rectangle with `holes` threaded M3 holes in rows, chamfered outside
+// and at the holes.
+json PlateDocument(double w, double h, int holes) {
+  json objects = {{{"vid", "outline"}, {"type", "rectangle"}, {"size", {{"x", w}, {"y", h}}}}};
+  json cuts = json::array();
+  const int perRow = 5;
+  for (int i = 0; i < holes; ++i) {
+    const std::string vid = "m3_" + std::to_string(i);
+    objects.push_back({{"vid", vid},
+                       {"type", "thread"},
+                       {"size", {{"standard", "M3"}}},
+                       {"move", {{"x", 10 + 20.0 * (i % perRow)}, {"y", 10 + 12.0 * (i / perRow)}}}});
+    cuts.push_back({{"vid", vid}, {"depth", 0}});
+  }
+  objects.push_back({{"vid", "plate"},
+                     {"type", "plate"},
+                     {"outershell", "outline"},
+                     {"size", {{"depth", 3}, {"faseTopOuter", 1}, {"faseTopInner", 0.3}}},
+                     {"innercuts", cuts}});
+  return {{"objects", objects}};
+}
+
+}  // namespace
+
+int main() {
+  std::printf("screws, plates and reliefs (pipeline build)\n");
+  Run("thread M8 x 20, 96 seg",
+      {{"objects", {{{"vid", "t"}, {"type", "thread"}, {"size", {{"standard", "M8"}, {"height", 20}}}}}}},
+      "t", 96, 3);
+  Run("plate 100 x 60, 4 threaded M3 holes, chamfers, 64 seg", PlateDocument(100, 60, 4),
+      "plate", 64, 3);
+  Run("plate 100 x 60, 20 threaded M3 holes, chamfers, 64 seg", PlateDocument(100, 60, 20),
+      "plate", 64, 1);
+  Run("flat relief 256 x 256 on 100 x 100",
+      {{"objects",
+        {{{"vid", "r"},
+          {"type", "bumpmesh"},
+          {"size", {{"x", 100}, {"y", 100}, {"base", 1}, {"z", 5}}},
+          {"_heightmap", Grey(256, 256, 1)},
+          {"_heightmapWidth", 256},
+          {"_heightmapHeight", 256}}}}},
+      "r", 96, 3);
+  Run("cylinder relief 128 x 128",
+      {{"objects",
+        {{{"vid", "r"},
+          {"type", "bumpmeshCylinder"},
+          {"size", {{"diameter", 50}, {"height", 80}, {"base", 30}}},
+          {"_heightmap", Grey(128, 128, 2)},
+          {"_heightmapWidth", 128},
+          {"_heightmapHeight", 128}}}}},
+      "r", 96, 3);
+  return 0;
+}

@@ -1,0 +1,264 @@
+#include "builders/threads.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "pipeline/accessors.h"
+
+namespace vexamanifold {
+
+using kernel::Manifold;
+
+namespace {
+
+// Minor diameter of the ISO basic profile: D - 2 * 5/8 * (sqrt(3)/2) * P.
+constexpr double kMinorDiameterFactor = 1.0825317547305482;
+
+struct Standard {
+  const char* name;
+  double diameter, pitch;
+};
+constexpr Standard kStandards[] = {
+    {"M3", 3, 0.5},   {"M4", 4, 0.7},   {"M5", 5, 0.8},    {"M6", 6, 1.0},   {"M8", 8, 1.25},
+    {"M10", 10, 1.5}, {"M12", 12, 1.75}, {"M16", 16, 2.0}, {"M20", 20, 2.5},
+};
+
+void ApplyStandard(const json& size, ThreadSize* t) {
+  const json& standard = Jobj(size, "standard");
+  if (standard.is_string()) StandardThreadSize(standard.get<std::string>(), t);
+}
+
+// The screw as one mesh: the outer faces (flank, crest, flank) of the profile swept over
+// every helix step, joined by the core's surface between the turns (the root), cut at
+// z = 0 and z = length and closed by flat caps. This is the union of the swept profile
+// and the core cylinder clipped to the screw's length, without the two booleans and the
+// slivers where their coincident faces meet. Between two neighbouring angles every face
+// rises by pitch / n, so the surface meets each horizontal ray from the axis once and both
+// cuts are star-shaped around it. Needs a run-out of at least one pitch below z = 0;
+// empty when the mesh does not close.
+Manifold DirectScrew(double radius, double r1, double pitch, double start, long long steps,
+                     int n, double length) {
+  const double pr[4] = {r1, radius, radius, r1};  // profile points 1 .. 4
+  const double ph[4] = {0, 5 * pitch / 16, 7 * pitch / 16, 3 * pitch / 4};
+  std::vector<kernel::vec3> verts;
+  std::vector<std::array<uint64_t, 3>> tris;
+  auto snap = [&](double z) {
+    // Points within a nanometre of a cut lie in it, so no sliver is left above or below.
+    if (std::abs(z) < 1e-9) return 0.0;
+    if (std::abs(z - length) < 1e-9) return length;
+    return z;
+  };
+  auto ray = [&](long long i, double r, double z) {
+    const int a = static_cast<int>(((i % n) + n) % n);
+    const double deg = 360.0 * a / n;
+    return kernel::vec3{r * kernel::cosd(deg), r * kernel::sind(deg), snap(z)};
+  };
+  // Layer i >= 0 holds points 1..4 at 4 * i + (j - 1); below the first layer, one turn of
+  // root points (the core's radius at the height point 4 would have) closes the root
+  // under the first turn: index base + (i + n) for i in -n .. -1.
+  for (long long i = 0; i <= steps; ++i) {
+    const double z = start + static_cast<double>(i) * pitch / n;
+    for (int j = 0; j < 4; ++j) verts.push_back(ray(i, pr[j], z + ph[j]));
+  }
+  const uint64_t below = verts.size();
+  for (long long i = -n; i < 0; ++i)
+    verts.push_back(ray(i, r1, start + static_cast<double>(i) * pitch / n + ph[3]));
+  auto at = [&](long long i, int j) {  // j = 1 .. 4
+    if (i < 0) return below + static_cast<uint64_t>(i + n);  // only point 4 exists there
+    return static_cast<uint64_t>(4 * i + (j - 1));
+  };
+  for (long long i = 0; i < steps; ++i)
+    for (int j = 1; j <= 3; ++j) {
+      tris.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+      tris.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+    }
+  for (long long i = -n; i + n < steps; ++i) {
+    tris.push_back({at(i, 4), at(i + n + 1, 1), at(i + n, 1)});
+    tris.push_back({at(i, 4), at(i + 1, 4), at(i + n + 1, 1)});
+  }
+
+  // Keeps the part of every triangle on one side of z = c; points made on an edge are
+  // shared by both triangles of the edge.
+  auto clip = [&](double c, double side) {
+    std::map<std::pair<uint64_t, uint64_t>, uint64_t> made;
+    std::vector<std::array<uint64_t, 3>> kept;
+    kept.reserve(tris.size());
+    for (const auto& t : tris) {
+      double d[3];
+      bool anyIn = false, anyOut = false;
+      for (int k = 0; k < 3; ++k) {
+        d[k] = side * (verts[t[k]].z - c);
+        anyIn |= d[k] > 0;
+        anyOut |= d[k] < 0;
+      }
+      if (!anyOut) {
+        kept.push_back(t);
+        continue;
+      }
+      if (!anyIn) continue;
+      std::vector<uint64_t> poly;
+      for (int k = 0; k < 3; ++k) {
+        const int k1 = (k + 1) % 3;
+        if (d[k] >= 0) poly.push_back(t[k]);
+        if ((d[k] > 0 && d[k1] < 0) || (d[k] < 0 && d[k1] > 0)) {
+          const std::pair<uint64_t, uint64_t> key{std::min(t[k], t[k1]), std::max(t[k], t[k1])};
+          auto it = made.find(key);
+          if (it == made.end()) {
+            const kernel::vec3 p = verts[key.first], q = verts[key.second];
+            const double s = (c - p.z) / (q.z - p.z);
+            verts.push_back({p.x + s * (q.x - p.x), p.y + s * (q.y - p.y), c});
+            it = made.emplace(key, verts.size() - 1).first;
+          }
+          poly.push_back(it->second);
+        }
+      }
+      for (size_t k = 1; k + 1 < poly.size(); ++k) kept.push_back({poly[0], poly[k], poly[k + 1]});
+    }
+    tris.swap(kept);
+  };
+  clip(0, 1);
+  clip(length, -1);
+
+  // Caps: every edge of the cut rims, closed by a fan from the axis.
+  std::map<std::pair<uint64_t, uint64_t>, int> directed;
+  for (const auto& t : tris)
+    for (int k = 0; k < 3; ++k) ++directed[{t[k], t[(k + 1) % 3]}];
+  verts.push_back({0, 0, 0});
+  const uint64_t bottomCentre = verts.size() - 1;
+  verts.push_back({0, 0, length});
+  const uint64_t topCentre = verts.size() - 1;
+  std::vector<std::array<uint64_t, 3>> caps;
+  for (const auto& [edge, count] : directed) {
+    if (directed.count({edge.second, edge.first})) continue;
+    const double z0 = verts[edge.first].z, z1 = verts[edge.second].z;
+    if (z0 == 0 && z1 == 0) caps.push_back({bottomCentre, edge.second, edge.first});
+    else if (z0 == length && z1 == length) caps.push_back({topCentre, edge.second, edge.first});
+    else return Manifold();  // an open edge off the cuts: not closed
+  }
+  tris.insert(tris.end(), caps.begin(), caps.end());
+
+  kernel::MeshGL64 mesh;
+  mesh.numProp = 3;
+  std::vector<int64_t> index(verts.size(), -1);
+  for (auto& t : tris)
+    for (uint64_t& v : t) {
+      if (index[v] < 0) {
+        index[v] = static_cast<int64_t>(mesh.vertProperties.size() / 3);
+        mesh.vertProperties.insert(mesh.vertProperties.end(), {verts[v].x, verts[v].y, verts[v].z});
+      }
+      mesh.triVerts.push_back(static_cast<uint64_t>(index[v]));
+    }
+  Manifold screw(mesh);
+  if (screw.GetStatus() != kernel::Status::NoError) return Manifold();
+  return screw;
+}
+
+// Plates often hold many holes of one size: their screws differ only by place, so each
+// size is built once. Solids are immutable, so a cached one is safe to hand out.
+Manifold CachedScrew(double diameter, double length, double pitch, int segments) {
+  using Key = std::tuple<double, double, double, int>;
+  thread_local std::map<Key, Manifold> cache;
+  const Key key{diameter, length, pitch, segments < 8 ? 64 : segments};
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  if (cache.size() >= 32) cache.clear();
+  Manifold screw = MetricScrew(diameter, length, pitch, segments);
+  cache.emplace(key, screw);
+  return screw;
+}
+
+}  // namespace
+
+bool StandardThreadSize(const std::string& standard, ThreadSize* size) {
+  for (const Standard& s : kStandards) {
+    if (standard != s.name) continue;
+    size->diameter = s.diameter;
+    size->pitch = s.pitch;
+    return true;
+  }
+  return false;
+}
+
+Manifold MetricScrew(double diameter, double length, double pitch, int segments) {
+  if (!(diameter > 0) || !(length > 0) || !(pitch > 0)) return Manifold();
+  if (!std::isfinite(diameter) || !std::isfinite(length) || !std::isfinite(pitch))
+    return Manifold();
+  const int n = segments < 8 ? 64 : segments;
+  const double minor = diameter - kMinorDiameterFactor * pitch;
+  if (minor <= 0) return Manifold::Cylinder(length, diameter / 2, diameter / 2, n);
+
+  const double r1 = minor / 2;
+  // The mesh needs a run-out of at least one pitch; above 5 mm it is one pitch (clamped to
+  // 5 mm, pitches from 20/3 mm on would leave part of the first turn unthreaded).
+  const double runOut = pitch > 5 ? pitch : std::clamp(pitch, 1.0, 5.0);
+  const double total = length + 3 * runOut;
+  const double steps = std::ceil(total / pitch * n);
+  // Beyond the bound the crests are far finer than any print: the core is what remains.
+  if (!(steps <= kMaxThreadLayers)) return Manifold::Cylinder(length, r1, r1, n);
+
+  const Manifold screw =
+      DirectScrew(diameter / 2, r1, pitch, -runOut, static_cast<long long>(steps), n, length);
+  // A mesh that does not close leaves the core.
+  return screw.IsEmpty() ? Manifold::Cylinder(length, r1, r1, n) : screw;
+}
+
+ThreadCut ThreadCutterParts(const json& thread, double cutLength, double referenceZ,
+                            double chamfer, int direction, int segments) {
+  ThreadSize t{5, 0.8};
+  const json& size = Jobj(thread, "size");
+  if (size.is_object()) {
+    t.diameter = Jd(Jobj(size, "diameter"), 5);
+    t.pitch = Jd(Jobj(size, "screw"), 0.8);
+    ApplyStandard(size, &t);
+  }
+  if (!(cutLength > 0) || !(t.diameter > 0) || !(t.pitch > 0)) return {};
+  const double c = std::min(cutLength, chamfer);
+  const double z0 = direction < 0 ? referenceZ - cutLength : referenceZ;
+  const json& move = Jobj(thread, "move");
+  const double x = Jd(Jobj(move, "x"), 0), y = Jd(Jobj(move, "y"), 0);
+
+  ThreadCut cut;
+  cut.screw =
+      CachedScrew(t.diameter, cutLength + 0.02, t.pitch, segments).Translate({x, y, z0 - 0.01});
+  if (c > 0) {
+    const double r = t.diameter / 2;
+    cut.countersink =
+        direction < 0
+            ? Manifold::Cylinder(c, r, r + c, segments).Translate({x, y, referenceZ - c})
+            : Manifold::Cylinder(c, r + c, r, segments).Translate({x, y, referenceZ});
+  }
+  return cut;
+}
+
+Manifold ThreadCutter(const json& thread, double cutLength, double referenceZ, double chamfer,
+                      int direction, int segments) {
+  const ThreadCut cut =
+      ThreadCutterParts(thread, cutLength, referenceZ, chamfer, direction, segments);
+  if (cut.screw.IsEmpty() || cut.countersink.IsEmpty())
+    return cut.screw.IsEmpty() ? cut.countersink : cut.screw;
+  return cut.screw + cut.countersink;
+}
+
+Manifold BuildThread(VexaPipeline& p, const json&, const json& obj, const std::string&,
+                     const VexaPipeline::VisitSet*) {
+  const json& size = Jobj(obj, "size");
+  ThreadSize t{10, 1};
+  double length = 20;
+  if (size.is_number()) {
+    // A plain number stands for the diameter, the length and the pitch at once.
+    t.diameter = t.pitch = length = Jd(size, 0);
+  } else {
+    t.diameter = Jd(Jobj(size, "diameter"), 10);
+    t.pitch = Jd(Jobj(size, "screw"), 1);
+    length = Jd(Jobj(size, "height"), 20);
+    ApplyStandard(size, &t);
+  }
+  return MetricScrew(t.diameter, length, t.pitch, p.segments);
+}
+
+}  // namespace vexamanifold

@@ -1,0 +1,48 @@
+// Metric screws: the ISO thread swept along a helix, the cutter that plates subtract for a
+// threaded hole, and the `thread` object itself.
+#pragma once
+
+#include <string>
+
+#include "pipeline/vexa_pipeline.h"
+
+namespace vexamanifold {
+
+// A screw finer than this many helix steps is built as its plain core cylinder: a pitch
+// near zero would otherwise ask for millions of layers.
+constexpr double kMaxThreadLayers = 100000;
+
+struct ThreadSize {
+  double diameter = 0;
+  double pitch = 0;
+};
+// The nominal diameter and pitch of a standard name ("M3" .. "M20"); false for any other.
+bool StandardThreadSize(const std::string& standard, ThreadSize* size);
+
+// A right-hand ISO metric screw of major diameter D and pitch P from z = 0 to z = length,
+// its axis on the z axis. Empty when a value is not positive; a pitch too coarse for the
+// diameter gives a plain cylinder of radius D/2. Segments below 8 mean 64.
+kernel::Manifold MetricScrew(double diameter, double length, double pitch, int segments);
+
+// The two parts of a threaded hole's cutter, each placed: the screw and the countersink
+// cone (empty without a chamfer). Both are plain meshes, so the parts of many holes can be
+// put side by side and subtracted at once.
+struct ThreadCut {
+  kernel::Manifold screw;
+  kernel::Manifold countersink;
+};
+ThreadCut ThreadCutterParts(const json& thread, double cutLength, double referenceZ,
+                            double chamfer, int direction, int segments);
+
+// The body a plate subtracts for one threaded hole of `thread` (its size and move.x/y):
+// a screw 0.02 longer than the cut, overshooting both ends, with a countersink of
+// min(cutLength, chamfer) at the mouth. direction < 0 cuts down from the reference plane,
+// otherwise up from it. Empty when the cut length or a size is not positive.
+kernel::Manifold ThreadCutter(const json& thread, double cutLength, double referenceZ,
+                              double chamfer, int direction, int segments);
+
+// The `thread` object as a solid of its own.
+kernel::Manifold BuildThread(VexaPipeline& pipeline, const json& doc, const json& obj,
+                             const std::string& vid, const VexaPipeline::VisitSet* visiting);
+
+}  // namespace vexamanifold
