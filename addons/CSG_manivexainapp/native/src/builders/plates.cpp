@@ -50,11 +50,11 @@ Manifold CollarLoft(const CrossSection& outline, double delta, double size, bool
 Manifold CutBodies(const Manifold& solid, const std::vector<Manifold>& bodies,
                    const std::vector<Manifold>& mouths) {
   Manifold result = solid;
-  const Manifold all = UniteSolids(bodies, false);
+  const Manifold all = UniteSolids(bodies);
   if (!result.IsEmpty() && !all.IsEmpty()) result = CleanupSmallFaces(result - all);
   if (result.IsEmpty() || mouths.empty()) return result;
   return WithChamfer(result, "cut chamfers", [&] {
-    const Manifold wide = UniteSolids(mouths, false);
+    const Manifold wide = UniteSolids(mouths);
     return wide.IsEmpty() ? result : CleanupSmallFaces(result - wide);
   });
 }
@@ -70,7 +70,7 @@ Manifold CutThreads(const Manifold& solid, const std::vector<ThreadCut>& cuts) {
   }
   Manifold result = solid;
   for (const std::vector<Manifold>* set : {&sinks, &screws}) {
-    const Manifold all = UniteSolids(*set, false);
+    const Manifold all = UniteSolids(*set);
     if (!result.IsEmpty() && !all.IsEmpty()) result = result - all;
   }
   return result;
@@ -182,11 +182,11 @@ Manifold MachineLathe(VexaPipeline& p, const json& doc, const json& obj, const s
   }
   // No clean-up in this path: the lathe body keeps its own small faces.
   Manifold result = body;
-  const Manifold all = UniteSolids(cuts, false);
+  const Manifold all = UniteSolids(cuts);
   if (!all.IsEmpty()) result = result - all;
   if (!result.IsEmpty() && !mouths.empty())
     result = WithChamfer(result, "cut chamfers", [&] {
-      const Manifold wide = UniteSolids(mouths, false);
+      const Manifold wide = UniteSolids(mouths);
       return wide.IsEmpty() ? result : result - wide;
     });
   return CutThreads(result, threads);
@@ -249,7 +249,7 @@ Manifold Plate(const PlateParams& params, int segments) {
   if (outer > 0)
     plate = WithChamfer(plate, "outer chamfer", [&] {
       const Manifold top = CollarLoft(outline, -outer, outer, true, segments, depth - outer);
-      return UniteSolids({ExtrudeLayer(outline, 0, depth - outer), top}, false);
+      return UniteSolids({ExtrudeLayer(outline, 0, depth - outer), top});
     });
 
   std::vector<Manifold> bodies, mouths;
