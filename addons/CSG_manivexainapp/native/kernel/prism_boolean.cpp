@@ -262,8 +262,8 @@ class WallIndex {
   std::unordered_map<uint64_t, std::vector<uint32_t>> cells_;
 };
 
-// Gives each region's edges the points of other regions that lie on them, so that
-// neighbouring regions share every boundary vertex.
+// Gives each region's edges the points that lie on them, so that neighbouring regions
+// share every boundary vertex.
 void InsertSharedPoints(std::vector<std::vector<std::vector<uint32_t>>>& loops,
                         const std::vector<CL::IntPoint>& pts) {
   std::vector<uint32_t> byX(pts.size());
@@ -370,7 +370,13 @@ bool Compute(const std::vector<const MeshData*>& ordered, OpType op, Manifold* o
       }
       loops[r].push_back(std::move(loop));
     }
-  if (regions.size() > 1) InsertSharedPoints(loops, pts);
+  // Operand corners on the result's edges stay: a wall's channels may change there. Their
+  // points join the numbering, and every edge takes the points that lie on it.
+  for (const Prism& p : ps)
+    for (const Wall& w : p.walls)
+      for (const CL::IntPoint& q : {w.a, w.b})
+        if (idOf.emplace(q, static_cast<uint32_t>(pts.size())).second) pts.push_back(q);
+  InsertSharedPoints(loops, pts);
   std::vector<vec2> xy(pts.size());
   for (size_t i = 0; i < pts.size(); ++i) {
     auto it = originals.find(pts[i]);

@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <ostream>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -60,10 +62,13 @@ Look LookOf(const Manifold& m) {
     patch.area += area;
     patch.moment = patch.moment + (p[0] + p[1] + p[2]) * (area / 3);
   }
+  // Slivers that rounding leaves in the 3D path have no side worth comparing.
+  for (auto it = out.begin(); it != out.end();) it = it->second.area < 1e-9 ? out.erase(it) : std::next(it);
   return out;
 }
 
-void ExpectSameSolid(const Manifold& got, const Manifold& want) {
+// seam: how far, in mm of wall or cap, a colour boundary may lie from the 3D path's.
+void ExpectSameSolid(const Manifold& got, const Manifold& want, double seam = 1e-6) {
   ASSERT_TRUE(IsClosed(got));
   const double v = want.Volume();
   EXPECT_NEAR(got.Volume(), v, 1e-7 * std::fabs(v) + 1e-9);
@@ -78,13 +83,13 @@ void ExpectSameSolid(const Manifold& got, const Manifold& want) {
     auto it = lg.find(key);
     ASSERT_NE(it, lg.end()) << "colour missing on side " << std::get<1>(key);
     const Patch& g = it->second;
-    const double tol = 1e-6 * (w.area + 1);
+    const double tol = seam * (w.area + 1);
     EXPECT_NEAR(g.area, w.area, tol) << "side " << std::get<1>(key);
     if (w.area > 1e-9) {
       const vec3 cg = g.moment * (1 / g.area), cw = w.moment * (1 / w.area);
-      EXPECT_NEAR(cg.x, cw.x, 1e-5) << "side " << std::get<1>(key);
-      EXPECT_NEAR(cg.y, cw.y, 1e-5) << "side " << std::get<1>(key);
-      EXPECT_NEAR(cg.z, cw.z, 1e-5) << "side " << std::get<1>(key);
+      EXPECT_NEAR(cg.x, cw.x, 10 * seam) << "side " << std::get<1>(key);
+      EXPECT_NEAR(cg.y, cw.y, 10 * seam) << "side " << std::get<1>(key);
+      EXPECT_NEAR(cg.z, cw.z, 10 * seam) << "side " << std::get<1>(key);
     }
   }
 }
@@ -186,6 +191,60 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"cut_along_a_wall", [] { return std::vector{Red(Box({0, 0, 0}, {4, 4, 1})), Blue(Box({2, 0, 0}, {5, 4, 1}))}; },
              OpType::Subtract, false}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// Random scenes of boxes and cylinders, coloured or not, united or cut: wherever the outline
+// path takes a scene, it must agree with the 3D path.
+TEST(PrismBooleans, RandomScenesAgreeWithThe3DPath) {
+  std::mt19937 rng(1812);
+  // Every other scene on a coarse grid, where walls coincide and caps touch.
+  int steps = 1024;
+  auto grid = [&](double lo, double hi) { return lo + (hi - lo) * (rng() % steps) / steps; };
+  const int scenes = 12;
+  int taken = 0;
+  for (int s = 0; s < scenes; ++s) {
+    SCOPED_TRACE("scene " + std::to_string(s));
+    const OpType op = s % 3 == 2 ? OpType::Subtract : OpType::Add;
+    steps = s % 2 ? 4 : 1024;
+    std::vector<Manifold> ops;
+    const int n = 3 + static_cast<int>(rng() % 5);
+    for (int i = 0; i < n; ++i) {
+      const bool cut = op == OpType::Subtract && i > 0;
+      const double z0 = cut ? -1 : 0, z1 = cut ? 2 : 1;
+      Manifold m;
+      if (rng() % 2) {
+        const double x = grid(0, 6), y = grid(0, 6);
+        m = Box({x, y, z0}, {x + grid(0.5, 4), y + grid(0.5, 4), z1});
+      } else {
+        m = Manifold::Cylinder(z1 - z0, grid(0.3, 2), -1, 8 + static_cast<int>(rng() % 20))
+                .Translate({grid(1, 7), grid(1, 7), z0});
+      }
+      if (op == OpType::Subtract && i == 0) m = Box({0, 0, 0}, {8, 8, 1});
+      switch (rng() % 4) {
+        case 0: m = Red(m); break;
+        case 1: m = Blue(m); break;
+        case 2: m = Green(m); break;
+        default: break;
+      }
+      ops.push_back(m);
+    }
+    std::vector<const kernel::MeshData*> meshes;
+    for (const Manifold& m : ops) meshes.push_back(m.Data().get());
+    Manifold outline;
+    if (!kernel::PrismBoolean(meshes, op, &outline)) continue;
+    ++taken;
+    Manifold solid;
+    {
+      ThreeDOnly only;
+      Manifold acc = ops[0];
+      for (size_t i = 1; i < ops.size(); ++i) acc = acc.Boolean(ops[i], op);
+      solid = acc;
+    }
+    // Where two walls cross at a shallow angle, rounding the crossing to the grid moves it
+    // along them by up to one step over the sine of the angle, and the colour seam with it.
+    ExpectSameSolid(outline, solid, 1e-4);
+  }
+  EXPECT_GT(taken, 0);
+}
 
 // Solids that are not prisms of one range, or whose outline result would be doubtful,
 // are left to the 3D path, which still gives its result.
