@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kernel/manifold.h"
+#include "kernel/prism_boolean.h"
 
 using kernel::Manifold;
 using kernel::OpType;
@@ -31,11 +32,20 @@ Manifold SphereMinusMoved(int segments) {
 }
 
 // 10 x 10 cylinders whose pitch is smaller than their diameter, so neighbours overlap.
-std::vector<Manifold> CylinderGrid(double radius, double height, double z0) {
+// Coloured: three colours in diagonal stripes, so every cap seam is between two colours.
+std::vector<Manifold> CylinderGrid(double radius, double height, double z0, bool coloured = false) {
   std::vector<Manifold> out;
   for (int i = 0; i < 10; ++i)
-    for (int j = 0; j < 10; ++j)
-      out.push_back(Manifold::Cylinder(height, radius, radius, 32).Translate({1.0 + 2 * i, 1.0 + 2 * j, z0}));
+    for (int j = 0; j < 10; ++j) {
+      Manifold c = Manifold::Cylinder(height, radius, radius, 32).Translate({1.0 + 2 * i, 1.0 + 2 * j, z0});
+      if (coloured) {
+        const int k = (i + j) % 3;
+        c = c.SetProperties(3, [k](double* p, vec3, const double*) {
+          p[0] = k == 0, p[1] = k == 1, p[2] = k == 2;
+        });
+      }
+      out.push_back(c);
+    }
   return out;
 }
 
@@ -49,6 +59,15 @@ std::vector<Case> Cases() {
   cases.push_back({"plate_minus_cylinder_grid", [] {
                      std::vector<Manifold> parts{Manifold::Cube({20, 20, 3})};
                      for (Manifold& c : CylinderGrid(0.6, 5, -1)) parts.push_back(c);
+                     return Manifold::BatchBoolean(parts, OpType::Subtract);
+                   }});
+  cases.push_back({"coloured_cylinder_grid_union", [] {
+                     return Manifold::BatchBoolean(CylinderGrid(1.2, 10, 0, true), OpType::Add);
+                   }});
+  // Pockets, not through-cuts: their tops are coplanar with the plate's.
+  cases.push_back({"plate_with_100_pockets", [] {
+                     std::vector<Manifold> parts{Manifold::Cube({20, 20, 3})};
+                     for (Manifold& c : CylinderGrid(0.6, 2, 1)) parts.push_back(c);
                      return Manifold::BatchBoolean(parts, OpType::Subtract);
                    }});
   cases.push_back({"refine_flat_box_0.5", [] {
@@ -76,8 +95,10 @@ int main(int argc, char** argv) {
       runs = std::max(1, std::atoi(argv[++i]));
     } else if (!std::strcmp(argv[i], "--case") && i + 1 < argc) {
       only = argv[++i];
+    } else if (!std::strcmp(argv[i], "--3d")) {
+      kernel::SetPrismBooleans(false);  // every boolean in 3D, for comparison
     } else {
-      std::fprintf(stderr, "usage: bench_kernel [--json] [--runs N] [--case NAME]\n");
+      std::fprintf(stderr, "usage: bench_kernel [--json] [--runs N] [--case NAME] [--3d]\n");
       return 2;
     }
   }

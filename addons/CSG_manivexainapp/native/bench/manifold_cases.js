@@ -13,13 +13,21 @@ function manifoldCases(wasm) {
     return { result: a.subtract(b), temps: [a, s, b] };
   }
 
-  function cylinderGrid(radius, height, z0, temps) {
+  function cylinderGrid(radius, height, z0, temps, coloured = false) {
     const out = [];
     for (let i = 0; i < 10; ++i) {
       for (let j = 0; j < 10; ++j) {
         const c = Manifold.cylinder(height, radius, radius, 32);
         temps.push(c);
-        out.push(c.translate([1 + 2 * i, 1 + 2 * j, z0]));
+        let m = c.translate([1 + 2 * i, 1 + 2 * j, z0]);
+        if (coloured) {
+          const k = (i + j) % 3;
+          temps.push(m);
+          m = m.setProperties(3, (p) => {
+            p[0] = k === 0 ? 1 : 0, p[1] = k === 1 ? 1 : 0, p[2] = k === 2 ? 1 : 0;
+          });
+        }
+        out.push(m);
       }
     }
     temps.push(...out);
@@ -44,6 +52,22 @@ function manifoldCases(wasm) {
       const plate = Manifold.cube([20, 20, 3]);
       temps.push(plate);
       return { result: Manifold.difference([plate, ...cylinderGrid(0.6, 5, -1, temps)]), temps };
+    },
+  });
+  cases.push({
+    name: 'coloured_cylinder_grid_union',
+    run: () => {
+      const temps = [];
+      return { result: Manifold.union(cylinderGrid(1.2, 10, 0, temps, true)), temps };
+    },
+  });
+  cases.push({
+    name: 'plate_with_100_pockets',
+    run: () => {
+      const temps = [];
+      const plate = Manifold.cube([20, 20, 3]);
+      temps.push(plate);
+      return { result: Manifold.difference([plate, ...cylinderGrid(0.6, 2, 1, temps)]), temps };
     },
   });
   cases.push({

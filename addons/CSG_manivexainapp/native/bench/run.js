@@ -1,7 +1,9 @@
 #!/usr/bin/env node
 // Prints the kernel benchmark as one table: our time (bench_kernel), the same cases in
 // manifold-3d's WebAssembly build, and the ratio. Figures only; nothing is asserted.
-//   node run.js [path/to/bench_kernel] [--runs N]
+// The runs are interleaved (ours, theirs, ours, ...) so that load on a shared machine hits
+// both alike; --with-3d adds a column with every boolean forced down the 3D path.
+//   node run.js [path/to/bench_kernel] [--runs N] [--with-3d]
 'use strict';
 
 const path = require('path');
@@ -9,9 +11,10 @@ const { spawnSync } = require('child_process');
 const { manifoldCases } = require('./manifold_cases.js');
 
 function parseArgs(argv) {
-  const opts = { bench: null, runs: 5 };
+  const opts = { bench: null, runs: 5, with3d: false };
   for (let i = 0; i < argv.length; ++i) {
     if (argv[i] === '--runs' && i + 1 < argv.length) opts.runs = Math.max(1, Number(argv[++i]) | 0);
+    else if (argv[i] === '--with-3d') opts.with3d = true;
     else opts.bench = argv[i];
   }
   if (!opts.bench) opts.bench = path.join(__dirname, '../../../../build/bin/bench_kernel');
@@ -24,8 +27,8 @@ function median(values) {
   return n % 2 ? v[(n - 1) / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-function runOurs(bench, runs) {
-  const res = spawnSync(bench, ['--json', '--runs', String(runs)], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'inherit'] });
+function runOurs(bench, runs, extra = []) {
+  const res = spawnSync(bench, ['--json', '--runs', String(runs), ...extra], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'inherit'] });
   if (res.error) {
     console.error(`run.js: cannot run ${bench}: ${res.error.message}`);
     return new Map();
@@ -53,25 +56,19 @@ async function loadManifold() {
   return wasm;
 }
 
-function runTheirs(wasm, runs) {
+// One pass over the cases in manifold-3d.
+function runTheirs(wasm) {
   const out = new Map();
   if (!wasm) return out;
   for (const c of manifoldCases(wasm)) {
-    const ms = [];
-    let tris = 0;
-    let volume = 0;
     try {
-      for (let r = 0; r < runs; ++r) {
-        const t0 = performance.now();
-        const { result, temps } = c.run();
-        const mesh = result.getMesh();
-        ms.push(performance.now() - t0);
-        tris = mesh.numTri;
-        volume = result.volume();
-        result.delete();
-        for (const t of temps) t.delete();
-      }
-      out.set(c.name, { triangles: tris, volume, ms: median(ms) });
+      const t0 = performance.now();
+      const { result, temps } = c.run();
+      const mesh = result.getMesh();
+      const ms = performance.now() - t0;
+      out.set(c.name, { triangles: mesh.numTri, volume: result.volume(), ms });
+      result.delete();
+      for (const t of temps) t.delete();
     } catch (e) {
       console.error(`run.js: manifold-3d ${c.name} failed: ${e && e.message ? e.message : e}`);
       out.set(c.name, { error: true });
@@ -80,17 +77,39 @@ function runTheirs(wasm, runs) {
   return out;
 }
 
+// Folds one pass into the collected runs: the times are kept, the rest is the last seen.
+function collect(into, pass) {
+  for (const [name, r] of pass) {
+    const seen = into.get(name);
+    if (r.error || (seen && seen.error)) into.set(name, { error: true });
+    else if (!seen) into.set(name, { ...r, all: [r.ms] });
+    else seen.all.push(r.ms), seen.triangles = r.triangles, seen.volume = r.volume;
+  }
+}
+
+function medians(runs) {
+  for (const r of runs.values()) if (!r.error) r.ms = median(r.all);
+  return runs;
+}
+
 function cell(v, width) {
   return String(v).padStart(width);
 }
 
 async function main() {
   const opts = parseArgs(process.argv.slice(2));
-  const ours = runOurs(opts.bench, opts.runs);
-  const theirs = runTheirs(await loadManifold(), opts.runs);
+  const wasm = await loadManifold();
+  const ours = new Map(), theirs = new Map(), solid = new Map();
+  for (let r = 0; r < opts.runs; ++r) {
+    collect(ours, runOurs(opts.bench, 1));
+    collect(theirs, runTheirs(wasm));
+    if (opts.with3d) collect(solid, runOurs(opts.bench, 1, ['--3d']));
+  }
+  medians(ours), medians(theirs), medians(solid);
   const names = [...new Set([...ours.keys(), ...theirs.keys()])];
-  console.log(`kernel benchmark: median of ${opts.runs} runs, build + operation + mesh export, ms`);
-  console.log(['case'.padEnd(28), cell('ours ms', 10), cell('tris', 8), cell('m3d ms', 10), cell('tris', 8), cell('ratio', 8), cell('volume diff', 12)].join(' '));
+  console.log(`kernel benchmark: median of ${opts.runs} interleaved runs, build + operation + mesh export, ms`);
+  console.log(['case'.padEnd(28), cell('ours ms', 10), cell('tris', 8), cell('m3d ms', 10), cell('tris', 8), cell('ratio', 8), cell('volume diff', 12),
+    ...(opts.with3d ? [cell('3D path ms', 11)] : [])].join(' '));
   const fmt = (r, key, digits) => (!r ? '-' : r.error ? 'failed' : r[key].toFixed(digits));
   for (const name of names) {
     const a = ours.get(name);
@@ -104,6 +123,7 @@ async function main() {
       cell(fmt(a, 'ms', 2), 10), cell(a && !a.error ? a.triangles : '-', 8),
       cell(fmt(b, 'ms', 2), 10), cell(b && !b.error ? b.triangles : '-', 8),
       cell(ratio, 8), cell(dv, 12),
+      ...(opts.with3d ? [cell(fmt(solid.get(name), 'ms', 2), 11)] : []),
     ].join(' '));
   }
   console.log('ratio = ours / manifold-3d (below 1 means ours is faster); volume diff is relative');

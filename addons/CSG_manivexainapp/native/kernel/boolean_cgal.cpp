@@ -17,6 +17,7 @@
 #include "kernel/manifold.h"
 #include "kernel/mesh_data.h"
 #include "kernel/mesh_topology.h"
+#include "kernel/prism_boolean.h"
 
 namespace kernel {
 
@@ -535,6 +536,8 @@ Manifold Manifold::Boolean(const Manifold& other, OpType op) const {
     if (op == OpType::Subtract) return *this;
     return Manifold();
   }
+  Manifold prism;
+  if (PrismBoolean({data_.get(), other.data_.get()}, op, &prism)) return prism;
   return ExactBoolean(*data_, *other.data_, op);
 }
 
@@ -580,6 +583,14 @@ Manifold Manifold::BatchBoolean(const std::vector<Manifold>& solids, OpType op) 
     }
     home->parts.push_back(s);
     home->boxes.push_back(box);
+  }
+  if (groups.size() > 1) {
+    // The tree below unites the groups in this order, so it is also the cap priority.
+    std::vector<const MeshData*> ordered;
+    for (const Group& g : groups)
+      for (const Manifold& m : g.parts) ordered.push_back(m.Data().get());
+    Manifold prism;
+    if (PrismBoolean(ordered, OpType::Add, &prism)) return prism;
   }
   std::vector<Manifold> merged;
   merged.reserve(groups.size());

@@ -1,0 +1,27 @@
+// Booleans of prisms over one z range, done on their outlines. Kernel-internal.
+//
+// A prism here is a solid whose vertices all lie on two planes z = lo and z = hi and whose
+// faces are horizontal caps or vertical walls (cubes, cylinders, straight extrusions, flat
+// 2D solids). Unions of prisms over the same range, and a prism minus prisms that pass
+// through it, are outlines united or cut on the outline grid and extruded once. Faces take
+// the channels the 3D booleans would give them: a wall the channels of the operand wall it
+// lies on, a cap region those of the first operand that covers it.
+#pragma once
+
+#include <vector>
+
+#include "kernel/mesh_data.h"
+
+namespace kernel {
+
+// ordered: Add unites all, the first operand that covers a cap region giving its channels;
+// Subtract removes the rest from the first. Returns false, leaving *out alone, whenever
+// the operands are not all such prisms or anything about the outline result is doubtful:
+// the caller then takes the 3D path.
+bool PrismBoolean(const std::vector<const MeshData*>& ordered, OpType op, Manifold* out);
+
+// On by default; off sends every boolean down the 3D path (tests compare the two).
+void SetPrismBooleans(bool enabled);
+bool PrismBooleansEnabled();
+
+}  // namespace kernel

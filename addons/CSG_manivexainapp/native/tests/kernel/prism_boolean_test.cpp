@@ -1,0 +1,290 @@
+// Booleans of prisms on their outlines: each case is computed both ways, on the outlines
+// and in 3D, and the results must agree in volume, extents and where each colour lies.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <ostream>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "kernel/manifold.h"
+#include "kernel/mesh_data.h"
+#include "kernel/prism_boolean.h"
+#include "mesh_checks.h"
+
+namespace {
+
+using kernel::Manifold;
+using kernel::OpType;
+using kernel::vec3;
+using kernel_test::Coloured;
+using kernel_test::IsClosed;
+
+Manifold Box(vec3 lo, vec3 hi) { return Manifold::Cube(hi - lo).Translate(lo); }
+Manifold Red(const Manifold& m) { return Coloured(m, 1, 0, 0); }
+Manifold Blue(const Manifold& m) { return Coloured(m, 0, 0, 1); }
+Manifold Green(const Manifold& m) { return Coloured(m, 0, 1, 0); }
+
+// Sends every boolean down the 3D path while alive.
+struct ThreeDOnly {
+  ThreeDOnly() { kernel::SetPrismBooleans(false); }
+  ~ThreeDOnly() { kernel::SetPrismBooleans(true); }
+};
+
+// Area and area-weighted centre of the faces of one colour facing up, down or sideways.
+struct Patch {
+  double area = 0;
+  vec3 moment;
+};
+using Look = std::map<std::tuple<std::vector<double>, int>, Patch>;
+
+Look LookOf(const Manifold& m) {
+  const kernel::MeshGL64 g = m.GetMeshGL64();
+  Look out;
+  for (size_t t = 0; t < g.NumTri(); ++t) {
+    vec3 p[3];
+    for (int k = 0; k < 3; ++k) {
+      const double* v = &g.vertProperties[g.triVerts[t * 3 + k] * g.numProp];
+      p[k] = {v[0], v[1], v[2]};
+    }
+    const vec3 u = p[1] - p[0], w = p[2] - p[0];
+    const vec3 n{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
+    const double area = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z) / 2;
+    const double* first = &g.vertProperties[g.triVerts[t * 3] * g.numProp];
+    std::vector<double> colour(first + 3, first + g.numProp);
+    const int side = n.z > 1e-9 * area ? 1 : n.z < -1e-9 * area ? -1 : 0;
+    Patch& patch = out[{colour, side}];
+    patch.area += area;
+    patch.moment = patch.moment + (p[0] + p[1] + p[2]) * (area / 3);
+  }
+  // Slivers that rounding leaves in the 3D path have no side worth comparing.
+  for (auto it = out.begin(); it != out.end();) it = it->second.area < 1e-9 ? out.erase(it) : std::next(it);
+  return out;
+}
+
+// seam: how far, in mm of wall or cap, a colour boundary may lie from the 3D path's.
+void ExpectSameSolid(const Manifold& got, const Manifold& want, double seam = 1e-6) {
+  ASSERT_TRUE(IsClosed(got));
+  const double v = want.Volume();
+  EXPECT_NEAR(got.Volume(), v, 1e-7 * std::fabs(v) + 1e-9);
+  const kernel::Box a = got.BoundingBox(), b = want.BoundingBox();
+  for (auto [x, y] : {std::pair{a.min.x, b.min.x}, std::pair{a.min.y, b.min.y}, std::pair{a.min.z, b.min.z},
+                      std::pair{a.max.x, b.max.x}, std::pair{a.max.y, b.max.y}, std::pair{a.max.z, b.max.z}})
+    EXPECT_NEAR(x, y, 1e-6);
+  EXPECT_EQ(got.NumProp(), want.NumProp());
+  const Look lg = LookOf(got), lw = LookOf(want);
+  ASSERT_EQ(lg.size(), lw.size());
+  for (const auto& [key, w] : lw) {
+    auto it = lg.find(key);
+    ASSERT_NE(it, lg.end()) << "colour missing on side " << std::get<1>(key);
+    const Patch& g = it->second;
+    const double tol = seam * (w.area + 1);
+    EXPECT_NEAR(g.area, w.area, tol) << "side " << std::get<1>(key);
+    if (w.area > 1e-9) {
+      const vec3 cg = g.moment * (1 / g.area), cw = w.moment * (1 / w.area);
+      EXPECT_NEAR(cg.x, cw.x, 10 * seam) << "side " << std::get<1>(key);
+      EXPECT_NEAR(cg.y, cw.y, 10 * seam) << "side " << std::get<1>(key);
+      EXPECT_NEAR(cg.z, cw.z, 10 * seam) << "side " << std::get<1>(key);
+    }
+  }
+}
+
+struct Case {
+  std::string name;
+  std::function<std::vector<Manifold>()> operands;
+  OpType op;
+  bool batch;  // BatchBoolean, or one two-operand boolean
+};
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+std::vector<Manifold> Grid(int n, double radius, double z0, double height, bool colour) {
+  std::vector<Manifold> out;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      Manifold c = Manifold::Cylinder(height, radius, radius, 24).Translate({1.0 + 2 * i, 1.0 + 2 * j, z0});
+      if (colour) c = (i + j) % 3 == 0 ? Red(c) : (i + j) % 3 == 1 ? Blue(c) : Green(c);
+      out.push_back(c);
+    }
+  return out;
+}
+
+Manifold Ring() {
+  const kernel::Polygons frame{{{0, 0}, {4, 0}, {4, 4}, {0, 4}}, {{1, 1}, {1, 3}, {3, 3}, {3, 1}}};
+  return Manifold::Extrude(frame, 2);
+}
+
+class PrismBooleans : public testing::TestWithParam<Case> {};
+
+TEST_P(PrismBooleans, AgreeWithThe3DPath) {
+  const Case& c = GetParam();
+  const std::vector<Manifold> ops = c.operands();
+  auto run = [&] {
+    return c.batch ? Manifold::BatchBoolean(ops, c.op) : ops[0].Boolean(ops[1], c.op);
+  };
+  // The case must really take the outline path, or the comparison shows nothing.
+  {
+    std::vector<const kernel::MeshData*> meshes;
+    for (const Manifold& m : ops) meshes.push_back(m.Data().get());
+    if (!c.batch) meshes.resize(2);
+    Manifold direct;
+    ASSERT_TRUE(kernel::PrismBoolean(meshes, c.op, &direct));
+  }
+  const Manifold outline = run();
+  Manifold solid;
+  {
+    ThreeDOnly only;
+    solid = run();
+  }
+  ExpectSameSolid(outline, solid);
+  // The result is a valid operand for the 3D path.
+  const Manifold cut = outline - Manifold::Sphere(1.5, 16).Translate({1, 1, 1});
+  EXPECT_TRUE(IsClosed(cut));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrismBooleans,
+    testing::Values(
+        Case{"coplanar_caps_first_wins", [] { return std::vector{Red(Box({0, 0, 0}, {2, 2, 2})), Blue(Box({1, 1, 0}, {3, 3, 2}))}; },
+             OpType::Add, false},
+        Case{"coplanar_caps_other_order", [] { return std::vector{Blue(Box({1, 1, 0}, {3, 3, 2})), Red(Box({0, 0, 0}, {2, 2, 2}))}; },
+             OpType::Add, false},
+        Case{"walls_on_one_line", [] { return std::vector{Red(Box({0, 0, 0}, {2, 2, 1})), Blue(Box({1, 0, 0}, {3, 2, 1}))}; },
+             OpType::Add, false},
+        Case{"uncoloured_gives_zeros", [] { return std::vector{Red(Box({0, 0, 0}, {2, 2, 2})), Box({1, 1, 0}, {3, 3, 2})}; },
+             OpType::Add, false},
+        Case{"faces_touching", [] { return std::vector{Red(Box({0, 0, 0}, {1, 2, 1})), Blue(Box({1, 0.5, 0}, {2, 1.5, 1}))}; },
+             OpType::Add, false},
+        Case{"ring_and_bar", [] { return std::vector{Green(Ring()), Red(Box({-1, 1.5, 0}, {5, 2.5, 2}))}; }, OpType::Add, false},
+        Case{"ring_fills_with_a_plug", [] { return std::vector{Ring(), Blue(Box({0.5, 0.5, 0}, {3.5, 3.5, 2}))}; }, OpType::Add, false},
+        Case{"coloured_cylinder_grid", [] { return Grid(4, 1.2, 0, 3, true); }, OpType::Add, true},
+        Case{"grid_uncoloured", [] { return Grid(4, 1.2, 0, 3, false); }, OpType::Add, true},
+        Case{"cap_priority_follows_the_groups",
+             [] {
+               // a and b share a group (boxes apart); c overlaps both and goes to the next one.
+               return std::vector{Red(Box({0, 0, 0}, {2, 2, 1})), Blue(Box({1.5, 1.5, 0}, {4, 4, 1})),
+                                  Green(Box({3, 3, 0}, {5, 5, 1}))};
+             },
+             OpType::Add, true},
+        Case{"flat_2d_solids",
+             [] {
+               const kernel::Polygons star{{{0, 0}, {6, 1}, {10, 0}, {9, 4}, {10, 6}, {5, 5}, {0, 6}, {1, 3}}};
+               return std::vector{Red(Manifold::Extrude(star, 0.2)),
+                                  Blue(Manifold::Cylinder(0.2, 3, 3, 32).Translate({9, 5, 0}))};
+             },
+             OpType::Add, false},
+        Case{"plate_through_cut_by_taller_cylinders",
+             [] {
+               std::vector<Manifold> v{Red(Box({0, 0, 0}, {8, 8, 1}))};
+               for (Manifold& c : Grid(4, 0.6, -1, 3, true)) v.push_back(c);
+               return v;
+             },
+             OpType::Subtract, true},
+        Case{"cut_with_coplanar_caps", [] { return std::vector{Red(Box({0, 0, 0}, {4, 4, 1})), Blue(Box({1, 1, 0}, {3, 5, 1}))}; },
+             OpType::Subtract, false},
+        Case{"uncoloured_cut_gives_zeros", [] { return std::vector{Red(Box({0, 0, 0}, {4, 4, 1})), Box({-1, 1, -1}, {2, 2, 2})}; },
+             OpType::Subtract, false},
+        Case{"cut_along_a_wall", [] { return std::vector{Red(Box({0, 0, 0}, {4, 4, 1})), Blue(Box({2, 0, 0}, {5, 4, 1}))}; },
+             OpType::Subtract, false}),
+    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// Random scenes of boxes and cylinders, coloured or not, united or cut: wherever the outline
+// path takes a scene, it must agree with the 3D path.
+TEST(PrismBooleans, RandomScenesAgreeWithThe3DPath) {
+  std::mt19937 rng(1812);
+  // Every other scene on a coarse grid, where walls coincide and caps touch.
+  int steps = 1024;
+  auto grid = [&](double lo, double hi) { return lo + (hi - lo) * (rng() % steps) / steps; };
+  const int scenes = 12;
+  int taken = 0;
+  for (int s = 0; s < scenes; ++s) {
+    SCOPED_TRACE("scene " + std::to_string(s));
+    const OpType op = s % 3 == 2 ? OpType::Subtract : OpType::Add;
+    steps = s % 2 ? 4 : 1024;
+    std::vector<Manifold> ops;
+    const int n = 3 + static_cast<int>(rng() % 5);
+    for (int i = 0; i < n; ++i) {
+      const bool cut = op == OpType::Subtract && i > 0;
+      const double z0 = cut ? -1 : 0, z1 = cut ? 2 : 1;
+      Manifold m;
+      if (rng() % 2) {
+        const double x = grid(0, 6), y = grid(0, 6);
+        m = Box({x, y, z0}, {x + grid(0.5, 4), y + grid(0.5, 4), z1});
+      } else {
+        m = Manifold::Cylinder(z1 - z0, grid(0.3, 2), -1, 8 + static_cast<int>(rng() % 20))
+                .Translate({grid(1, 7), grid(1, 7), z0});
+      }
+      if (op == OpType::Subtract && i == 0) m = Box({0, 0, 0}, {8, 8, 1});
+      switch (rng() % 4) {
+        case 0: m = Red(m); break;
+        case 1: m = Blue(m); break;
+        case 2: m = Green(m); break;
+        default: break;
+      }
+      ops.push_back(m);
+    }
+    std::vector<const kernel::MeshData*> meshes;
+    for (const Manifold& m : ops) meshes.push_back(m.Data().get());
+    Manifold outline;
+    if (!kernel::PrismBoolean(meshes, op, &outline)) continue;
+    ++taken;
+    Manifold solid;
+    {
+      ThreeDOnly only;
+      Manifold acc = ops[0];
+      for (size_t i = 1; i < ops.size(); ++i) acc = acc.Boolean(ops[i], op);
+      solid = acc;
+    }
+    // Where two walls cross at a shallow angle, rounding the crossing to the grid moves it
+    // along them by up to one step over the sine of the angle, and the colour seam with it.
+    ExpectSameSolid(outline, solid, 1e-4);
+  }
+  EXPECT_GT(taken, 0);
+}
+
+// Solids that are not prisms of one range, or whose outline result would be doubtful,
+// are left to the 3D path, which still gives its result.
+TEST(PrismBooleans, OtherSolidsTakeThe3DPath) {
+  struct Pair {
+    std::string name;
+    Manifold a, b;
+    OpType op;
+  };
+  const Manifold plate = Box({0, 0, 0}, {4, 4, 2});
+  const Pair pairs[] = {
+      {"other z range", plate, Box({1, 1, 0}, {5, 5, 3}), OpType::Add},
+      {"pocket, not through", plate, Box({1, 1, 1}, {3, 3, 3}), OpType::Subtract},
+      {"sphere", plate, Manifold::Sphere(1, 16).Translate({2, 2, 1}), OpType::Add},
+      {"tilted box", plate, Box({1, 1, 0}, {3, 3, 2}).Rotate(0, 0.5, 0), OpType::Add},
+      {"corners touching", plate, Box({4, 4, 0}, {6, 6, 2}).Translate({0, 0, 0}), OpType::Add},
+      {"refined walls have points between the planes", Box({0, 0, 0}, {4, 4, 0.2}).RefineToLength(0.5),
+       Box({1, 1, 0}, {5, 5, 0.2}), OpType::Add},
+      {"intersection", plate, Box({1, 1, 0}, {5, 5, 2}), OpType::Intersect},
+      {"several colours on one cap",
+       Manifold::BatchBoolean({Red(Box({0, 0, 0}, {2, 2, 1})), Blue(Box({1, 1, 0}, {3, 3, 1}))}, OpType::Add),
+       Box({2, 0, 0}, {4, 2, 1}), OpType::Add},
+  };
+  for (const Pair& p : pairs) {
+    SCOPED_TRACE(p.name);
+    Manifold r;
+    EXPECT_FALSE(kernel::PrismBoolean({p.a.Data().get(), p.b.Data().get()}, p.op, &r));
+    EXPECT_TRUE(r.IsEmpty());
+  }
+  // Corners touching has no manifold union in 3D either; the 3D path's answer stands.
+  const Manifold u = plate + Box({1, 1, 0}, {3, 3, 2}).Rotate(0, 0.5, 0);
+  EXPECT_TRUE(IsClosed(u));
+}
+
+TEST(PrismBooleans, CutThatRemovesEverythingIsEmpty) {
+  const Manifold plate = Red(Box({0, 0, 0}, {2, 2, 1}));
+  Manifold r = Box({5, 5, 5}, {6, 6, 6});
+  ASSERT_TRUE(kernel::PrismBoolean({plate.Data().get(), Box({-1, -1, -1}, {3, 3, 2}).Data().get()},
+                                   OpType::Subtract, &r));
+  EXPECT_TRUE(r.IsEmpty());
+}
+
+}  // namespace
