@@ -50,7 +50,7 @@ test('the evaluator worker starts from the inline scripts and view builds arrive
   assert.ok(cut.vertices > 0);
   assert.equal(r.seq >= 3, true);
   // Without the shell the engine bridge reports its failed load; nothing else may fail.
-  assert.deepEqual(env.errors.filter((e) => !e.startsWith('console: [CSG_manivexainapp] konnte nicht geladen werden:')), []);
+  assert.deepEqual(env.errors, []);
   await page.close();
 });
 

@@ -47,7 +47,7 @@ test('the built page starts with the start document in its store', async () => {
   assert.equal(state.profile, 'brivo');
   assert.equal(state.routes, 'VEXA3D.tabfile.updateobject');
   // Without the shell the engine bridge reports its failed load; nothing else may fail.
-  assert.deepEqual(env.errors.filter((e) => !e.startsWith('console: [CSG_manivexainapp] konnte nicht geladen werden:')), []);
+  assert.deepEqual(env.errors, []);
   await page.close();
 });
 

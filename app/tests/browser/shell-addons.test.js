@@ -39,6 +39,6 @@ test('without the shell bridge only the link remover works', async () => {
   assert.equal(r.click, true, 'downloads stay the browser\'s own');
   // Without the shell (and without its WebAssembly files) the engine add-on
   // reports its failed load; nothing else may complain.
-  assert.deepEqual(env.errors.filter((e) => !e.includes('[CSG_manivexainapp] konnte nicht geladen werden')), []);
+  assert.deepEqual(env.errors, []);
   await page.close();
 });

@@ -13,7 +13,7 @@ const HOSTILE = {
   vid: 'vidHOSTILE', lastmodify: 1, fileformat: 'vexa3d', name: '</script><img src=x onerror="window.__pwned=1">',
   visible: true,
   objects: [
-    { vid: 'h1', type: 'cube', name: '<img src=x onerror="window.__pwned=2">', color: { color: '#ff0000ff' }, size: { x: 10, y: 10, z: 10 } },
+    { vid: 'h1', type: 'cube', name: '<img src=x onerror="window.__pwned=2">', color: { color: '#ff0000ff' }, size: { x: 10, y: 10, z: 10, offset: 0 } },
     { vid: 'h2', type: 'text', name: '<!-- <script>window.__pwned=3</script>', text: { content: '</SCRIPT><script>window.__pwned=4</script>' } }
   ],
   attachments: [{ vid: 'a1', filetype: 'image/svg+xml', filename: '<svg onload="window.__pwned=5">.svg', content: '' }]
@@ -27,7 +27,7 @@ async function withDialogs(page) {
 
 test('the page boots in German with its add-ons and the start document of 28 objects', async () => {
   const page = await env.open();
-  await page.waitForSelector('#langswitch-item');
+  await page.waitForSelector('#langswitch-item', { state: 'attached' });
   const r = await page.evaluate(() => ({
     addons: Object.fromEntries(Object.entries(VEXA3Daddons).map(([k, v]) => [k, [v.status, v.version]])),
     active: VEXA3Daddons.LANG_switch.activeTag,
@@ -48,7 +48,7 @@ test('the page boots in German with its add-ons and the start document of 28 obj
   assert.equal(r.items, startDocument().objects.length);
   // Without the shell the engine add-on fails to load, as it must, and says so.
   assert.deepEqual(r.addons.CSG_manivexainapp, ['failed', '0.1.5']);
-  assert.deepEqual(env.errors.filter((e) => !e.startsWith('console: [CSG_manivexainapp] konnte nicht geladen werden:')), []);
+  assert.deepEqual(env.errors, []);
   await page.close();
 });
 
@@ -66,7 +66,8 @@ test('a start address of another origin is refused and the inline document opens
 
 test('choosing a language in its menu relabels the page and is kept for the next load', async () => {
   const page = await env.open();
-  await page.waitForSelector('#langswitch-item');
+  await page.waitForSelector('#langswitch-item', { state: 'attached' });
+  await page.click('#menubar .menu-btn');
   await page.click('#langswitch-item');
   const entries = await page.$$eval('.langswitch-menu li', (li) => li.map((e) => e.textContent));
   assert.equal(entries.length, 30);
@@ -89,7 +90,8 @@ test('choosing a language in its menu relabels the page and is kept for the next
   assert.equal(r.stored, 'en-en');
   await page.reload();
   await page.waitForFunction(() => window.VEXA3Daddons && VEXA3Daddons.LANG_switch.activeTag === 'en-en');
-  await page.waitForSelector('#langswitch-item');
+  await page.waitForSelector('#langswitch-item', { state: 'attached' });
+  await page.click('#menubar .menu-btn');
   await page.click('#langswitch-item');
   const again = await page.$$eval('.langswitch-menu li', (li) => li.map((e) => e.textContent));
   assert.deepEqual([again[0], again[2]], ['  Default (Deutsch)', '✓ English']);
@@ -137,7 +139,8 @@ test('a hostile document opens from the fragment and shows its texts literally',
   }));
   assert.deepEqual(dialogs, []);
   assert.equal(r.pwned, undefined);
-  assert.deepEqual(r.names, HOSTILE.objects.map((o) => o.name));
+  // The list shows the newest object on top.
+  assert.deepEqual(r.names, HOSTILE.objects.map((o) => o.name).reverse());
   assert.equal(r.brand, HOSTILE.name);
   assert.equal(r.injected, 0);
   await page.close();
@@ -169,7 +172,8 @@ test('the web copy of a hostile document opens in a page of its own without add-
   assert.deepEqual(r.addons, []);
   assert.equal(r.locale, true);
   assert.equal(r.pwned, undefined);
-  assert.deepEqual(r.names, HOSTILE.objects.map((o) => o.name));
+  // The list shows the newest object on top.
+  assert.deepEqual(r.names, HOSTILE.objects.map((o) => o.name).reverse());
   assert.equal(r.mode, 'CSS1Compat');
   assert.deepEqual(dialogs, []);
   await opened.close();

@@ -70,8 +70,16 @@ async function start() {
   };
 }
 
+// Without the desktop shell the engine add-on cannot load and says so on the
+// console, as it must; that one line is expected in every page test.
+const EXPECTED_WITHOUT_SHELL = '[CSG_manivexainapp] konnte nicht geladen werden:';
+
 function watch(page, errors) {
-  page.on('console', (msg) => { if (msg.type() === 'error') errors.push('console: ' + msg.text()); });
+  page.on('console', (msg) => {
+    if (msg.type() !== 'error') return;
+    if (msg.text().startsWith(EXPECTED_WITHOUT_SHELL)) return;
+    errors.push('console: ' + msg.text());
+  });
   page.on('pageerror', (err) => errors.push('page error: ' + err.message));
 }
 
