@@ -139,24 +139,9 @@
   D._remapImportVids = function (targetObjects, included) {
     var taken = new Set();
     (targetObjects || []).forEach(function (o) { if (o && typeof o.vid === 'string') taken.add(o.vid); });
-    var map = new Map();
-    var renumbered = new Set();
-    var changed = false;
-    included.forEach(function (o) {
-      if (!o || typeof o !== 'object') return;
-      var old = o.vid;
-      if (typeof old !== 'string' || old === '' || taken.has(old) || renumbered.has(old)) {
-        var fresh = U.generateVid();
-        while (taken.has(fresh)) fresh = U.generateVid();
-        if (typeof old === 'string' && old !== '') {
-          map.set(old, fresh);
-          renumbered.add(old);
-        }
-        o.vid = fresh;
-        changed = true;
-      }
-      taken.add(o.vid);
-    });
+    var renumbering = renumberVids(included, taken);
+    var map = renumbering.map;
+    var changed = renumbering.changed;
     if (!changed || map.size === 0) return included;
     var mapped = function (x) { return typeof x === 'string' && map.has(x) ? map.get(x) : x; };
     return included.map(function (o) {
@@ -182,16 +167,15 @@
     });
   };
 
-  D._mergeImportAttachments = function (target, design) {
-    if (!design || !Array.isArray(design.attachments) || design.attachments.length === 0) return;
-    if (!Array.isArray(target.attachments)) target.attachments = [];
-    var taken = new Set();
-    target.attachments.forEach(function (a) { if (a && typeof a.vid === 'string') taken.add(a.vid); });
+  // Gives every item whose vid is missing, already taken or repeated a fresh
+  // one; returns the renumbered vids (old to new) and whether any changed.
+  function renumberVids(items, taken) {
     var map = new Map();
     var renumbered = new Set();
-    design.attachments.forEach(function (a) {
-      if (!a || typeof a !== 'object') return;
-      var old = a.vid;
+    var changed = false;
+    items.forEach(function (o) {
+      if (!o || typeof o !== 'object') return;
+      var old = o.vid;
       if (typeof old !== 'string' || old === '' || taken.has(old) || renumbered.has(old)) {
         var fresh = U.generateVid();
         while (taken.has(fresh)) fresh = U.generateVid();
@@ -199,10 +183,20 @@
           map.set(old, fresh);
           renumbered.add(old);
         }
-        a.vid = fresh;
+        o.vid = fresh;
+        changed = true;
       }
-      taken.add(a.vid);
+      taken.add(o.vid);
     });
+    return { map: map, changed: changed };
+  }
+
+  D._mergeImportAttachments = function (target, design) {
+    if (!design || !Array.isArray(design.attachments) || design.attachments.length === 0) return;
+    if (!Array.isArray(target.attachments)) target.attachments = [];
+    var taken = new Set();
+    target.attachments.forEach(function (a) { if (a && typeof a.vid === 'string') taken.add(a.vid); });
+    var map = renumberVids(design.attachments, taken).map;
     if (map.size > 0) {
       (design.objects || []).forEach(function (o) {
         if (!o || typeof o !== 'object') return;

@@ -43,15 +43,7 @@ VisitSet ExtendChain(const VisitSet* visiting, const std::string& vid) {
 // The non-empty outlines of the string entries of obj[key], in list order.
 std::vector<CrossSection> MemberOutlines(VexaPipeline& p, const json& doc, const json& obj,
                                          const char* key, const VisitSet* visiting) {
-  std::vector<CrossSection> out;
-  const json& list = Jobj(obj, key);
-  if (!list.is_array()) return out;
-  for (const json& entry : list) {
-    if (!entry.is_string()) continue;
-    CrossSection cs = p.Resolve2DCrossSectionInner(doc, entry.get<std::string>(), visiting);
-    if (!cs.IsEmpty()) out.push_back(std::move(cs));
-  }
-  return out;
+  return ResolveOutlines(p, doc, Jobj(obj, key), visiting);
 }
 
 CrossSection Merge2D(VexaPipeline& p, const json& doc, const json& obj,
