@@ -1,8 +1,15 @@
-// 3D booleans. The only translation unit that sees CGAL: operands become exact-kernel
-// Surface_meshes, are corefined, and the result is rounded back to doubles.
+// 3D booleans, the only translation unit that corefines. A boolean first corefines the
+// operands' doubles with the inexact-constructions kernel and keeps that result when exact
+// predicates find it closed, outward and free of self-intersections. Every other case takes
+// the exact-constructions path, whose result is rounded back to doubles. Both paths are one
+// template on the kernel.
+#ifndef CGAL_HAS_NO_THREADS
+#define CGAL_HAS_NO_THREADS 1  // the kernel runs on one thread (kernel/manifold.h)
+#endif
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Polygon_mesh_processing/orientation.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Polygon_mesh_processing/triangulate_faces.h>
 #include <CGAL/Surface_mesh.h>
@@ -11,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <unordered_map>
 
@@ -24,25 +32,31 @@ namespace kernel {
 namespace {
 
 namespace PMP = CGAL::Polygon_mesh_processing;
-using K = CGAL::Exact_predicates_exact_constructions_kernel;
-using Point = K::Point_3;
-using Mesh = CGAL::Surface_mesh<Point>;
-using Face = Mesh::Face_index;
-using Vertex = Mesh::Vertex_index;
+using Fast = CGAL::Exact_predicates_inexact_constructions_kernel;
+using Exact = CGAL::Exact_predicates_exact_constructions_kernel;
+template <class K>
+using MeshOf = CGAL::Surface_mesh<typename K::Point_3>;
+using Face = CGAL::SM_Face_index;
+using Vertex = CGAL::SM_Vertex_index;
+using Halfedge = CGAL::SM_Halfedge_index;
 
 // Every face remembers the source face it came from: indices below the first operand's
 // face count are its faces, the next range the second operand's.
 constexpr size_t kNoOrigin = SIZE_MAX;
-using OriginMap = Mesh::Property_map<Face, size_t>;
 
-OriginMap Origins(Mesh& m) { return m.add_property_map<Face, size_t>("f:origin", kNoOrigin).first; }
+template <class Mesh>
+auto Origins(Mesh& m) {
+  return m.template add_property_map<Face, size_t>("f:origin", kNoOrigin).first;
+}
+template <class Mesh>
 size_t OriginOf(const Mesh& m, Face f) {
-  auto pm = m.property_map<Face, size_t>("f:origin");
+  auto pm = m.template property_map<Face, size_t>("f:origin");
   return pm.second ? pm.first[f] : kNoOrigin;
 }
 
 // Carries the source face through splits and copies; colours are constant per source
 // face, so this is exact. CGAL copies visitors, hence the shared slot.
+template <class Mesh>
 struct OriginVisitor : PMP::Corefinement::Default_visitor<Mesh> {
   size_t* splitting;
   explicit OriginVisitor(size_t* slot) : splitting(slot) {}
@@ -55,12 +69,20 @@ struct OriginVisitor : PMP::Corefinement::Default_visitor<Mesh> {
 
 // A boolean result before rounding, with the channels of its faces in face order.
 struct ExactMesh {
-  Mesh mesh;
+  MeshOf<Exact> mesh;
   int numProp = 0;
   std::vector<double> faceProps;
 };
 
 namespace {
+
+bool& ForcedExact() {
+  static bool forced = [] {
+    const char* e = std::getenv("VEXA_EXACT_BOOLEANS");
+    return e && *e && std::string(e) != "0";
+  }();
+  return forced;
+}
 
 // What an operand's faces look like, numbered as its corefinement mesh numbers them.
 struct Look {
@@ -69,8 +91,8 @@ struct Look {
   const std::vector<double>* faceProps;
 };
 
-Look LookOf(const MeshData& d) {
-  if (d.exact) return {d.exact->mesh.number_of_faces(), d.exact->numProp, &d.exact->faceProps};
+Look LookOf(const MeshData& d, bool exact) {
+  if (exact) return {d.exact->mesh.number_of_faces(), d.exact->numProp, &d.exact->faceProps};
   return {d.tris.size(), d.numProp, &d.faceProps};
 }
 
@@ -85,65 +107,174 @@ void CopyChannels(size_t origin, const Look& a, const Look& b, double* out) {
   for (int c = 0; c < src->numProp; ++c) out[c] = (*src->faceProps)[sf * src->numProp + c];
 }
 
-bool BuildMesh(const MeshData& d, size_t originBase, vec3 shift, Mesh& out) {
-  out.reserve(static_cast<Mesh::size_type>(d.verts.size()), static_cast<Mesh::size_type>(d.tris.size() * 3 / 2),
-              static_cast<Mesh::size_type>(d.tris.size()));
+double SignedVolume(const MeshData& d) {
+  if (d.tris.empty()) return 0;
+  const vec3 o = d.verts[d.tris[0][0]];
+  double sum = 0;
+  for (const auto& t : d.tris) {
+    const vec3 a = d.verts[t[0]] - o, b = d.verts[t[1]] - o, c = d.verts[t[2]] - o;
+    sum += a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x);
+  }
+  return sum / 6.0;
+}
+
+// `flip` builds every face turned round: an inside-out operand then bounds its volume.
+template <class Mesh>
+bool BuildMesh(const MeshData& d, size_t originBase, vec3 shift, bool flip, Mesh& out) {
+  using Point = typename Mesh::Point;
+  out.reserve(static_cast<typename Mesh::size_type>(d.verts.size()),
+              static_cast<typename Mesh::size_type>(d.tris.size() * 3 / 2),
+              static_cast<typename Mesh::size_type>(d.tris.size()));
   std::vector<Vertex> vs;
   vs.reserve(d.verts.size());
   for (const vec3& p : d.verts) vs.push_back(out.add_vertex(Point(p.x + shift.x, p.y + shift.y, p.z + shift.z)));
-  OriginMap origin = Origins(out);
+  auto origin = Origins(out);
   for (size_t f = 0; f < d.tris.size(); ++f) {
     const auto& t = d.tris[f];
-    Face face = out.add_face(vs[t[0]], vs[t[1]], vs[t[2]]);
+    Face face = flip ? out.add_face(vs[t[0]], vs[t[2]], vs[t[1]]) : out.add_face(vs[t[0]], vs[t[1]], vs[t[2]]);
     if (face == Mesh::null_face()) return false;
     origin[face] = originBase + f;
   }
   return true;
 }
 
-void ToMesh(const MeshData& d, size_t originBase, vec3 shift, Mesh& out) {
-  if (d.exact) {
-    out = d.exact->mesh;
-    const K::Vector_3 t(shift.x, shift.y, shift.z);
-    if (shift.x != 0 || shift.y != 0 || shift.z != 0)
-      for (Vertex v : out.vertices()) out.point(v) = out.point(v) + t;
-    OriginMap origin = Origins(out);
-    size_t i = 0;
-    for (Face f : out.faces()) origin[f] = originBase + i++;
+struct VecHash {
+  size_t operator()(const vec3& v) const {
+    std::hash<double> h;
+    return h(v.x) * 73856093u ^ h(v.y) * 19349663u ^ h(v.z) * 83492791u;
+  }
+};
+
+bool HasCoincidentVertices(const std::vector<vec3>& verts) {
+  std::unordered_map<vec3, uint32_t, VecHash> seen;
+  seen.reserve(verts.size());
+  for (uint32_t i = 0; i < verts.size(); ++i)
+    if (!seen.emplace(verts[i], i).second) return true;
+  return false;
+}
+
+// Two vertices at one position (parts that meet in a point, split apart so that the mesh
+// stays a halfedge mesh) make the surface touch itself, which CGAL takes for a
+// self-intersection. Every copy after the first moves a step of at most 1e-6 mm towards
+// the middle of its own fan, so the parts no longer touch.
+void SeparateCoincidentVertices(MeshData& d) {
+  std::unordered_map<vec3, uint32_t, VecHash> seen;
+  std::vector<char> moves(d.verts.size(), 0);
+  for (uint32_t i = 0; i < d.verts.size(); ++i)
+    if (!seen.emplace(d.verts[i], i).second) moves[i] = 1;
+  std::vector<vec3> sum(d.verts.size());
+  std::vector<double> shortest(d.verts.size(), INFINITY);
+  std::vector<int> count(d.verts.size(), 0);
+  for (const Tri& t : d.tris)
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t v = t[k];
+      if (!moves[v]) continue;
+      for (int j = 1; j < 3; ++j) {
+        const vec3 q = d.verts[t[(k + j) % 3]], e = q - d.verts[v];
+        sum[v] = sum[v] + q;
+        ++count[v];
+        shortest[v] = std::fmin(shortest[v], std::sqrt(e.x * e.x + e.y * e.y + e.z * e.z));
+      }
+    }
+  for (uint32_t v = 0; v < d.verts.size(); ++v) {
+    if (!moves[v] || count[v] == 0) continue;
+    const vec3 dir = sum[v] * (1.0 / count[v]) - d.verts[v];
+    const double len = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+    if (!(len > 0)) continue;
+    const double step = std::fmin(1e-6, 1e-3 * shortest[v]);
+    d.verts[v] = d.verts[v] + dir * (step / len);
+  }
+}
+
+// Parts of the surface meet in one point: at one position, or at one shared vertex.
+bool MeetsInAPoint(const MeshData& d) {
+  if (HasCoincidentVertices(d.verts)) return true;
+  if (!IsClosedOriented(d.tris)) return false;
+  MeshData copy(d, ExactCopy::Drop);
+  SplitPinchedVertices(copy);
+  return copy.verts.size() != d.verts.size();
+}
+
+// The doubles of an operand as a halfedge mesh, outward. `separate` moves apart the parts
+// that meet in one point.
+template <class Mesh>
+void DoublesToMesh(const MeshData& d, size_t originBase, vec3 shift, Mesh& out, bool separate = false) {
+  if (!AllFinite(d.verts)) throw KernelError("boolean operand has a vertex that is not a finite number");
+  const bool flip = SignedVolume(d) < 0;
+  if (!(separate && HasCoincidentVertices(d.verts)) && BuildMesh(d, originBase, shift, flip, out)) {
+    if (!CGAL::is_closed(out)) throw KernelError("boolean operand is not closed");
     return;
   }
-  if (!AllFinite(d.verts)) throw KernelError("boolean operand has a vertex that is not a finite number");
-  if (!BuildMesh(d, originBase, shift, out)) {
-    // Two parts meeting in one vertex: give each its own copy of it and try again.
-    out.clear();
-    MeshData split(d);
-    if (!IsClosedOriented(split.tris)) throw KernelError("boolean operand is not a valid closed triangle mesh");
-    SplitPinchedVertices(split);
-    if (!BuildMesh(split, originBase, shift, out))
-      throw KernelError("boolean operand is not a valid closed triangle mesh");
-  }
+  // Parts meeting in one vertex: give each its own copy of it.
+  out.clear();
+  MeshData split(d, ExactCopy::Drop);
+  if (!IsClosedOriented(split.tris)) throw KernelError("boolean operand is not a valid closed triangle mesh");
+  SplitPinchedVertices(split);
+  if (separate) SeparateCoincidentVertices(split);
+  if (!BuildMesh(split, originBase, shift, flip, out))
+    throw KernelError("boolean operand is not a valid closed triangle mesh");
   if (!CGAL::is_closed(out)) throw KernelError("boolean operand is not closed");
 }
 
-// Self-intersecting operands are repaired when CGAL can do it; the verdict of the check is
-// kept on the shared mesh so that each solid is checked only once.
-void Prepare(const MeshData& d, Mesh& m, size_t* slot) {
-  if (d.exact) return;  // exactly as CGAL built it: free of self-intersections
-  int state = d.checked.load();
-  if (state == 0) {
-    state = PMP::does_self_intersect(m) ? 2 : 1;
-    d.checked.store(state);
+void ExactToMesh(const ExactMesh& e, size_t originBase, vec3 shift, MeshOf<Exact>& out) {
+  out = e.mesh;
+  const Exact::Vector_3 t(shift.x, shift.y, shift.z);
+  if (shift.x != 0 || shift.y != 0 || shift.z != 0)
+    for (Vertex v : out.vertices()) out.point(v) = out.point(v) + t;
+  auto origin = Origins(out);
+  size_t i = 0;
+  for (Face f : out.faces()) origin[f] = originBase + i++;
+}
+
+// Decides, once per shared mesh, whether its doubles cross themselves. The test runs on an
+// inexact copy: same doubles, same exact predicates. Clean doubles make a kept exact mesh
+// unnecessary; it is dropped.
+void CheckDoubles(const MeshData& d, const MeshOf<Fast>& m) {
+  if (d.checked == 0) d.checked = PMP::does_self_intersect(m) ? 2 : 1;
+  if (d.checked == 1) d.exact.reset();
+}
+
+// The operand starts from its exact mesh: its doubles cross themselves, the exact one does not.
+bool UsesExact(const MeshData& d) { return d.exact && d.checked == 2; }
+
+double MeshVolume(const MeshOf<Exact>& m) {
+  double sum = 0;
+  for (Face f : m.faces()) {
+    std::array<vec3, 3> p;
+    int k = 0;
+    for (Vertex v : CGAL::vertices_around_face(m.halfedge(f), m)) {
+      if (k < 3) {
+        const auto& q = m.point(v);
+        p[k] = {CGAL::to_double(q.x()), CGAL::to_double(q.y()), CGAL::to_double(q.z())};
+      }
+      ++k;
+    }
+    if (k != 3) return std::nan("");
+    const vec3 &a = p[0], &b = p[1], &c = p[2];
+    sum += a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x);
   }
-  if (state == 1) return;
+  return sum / 6.0;
+}
+
+// A self-intersecting operand is repaired when CGAL can do it. The repair is taken only when
+// it leaves a valid closed triangle mesh, free of self-intersections, of the same volume;
+// CGAL's experimental repair can return broken meshes that later calls would crash on.
+void Repair(MeshOf<Exact>& m, size_t* slot) {
+  const double before = MeshVolume(m);
   bool repaired = false;
   try {
     repaired = PMP::experimental::autorefine_and_remove_self_intersections(
-        m, PMP::parameters::visitor(OriginVisitor(slot)));
+        m, PMP::parameters::visitor(OriginVisitor<MeshOf<Exact>>(slot)));
+    repaired = repaired && CGAL::is_valid_polygon_mesh(m) && CGAL::is_triangle_mesh(m) && CGAL::is_closed(m) &&
+               !PMP::does_self_intersect(m);
+    if (repaired) {
+      const double after = MeshVolume(m);
+      repaired = std::isfinite(after) && std::fabs(after - before) <= 1e-6 * std::fabs(before) + 1e-12;
+    }
   } catch (const std::exception&) {
     repaired = false;
   }
-  if (!repaired || !CGAL::is_closed(m) || PMP::does_self_intersect(m))
-    throw KernelError("boolean operand intersects itself and cannot be repaired");
+  if (!repaired) throw KernelError("boolean operand intersects itself and cannot be repaired");
 }
 
 // Faces that carry the same channels (an uncoloured pair of operands: all faces).
@@ -169,29 +300,52 @@ class SameLook {
   int np_;
 };
 
+template <class Mesh>
 struct FanVisitor : PMP::Triangulate_faces::Default_visitor<Mesh> {
-  OriginMap origin;
+  using Map = decltype(Origins(std::declval<Mesh&>()));
+  Map origin;
   size_t value;
-  FanVisitor(OriginMap o, size_t v) : origin(o), value(v) {}
+  FanVisitor(Map o, size_t v) : origin(o), value(v) {}
   void after_subface_created(Face f) { origin[f] = value; }
 };
+
+vec3 Approx(const Fast::Point_3& p) { return {p.x(), p.y(), p.z()}; }
+vec3 Approx(const Exact::Point_3& p) {
+  return {CGAL::to_double(p.x()), CGAL::to_double(p.y()), CGAL::to_double(p.z())};
+}
+
+// A box that surely holds the point: the interval of each coordinate.
+struct PointBox {
+  double lo[3], hi[3];
+};
+template <class Point>
+PointBox BoxOf(const Point& p) {
+  PointBox b;
+  const auto x = CGAL::to_interval(p.x()), y = CGAL::to_interval(p.y()), z = CGAL::to_interval(p.z());
+  b.lo[0] = x.first, b.hi[0] = x.second, b.lo[1] = y.first, b.hi[1] = y.second, b.lo[2] = z.first,
+  b.hi[2] = z.second;
+  return b;
+}
 
 // Triangulates the planar face of `start` by cutting off ears. Validity rests on exact
 // orientation tests of the face's own points (`side` is the orientation of a triangle that
 // faces the right way), so no point has to be constructed; among the valid ears the best
 // shaped is cut first. Leaves the face alone and returns false when it finds no ear.
-bool ClipEars(Mesh& m, Mesh::Halfedge_index start, CGAL::Orientation side, OriginMap origin, size_t o) {
+template <class Mesh, class Map>
+bool ClipEars(Mesh& m, Halfedge start, CGAL::Orientation side, Map origin, size_t o) {
+  using Point = typename Mesh::Point;
   if (side == CGAL::COLLINEAR) return false;
-  std::vector<Mesh::Halfedge_index> hs;  // hs[i] ends at polygon corner i
+  std::vector<Halfedge> hs;  // hs[i] ends at polygon corner i
   for (auto hc : CGAL::halfedges_around_face(start, m)) hs.push_back(hc);
   const size_t n = hs.size();
   if (n < 4) return n == 3;
   std::vector<Point> pts;
   std::vector<vec3> approx;
+  std::vector<PointBox> boxes;
   for (auto hc : hs) {
     pts.push_back(m.point(m.target(hc)));
-    const Point& p = pts.back();
-    approx.push_back({CGAL::to_double(p.x()), CGAL::to_double(p.y()), CGAL::to_double(p.z())});
+    approx.push_back(Approx(pts.back()));
+    boxes.push_back(BoxOf(pts.back()));
   }
   auto minAngleCos = [&](size_t a, size_t b, size_t c) {
     // The largest cosine among the corners: smaller is better shaped.
@@ -202,11 +356,20 @@ bool ClipEars(Mesh& m, Mesh::Halfedge_index start, CGAL::Orientation side, Origi
     };
     return std::max({cosAt(a, b, c), cosAt(b, c, a), cosAt(c, a, b)});
   };
+  // A point whose box lies wholly outside the triangle's box is outside the closed triangle,
+  // so it is strictly outside one of its edges: the exact tests would say so too.
+  auto outsideBox = [&](size_t a, size_t b, size_t c, size_t q) {
+    for (int k = 0; k < 3; ++k) {
+      const double lo = std::min({boxes[a].lo[k], boxes[b].lo[k], boxes[c].lo[k]});
+      const double hi = std::max({boxes[a].hi[k], boxes[b].hi[k], boxes[c].hi[k]});
+      if (boxes[q].hi[k] < lo || boxes[q].lo[k] > hi) return true;
+    }
+    return false;
+  };
   // Plan all cuts first so that a failure leaves the mesh untouched.
-  std::vector<size_t> ring(n);
-  for (size_t i = 0; i < n; ++i) ring[i] = i;
-  std::vector<size_t> cuts;  // corner whose ear is cut, as an index into the ring at that time
-  std::vector<size_t> left = ring;
+  std::vector<size_t> cuts;  // corner whose ear is cut
+  std::vector<size_t> left(n);
+  for (size_t i = 0; i < n; ++i) left[i] = i;
   while (left.size() > 3) {
     const size_t r = left.size();
     size_t best = SIZE_MAX;
@@ -217,7 +380,7 @@ bool ClipEars(Mesh& m, Mesh::Halfedge_index start, CGAL::Orientation side, Origi
       bool empty = true;
       for (size_t j = 0; j < r && empty; ++j) {
         const size_t q = left[j];
-        if (q == a || q == b || q == c) continue;
+        if (q == a || q == b || q == c || outsideBox(a, b, c, q)) continue;
         empty = CGAL::coplanar_orientation(pts[a], pts[b], pts[q]) == -side ||
                 CGAL::coplanar_orientation(pts[b], pts[c], pts[q]) == -side ||
                 CGAL::coplanar_orientation(pts[c], pts[a], pts[q]) == -side;
@@ -238,7 +401,7 @@ bool ClipEars(Mesh& m, Mesh::Halfedge_index start, CGAL::Orientation side, Origi
   // rest of the face.
   std::vector<size_t> prev(n), next(n);
   for (size_t i = 0; i < n; ++i) prev[i] = (i + n - 1) % n, next[i] = (i + 1) % n;
-  std::vector<Mesh::Halfedge_index> into(hs);  // current halfedge of the face ending at corner i
+  std::vector<Halfedge> into(hs);  // current halfedge of the face ending at corner i
   for (size_t b : cuts) {
     const size_t a = prev[b], c = next[b];
     const auto h3 = CGAL::Euler::split_face(into[a], into[c], m);
@@ -254,9 +417,11 @@ bool ClipEars(Mesh& m, Mesh::Halfedge_index start, CGAL::Orientation side, Origi
 // Corefinement keeps every point where two coplanar faces' edges crossed, and repeated
 // booleans on flat parts (copies of one part side by side) pile them up. A vertex whose
 // faces all lie in one plane, facing the same way and looking the same, is taken out and
-// its fan retriangulated; the surface does not move.
+// its fan retriangulated; the surface does not move. Every decision is an exact predicate.
+template <class Mesh>
 void RemoveFlatVertices(Mesh& m, const SameLook& same) {
-  OriginMap origin = Origins(m);
+  using Point = typename Mesh::Point;
+  auto origin = Origins(m);
   std::vector<Vertex> link;
   std::vector<Face> fan;
   std::vector<Vertex> todo(m.vertices().begin(), m.vertices().end());
@@ -287,13 +452,12 @@ void RemoveFlatVertices(Mesh& m, const SameLook& same) {
 
     // Cheap rejection on the approximations before the exact tests.
     const Point pv = m.point(v);  // a copy: the vertex may be removed below
-    auto approx = [](const Point& p) { return vec3{CGAL::to_double(p.x()), CGAL::to_double(p.y()), CGAL::to_double(p.z())}; };
-    const vec3 av = approx(pv);
+    const vec3 av = Approx(pv);
     const size_t k = link.size();
     std::vector<vec3> normals(k);
     for (size_t i = 0; i < k && ok; ++i) {
       // The fan's faces are (v, link[i+1], link[i]) around the target.
-      const vec3 u = approx(m.point(link[(i + 1) % k])) - av, w = approx(m.point(link[i])) - av;
+      const vec3 u = Approx(m.point(link[(i + 1) % k])) - av, w = Approx(m.point(link[i])) - av;
       const vec3 n{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
       const double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
       if (!(len > 0)) ok = false;
@@ -309,19 +473,17 @@ void RemoveFlatVertices(Mesh& m, const SameLook& same) {
     if (CGAL::collinear(pv, p1, p2)) continue;
     for (size_t i = 2; i < k && ok; ++i) ok = CGAL::coplanar(pv, p1, p2, m.point(link[i]));
     if (!ok) continue;
-    const K::Vector_3 ref = CGAL::cross_product(p2 - pv, p1 - pv);
-    for (size_t i = 0; i < k && ok; ++i) {
-      const K::Vector_3 n = CGAL::cross_product(m.point(link[(i + 1) % k]) - pv, m.point(link[i]) - pv);
-      ok = CGAL::is_positive(CGAL::scalar_product(ref, n));
-    }
+    // In one plane, every fan face turns the same way as the first.
+    const CGAL::Orientation side = CGAL::coplanar_orientation(pv, p2, p1);
+    for (size_t i = 1; i < k && ok; ++i)
+      ok = CGAL::coplanar_orientation(pv, m.point(link[(i + 1) % k]), m.point(link[i])) == side;
     if (!ok) continue;
 
     const auto border = CGAL::Euler::remove_center_vertex(h, m);
     const Face merged = m.face(border);
     origin[merged] = o0;
-    if (ClipEars(m, border, CGAL::coplanar_orientation(pv, m.point(link[1]), m.point(link[0])), origin, o0))
-      continue;
-    if (!PMP::triangulate_face(merged, m, PMP::parameters::visitor(FanVisitor(origin, o0)))) {
+    if (ClipEars(m, border, side, origin, o0)) continue;
+    if (!PMP::triangulate_face(merged, m, PMP::parameters::visitor(FanVisitor<Mesh>(origin, o0)))) {
       // Put the vertex back as it was.
       const auto hv = CGAL::Euler::add_center_vertex(border, m);
       m.point(m.target(hv)) = pv;
@@ -330,7 +492,8 @@ void RemoveFlatVertices(Mesh& m, const SameLook& same) {
   }
 }
 
-double ToDouble(const K::FT& x, bool* rounded) {
+double ToDouble(double x, bool*) { return x; }
+double ToDouble(const Exact::FT& x, bool* rounded) {
   const auto& app = x.approx();
   if (app.inf() == app.sup()) return app.inf();
   *rounded = true;
@@ -338,21 +501,15 @@ double ToDouble(const K::FT& x, bool* rounded) {
   return CGAL::to_double(x.approx());
 }
 
-struct VecHash {
-  size_t operator()(const vec3& v) const {
-    std::hash<double> h;
-    return h(v.x) * 73856093u ^ h(v.y) * 19349663u ^ h(v.z) * 83492791u;
-  }
-};
-
 // Rounds the result to doubles. Points that round to the same position are joined, unless
 // that breaks the surface; then every exact vertex keeps its own.
+template <class Mesh>
 MeshData FromMesh(const Mesh& m, const Look& a, const Look& b, bool* rounded) {
   std::vector<vec3> exactVerts;
   std::unordered_map<Vertex, uint32_t> idOf;
   idOf.reserve(m.number_of_vertices());
   for (Vertex v : m.vertices()) {
-    const Point& p = m.point(v);
+    const auto& p = m.point(v);
     idOf.emplace(v, static_cast<uint32_t>(exactVerts.size()));
     exactVerts.push_back({ToDouble(p.x(), rounded), ToDouble(p.y(), rounded), ToDouble(p.z(), rounded)});
   }
@@ -396,16 +553,14 @@ MeshData FromMesh(const Mesh& m, const Look& a, const Look& b, bool* rounded) {
   out.tris = std::move(tris);
   if (out.numProp > 0) {
     out.faceProps.assign(out.tris.size() * out.numProp, 0.0);
-    for (size_t f = 0; f < out.tris.size(); ++f) {
-      CopyChannels(origins[f], a, b, &out.faceProps[f * out.numProp]);
-    }
+    for (size_t f = 0; f < out.tris.size(); ++f) CopyChannels(origins[f], a, b, &out.faceProps[f * out.numProp]);
   }
   CompactVertices(out);
   if (!out.tris.empty() && IsClosedOriented(out.tris)) {
     if (*rounded) {
       // Rounding can flatten a sliver into a zero-area triangle, which the next boolean
       // would take for a self-intersection.
-      using P = CGAL::Epick::Point_3;
+      using P = Fast::Point_3;
       auto pt = [](const vec3& v) { return P(v.x, v.y, v.z); };
       FlipCaps(
           out, [&](const vec3& a, const vec3& b, const vec3& c) { return CGAL::collinear(pt(a), pt(b), pt(c)); },
@@ -418,7 +573,7 @@ MeshData FromMesh(const Mesh& m, const Look& a, const Look& b, bool* rounded) {
   return out;
 }
 
-std::shared_ptr<const ExactMesh> KeepExact(Mesh&& m, const Look& a, const Look& b) {
+std::shared_ptr<const ExactMesh> KeepExact(MeshOf<Exact>&& m, const Look& a, const Look& b) {
   auto e = std::make_shared<ExactMesh>();
   m.collect_garbage();
   e->numProp = std::max(a.numProp, b.numProp);
@@ -432,39 +587,89 @@ std::shared_ptr<const ExactMesh> KeepExact(Mesh&& m, const Look& a, const Look& 
   return e;
 }
 
-// false when CGAL declines because the result would not be a manifold surface.
-bool Corefine(const MeshData& a, const MeshData& b, OpType op, vec3 shift, MeshData* result, bool* rounded) {
-  // result is filled in place: MeshData is not assignable.
-  Mesh A, B;
-  const Look la = LookOf(a), lb = LookOf(b);
-  ToMesh(a, 0, {0, 0, 0}, A);
-  ToMesh(b, la.numFaces, shift, B);
-  size_t slot = kNoOrigin;
-  Prepare(a, A, &slot);
-  Prepare(b, B, &slot);
-
-  auto np = PMP::parameters::visitor(OriginVisitor(&slot)).throw_on_self_intersection(true);
+template <class Mesh, class NP>
+bool Corefine(Mesh& A, Mesh& B, OpType op, const NP& np) {
   auto none = PMP::parameters::default_values();
+  switch (op) {
+    case OpType::Add: return PMP::corefine_and_compute_union(A, B, A, np, none, none);
+    case OpType::Subtract: return PMP::corefine_and_compute_difference(A, B, A, np, none, none);
+    case OpType::Intersect: return PMP::corefine_and_compute_intersection(A, B, A, np, none, none);
+  }
+  return false;
+}
+
+// The inexact-constructions path. Fills `result` and returns true only when the rounded-free
+// result is closed, outward and free of self-intersections; false leaves the decision to the
+// exact path. The operands' meshes have been built and checked by the caller.
+bool FastBoolean(MeshOf<Fast>& A, MeshOf<Fast>& B, const Look& la, const Look& lb, OpType op, MeshData* result) {
+  size_t slot = kNoOrigin;
   bool ok = false;
   try {
-    switch (op) {
-      case OpType::Add: ok = PMP::corefine_and_compute_union(A, B, A, np, none, none); break;
-      case OpType::Subtract: ok = PMP::corefine_and_compute_difference(A, B, A, np, none, none); break;
-      case OpType::Intersect: ok = PMP::corefine_and_compute_intersection(A, B, A, np, none, none); break;
-    }
+    ok = Corefine(A, B, op, PMP::parameters::visitor(OriginVisitor<MeshOf<Fast>>(&slot)).throw_on_self_intersection(true));
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (!ok) return false;
+  RemoveFlatVertices(A, SameLook(la, lb));
+  bool rounded = false;
+  MeshData r = FromMesh(A, la, lb, &rounded);
+  if (!r.tris.empty()) {
+    if (!IsClosedOriented(r.tris) || !(SignedVolume(r) > 0)) return false;
+    MeshOf<Fast> check;
+    DoublesToMesh(r, 0, {0, 0, 0}, check);
+    if (PMP::does_self_intersect(check)) return false;
+  }
+  r.checked = 1;
+  *result = std::move(r);
+  return true;
+}
+
+// The exact-constructions path for one placement of the second operand. false when CGAL
+// declines because the result would not be a manifold surface.
+bool ExactCorefine(const MeshData& a, const MeshData& b, OpType op, vec3 shift, bool separate, MeshData* result) {
+  using Mesh = MeshOf<Exact>;
+  Mesh A, B;
+  // A kept exact mesh that is not a valid halfedge mesh is not used: its doubles are.
+  const bool ea = UsesExact(a) && CGAL::is_valid_polygon_mesh(a.exact->mesh);
+  const bool eb = UsesExact(b) && CGAL::is_valid_polygon_mesh(b.exact->mesh);
+  const Look la = LookOf(a, ea), lb = LookOf(b, eb);
+  size_t slot = kNoOrigin;
+  if (ea) ExactToMesh(*a.exact, 0, {0, 0, 0}, A);
+  else DoublesToMesh(a, 0, {0, 0, 0}, A, separate);
+  if (eb) ExactToMesh(*b.exact, la.numFaces, shift, B);
+  else DoublesToMesh(b, la.numFaces, shift, B, separate);
+  // Corefinement of a mesh that crosses itself is undefined behaviour, so every mesh built
+  // here is known to be clean or checked again: moved or separated doubles are new points.
+  // Parts moved apart may have been all that crossed.
+  auto prepare = [&](const MeshData& d, bool usesExact, Mesh& m, bool changed) {
+    if (usesExact) return;  // exactly as CGAL built it, or moved exactly
+    const bool crossing = changed ? PMP::does_self_intersect(m) : d.checked == 2;
+    if (crossing) Repair(m, &slot);
+  };
+  const bool moved = shift.x != 0 || shift.y != 0 || shift.z != 0;
+  prepare(a, ea, A, separate || (!ea && UsesExact(a)));
+  prepare(b, eb, B, separate || moved || (!eb && UsesExact(b)));
+  if (!CGAL::is_valid_polygon_mesh(A) || !CGAL::is_valid_polygon_mesh(B) || !CGAL::is_triangle_mesh(A) ||
+      !CGAL::is_triangle_mesh(B) || !CGAL::is_closed(A) || !CGAL::is_closed(B))
+    throw KernelError("boolean operand is not a valid closed triangle mesh");
+
+  bool ok = false;
+  try {
+    ok = Corefine(A, B, op, PMP::parameters::visitor(OriginVisitor<Mesh>(&slot)).throw_on_self_intersection(true));
   } catch (const PMP::Corefinement::Self_intersection_exception&) {
     throw KernelError("boolean operand intersects itself");
   }
   if (!ok) return false;
   RemoveFlatVertices(A, SameLook(la, lb));
-  MeshData r = FromMesh(A, la, lb, rounded);
-  result->verts.swap(r.verts);
-  result->tris.swap(r.tris);
-  result->numProp = r.numProp;
-  result->faceProps.swap(r.faceProps);
-  if (!result->tris.empty() && !IsClosedOriented(result->tris))
+  bool rounded = false;
+  MeshData r = FromMesh(A, la, lb, &rounded);
+  if (!r.tris.empty() && !IsClosedOriented(r.tris))
     throw KernelError("boolean result could not be rounded to a closed surface");
-  if (*rounded && !result->tris.empty()) result->exact = KeepExact(std::move(A), la, lb);
+  // Unrounded, the result is exactly what CGAL built: free of self-intersections. Rounded,
+  // the exact mesh stays until the next boolean has checked the doubles.
+  if (!rounded) r.checked = 1;
+  else if (!r.tris.empty()) r.exact = KeepExact(std::move(A), la, lb);
+  *result = std::move(r);
   return true;
 }
 
@@ -478,27 +683,50 @@ const char* OpName(OpType op) {
 }
 
 Manifold ExactBoolean(const MeshData& a, const MeshData& b, OpType op) {
-  // Solids that touch only along an edge have no manifold union; moving the second one by
-  // far less than any printable feature makes them either overlap or part.
+  // Parts of one operand that meet in a point touch themselves, which CGAL can take for a
+  // crossing: the next try moves them apart by at most 1e-6 mm. Solids that touch only along
+  // an edge have no manifold union, and touching faces can look like a crossing too: moving
+  // the second operand by far less than any printable feature makes them overlap or part.
+  // The first failure is the one reported.
   const double d = 1e-6;
   const vec3 dir{0.4242640687119285 * d, 0.5656854249492381 * d, 0.7071067811865476 * d};
-  const vec3 shifts[] = {{0, 0, 0}, dir, dir * -1.0};
-  try {
-    for (const vec3& s : shifts) {
-      MeshData r;
-      bool rounded = false;
-      if (!Corefine(a, b, op, s, &r, &rounded)) continue;
-      Manifold out = MakeManifold(std::move(r));
-      // Unrounded, the result is exactly what CGAL built: free of self-intersections.
-      if (!rounded && !out.IsEmpty()) out.Data()->checked.store(1);
-      return out;
+  const bool pinched = MeetsInAPoint(a) || MeetsInAPoint(b);
+  const struct {
+    vec3 shift;
+    bool separate;
+  } tries[] = {{{0, 0, 0}, false}, {{0, 0, 0}, true}, {dir, pinched}, {dir * -1.0, pinched}};
+  std::string failure;
+  for (const auto& t : tries) {
+    if (t.separate && !pinched && t.shift == vec3{0, 0, 0}) continue;
+    MeshData r;
+    try {
+      if (!ExactCorefine(a, b, op, t.shift, t.separate, &r)) continue;
+    } catch (const KernelError& e) {
+      if (failure.empty()) failure = e.what();
+      continue;
+    } catch (const std::exception& e) {
+      if (failure.empty()) failure = std::string("3D ") + OpName(op) + " failed: " + e.what();
+      continue;
     }
-  } catch (const KernelError&) {
-    throw;
-  } catch (const std::exception& e) {
-    throw KernelError(std::string("3D ") + OpName(op) + " failed: " + e.what());
+    return MakeManifold(std::move(r));
   }
+  if (!failure.empty()) throw KernelError(failure);
   throw KernelError(std::string("3D ") + OpName(op) + " has no manifold result (solids touch along an edge)");
+}
+
+Manifold TwoOperands(const MeshData& a, const MeshData& b, OpType op) {
+  // Both operands' doubles are checked on inexact copies; those copies are also the input
+  // of the inexact path.
+  MeshOf<Fast> A, B;
+  DoublesToMesh(a, 0, {0, 0, 0}, A);
+  DoublesToMesh(b, a.tris.size(), {0, 0, 0}, B);
+  CheckDoubles(a, A);
+  CheckDoubles(b, B);
+  if (!ForcedExact() && a.checked == 1 && b.checked == 1) {
+    MeshData r;
+    if (FastBoolean(A, B, LookOf(a, false), LookOf(b, false), op, &r)) return MakeManifold(std::move(r));
+  }
+  return ExactBoolean(a, b, op);
 }
 
 // A balanced tree keeps every operand's share of the work logarithmic.
@@ -514,7 +742,72 @@ Manifold Tree(std::vector<Manifold> parts, OpType op) {
   return parts.front();
 }
 
+template <class Point>
+Point Mapped(const Point& p, const mat3x4& t) {
+  using K = typename CGAL::Kernel_traits<Point>::Kernel;
+  using FT = typename K::FT;
+  const auto& r = t.m;
+  if (r[0][0] == 1 && r[1][1] == 1 && r[2][2] == 1 && r[0][1] == 0 && r[0][2] == 0 && r[1][0] == 0 &&
+      r[1][2] == 0 && r[2][0] == 0 && r[2][1] == 0)
+    return p + typename K::Vector_3(r[0][3], r[1][3], r[2][3]);
+  auto row = [&](int i) { return FT(r[i][0]) * p.x() + FT(r[i][1]) * p.y() + FT(r[i][2]) * p.z() + FT(r[i][3]); };
+  return Point(row(0), row(1), row(2));
+}
+
 }  // namespace
+
+void Manifold::SetExactBooleans(bool on) { ForcedExact() = on; }
+bool Manifold::ExactBooleans() { return ForcedExact(); }
+
+std::shared_ptr<const ExactMesh> TransformExact(const ExactMesh& e, const mat3x4& t, bool reverse) {
+  auto out = std::make_shared<ExactMesh>(e);
+  for (Vertex v : out->mesh.vertices()) out->mesh.point(v) = Mapped(out->mesh.point(v), t);
+  if (reverse) {
+    // Reversing keeps the face numbering, so the channels stay with their faces.
+    PMP::reverse_face_orientations(out->mesh);
+  }
+  return out;
+}
+
+std::shared_ptr<const ExactMesh> RecolourExact(const ExactMesh& e, int numProp, const Manifold::PropertyFn& f) {
+  auto out = std::make_shared<ExactMesh>(e);
+  out->numProp = numProp;
+  out->faceProps.assign(out->mesh.number_of_faces() * static_cast<size_t>(numProp), 0.0);
+  if (!f || numProp <= 0) return out;
+  size_t i = 0;
+  for (Face face : out->mesh.faces()) {
+    vec3 c{0, 0, 0};
+    int k = 0;
+    for (Vertex v : CGAL::vertices_around_face(out->mesh.halfedge(face), out->mesh)) c = c + Approx(out->mesh.point(v)), ++k;
+    const double* old = e.numProp > 0 ? &e.faceProps[i * e.numProp] : nullptr;
+    f(&out->faceProps[i * numProp], c * (1.0 / k), old);
+    ++i;
+  }
+  return out;
+}
+
+std::shared_ptr<const ExactMesh> ConcatenateExact(const std::vector<const MeshData*>& parts, int numProp) {
+  auto out = std::make_shared<ExactMesh>();
+  out->numProp = numProp;
+  for (const MeshData* p : parts) {
+    if (!p) continue;
+    MeshOf<Exact> m;
+    int np = p->numProp;
+    const std::vector<double>* props = &p->faceProps;
+    if (p->exact) {
+      m = p->exact->mesh;
+      np = p->exact->numProp;
+      props = &p->exact->faceProps;
+    } else {
+      DoublesToMesh(*p, 0, {0, 0, 0}, m);
+    }
+    const size_t nf = m.number_of_faces();
+    CGAL::copy_face_graph(m, out->mesh);
+    for (size_t f = 0; f < nf; ++f)
+      for (int k = 0; k < numProp; ++k) out->faceProps.push_back(k < np ? (*props)[f * np + k] : 0.0);
+  }
+  return out;
+}
 
 Manifold Manifold::Boolean(const Manifold& other, OpType op) const {
   const bool ea = IsEmpty(), eb = other.IsEmpty();
@@ -538,7 +831,7 @@ Manifold Manifold::Boolean(const Manifold& other, OpType op) const {
   }
   Manifold prism;
   if (PrismBoolean({data_.get(), other.data_.get()}, op, &prism)) return prism;
-  return ExactBoolean(*data_, *other.data_, op);
+  return TwoOperands(*data_, *other.data_, op);
 }
 
 Manifold Manifold::BatchBoolean(const std::vector<Manifold>& solids, OpType op) {

@@ -1,6 +1,8 @@
 // Solids: closed, outward-oriented triangle meshes with optional per-face property
 // channels (colours). Values are immutable and share their mesh, so copies are cheap.
 // Nothing here includes CGAL; the booleans are done in their own translation unit.
+// The kernel runs on one thread: CGAL is built without its thread support, and solids
+// cache what they learn about themselves without locks.
 #pragma once
 
 #include <functional>
@@ -47,7 +49,11 @@ class Manifold {
   MeshGL GetMeshGL() const;
   MeshGL64 GetMeshGL64() const;
 
-  // Booleans. Throw KernelError when the result cannot be computed.
+  // Booleans. Throw KernelError when the result cannot be computed. Operands are taken as
+  // the volume they bound (an inside-out mesh counts as turned round). When two solids touch
+  // only along an edge and CGAL finds no manifold result, the second operand is moved by
+  // about 1e-6 mm and the boolean retried: that result then differs from the exact one by
+  // that much near the moved operand's surface.
   Manifold Boolean(const Manifold& other, OpType op) const;
   static Manifold BatchBoolean(const std::vector<Manifold>& solids, OpType op);
   Manifold operator+(const Manifold& o) const { return Boolean(o, OpType::Add); }
@@ -79,6 +85,12 @@ class Manifold {
   // counts as below it. The result is normalised by the positive fill rule.
   Polygons Slice(double height = 0) const;
   Polygons Project() const;  // silhouette on the XY plane
+
+  // Booleans first corefine the doubles with inexact constructions and keep that result when
+  // exact predicates find it clean; otherwise they take the exact path. This forces the exact
+  // path for every boolean (the environment variable VEXA_EXACT_BOOLEANS=1 does the same).
+  static void SetExactBooleans(bool on);
+  static bool ExactBooleans();
 
   // Kernel-internal access; see kernel/mesh_data.h.
   explicit Manifold(std::shared_ptr<const MeshData> data, Status status = Status::NoError);

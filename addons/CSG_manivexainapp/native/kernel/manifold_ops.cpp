@@ -38,7 +38,9 @@ Manifold Manifold::Transform(const mat3x4& t) const {
   const double det = Determinant(t);
   // A flattening map leaves no volume behind.
   if (det == 0 || !std::isfinite(det)) return Manifold();
-  MeshData m(*data_);
+  // The exact mesh follows the map exactly: its points are rationals.
+  MeshData m(*data_, ExactCopy::Drop);
+  if (data_->exact) m.exact = TransformExact(*data_->exact, t, det < 0);
   for (vec3& p : m.verts) {
     const auto& r = t.m;
     p = {r[0][0] * p.x + r[0][1] * p.y + r[0][2] * p.z + r[0][3],
@@ -54,7 +56,12 @@ Manifold Manifold::Transform(const mat3x4& t) const {
 Manifold Manifold::Translate(vec3 v) const {
   if (IsEmpty()) return Manifold();
   if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return Manifold();
-  MeshData m(*data_);
+  MeshData m(*data_, ExactCopy::Drop);
+  if (data_->exact) {
+    mat3x4 t;
+    t.m[0][3] = v.x, t.m[1][3] = v.y, t.m[2][3] = v.z;
+    m.exact = TransformExact(*data_->exact, t, false);
+  }
   for (vec3& p : m.verts) p = p + v;
   return MakeManifold(std::move(m));
 }
@@ -88,7 +95,8 @@ Manifold Manifold::Mirror(vec3 n) const {
 
 Manifold Manifold::Warp(const std::function<void(vec3&)>& f) const {
   if (IsEmpty() || !f) return *this;
-  MeshData m(*data_);
+  // An arbitrary map of the doubles: the exact mesh cannot follow it.
+  MeshData m(*data_, ExactCopy::Drop);
   for (vec3& p : m.verts) f(p);
   return MakeManifold(std::move(m));
 }
@@ -96,7 +104,8 @@ Manifold Manifold::Warp(const std::function<void(vec3&)>& f) const {
 Manifold Manifold::SetProperties(int numProp, const PropertyFn& f) const {
   if (IsEmpty()) return Manifold();
   if (numProp < 0) numProp = 0;
-  MeshData m(*data_);
+  MeshData m(*data_, ExactCopy::Drop);
+  if (data_->exact) m.exact = RecolourExact(*data_->exact, numProp, f);
   const int oldNp = data_->numProp;
   m.numProp = numProp;
   m.faceProps.assign(m.tris.size() * numProp, 0.0);

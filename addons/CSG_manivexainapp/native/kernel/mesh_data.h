@@ -2,7 +2,6 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -15,30 +14,46 @@ namespace kernel {
 
 struct ExactMesh;  // defined by the boolean layer
 
+// Whether a copy of a mesh takes the exact mesh along. Operations that move every point by
+// a map the exact mesh can follow (translations, affine maps, new channels) keep it and
+// update it themselves; operations that move points arbitrarily drop it.
+enum class ExactCopy { Keep, Drop };
+
 struct MeshData {
   std::vector<vec3> verts;
   std::vector<std::array<uint32_t, 3>> tris;  // counter-clockwise seen from outside
   int numProp = 0;                             // extra channels per face
   std::vector<double> faceProps;               // numProp values per triangle
 
-  // Cached result of the self-intersection check before the first boolean:
-  // 0 unknown, 1 clean, 2 self-intersecting.
-  mutable std::atomic<int> checked{0};
+  // Cached result of the self-intersection check of these doubles before their first
+  // boolean: 0 unknown, 1 clean, 2 self-intersecting. The kernel runs on one thread.
+  mutable int checked = 0;
 
-  // The exact mesh that a boolean result was rounded from. Rounding can make a valid
-  // result touch or cross itself; the next boolean starts from this instead. Never copied:
-  // a copy is made to be changed.
-  std::shared_ptr<const ExactMesh> exact;
+  // The exact mesh that a boolean result was rounded from, while rounding may have made the
+  // doubles touch or cross themselves. The next boolean checks the doubles first and drops
+  // it when they are clean; otherwise it starts from this instead.
+  mutable std::shared_ptr<const ExactMesh> exact;
 
   MeshData() = default;
-  MeshData(const MeshData& o)
-      : verts(o.verts), tris(o.tris), numProp(o.numProp), faceProps(o.faceProps), checked(0) {}
-  MeshData(MeshData&& o) noexcept
-      : verts(std::move(o.verts)), tris(std::move(o.tris)), numProp(o.numProp),
-        faceProps(std::move(o.faceProps)), checked(0), exact(std::move(o.exact)) {}
+  MeshData(const MeshData& o, ExactCopy e)
+      : verts(o.verts), tris(o.tris), numProp(o.numProp), faceProps(o.faceProps),
+        exact(e == ExactCopy::Keep ? o.exact : nullptr) {}
+  MeshData(MeshData&& o) noexcept = default;
+  MeshData(const MeshData&) = delete;
+  MeshData& operator=(const MeshData&) = delete;
+  MeshData& operator=(MeshData&&) noexcept = default;
 };
 
 // Wraps a mesh that the kernel built itself and knows to be closed and oriented.
 Manifold MakeManifold(MeshData&& mesh);
+
+// The exact mesh under an affine map; `reverse` turns every face (maps that mirror).
+std::shared_ptr<const ExactMesh> TransformExact(const ExactMesh& e, const mat3x4& m, bool reverse);
+// The exact mesh with new channels: f is asked once per face at its centroid.
+std::shared_ptr<const ExactMesh> RecolourExact(const ExactMesh& e, int numProp,
+                                               const Manifold::PropertyFn& f);
+// Parts side by side as one exact mesh, channels padded to numProp; parts without an exact
+// mesh contribute their doubles.
+std::shared_ptr<const ExactMesh> ConcatenateExact(const std::vector<const MeshData*>& parts, int numProp);
 
 }  // namespace kernel

@@ -141,6 +141,11 @@ Manifold Concatenate(const std::vector<const MeshData*>& parts) {
         out.faceProps.push_back(k < p->numProp ? p->faceProps[f * p->numProp + k] : 0.0);
     }
   }
+  for (const MeshData* p : parts)
+    if (p && p->exact) {
+      out.exact = ConcatenateExact(parts, out.numProp);
+      break;
+    }
   return MakeManifold(std::move(out));
 }
 

@@ -97,7 +97,7 @@ double TotalArea(const CL::Paths& ps) {
 
 // Reads the footprint and walls of a prism; false when the solid is not one.
 bool Detect(const MeshData& d, Prism* p, Originals* originals) {
-  if (d.tris.empty() || d.checked.load() == 2) return false;
+  if (d.tris.empty() || d.checked == 2) return false;
   double lo = INFINITY, hi = -INFINITY;
   for (const auto& t : d.tris)
     for (uint32_t i : t) lo = std::fmin(lo, d.verts[i].z), hi = std::fmax(hi, d.verts[i].z);

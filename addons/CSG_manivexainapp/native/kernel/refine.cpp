@@ -154,11 +154,73 @@ class Refiner {
   std::unordered_map<uint64_t, EdgePoints> edges_;
 };
 
+// Rows of pieces leave diagonals inside the faces that can be longer than the length.
+// Splitting the longest remaining edge at its middle, in both its triangles, keeps the mesh
+// closed and never makes a longer edge (a median is never longer than the longer of the
+// two sides beside it), so repeating it until none is too long ends.
+void SplitLongEdges(MeshData& m, double length) {
+  struct Long {
+    double len;
+    uint32_t a, b;
+    bool operator<(const Long& o) const { return len < o.len; }
+  };
+  auto key = [](uint32_t a, uint32_t b) { return (static_cast<uint64_t>(a) << 32) | b; };
+  std::unordered_map<uint64_t, uint32_t> faceOf;  // directed edge -> face
+  faceOf.reserve(m.tris.size() * 3);
+  std::vector<Long> heap;
+  auto add = [&](uint32_t f) {
+    const Tri& t = m.tris[f];
+    for (int i = 0; i < 3; ++i) {
+      const uint32_t a = t[i], b = t[(i + 1) % 3];
+      faceOf[key(a, b)] = f;
+      const double len = Length(m.verts[b] - m.verts[a]);
+      if (a < b && len > length) {
+        heap.push_back({len, a, b});
+        std::push_heap(heap.begin(), heap.end());
+      }
+    }
+  };
+  for (uint32_t f = 0; f < m.tris.size(); ++f) add(f);
+  auto place = [&](uint32_t f, Tri t) {
+    for (int i = 0; i < 3; ++i) faceOf.erase(key(m.tris[f][i], m.tris[f][(i + 1) % 3]));
+    m.tris[f] = t;
+  };
+  while (!heap.empty()) {
+    std::pop_heap(heap.begin(), heap.end());
+    const Long e = heap.back();
+    heap.pop_back();
+    auto f1 = faceOf.find(key(e.a, e.b)), f2 = faceOf.find(key(e.b, e.a));
+    if (f1 == faceOf.end() || f2 == faceOf.end()) continue;  // split already
+    const uint32_t fa = f1->second, fb = f2->second;
+    auto third = [&](uint32_t f) {
+      for (uint32_t v : m.tris[f])
+        if (v != e.a && v != e.b) return v;
+      return e.a;
+    };
+    const uint32_t c = third(fa), d = third(fb);
+    const uint32_t mid = static_cast<uint32_t>(m.verts.size());
+    m.verts.push_back((m.verts[e.a] + m.verts[e.b]) * 0.5);
+    // (a, b, c) and (b, a, d) become (a, mid, c), (mid, b, c), (b, mid, d), (mid, a, d).
+    const uint32_t ga = static_cast<uint32_t>(m.tris.size()), gb = ga + 1;
+    m.tris.push_back({});
+    m.tris.push_back({});
+    for (uint32_t f : {fa, fb})
+      for (int k = 0; k < m.numProp; ++k) m.faceProps.push_back(m.faceProps[f * m.numProp + k]);
+    place(fa, {e.a, mid, c});
+    place(fb, {e.b, mid, d});
+    m.tris[ga] = {mid, e.b, c};
+    m.tris[gb] = {mid, e.a, d};
+    for (uint32_t f : {fa, fb, ga, gb}) add(f);
+  }
+}
+
 }  // namespace
 
 Manifold Manifold::RefineToLength(double length) const {
   if (IsEmpty() || !(length > 0) || !std::isfinite(length)) return *this;
-  return MakeManifold(Refiner(*data_, length).Run());
+  MeshData out = Refiner(*data_, length).Run();
+  SplitLongEdges(out, length);
+  return MakeManifold(std::move(out));
 }
 
 // Joins vertices closer than the tolerance and drops the faces that collapse. Kept only when

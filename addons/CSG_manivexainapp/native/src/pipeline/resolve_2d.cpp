@@ -1,6 +1,7 @@
 #include "pipeline/resolve_2d.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <vector>
 
@@ -23,6 +24,9 @@ namespace {
 // view can bend and shade them like any other mesh.
 constexpr double kFlatEdgeLength = 0.5;
 constexpr int kRefineFromSegments = 32;
+// About this many triangles at most per flat solid: a large outline gets longer edges
+// instead of tens of millions of triangles (8 per square of the edge length, both faces).
+constexpr double kFlatTriangleBudget = 5e5;
 // Lift of each flat object above the one before it.
 constexpr double kFlatLiftStep = 0.05;
 
@@ -235,7 +239,10 @@ Manifold Build2DObject(VexaPipeline& p, const json& doc, const json& obj, const 
   if (solid.IsEmpty()) return solid;
   const double z = ZOffsetFor2DObject(doc, vid);
   if (z != 0) solid = solid.Translate({0, 0, z});
-  if (refineSegments >= kRefineFromSegments) solid = solid.RefineToLength(kFlatEdgeLength);
+  if (refineSegments >= kRefineFromSegments) {
+    const double budgetLength = std::sqrt(8 * std::fabs(cs.Area()) / kFlatTriangleBudget);
+    solid = solid.RefineToLength(std::max(kFlatEdgeLength, budgetLength));
+  }
   return solid;
 }
 

@@ -1,5 +1,7 @@
 #include "pipeline/vexa_pipeline.h"
 
+#include <iostream>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -95,8 +97,10 @@ Manifold VexaPipeline::BuildAll(const json& doc, const VisitSet* visiting) {
       if (type == "parameter" || vid.empty()) continue;
       Manifold solid = BuildInner(doc, vid, visiting);
       if (!solid.IsEmpty()) solids.push_back(std::move(solid));
-    } catch (const std::exception&) {
-      // One object that cannot be built does not spoil the others.
+    } catch (const std::exception& e) {
+      // One object that cannot be built does not spoil the others, but it is not left out
+      // without a word.
+      std::cerr << "_all_: " << Js(element, "vid", "") << " left out: " << e.what() << '\n';
     }
   }
   // A failed union is not one object's fault: leaving solids out would answer a wrong

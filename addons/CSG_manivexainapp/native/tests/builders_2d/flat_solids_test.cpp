@@ -80,16 +80,24 @@ TEST(FlatSolid, RefinedFromViewResolutionsOn) {
                         Obj("req", "circle", {{"diameter", 10}})};
   const Manifold coarse = BuildFlat(objects, "r", 16);
   EXPECT_EQ(coarse.NumTri(), 12u);
-  // Edges of the outline are cut into pieces of at most 0.5; the rows inside the faces
-  // join them with edges of about that length.
+  // No edge, on the outline or inside the faces, is longer than 0.5.
   const Manifold fine = BuildFlat(objects, "r", 96);
-  EXPECT_LE(LongestEdge(fine), 1.0);
+  EXPECT_LE(LongestEdge(fine), 0.5 + 1e-6);  // exported as floats
   EXPECT_GT(fine.NumTri(), 10u * 20u * 2u);
   EXPECT_NEAR(fine.Volume(), 50 * 0.001, 1e-9);
   // A circle's own segment count decides, not the request's.
   EXPECT_GT(LongestEdge(BuildFlat(objects, "own", 96)), 3);
-  EXPECT_LE(LongestEdge(BuildFlat(objects, "req", 96)), 1.0);
+  EXPECT_LE(LongestEdge(BuildFlat(objects, "req", 96)), 0.5 + 1e-6);
   EXPECT_GT(LongestEdge(BuildFlat(objects, "req", 16)), 3);
+}
+
+// A metre-wide outline at 0.5 mm would be tens of millions of triangles: its refinement is
+// bounded instead, and the solid stays whole.
+TEST(FlatSolid, LargeOutlinesKeepToATriangleBudget) {
+  const Manifold big = BuildFlat(json::array({Obj("r", "rectangle", {{"x", 1000}, {"y", 1000}})}), "r", 96);
+  EXPECT_LT(big.NumTri(), 1500000u);
+  EXPECT_GT(big.NumTri(), 100000u);
+  EXPECT_NEAR(big.Volume(), 1e6 * 0.001, 1e-6);
 }
 
 TEST(FlatSolid, EmptyOutlinesBuildNothing) {

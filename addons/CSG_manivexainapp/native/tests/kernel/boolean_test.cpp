@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "kernel/cross_section.h"
 #include "kernel/manifold.h"
 #include "kernel/mesh_data.h"
 #include "mesh_checks.h"
@@ -247,7 +248,9 @@ TEST(BooleanInput, SolidsSharingOneVertexGiveAResultOrAClearError) {
   try {
     const Manifold r = pair + Box({0.5, -1, -1}, {2, 2, 2});
     EXPECT_TRUE(IsClosed(r));
-    EXPECT_NEAR(r.Volume(), 13.5 + 2.0 / 6 - 0.125 / 6, 1e-12);  // the box takes the tip x > 0.5
+    // The box takes the tip x > 0.5; where CGAL sees the shared vertex as a crossing, the two
+    // tetrahedra are moved apart by at most 1e-6 first.
+    EXPECT_NEAR(r.Volume(), 13.5 + 2.0 / 6 - 0.125 / 6, 1e-5);
   } catch (const KernelError& e) {
     EXPECT_NE(std::string(e.what()).find("intersects itself"), std::string::npos) << e.what();
   }
@@ -285,6 +288,136 @@ TEST(BooleanIdentity, RandomSolids) {
     EXPECT_NEAR(d.Volume(), a.Volume() - n.Volume(), tol);
     EXPECT_TRUE(IsClosed(u));
     if (d.Volume() > tol) EXPECT_TRUE(IsClosed(d));
+  }
+}
+
+// Runs a test body on the exact path and restores the switch afterwards.
+class ExactPath {
+ public:
+  ExactPath() : was_(Manifold::ExactBooleans()) { Manifold::SetExactBooleans(true); }
+  ~ExactPath() { Manifold::SetExactBooleans(was_); }
+
+ private:
+  bool was_;
+};
+
+// A result rounded from exact points keeps its exact mesh through the maps that can follow
+// it. Marking the doubles as crossing makes the next boolean start from the exact mesh, so
+// the result shows whether the exact mesh was moved, turned and coloured with the doubles.
+TEST(BooleanExactMesh, FollowsMovesTurnsMirrorsColoursAndCopies) {
+  const ExactPath exactPath;
+  const Manifold r = Manifold::Sphere(2, 24) - Manifold::Sphere(2, 24).Translate({1.1, 0.3, 0.7});
+  ASSERT_TRUE(r.Data()->exact) << "the crossing points should have been rounded";
+  const Manifold red = Coloured(r, 1, 0, 0);
+  const struct {
+    const char* name;
+    Manifold solid;
+  } cases[] = {
+      {"moved", r.Translate({5, -3, 2})},
+      {"turned", r.Rotate(30, 45, 90)},
+      {"mirrored", r.Mirror({1, 0, 0})},
+      {"coloured", red},
+      {"side by side", red + r.Translate({10, 0, 0})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.solid.Data()->exact);
+    c.solid.Data()->checked = 2;
+    const kernel::Box box = c.solid.BoundingBox();
+    const Manifold all = c.solid ^ Manifold::Cube(box.max - box.min + vec3{2, 2, 2}).Translate(box.min - vec3{1, 1, 1});
+    EXPECT_TRUE(IsClosed(all));
+    EXPECT_NEAR(all.Volume(), c.solid.Volume(), 1e-9 * c.solid.Volume());
+    const kernel::Box got = all.BoundingBox();
+    EXPECT_NEAR(got.min.x, box.min.x, 1e-9);
+    EXPECT_NEAR(got.max.y, box.max.y, 1e-9);
+    EXPECT_NEAR(got.max.z, box.max.z, 1e-9);
+    if (c.solid.NumProp() > 0) EXPECT_TRUE(Colours(all).count({1, 0, 0}));
+  }
+  // An arbitrary warp cannot be followed: the exact mesh goes.
+  EXPECT_FALSE(r.Warp([](vec3& p) { p.x *= 1.5; }).Data()->exact);
+}
+
+// Nested booleans of turned solids: an exact mesh is carried only while the rounded doubles
+// cross themselves, so the chain does not grow its exact numbers level by level.
+TEST(BooleanExactMesh, IsDroppedOnceTheRoundedDoublesAreClean) {
+  const ExactPath exactPath;
+  Manifold r = Manifold::Cube({10, 10, 10}, true);
+  for (int i = 1; i <= 8; ++i) {
+    const Manifold prev = r;
+    r = r ^ Manifold::Cube({10, 10, 10}, true).Rotate(7.5 * i, 30, 45 * i);
+    ASSERT_FALSE(r.IsEmpty());
+    EXPECT_NE(prev.Data()->checked, 0);
+    if (prev.Data()->checked == 1) EXPECT_FALSE(prev.Data()->exact);
+  }
+  EXPECT_TRUE(IsClosed(r));
+  EXPECT_GT(r.Volume(), 0);
+  EXPECT_LT(r.Volume(), 1000);
+}
+
+// Both paths give the same solids.
+TEST(BooleanPaths, InexactAndExactAgree) {
+  const std::function<Manifold()> makers[] = {
+      [] { return Manifold::Sphere(2, 48) - Manifold::Sphere(2, 48).Translate({1.1, 0.3, 0.7}); },
+      [] { return Box({0, 0, 0}, {4, 4, 1}) - Manifold::Cylinder(1, 1, 1, 32).Translate({2, 2, 0.5}); },
+      [] {
+        std::vector<Manifold> grid;
+        for (int i = 0; i < 3; ++i)
+          for (int j = 0; j < 3; ++j) grid.push_back(Manifold::Cylinder(2, 0.8, 0.8, 24).Translate({1.0 * i, 1.0 * j, 0}));
+        return Manifold::BatchBoolean(grid, OpType::Add);
+      },
+      [] { return Manifold::Cube({3, 3, 3}, true).Rotate(10, 20, 30) ^ Manifold::Sphere(1.9, 32); },
+  };
+  const bool was = Manifold::ExactBooleans();
+  for (size_t i = 0; i < std::size(makers); ++i) {
+    SCOPED_TRACE(i);
+    Manifold::SetExactBooleans(false);
+    const Manifold fast = makers[i]();
+    Manifold::SetExactBooleans(true);
+    const Manifold exact = makers[i]();
+    EXPECT_TRUE(IsClosed(fast));
+    EXPECT_NEAR(fast.Volume(), exact.Volume(), 1e-9 * exact.Volume());
+  }
+  Manifold::SetExactBooleans(was);
+}
+
+// Operands the next boolean used to refuse or turn into their complement.
+TEST(BooleanInput, PinchedAndInsideOutOperandsGiveTheirSolid) {
+  // Cubes that meet in one corner, united: the corner vertex is split in two.
+  const Manifold corner = Box({0, 0, 0}, {1, 1, 1}) + Box({1, 1, 1}, {2, 2, 2});
+  // A torus whose hole closes to a point on the axis.
+  const Manifold torus =
+      Manifold::Revolve(kernel::CrossSection::Circle(3, 24).Translate({3, 0}).ToPolygons(), 24);
+  // A cube with every triangle reversed, as an inside-out mesh file gives it.
+  kernel::MeshGL64 g = Box({0, 0, 0}, {2, 2, 2}).GetMeshGL64();
+  for (size_t t = 0; t < g.NumTri(); ++t) std::swap(g.triVerts[t * 3 + 1], g.triVerts[t * 3 + 2]);
+  const Manifold insideOut(g);
+  ASSERT_NEAR(insideOut.Volume(), -8, 1e-12);
+
+  const Manifold atCorner = Box({0.75, 0.75, 0.75}, {1.25, 1.25, 1.25});
+  const Manifold atAxis = Box({-1, -1, -1}, {1, 1, 1});
+  const Manifold half = Box({1, 1, 1}, {3, 3, 3});
+  const struct {
+    const char* name;
+    Manifold a, b;
+    OpType op;
+    double volume, tol;
+  } cases[] = {
+      {"corner minus a cube at the corner", corner, atCorner, OpType::Subtract, 2 - 2 * 0.015625, 1e-5},
+      {"corner and a cube at the corner", corner, atCorner, OpType::Add, 2 + 0.125 - 2 * 0.015625, 1e-5},
+      {"torus minus a cube at the axis", torus, atAxis, OpType::Subtract,
+       torus.Volume() - (torus ^ atAxis).Volume(), 1e-5},
+      {"inside-out cube and a cube", insideOut, half, OpType::Add, 15, 1e-9},
+      {"inside-out cube minus a cube", insideOut, half, OpType::Subtract, 7, 1e-9},
+      {"cube minus an inside-out cube", half, insideOut, OpType::Subtract, 7, 1e-9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Manifold r;
+    ASSERT_NO_THROW(r = c.a.Boolean(c.b, c.op));
+    EXPECT_TRUE(IsClosed(r));
+    EXPECT_NEAR(r.Volume(), c.volume, c.tol);
+    // ... and the result is a good operand again.
+    EXPECT_NO_THROW(r - Box({0.9, 0.9, 0.9}, {1.1, 1.1, 1.1}).Translate({0.01, 0.02, 0.03}));
   }
 }
 

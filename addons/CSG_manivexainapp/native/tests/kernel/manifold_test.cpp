@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -347,6 +348,18 @@ size_t VertsOnLine(const Manifold& m, double y, double z) {
   return n;
 }
 
+double LongestEdge(const Manifold& m) {
+  const MeshGL64 g = m.GetMeshGL64();
+  double longest = 0;
+  for (size_t t = 0; t < g.NumTri(); ++t)
+    for (int k = 0; k < 3; ++k) {
+      const double* p = &g.vertProperties[g.triVerts[t * 3 + k] * g.numProp];
+      const double* q = &g.vertProperties[g.triVerts[t * 3 + (k + 1) % 3] * g.numProp];
+      longest = std::max(longest, std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]));
+    }
+  return longest;
+}
+
 TEST(Refine, EdgesAreCutIntoFloorLengthPlusOnePieces) {
   const Manifold c = Manifold::Cube({2, 2, 2});
   const Manifold r = c.RefineToLength(1);
@@ -364,6 +377,10 @@ TEST(Refine, EdgesAreCutIntoFloorLengthPlusOnePieces) {
   EXPECT_TRUE(IsClosed(rs));
   EXPECT_NEAR(rs.Volume(), s.Volume(), 1e-9 * s.Volume());
   EXPECT_EQ(Colours(rs), (std::set<std::vector<double>>{{0, 1, 0}}));
+  // No edge, inside a face or on its border, is longer than asked.
+  EXPECT_LE(LongestEdge(rs), 0.3);
+  EXPECT_LE(LongestEdge(c.RefineToLength(0.7)), 0.7);
+  EXPECT_LE(LongestEdge(Manifold::Cylinder(3, 7, 2, 40).RefineToLength(0.5)), 0.5);
   EXPECT_EQ(c.RefineToLength(0).NumTri(), 12u);
   EXPECT_EQ(c.RefineToLength(-1).NumTri(), 12u);
   EXPECT_EQ(c.RefineToLength(std::nan("")).NumTri(), 12u);
@@ -376,6 +393,7 @@ TEST(Refine, FlatPlateAndRunawayRequests) {
   EXPECT_NEAR(r.Volume(), 5, 1e-9);
   EXPECT_GT(r.NumTri(), 40000u);
   EXPECT_LT(r.NumTri(), 200000u);
+  EXPECT_LE(LongestEdge(r), 0.5);
   EXPECT_THROW(plate.RefineToLength(1e-6), kernel::KernelError);
 }
 

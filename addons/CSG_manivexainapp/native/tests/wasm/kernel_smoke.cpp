@@ -48,7 +48,8 @@ int main() {
     Check("cube minus moved cube: volume", Near(diff.Volume(), 7, 1e-9), diff.Volume(), 7);
     Check("cube minus moved cube: closed", IsClosed(diff), IsClosed(diff), 1);
     kernel::Box box = diff.BoundingBox();
-    Check("cube minus moved cube: box max x", box.max.x == 2, box.max.x, 2);
+    // The inexact-constructions path may place crossing points an ulp off.
+    Check("cube minus moved cube: box max x", Near(box.max.x, 2, 1e-12), box.max.x, 2);
 
     // Sphere minus the same sphere moved by half its radius. Union, intersection and
     // difference must agree with each other.
