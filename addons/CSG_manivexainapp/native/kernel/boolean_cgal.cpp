@@ -17,6 +17,8 @@
 #include <CGAL/boost/graph/helpers.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -54,8 +56,28 @@ size_t OriginOf(const Mesh& m, Face f) {
   return pm.second ? pm.first[f] : kNoOrigin;
 }
 
+struct TimeLimit {
+  double seconds = 0;
+  std::chrono::steady_clock::time_point deadline;
+};
+
+TimeLimit& Limit() {
+  static TimeLimit limit;
+  return limit;
+}
+
+void CheckTimeLimit() {
+  const TimeLimit& l = Limit();
+  if (l.seconds > 0 && std::chrono::steady_clock::now() > l.deadline) {
+    char text[96];
+    std::snprintf(text, sizeof text, "booleans stopped: the request took longer than %g s", l.seconds);
+    throw TimeLimitError(text);
+  }
+}
+
 // Carries the source face through splits and copies; colours are constant per source
-// face, so this is exact. CGAL copies visitors, hence the shared slot.
+// face, so this is exact. CGAL copies visitors, hence the shared slot. Its progress calls
+// also end a corefinement that runs past the request's time limit.
 template <class Mesh>
 struct OriginVisitor : PMP::Corefinement::Default_visitor<Mesh> {
   size_t* splitting;
@@ -63,6 +85,9 @@ struct OriginVisitor : PMP::Corefinement::Default_visitor<Mesh> {
   void before_subface_creations(Face f, Mesh& m) { *splitting = OriginOf(m, f); }
   void after_subface_created(Face f, Mesh& m) { Origins(m)[f] = *splitting; }
   void after_face_copy(Face src, const Mesh& ms, Face tgt, Mesh& mt) { Origins(mt)[tgt] = OriginOf(ms, src); }
+  void progress_filtering_intersections(double) const { CheckTimeLimit(); }
+  void edge_face_intersections_step() const { CheckTimeLimit(); }
+  void intersection_of_coplanar_faces_step() const { CheckTimeLimit(); }
 };
 
 }  // namespace
@@ -237,44 +262,11 @@ void CheckDoubles(const MeshData& d, const MeshOf<Fast>& m) {
 // The operand starts from its exact mesh: its doubles cross themselves, the exact one does not.
 bool UsesExact(const MeshData& d) { return d.exact && d.checked == 2; }
 
-double MeshVolume(const MeshOf<Exact>& m) {
-  double sum = 0;
-  for (Face f : m.faces()) {
-    std::array<vec3, 3> p;
-    int k = 0;
-    for (Vertex v : CGAL::vertices_around_face(m.halfedge(f), m)) {
-      if (k < 3) {
-        const auto& q = m.point(v);
-        p[k] = {CGAL::to_double(q.x()), CGAL::to_double(q.y()), CGAL::to_double(q.z())};
-      }
-      ++k;
-    }
-    if (k != 3) return std::nan("");
-    const vec3 &a = p[0], &b = p[1], &c = p[2];
-    sum += a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x);
-  }
-  return sum / 6.0;
-}
-
-// A self-intersecting operand is repaired when CGAL can do it. The repair is taken only when
-// it leaves a valid closed triangle mesh, free of self-intersections, of the same volume;
-// CGAL's experimental repair can return broken meshes that later calls would crash on.
-void Repair(MeshOf<Exact>& m, size_t* slot) {
-  const double before = MeshVolume(m);
-  bool repaired = false;
-  try {
-    repaired = PMP::experimental::autorefine_and_remove_self_intersections(
-        m, PMP::parameters::visitor(OriginVisitor<MeshOf<Exact>>(slot)));
-    repaired = repaired && CGAL::is_valid_polygon_mesh(m) && CGAL::is_triangle_mesh(m) && CGAL::is_closed(m) &&
-               !PMP::does_self_intersect(m);
-    if (repaired) {
-      const double after = MeshVolume(m);
-      repaired = std::isfinite(after) && std::fabs(after - before) <= 1e-6 * std::fabs(before) + 1e-12;
-    }
-  } catch (const std::exception&) {
-    repaired = false;
-  }
-  if (!repaired) throw KernelError("boolean operand intersects itself and cannot be repaired");
+// A self-intersecting operand is refused. CGAL 5.5's experimental repair
+// (autorefine_and_remove_self_intersections) crashes on some valid inputs (coplanar
+// crossings of turned copies), and no check can rule those out beforehand.
+[[noreturn]] void Repair(MeshOf<Exact>&, size_t*) {
+  throw KernelError("boolean operand intersects itself and cannot be repaired");
 }
 
 // Faces that carry the same channels (an uncoloured pair of operands: all faces).
@@ -606,6 +598,8 @@ bool FastBoolean(MeshOf<Fast>& A, MeshOf<Fast>& B, const Look& la, const Look& l
   bool ok = false;
   try {
     ok = Corefine(A, B, op, PMP::parameters::visitor(OriginVisitor<MeshOf<Fast>>(&slot)).throw_on_self_intersection(true));
+  } catch (const TimeLimitError&) {
+    throw;
   } catch (const std::exception&) {
     return false;
   }
@@ -698,9 +692,12 @@ Manifold ExactBoolean(const MeshData& a, const MeshData& b, OpType op) {
   std::string failure;
   for (const auto& t : tries) {
     if (t.separate && !pinched && t.shift == vec3{0, 0, 0}) continue;
+    CheckTimeLimit();
     MeshData r;
     try {
       if (!ExactCorefine(a, b, op, t.shift, t.separate, &r)) continue;
+    } catch (const TimeLimitError&) {
+      throw;
     } catch (const KernelError& e) {
       if (failure.empty()) failure = e.what();
       continue;
@@ -715,6 +712,7 @@ Manifold ExactBoolean(const MeshData& a, const MeshData& b, OpType op) {
 }
 
 Manifold TwoOperands(const MeshData& a, const MeshData& b, OpType op) {
+  CheckTimeLimit();
   // Both operands' doubles are checked on inexact copies; those copies are also the input
   // of the inexact path.
   MeshOf<Fast> A, B;
@@ -757,6 +755,12 @@ Point Mapped(const Point& p, const mat3x4& t) {
 }  // namespace
 
 void Manifold::SetExactBooleans(bool on) { ForcedExact() = on; }
+void Manifold::SetTimeLimit(double seconds) {
+  Limit().seconds = seconds;
+  Limit().deadline = std::chrono::steady_clock::now() +
+                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                         std::chrono::duration<double>(seconds > 0 ? seconds : 0));
+}
 bool Manifold::ExactBooleans() { return ForcedExact(); }
 
 std::shared_ptr<const ExactMesh> TransformExact(const ExactMesh& e, const mat3x4& t, bool reverse) {

@@ -22,6 +22,13 @@ class KernelError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Thrown when the time limit of a request is used up (SetTimeLimit): the whole request is
+// over, not only the boolean that noticed it.
+class TimeLimitError : public KernelError {
+ public:
+  using KernelError::KernelError;
+};
+
 class Manifold {
  public:
   Manifold();  // the empty solid
@@ -91,6 +98,10 @@ class Manifold {
   // path for every boolean (the environment variable VEXA_EXACT_BOOLEANS=1 does the same).
   static void SetExactBooleans(bool on);
   static bool ExactBooleans();
+  // Booleans started more than `seconds` after this call throw KernelError instead of
+  // running: a request that would take minutes ends with a clear message. 0 or less: no
+  // limit (the default).
+  static void SetTimeLimit(double seconds);
 
   // Kernel-internal access; see kernel/mesh_data.h.
   explicit Manifold(std::shared_ptr<const MeshData> data, Status status = Status::NoError);

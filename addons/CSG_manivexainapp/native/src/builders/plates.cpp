@@ -28,6 +28,8 @@ template <typename Op>
 Manifold WithChamfer(const Manifold& without, const char* what, Op op) {
   try {
     return op();
+  } catch (const kernel::TimeLimitError&) {
+    throw;
   } catch (const kernel::KernelError& e) {
     std::cerr << "plate: " << what << " left out: " << e.what() << '\n';
     return without;

@@ -97,6 +97,8 @@ Manifold VexaPipeline::BuildAll(const json& doc, const VisitSet* visiting) {
       if (type == "parameter" || vid.empty()) continue;
       Manifold solid = BuildInner(doc, vid, visiting);
       if (!solid.IsEmpty()) solids.push_back(std::move(solid));
+    } catch (const kernel::TimeLimitError&) {
+      throw;  // the rest would be left out too, and the answer a wrong shape
     } catch (const std::exception& e) {
       // One object that cannot be built does not spoil the others, but it is not left out
       // without a word.

@@ -2,6 +2,8 @@
 // input, the reply one JSON line on standard output, diagnostics on standard error.
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -16,6 +18,27 @@
 namespace {
 
 using nlohmann::json;
+
+// The kernel stops booleans at the time limit by itself, but a single step of exact
+// arithmetic can run on for minutes; this alarm, a little later, ends the process with the
+// same kind of message. Only async-signal-safe calls in the handler.
+char gLimitMessage[128];
+size_t gLimitMessageLength = 0;
+
+void OnTimeLimit(int) {
+  ssize_t ignored = write(STDERR_FILENO, gLimitMessage, gLimitMessageLength);
+  (void)ignored;
+  _exit(1);
+}
+
+void ArmTimeLimit(double seconds) {
+  constexpr double kGraceSeconds = 10;
+  const int n = std::snprintf(gLimitMessage, sizeof gLimitMessage,
+                              "booleans stopped: the request took longer than %g s\n", seconds);
+  gLimitMessageLength = n > 0 ? std::min(static_cast<size_t>(n), sizeof gLimitMessage - 1) : 0;
+  std::signal(SIGALRM, OnTimeLimit);
+  alarm(static_cast<unsigned>(std::min(seconds + kGraceSeconds, 1e6)));
+}
 using vexamanifold::StdoutGuard;
 
 int Run(const std::string& op, const StdoutGuard& guard) {
@@ -29,7 +52,9 @@ int Run(const std::string& op, const StdoutGuard& guard) {
         std::cerr << "unbekannte op: " << op << '\n';
         return 2;
       }
+      ArmTimeLimit(vexamanifold::RequestTimeLimit());
       reply = vexamanifold::RunOperation(op, request);
+      alarm(0);
     }
     std::string text = reply.dump(-1, ' ', false, json::error_handler_t::strict);
     text += '\n';

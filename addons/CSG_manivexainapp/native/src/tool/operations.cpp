@@ -1,5 +1,7 @@
 #include "tool/operations.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -65,7 +67,19 @@ bool IsKnownOperation(const std::string& op) {
 
 json ProbeReply() { return json{{"ok", true}, {"version", kVersion}}; }
 
+// How long the booleans of one request may run before it fails with a message: below the
+// shell's 600 s limit, so the user hears why.
+double RequestTimeLimit() {
+  constexpr double kDefaultSeconds = 300;
+  const char* text = std::getenv("MANIVEXA_TIME_LIMIT_S");
+  if (!text || !*text) return kDefaultSeconds;
+  char* end = nullptr;
+  const double v = std::strtod(text, &end);
+  return end != text && std::isfinite(v) && v > 0 ? v : kDefaultSeconds;
+}
+
 json RunOperation(const std::string& op, const json& request) {
+  kernel::Manifold::SetTimeLimit(RequestTimeLimit());
   if (op == "build" || op == "build_xml" || op == "cross_section")
     return BuildOrCrossSection(op, request);
   if (op == "multi_xml") return MultiXml(request);

@@ -14,6 +14,9 @@ bool IsKnownOperation(const std::string& op);
 // {"ok": true, "version": ...}
 nlohmann::json ProbeReply();
 
+// Seconds the booleans of one request may take (MANIVEXA_TIME_LIMIT_S, default 300).
+double RequestTimeLimit();
+
 // The reply of `op` (build, build_xml, multi_xml, cross_section) to `request`.
 // Throws with a message for a request that cannot be answered.
 nlohmann::json RunOperation(const std::string& op, const nlohmann::json& request);

@@ -2,7 +2,8 @@
 // anything but one clean reply line (or a clean failure with a message). A failing seed
 // prints its request, so it can be replayed:
 //   RANDOM_DOC_SEED=<seed> cli_tests --gtest_filter='RandomDocuments.*'
-// RANDOM_DOC_COUNT sets how many seeds run (default 200).
+// RANDOM_DOC_COUNT sets how many seeds run (default 200); MANIVEXA_TIME_LIMIT_S the
+// engine's limit on boolean work (default here 20 s).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,8 +26,12 @@ namespace {
 
 using nlohmann::json;
 
-// Generous for a loaded 2-core machine; a document this slow counts as a hang.
-constexpr double kTimeLimitSeconds = 20;
+// The engine's own limit on boolean work for these runs: a design that needs longer must
+// end with that clear message instead.
+constexpr const char* kEngineLimitSeconds = "20";
+// Generous for a loaded 2-core machine: the limit plus one boolean. A document still
+// running after this counts as a hang.
+constexpr double kTimeLimitSeconds = 60;
 
 // Closed and consistently oriented by position: the reply splits vertices at colour
 // seams, so indices alone cannot tell.
@@ -87,6 +92,7 @@ uint64_t EnvNumber(const char* name, uint64_t fallback) {
 }
 
 TEST(RandomDocuments, NoneCrashesHangsOrAnswersUncleanly) {
+  setenv("MANIVEXA_TIME_LIMIT_S", kEngineLimitSeconds, 0);
   std::vector<uint64_t> seeds;
   if (std::getenv("RANDOM_DOC_SEED")) {
     seeds.push_back(EnvNumber("RANDOM_DOC_SEED", 0));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include <nlohmann/json.hpp>
 
@@ -226,6 +227,25 @@ TEST(DocumentsRange, OutOfRangeCoordinatesFailClearly) {
   const RunResult r = RunTool({"build"}, req.dump());
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NEAR(DecodeMeshReply(json::parse(r.out)).Volume(), 1000, 1e-6);  // the plain cube
+}
+
+// A request whose booleans outlast the time limit ends with a message, also under "_all_",
+// where leaving the rest out would answer a wrong shape.
+TEST(DocumentsTimeLimit, BooleansPastTheLimitFailTheRequest) {
+  const json doc = Doc(json::array({{{"vid", "a"}, {"type", "cube"}},
+                                    {{"vid", "b"}, {"type", "sphere"}, {"move", {{"x", 5}}}},
+                                    {{"vid", "u"}, {"type", "union"}, {"baseObjects", {"a", "b"}}}}));
+  setenv("MANIVEXA_TIME_LIMIT_S", "0.000001", 1);
+  for (const char* vid : {"u", "_all_"}) {
+    const json req = {{"jsonStr", doc.dump()}, {"vid", vid}, {"segments", 16}};
+    const RunResult r = RunTool({"build"}, req.dump());
+    EXPECT_EQ(r.exitCode, 1) << vid;
+    EXPECT_EQ(r.out, "") << vid;
+    EXPECT_NE(r.err.find("booleans stopped: the request took longer than 1e-06 s"), std::string::npos) << r.err;
+  }
+  unsetenv("MANIVEXA_TIME_LIMIT_S");
+  const json req = {{"jsonStr", doc.dump()}, {"vid", "u"}, {"segments", 16}};
+  EXPECT_EQ(RunTool({"build"}, req.dump()).exitCode, 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <stdexcept>
 
 #ifndef MANIVEXA_CLI
@@ -24,9 +25,14 @@ RunResult RunTool(const std::vector<std::string>& args, const std::string& input
   };
   signal(SIGPIPE, SIG_IGN);  // the tool may exit without reading its input
   int in[2], out[2], err[2];
-  if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe failed");
+  // Close-on-exec, so that a tool started at the same time from another thread does not
+  // inherit these pipes and keep them open.
+  if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC))
+    throw std::runtime_error("pipe failed");
 
-  std::vector<std::string> argvStore = {MANIVEXA_CLI};
+  // MANIVEXA_CLI_UNDER_TEST runs the same tests against another build of the tool.
+  const char* other = std::getenv("MANIVEXA_CLI_UNDER_TEST");
+  std::vector<std::string> argvStore = {other && *other ? other : MANIVEXA_CLI};
   argvStore.insert(argvStore.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argvStore) argv.push_back(a.data());
