@@ -1,14 +1,12 @@
 // Builds grids of copies through the pipeline and prints the median time of a few runs:
 // disjoint copies (joined side by side) and overlapping ones (united as a balanced tree).
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "pipeline/vexa_pipeline.h"
+#include "build_timing.h"
 
 using nlohmann::json;
 
@@ -24,21 +22,8 @@ json GridDocument(const json& part, int rows, int columns, double spacing) {
 }
 
 void Run(const char* label, const json& doc, int segments, int repeats) {
-  const std::string text = doc.dump();
-  std::vector<double> ms;
-  size_t tris = 0;
-  for (int i = 0; i < repeats; ++i) {
-    vexamanifold::VexaPipeline p;
-    p.segments = segments;
-    p.wantColors = true;
-    const auto t0 = std::chrono::steady_clock::now();
-    const kernel::Manifold s = p.Build(text, "g");
-    const auto t1 = std::chrono::steady_clock::now();
-    tris = s.NumTri();
-    ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-  }
-  std::sort(ms.begin(), ms.end());
-  std::printf("%-44s %8zu tris  median %9.1f ms  (%d runs)\n", label, tris, ms[ms.size() / 2],
+  const bench::BuildFigure f = bench::TimeBuild(doc.dump(), "g", {segments, repeats, true});
+  std::printf("%-44s %8zu tris  median %9.1f ms  (%d runs)\n", label, f.triangles, f.medianMs,
               repeats);
 }
 

@@ -1,7 +1,5 @@
 // Screws, plates with threaded holes and height-map reliefs built through the pipeline:
 // median time of a few runs and the triangles of the result. Figures only.
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -9,27 +7,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "pipeline/vexa_pipeline.h"
+#include "build_timing.h"
 
 using nlohmann::json;
 
 namespace {
 
 void Run(const char* label, const json& doc, const std::string& vid, int segments, int repeats) {
-  const std::string text = doc.dump();
-  std::vector<double> ms;
-  size_t tris = 0;
-  for (int i = 0; i < repeats; ++i) {
-    vexamanifold::VexaPipeline p;
-    p.segments = segments;
-    const auto t0 = std::chrono::steady_clock::now();
-    const kernel::Manifold s = p.Build(text, vid);
-    const auto t1 = std::chrono::steady_clock::now();
-    tris = s.NumTri();
-    ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-  }
-  std::sort(ms.begin(), ms.end());
-  std::printf("%-52s %8zu tris  median %9.1f ms  (%d runs)\n", label, tris, ms[ms.size() / 2],
+  const bench::BuildFigure f = bench::TimeBuild(doc.dump(), vid, {segments, repeats});
+  std::printf("%-52s %8zu tris  median %9.1f ms  (%d runs)\n", label, f.triangles, f.medianMs,
               repeats);
 }
 

@@ -1,8 +1,6 @@
 // Sweeps through the pipeline: a twist extrusion, a lathe, a loft and an extruded text.
 // Prints the median time of repeated builds (parse, solve, build, mesh export) with the
 // triangle count of each; asserts nothing.
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -10,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "pipeline/vexa_pipeline.h"
+#include "build_timing.h"
 
 using nlohmann::json;
 using namespace vexamanifold;
@@ -18,28 +16,6 @@ using namespace vexamanifold;
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-struct Figure {
-  double ms;
-  size_t triangles;
-};
-
-Figure Measure(const std::string& doc, const std::string& vid, int segments) {
-  constexpr int kRuns = 7;
-  std::vector<double> times;
-  size_t triangles = 0;
-  for (int i = 0; i < kRuns; ++i) {
-    VexaPipeline p;
-    p.segments = segments;
-    const auto start = std::chrono::steady_clock::now();
-    const kernel::MeshGL mesh = p.Build(doc, vid).GetMeshGL();
-    const auto end = std::chrono::steady_clock::now();
-    times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-    triangles = mesh.NumTri();
-  }
-  std::sort(times.begin(), times.end());
-  return {times[kRuns / 2], triangles};
-}
 
 json Circle(const std::string& vid, double d, int n, double x = 0) {
   return {{"vid", vid}, {"type", "circle"}, {"size", {{"diameter", d}, {"segments", n}}},
@@ -99,8 +75,8 @@ int main() {
   std::printf("sweeps through the pipeline (median of 7 builds, including the mesh export)\n");
   for (const Case& c : cases) {
     const std::string doc = json({{"objects", c.objects}}).dump();
-    const Figure f = Measure(doc, c.vid, 96);
-    std::printf("  %-34s %8.2f ms, %7zu triangles\n", c.name, f.ms, f.triangles);
+    const bench::BuildFigure f = bench::TimeBuild(doc, c.vid, {96, 7, false, true});
+    std::printf("  %-34s %8.2f ms, %7zu triangles\n", c.name, f.medianMs, f.triangles);
   }
   return 0;
 }
