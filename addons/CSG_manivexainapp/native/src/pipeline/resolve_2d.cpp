@@ -123,11 +123,7 @@ CrossSection OutlineOf(VexaPipeline& p, const json& doc, const json& obj, const 
 
 CrossSection VexaPipeline::Resolve2DCrossSection(const std::string& jsonStr,
                                                  const std::string& vid) {
-  outlineCache.clear();
-  solidCache.clear();
-  embeddedCache.clear();
-  embeddedBuilds = 0;
-  objectIndexBuilt = false;
+  ResetRequestState();
   json doc;
   try {
     doc = json::parse(jsonStr);

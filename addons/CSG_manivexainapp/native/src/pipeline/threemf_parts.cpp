@@ -10,11 +10,7 @@ std::string VexaPipeline::Build3MFMultiObjectXML(const std::string& jsonStr,
   json doc = json::parse(jsonStr);  // an unreadable document fails the export
   SolveAllObjects(doc);
   ResolveDropdowns(doc);
-  solidCache.clear();
-  embeddedCache.clear();
-  embeddedBuilds = 0;
-  objectIndexBuilt = false;
-  outlineCache.clear();
+  ResetRequestState();
 
   // Colours are on for the whole export and put back afterwards, also on failure.
   struct ColoursOn {

@@ -68,12 +68,18 @@ void CheckCoordinates(const Manifold& solid, const std::string& vid) {
 
 }  // namespace
 
-Manifold VexaPipeline::Build(const std::string& jsonStr, const std::string& vid) {
+void VexaPipeline::ResetRequestState() {
   solidCache.clear();
-  embeddedCache.clear();
-  embeddedBuilds = 0;
-  objectIndexBuilt = false;
   outlineCache.clear();
+  embeddedCache.clear();
+  embeddedPath.clear();
+  embeddedBuilds = 0;
+  objectIndex.clear();
+  objectIndexBuilt = false;
+}
+
+Manifold VexaPipeline::Build(const std::string& jsonStr, const std::string& vid) {
+  ResetRequestState();
   json doc;
   try {
     doc = json::parse(jsonStr);

@@ -63,6 +63,9 @@ class VexaPipeline {
 
   // `doc` is already parsed and solved. Never returns a failure value: nothing is the
   // empty solid. Builder and kernel exceptions propagate (except under "_all_").
+  // Forgets everything of the previous request: caches, embedded parts, the object index.
+  void ResetRequestState();
+
   // FindObject through the index: the same object, without walking the document per
   // reference.
   const json& LookUpObject(const json& doc, const std::string& vid);
