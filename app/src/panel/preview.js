@@ -110,11 +110,10 @@
     if (el) el.style.display = on ? '' : 'none';
   }
 
+  // Start-up reads the fragment key "preview" the same way.
   function hashHasPreview() {
-    var h = String(root.location.hash || '').replace(/^#/, '');
-    return h.split('&').some(function (p) { return p === 'preview' || p.indexOf('preview=') === 0; });
+    return V.start.hashRequestsPreview(root.location.hash);
   }
-  PV.hashRequestsPreview = hashHasPreview;
 
   PV.toggle = function () {
     var list = byId('preview-list');
