@@ -106,7 +106,7 @@ TEST(RandomDocuments, NoneCrashesHangsOrAnswersUncleanly) {
   size_t built = 0, empty = 0, refused = 0;
   double slowest = 0;
   uint64_t slowestSeed = 0;
-  std::map<std::string, size_t> refusals;
+  std::map<std::string, std::vector<uint64_t>> refusals;
   auto work = [&] {
     for (size_t i; (i = next++) < seeds.size();) {
       const RandomRequest req = RandomDocument(seeds[i]);
@@ -122,7 +122,7 @@ TEST(RandomDocuments, NoneCrashesHangsOrAnswersUncleanly) {
                       << "\nstderr: " << r.err.substr(0, 2000);
       } else if (r.exitCode == 1) {
         ++refused;
-        ++refusals[r.err.substr(0, r.err.find('\n'))];
+        refusals[r.err.substr(0, r.err.find('\n'))].push_back(seeds[i]);
       } else if (r.out.find("\"empty\"") != std::string::npos) {
         ++empty;
       } else {
@@ -137,7 +137,12 @@ TEST(RandomDocuments, NoneCrashesHangsOrAnswersUncleanly) {
 
   std::printf("random documents: %zu built, %zu empty, %zu refused; slowest %.2f s (seed %llu)\n",
               built, empty, refused, slowest, static_cast<unsigned long long>(slowestSeed));
-  for (const auto& [message, count] : refusals) std::printf("  refused %zux: %s\n", count, message.c_str());
+  for (auto& [message, which] : refusals) {
+    std::sort(which.begin(), which.end());
+    std::string list;
+    for (uint64_t s : which) list += (list.empty() ? "" : " ") + std::to_string(s);
+    std::printf("  refused %zux: %s (seeds %s)\n", which.size(), message.c_str(), list.c_str());
+  }
 }
 
 }  // namespace
