@@ -59,5 +59,5 @@ test('booleans combine their operands; missing objects and unknown types build e
   // The hole goes through: the difference has the inner walls.
   assert.ok(e.run("VEXA3D.csgOps(file, 'd').polygons.length") > 6);
   assert.equal(e.run("VEXA3D.csgOps(file, 'w').polygons.length"), 0);
-  assert.deepEqual(e.warnings, ['Object not found: gone', '[vexa-csg] Objekttyp nicht unterstuetzt: wormhole']);
+  assert.deepEqual(e.warnings, ['Object not found: gone', 'w - Unknown type: wormhole']);
 });
