@@ -61,3 +61,65 @@ test('booleans combine their operands; missing objects and unknown types build e
   assert.equal(e.run("VEXA3D.csgOps(file, 'w').polygons.length"), 0);
   assert.deepEqual(e.warnings, ['Object not found: gone', 'w - Unknown type: wormhole']);
 });
+
+const { evaluator: withHelpers } = require('../helpers/evaluator-env');
+
+test('colours: short and long hex, a zero alpha keeps the operands, anything unreadable is opaque white', () => {
+  const e = withHelpers();
+  const cases = [
+    { color: { color: '#f00' }, want: [1, 0, 0, 1] },
+    { color: { color: '#00ff0080' }, want: [0, 1, 0, 128 / 255] },
+    { color: { color: '#ff000000' }, want: [0, 0, 1, 1] },
+    { color: { color: '#12345' }, want: [1, 1, 1, 1] },
+    { color: { color: 7 }, want: [1, 1, 1, 1] },
+    { color: { color: '' }, want: [0, 0, 1, 1] },
+    { want: [0, 0, 1, 1] }
+  ];
+  cases.forEach((c, i) => {
+    e.setFile({ objects: [
+      { vid: 'blue', type: 'cube', size: { x: 1, y: 1, z: 1 }, color: { color: '#0000ff' } },
+      Object.assign({ vid: 'u', type: 'union', baseObjects: ['blue'] }, c.color ? { color: c.color } : {})
+    ] });
+    const colour = plain(e.run("VEXA3D.csgOps(file, 'u').polygons[0].shared.color"));
+    assert.deepEqual(colour, c.want, 'case ' + i);
+  });
+});
+
+test('stacked outlines rise by 0.05 mm per 2D object before them; text and svg count but get no offset', () => {
+  const e = withHelpers();
+  const rect = (vid) => ({ vid, type: 'rectangle', size: { x: 1, y: 1 } });
+  e.setFile({ objects: [rect('a'), { vid: 'c', type: 'cube' }, rect('b'), rect('d')] });
+  assert.deepEqual(['a', 'b', 'd'].map((v) => e.run(`VEXA3D.csgOps(file, '${v}', 32, '2d')._zOffset`)), [0.05, 0.1, 0.15000000000000002]);
+  e.setFile({ objects: [{ vid: 't', type: 'text' }, rect('a'), rect('b')] });
+  assert.deepEqual(['a', 'b'].map((v) => e.run(`VEXA3D.csgOps(file, '${v}', 32, '2d')._zOffset`)), [0.1, 0.15000000000000002]);
+  // The lift puts the slab at its offset.
+  assert.deepEqual(e.bounds(e.build('a')), [0, 0, 0.1, 1, 1, 0.101]);
+});
+
+test('"_all_" unites the shown objects only; objects without geometry build empty without a warning', () => {
+  const e = withHelpers();
+  e.setFile({ objects: [
+    { vid: 'p', type: 'parameter', value: { value: 3 } },
+    { vid: 'h', type: 'cube', visible: false, size: { x: 9, y: 9, z: 9 } },
+    { vid: 'f', type: 'fraese' }
+  ] });
+  assert.equal(e.isEmpty(e.build('_all_')), true);
+  e.run("file.objects.push({ vid: 'a', type: 'cube', size: { x: 1, y: 2, z: 3 } }, { vid: 'r', type: 'rectangle', size: { x: 4, y: 1 } })");
+  assert.deepEqual(e.bounds(e.build('_all_')), [0, 0, 0, 4, 2, 3]);
+  assert.deepEqual(e.log.warn, []);
+});
+
+test('a reference back into its own chain builds as empty, so every evaluation ends', () => {
+  const e = withHelpers();
+  e.setFile({ objects: [
+    { vid: 'c', type: 'cube', size: { x: 1, y: 1, z: 1 } },
+    { vid: 'a', type: 'union', baseObjects: ['c', 'b'] },
+    { vid: 'b', type: 'mirror', baseObjects: ['a'], mirror: { axis: 'z' } },
+    { vid: 's', type: 'slice', outershell: 'g' },
+    { vid: 'g', type: 'rectangularGrid', baseObjects: ['s'], grid: { rows: 1, columns: 1 } }
+  ] });
+  // Inside a, the mirror meets a again and is empty: a is c alone.
+  assert.deepEqual(e.bounds(e.build('a')), [0, 0, 0, 1, 1, 1]);
+  assert.deepEqual(e.bounds(e.build('b')), [0, 0, -1, 1, 1, 0]);
+  assert.equal(e.isEmpty(e.build('g')), true);
+});
