@@ -40,7 +40,7 @@ function evaluator(options) {
       error: (...a) => log.error.push(a.map(String).join(' ')),
       info() {}, log() {}
     },
-    atob: (s) => Buffer.from(s, 'base64').toString('binary')
+    atob
   }, opts.globals || {}));
   vm.runInContext(MEASURE, ctx);
   const run = (code) => vm.runInContext(code, ctx);
