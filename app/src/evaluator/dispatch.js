@@ -144,8 +144,7 @@
       return result;
     },
     place2D: function (o, cag) { return place2D(this.file, o, cag); },
-    empty: function () { return new root.CSG(); },
-    emptyOutline: function () { return new root.CAG(); }
+    empty: function () { return new root.CSG(); }
   };
 
   V.csgOps = function (file, vid, resolution, mode, visited) {

@@ -185,7 +185,7 @@
     });
   }
 
-  CAG.prototype.loft = function (top, options) {
+  function loft(top, options) {
     var o = options || {};
     var height = o.height === undefined ? 10 : Number(o.height);
     var ox = Number(o.offsetX) || 0, oy = Number(o.offsetY) || 0;
@@ -214,7 +214,10 @@
       sideWalls(walls, this, top, ox, oy, place);
     }
     return CSG.fromPolygons(polygons.concat(walls));
-  };
+  }
+
+  // The kernel's outline class gets the loft as a method.
+  if (CAG) CAG.prototype.loft = loft;
 
   ops.types.loft = function (o, ctx) {
     var s = ops.size(o);

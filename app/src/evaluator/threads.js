@@ -120,7 +120,7 @@
     return CSG.cylinder({ start: [0, 0, 0], end: [0, 0, H], radius: radius, resolution: n });
   }
 
-  CSG.threadMetric = function (D, H, P, res) {
+  function threadMetric(D, H, P, res) {
     if (!(D > 0) || !(H > 0) || !(P > 0)) return new CSG();
     var n = res >= 8 ? Math.floor(res) : 64;
     var profile = profileOf(D, P);
@@ -139,7 +139,9 @@
     }
     [0, H].forEach(function (zc) { cap(polygons, profile, P, n, e, zc, zc > 0); });
     return CSG.fromPolygons(polygons);
-  };
+  }
+
+  if (CSG) CSG.threadMetric = threadMetric;
 
   function profileRadius(p, q) {
     if (q <= 0) return p.r;
@@ -186,7 +188,7 @@
   };
 
   V.createMetricScrew = function (D, H, P, resolution) {
-    return typeof CSG.threadMetric === 'function' ? CSG.threadMetric(D, H, P, resolution) : new CSG();
+    return CSG && typeof CSG.threadMetric === 'function' ? CSG.threadMetric(D, H, P, resolution) : new CSG();
   };
 
   ops.types.thread = function (o, ctx) {
