@@ -115,6 +115,16 @@
     (d.body || d.documentElement).appendChild(backdrop);
   }
 
+  // The preview's number fields lie outside the object list, whose own
+  // handler serves the inspector's fields.
+  if (root.document && typeof root.document.addEventListener === 'function' && !N._listening) {
+    N._listening = true;
+    root.document.addEventListener('touchend', function (e) {
+      var f = e.target && e.target.closest && e.target.closest('#preview-list input.number-input');
+      if (f) N.handleTouchEnd(f, e);
+    });
+  }
+
   N.open = function (field) {
     if (!field) return;
     if (state.target === field && state.backdrop) {
