@@ -196,7 +196,8 @@
           root.console.error('SVG-Export: CAG-Auflösung fehlgeschlagen für', vid);
           return;
         }
-        var name = obj.name === undefined || obj.name === null || obj.name === '' ? 'vexa3d' : String(obj.name);
+        // A name is no path: separators would reach the shell's save dialog.
+        var name = obj.name === undefined || obj.name === null || obj.name === '' ? 'vexa3d' : String(obj.name).replace(/[\/\\]/g, '_');
         downloadText(V.svgOutline.svgText(edges, V.svgOutline.fillOf(obj)), name + '.svg', 'image/svg+xml');
       } catch (e) {
         root.console.error('SVG Export Error:', e);
