@@ -8,7 +8,8 @@ module.exports = {
   lang: 'de',
 
   styles: [
-    { id: 'vexa-styles', files: ['src/styles/page.css', 'src/styles/panel.css'] }
+    { id: 'vexa-styles', files: ['src/styles/page.css', 'src/styles/panel.css'] },
+    { id: 'vexa-widget-styles', files: ['src/styles/widgets.css'] }
   ],
 
   // Libraries from node_modules, copied into the page by the build.
@@ -49,7 +50,10 @@ module.exports = {
     { id: 'vexa-start', files: ['src/core/start.js'] },
     { id: 'vexa-frame', files: ['src/ui/frame.js'] },
     { id: 'vexa-threem', files: ['src/view/colors.js', 'src/view/depth.js', 'src/view/materials.js', 'src/view/matcap-images.js', 'src/view/threem.js'] },
-    { id: 'vexa-panel', files: ['src/panel/inputs.js', 'src/panel/item.js', 'src/panel/edit.js', 'src/panel/fields.js', 'src/panel/list.js', 'src/panel/preview.js'] }
+    { id: 'vexa-widgets', files: ['src/widgets/colorinput.js', 'src/widgets/numpad.js'] },
+    { id: 'vexa-svg-outline', files: ['src/export/svg-outline.js'] },
+    { id: 'vexa-panel', files: ['src/panel/inputs.js', 'src/panel/item.js', 'src/panel/edit.js', 'src/panel/fields.js', 'src/panel/list.js', 'src/panel/preview.js'] },
+    { id: 'vexa-panel-actions', files: ['src/panel/keypad.js', 'src/panel/color-clipboard.js', 'src/panel/actions.js'] }
   ],
 
   // Page globals set from JSON files, each alone in its script as
@@ -69,6 +73,7 @@ module.exports = {
     { name: 'CSG_manivexainapp', id: 'CSG_manivexainapp', files: [
       'src/addons/CSG_manivexainapp/bridge.js', 'src/addons/CSG_manivexainapp/prepare.js',
       'src/addons/CSG_manivexainapp/results.js', 'src/addons/CSG_manivexainapp/native.js'] },
+    { name: 'EXPORT_mp_limit', id: 'addon-EXPORT_mp_limit', files: ['src/addons/EXPORT_mp_limit.js'] },
     { name: 'UI_wembrasave', id: 'addon-UI_wembrasave', files: ['src/addons/UI_wembrasave.js'] },
     { name: 'UI_wintitlebar', id: 'addon-UI_wintitlebar', files: ['src/addons/UI_wintitlebar.js'] },
     { name: 'UI_hidelinks', id: 'addon-UI_hidelinks', files: ['src/addons/UI_hidelinks.js'] },

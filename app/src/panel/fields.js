@@ -189,7 +189,7 @@
       var step = t.closest('.step-btn');
       if (step && e.detail === 0) return UI.incrementInput(fieldOfStep(step), Number(step.getAttribute('data-step')));
       var chips = t.closest('.expression-edit-div');
-      if (chips) return U.callIfFunction('VEXA3D.panel.object.openKeypad', chips);
+      if (chips) return U.callIfFunction('VEXA3D.panel.object.openKeypad', chips, e);
       var head = t.closest('.item-head');
       if (!head) return;
       if (t.closest('.vis-icon, .type-icon')) return toggleVisibility(head);

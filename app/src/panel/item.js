@@ -124,7 +124,8 @@
       '<span class="type-icon" title="' + esc(obj.type) + '">' + O.icon(obj.type) + '</span>' +
       '<span class="item-name" title="' + esc(name) + '">' + esc(name) + '</span>' +
       '<span class="edit-icon" title="✎">✎</span>' +
-      '<span class="color-chip"' + (chip ? ' style="background-color:' + chip + '"' : '') + '></span>' +
+      '<span class="color-chip" data-color="' + (c.color !== undefined ? 'color' : c.bgcolor !== undefined ? 'bgcolor' : '') + '"' +
+      (chip ? ' style="background-color:' + chip + '"' : '') + '></span>' +
       '</div>';
   }
 

@@ -265,7 +265,8 @@ test('a hostile document shows its texts literally and runs nothing', async () =
       value: document.querySelector('input[data-key="value.value"]').value,
       option: document.querySelector('select[data-key="size.y"] option').textContent,
       chips: [...document.querySelectorAll('.color-chip')].map((c) => c.style.backgroundColor),
-      swatches: [...document.querySelectorAll('.color-swatch')].map((c) => c.getAttribute('style')),
+      hexes: [...document.querySelectorAll('.colorinput .ci-hex')].map((c) => c.value),
+      sliderStyles: [...document.querySelectorAll('.colorinput [style]')].map((c) => c.getAttribute('style')).filter((t) => /url|onmouse|;b/.test(t)),
       list: [...document.querySelectorAll('[data-sub="list"] input')].map((i) => i.value),
       previewName: document.querySelector('.preview-name').textContent,
       array: box.textContent
@@ -278,7 +279,9 @@ test('a hostile document shows its texts literally and runs nothing', async () =
   assert.equal(r.value, evil);
   assert.equal(r.option, '<img src=x onerror="window.__pwned=4">');
   assert.deepEqual(r.chips, ['', '']);
-  assert.deepEqual(r.swatches, [null, null]);
+  // Colour widgets keep an unreadable colour as text and paint black.
+  assert.deepEqual(r.hexes, ['#fff" onmouseover="window.__pwned=3', '#12345g']);
+  assert.deepEqual(r.sliderStyles, []);
   assert.deepEqual(r.list, [evil, '<img src=x onerror=window.__pwned=5>']);
   assert.equal(r.previewName, evil);
   assert.equal(r.array, evil);

@@ -36,19 +36,20 @@ function serve(root) {
 }
 
 // Starts the server and a browser; `messages` collects console errors and
-// page errors of every page opened.
-async function start() {
+// page errors of every page opened. `options` adds to the browser context's
+// options (a touch screen, a narrow window).
+async function start(options) {
   if (!fs.existsSync(path.join(PAGE_DIR, 'index.html'))) throw new Error('page not built: run node tools/build.js');
   const server = await serve(PAGE_DIR);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'brivo-profile-'));
-  const context = await chromium.launchPersistentContext(profile, {
+  const context = await chromium.launchPersistentContext(profile, Object.assign({
     executablePath: CHROMIUM,
     headless: true,
     locale: 'de-DE',
     viewport: { width: 1280, height: 800 },
     args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
       '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run']
-  });
+  }, options || {}));
   const errors = [];
   context.on('page', (page) => watch(page, errors));
   const url = 'http://127.0.0.1:' + server.address().port + '/index.html';
