@@ -37,7 +37,10 @@ module.exports = {
     { id: 'vexa-3mf-package', files: ['src/export/threemf-package.js'] },
     { id: 'stl-parser', worker: true, files: ['src/meshes/stl-reader.js'] },
     { id: 'vexa-mesh', files: ['src/meshes/mesh-from-csg.js'] },
-    { id: 'vexa-csg', worker: true, files: ['src/evaluator/dispatch.js', 'src/evaluator/solids.js'] },
+    // The built-in font, then text, SVG, relief and section geometry.
+    { id: 'engrave', worker: true, files: ['tools/default-font.js#fontScript', 'src/engrave/rings.js',
+      'src/engrave/text.js', 'src/engrave/svg.js', 'src/engrave/heightmap.js', 'src/engrave/slice.js'] },
+    { id: 'vexa-csg', worker: true, files: ['src/evaluator/multipolygon.js', 'src/evaluator/dispatch.js', 'src/evaluator/solids.js'] },
     { id: 'vexa-async', files: ['src/generation/view-queue.js', 'src/generation/worker-host.js',
       'src/generation/evaluator-handler.js', 'src/generation/builtin-backend.js'] },
     { id: 'vexa-doc', files: ['src/core/doc.js', 'src/core/maker-export.js'] },
