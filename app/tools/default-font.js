@@ -7,6 +7,7 @@ const path = require('path');
 
 const APP_DIR = path.resolve(__dirname, '..');
 const FONT_FILE = 'node_modules/@fontsource/orbitron/files/orbitron-latin-900-normal.woff';
+const LICENCE_FILE = 'node_modules/@fontsource/orbitron/LICENSE';
 
 function fontBase64(appDir) {
   const full = path.join(appDir || APP_DIR, FONT_FILE);
@@ -14,10 +15,17 @@ function fontBase64(appDir) {
   return fs.readFileSync(full).toString('base64');
 }
 
+// The font's licence travels with every copy of it.
+function licenceComment(appDir) {
+  const full = path.join(appDir || APP_DIR, LICENCE_FILE);
+  if (!fs.existsSync(full)) throw new Error('font licence missing: ' + LICENCE_FILE + ' (run npm ci in app/)');
+  return '/* The built-in font: Orbitron Black.\n' + fs.readFileSync(full, 'utf8').replace(/\*\//g, '* /').trim() + '\n*/\n';
+}
+
 // The page script that puts the font into VEXA3D.engrave; it loads before
 // the engraving files, which keep what it set.
 function fontScript(appDir) {
-  return '(function (root) {\n' +
+  return licenceComment(appDir) + '(function (root) {\n' +
     '  \'use strict\';\n' +
     '  var V = root.VEXA3D = root.VEXA3D || {};\n' +
     '  var E = V.engrave = V.engrave || {};\n' +
