@@ -25,8 +25,16 @@ function readSource(appDir, file) {
   return fs.readFileSync(full, 'utf8');
 }
 
+// A script part is a source file, or "module#function" for a text made at
+// build time (such as the built-in font).
+function scriptPart(appDir, file) {
+  if (!file.includes('#')) return readSource(appDir, file);
+  const [mod, fn] = file.split('#');
+  return require(path.join(appDir, mod))[fn](appDir);
+}
+
 function scriptText(appDir, entry) {
-  return entry.files.map((f) => readSource(appDir, f)
+  return entry.files.map((f) => scriptPart(appDir, f)
     .replace(/^\/\/# sourceMappingURL=.*$/gm, '')
     .replace(/\s+$/, '')).join('\n');
 }
@@ -135,7 +143,7 @@ function build(outDir, layout, appDir) {
   return { outDir, bytes: Buffer.byteLength(html) };
 }
 
-module.exports = { assemble, build, escapeInline, wipe, TEMPLATE_ASSIGNMENT };
+module.exports = { assemble, build, escapeInline, scriptPart, wipe, TEMPLATE_ASSIGNMENT };
 
 if (require.main === module) {
   try {

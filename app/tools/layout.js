@@ -38,6 +38,9 @@ module.exports = {
     { id: 'vexa-3mf-package', files: ['src/export/threemf-package.js'] },
     { id: 'stl-parser', worker: true, files: ['src/meshes/stl-reader.js'] },
     { id: 'vexa-mesh', files: ['src/meshes/mesh-from-csg.js'] },
+    // The built-in font, then text, SVG, relief and section geometry.
+    { id: 'engrave', worker: true, files: ['tools/default-font.js#fontScript', 'src/engrave/rings.js',
+      'src/engrave/text.js', 'src/engrave/svg.js', 'src/engrave/heightmap.js', 'src/engrave/slice.js'] },
     { id: 'vexa-csg', worker: true, files: ['src/evaluator/dispatch.js', 'src/evaluator/multipolygon.js',
       'src/evaluator/outlines2d.js', 'src/evaluator/primitives.js', 'src/evaluator/booleans.js',
       'src/evaluator/loft.js', 'src/evaluator/threads.js', 'src/evaluator/lathe.js', 'src/evaluator/twist.js',

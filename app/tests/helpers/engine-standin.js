@@ -136,12 +136,14 @@ function pageSide() {
 
 // Opens the page with the stand-in. options.tool: path of the engine tool
 // (null: missing); options.breakRuns(op): when true, the run's request is
-// sent to the real tool unreadable, so the tool itself fails.
+// sent to the real tool unreadable, so the tool itself fails;
+// options.onRun(op, payload) sees every request as the page sent it.
 async function openWithTool(env, options) {
   const opts = options || {};
   const tool = opts.tool === undefined ? TOOL : opts.tool;
   const page = await env.context.newPage();
   await page.exposeBinding('__manivexaTool', async (source, op, payload) => {
+    if (opts.onRun) opts.onRun(op, payload);
     const broken = opts.breakRuns && op !== 'probe' && opts.breakRuns(op);
     return runTool(tool, op, broken ? '{"jsonStr":' : payload);
   });

@@ -6,6 +6,7 @@ const fs = require('fs');
 const path = require('path');
 const vm = require('vm');
 const layout = require('../../tools/layout');
+const { scriptPart } = require('../../tools/build');
 
 const APP_DIR = path.resolve(__dirname, '../..');
 
@@ -30,9 +31,11 @@ function createContext(globals) {
   return vm.createContext(ctx);
 }
 
+// A file, or "module#function" for a script text made at build time.
 function runFile(ctx, file) {
-  const full = path.join(APP_DIR, file);
-  new vm.Script(fs.readFileSync(full, 'utf8'), { filename: full }).runInContext(ctx);
+  const full = path.join(APP_DIR, file.split('#')[0]);
+  const text = file.includes('#') ? scriptPart(APP_DIR, file) : fs.readFileSync(full, 'utf8');
+  new vm.Script(text, { filename: full }).runInContext(ctx);
   return ctx;
 }
 

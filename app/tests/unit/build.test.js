@@ -140,6 +140,17 @@ test('the worker scripts run one after another in a bare worker-like context', (
   for (const mod of layout.modules.filter((m) => m.worker)) assert.ok(scripts.has(mod.id), mod.id);
 });
 
+test('the built-in font is embedded from its npm package and the worker draws text with it', () => {
+  const order = ['csg-1', 'vexa-utils', 'polygon-clipping', 'opentype', 'engrave', 'vexa-csg'];
+  const g = createContext({ atob });
+  vm.runInContext(order.map((id) => scripts.get(id)).join('\n'), g, { filename: 'worker.js' });
+  const E = g.VEXA3D.engrave;
+  assert.equal(E.defaultFontBase64, require('../../tools/default-font').fontBase64());
+  const cag = E.textToCAG({ vid: 't', type: 'text', text: { content: 'brivo' } }, { objects: [], attachments: [] }, Number);
+  assert.ok(cag.sides.length > 0 && cag.area() > 50, String(cag.area()));
+  for (const fn of ['svgToCAG', 'heightmapToCSG', 'heightmapToCylinderCSG', 'sliceToCAG']) assert.equal(typeof E[fn], 'function', fn);
+});
+
 test('every core module loads without a DOM', () => {
   const g = createContext();
   for (const mod of layout.modules) vm.runInContext(scripts.get(mod.id), g, { filename: mod.id });

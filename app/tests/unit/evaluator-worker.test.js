@@ -3,14 +3,13 @@
 // scripts plus the message handler, run in a context with no DOM.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('fs');
-const path = require('path');
 const vm = require('vm');
 const { load, filesOf, APP_DIR, plain } = require('../helpers/vm-loader');
+const { scriptPart } = require('../../tools/build');
 
 function scriptText(id) {
   try {
-    return filesOf(id).map((f) => fs.readFileSync(path.join(APP_DIR, f), 'utf8')).join('\n');
+    return filesOf(id).map((f) => scriptPart(APP_DIR, f)).join('\n');
   } catch (e) {
     return null; // an optional script the page does not have yet
   }
