@@ -8,7 +8,7 @@ module.exports = {
   lang: 'de',
 
   styles: [
-    { id: 'vexa-styles', files: ['src/styles/page.css', 'src/styles/panel.css'] }
+    { id: 'vexa-styles', files: ['src/styles/page.css', 'src/styles/panel.css', 'src/styles/attachments.css'] }
   ],
 
   // Libraries from node_modules, copied into the page by the build.
@@ -45,7 +45,9 @@ module.exports = {
     { id: 'vexa-start', files: ['src/core/start.js'] },
     { id: 'vexa-frame', files: ['src/ui/frame.js'] },
     { id: 'vexa-threem', files: ['src/view/colors.js', 'src/view/depth.js', 'src/view/materials.js', 'src/view/matcap-images.js', 'src/view/threem.js'] },
-    { id: 'vexa-panel', files: ['src/panel/inputs.js', 'src/panel/item.js', 'src/panel/edit.js', 'src/panel/fields.js', 'src/panel/list.js', 'src/panel/preview.js'] }
+    { id: 'vexa-panel', files: ['src/panel/inputs.js', 'src/panel/item.js', 'src/panel/edit.js', 'src/panel/fields.js', 'src/panel/list.js', 'src/panel/preview.js'] },
+    { id: 'vexa-attachments', files: ['src/core/files.js', 'src/panel/attachments.js', 'src/panel/pickers.js'] },
+    { id: 'vexa-commands', files: ['src/ui/dropdown.js', 'src/ui/commands.js'] }
   ],
 
   // Page globals set from JSON files, each alone in its script as
