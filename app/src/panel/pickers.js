@@ -359,9 +359,8 @@
     return owner && spec ? { ctx: ctx, doc: doc, owner: owner, key: key, spec: spec } : null;
   }
 
-  function route(ctx, path, rec) {
-    if (typeof P.callRoute === 'function') return P.callRoute(ctx, path, rec);
-    return null;
+  function route() {
+    return typeof P.callRoute === 'function' ? P.callRoute.apply(null, arguments) : null;
   }
 
   function editRecord(ctx, vid, key, value) {
