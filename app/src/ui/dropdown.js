@@ -16,9 +16,8 @@
   }
 
   function run(entry) {
-    var act = entry && typeof entry === 'object' ? (entry.value !== undefined ? entry.value : entry.action) : entry;
+    var act = entry && typeof entry === 'object' ? (entry.value !== undefined ? entry.value : entry.action) : null;
     if (typeof act === 'function') act(entry);
-    else if (typeof act === 'string' && act.indexOf('VEXA3D.') === 0) U.callIfFunction(act);
   }
 
   if (typeof UI.dropdown !== 'function') {
