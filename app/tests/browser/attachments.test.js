@@ -96,7 +96,8 @@ test('dropped files become attachments and the objects that use them, in the ord
   // The views of the new objects were asked for.
   const asked = await page.evaluate(() => VEXA3D.async.requests.map((r) => r.vid + '@' + r.resolution));
   assert.deepEqual(d.objects.map((o) => asked.includes(o.vid + '@32')), [true, true, true]);
-  // The embedded design's object is listed at once; the name of a nested design opens it.
+  // The embedded design's object is selected at once; the name of a nested design opens it.
+  assert.equal(await page.locator('#elementList > .item.active').getAttribute('data-vid'), inc.vid);
   const nested = page.locator('#attachments-list .attachment-name.is-vexa');
   assert.equal(await nested.getAttribute('title'), 'Bearbeiten');
   await nested.click();
