@@ -8,7 +8,7 @@ module.exports = {
   lang: 'de',
 
   styles: [
-    { id: 'vexa-styles', files: ['src/styles/page.css', 'src/styles/panel.css'] },
+    { id: 'vexa-styles', files: ['src/styles/page.css', 'src/styles/panel.css', 'src/styles/attachments.css'] },
     { id: 'vexa-widget-styles', files: ['src/styles/widgets.css'] }
   ],
 
@@ -56,7 +56,9 @@ module.exports = {
     { id: 'vexa-widgets', files: ['src/widgets/colorinput.js', 'src/widgets/numpad.js'] },
     { id: 'vexa-svg-outline', files: ['src/export/svg-outline.js'] },
     { id: 'vexa-panel', files: ['src/panel/inputs.js', 'src/panel/item.js', 'src/panel/edit.js', 'src/panel/fields.js', 'src/panel/list.js', 'src/panel/preview.js'] },
-    { id: 'vexa-panel-actions', files: ['src/panel/keypad.js', 'src/panel/color-clipboard.js', 'src/panel/actions.js'] }
+    { id: 'vexa-panel-actions', files: ['src/panel/keypad.js', 'src/panel/color-clipboard.js', 'src/panel/actions.js'] },
+    { id: 'vexa-attachments', files: ['src/core/files.js', 'src/panel/attachments.js', 'src/panel/pickers.js'] },
+    { id: 'vexa-commands', files: ['src/ui/dropdown.js', 'src/ui/commands.js'] }
   ],
 
   // Page globals set from JSON files, each alone in its script as

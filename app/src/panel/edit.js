@@ -79,6 +79,9 @@
       field.setAttribute('data-value', v);
     }
     if (field.type === 'checkbox') field.setAttribute('data-value', field.checked ? 'true' : 'false');
+    // Inner-cut depths and part values have writers of their own.
+    if (field.classList && field.classList.contains('innercut-depth')) return U.callIfFunction('VEXA3D.panel.object.innercutparam', field);
+    if (O.isPartvalueField && O.isPartvalueField(field)) return O.updatePartvalue(field);
     var vid = field.getAttribute('data-vid');
     var key = field.getAttribute('data-key');
     var value = field.getAttribute('data-value');

@@ -96,9 +96,9 @@
   }
 
   function referencePanel(obj, key, single) {
-    var v = obj[key];
-    return '<div class="chosen object-chooser"' + (single ? ' data-single="true"' : '') +
-      ' data-key="' + esc(key) + '" data-vid="' + esc(obj.vid) + '" data-value="' + esc(JSON.stringify(v === undefined ? null : v)) + '"></div>';
+    var filter = U.callIfFunction('VEXA3D.panel.object.chooserFilter', obj.type, key);
+    return '<div class="objlist-container"' + (single ? ' data-single="true"' : '') + ' data-param="' + esc(key) +
+      '" data-vid="' + esc(obj.vid) + '" data-filter="' + esc(filter || '') + '"></div>';
   }
 
   function makerButtons(obj) {
@@ -202,10 +202,7 @@
       if (mine) shown = p;
     });
     btn.classList.add('marked');
-    if (shown) {
-      shown.querySelectorAll('.object-chooser').forEach(function (c) { U.callIfFunction('VEXA3D.ui.chosenload', c); });
-      shown.querySelectorAll('.innercuts-list').forEach(function (c) { U.callIfFunction('VEXA3D.panel.object.innercuts.render', c); });
-    }
+    if (shown) U.callIfFunction('VEXA3D.panel.object.fillPickers', shown);
   };
 
   O.openSub = function (item, sub) {

@@ -64,17 +64,21 @@ test('a start address of another origin is refused and the inline document opens
   await page.close();
 });
 
+// The language list shows in the page's generic dropdown, or in a list of
+// its own when the page has none.
+const LANG_ENTRIES = '.langswitch-menu li, #wydropdown li';
+
 test('choosing a language in its menu relabels the page and is kept for the next load', async () => {
   const page = await env.open();
   await page.waitForSelector('#langswitch-item', { state: 'attached' });
   await page.click('#menubar .menu-btn');
   await page.click('#langswitch-item');
-  const entries = await page.$$eval('.langswitch-menu li', (li) => li.map((e) => e.textContent));
+  const entries = await page.$$eval(LANG_ENTRIES, (li) => li.map((e) => e.textContent));
   assert.equal(entries.length, 30);
   assert.equal(entries[0], '✓ Default (Deutsch)');
   assert.equal(entries[2], '  English');
   assert.equal(entries[20], '  中文');
-  await page.click('.langswitch-menu li:nth-child(3)');
+  await page.locator(LANG_ENTRIES).nth(2).click();
   await page.waitForFunction(() => VEXA3Daddons.LANG_switch.activeTag === 'en-en');
   const r = await page.evaluate(() => ({
     entry: document.querySelector('#langswitch-item').textContent,
@@ -93,9 +97,9 @@ test('choosing a language in its menu relabels the page and is kept for the next
   await page.waitForSelector('#langswitch-item', { state: 'attached' });
   await page.click('#menubar .menu-btn');
   await page.click('#langswitch-item');
-  const again = await page.$$eval('.langswitch-menu li', (li) => li.map((e) => e.textContent));
+  const again = await page.$$eval(LANG_ENTRIES, (li) => li.map((e) => e.textContent));
   assert.deepEqual([again[0], again[2]], ['  Default (Deutsch)', '✓ English']);
-  await page.click('.langswitch-menu li:nth-child(1)');
+  await page.locator(LANG_ENTRIES).nth(0).click();
   await page.waitForFunction(() => VEXA3Daddons.LANG_switch.activeTag === 'de-de' && !localStorage.getItem('vexa3d.language'));
   assert.equal(await page.textContent('#langswitch-item'), 'Sprache ▶');
   await page.close();

@@ -1,0 +1,170 @@
+'use strict';
+// The main menu and the add menu: add, new, open, include, save, import,
+// export and renaming through the brand.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('fs');
+const path = require('path');
+const { start } = require('../helpers/browser');
+const { STL, design } = require('../helpers/files');
+
+const STANDIN = fs.readFileSync(path.join(__dirname, '../helpers/standin-engine.js'), 'utf8');
+const SHOT_DIR = path.resolve(__dirname, '../../../build');
+let env;
+
+test.before(async () => { env = await start(); });
+test.after(async () => { if (env) await env.stop(); });
+
+async function open() {
+  const page = await env.open('#autorotate=0&theme=light');
+  await page.addScriptTag({ content: STANDIN });
+  await page.evaluate(() => VEXA3D.standinFirstBuild());
+  page.alerts = [];
+  page.on('dialog', (d) => { page.alerts.push(d.message()); d.accept(); });
+  return page;
+}
+const doc = (page) => page.evaluate(() => VEXA3D.tabs.tab1.file);
+async function menu(page, key) {
+  if (!(await page.locator('#mainmenu').isVisible())) await page.locator('#menubar .menu-btn').click();
+  await page.locator('#mainmenu .menu-entry[data-menu="' + key + '"]').click();
+}
+async function choose(page, click, file) {
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), click()]);
+  await chooser.setFiles(file);
+}
+async function dropdownEntry(page, key, label) {
+  await menu(page, key);
+  return page.locator('#wydropdown .wydropdown-entry', { hasText: new RegExp('^' + label + '$') });
+}
+const lumo = (name, value) => ({ name, mimeType: 'application/json', buffer: Buffer.from(typeof value === 'string' ? value : JSON.stringify(value)) });
+
+test('the add menu lists the categories and adds an object on top, active and built', async () => {
+  const page = await open();
+  await page.locator('#menubar .add-btn').click();
+  const cats = page.locator('#addmenu .addmenu-cat');
+  assert.deepEqual(await cats.allTextContents(), ['3D Basis', 'Ändern', 'CNC', 'Gravieren', 'Einfügen', 'Fertigung']);
+  assert.equal(await page.locator('#addmenu .addmenu-cat.active').getAttribute('data-category'), '3d-basis');
+  assert.deepEqual(await page.locator('#addmenu .addmenu-submenu:visible .addmenu-label').allTextContents(),
+    ['Würfel', 'Zylinder', 'Ball', 'Dreieck', 'Kegel', 'Donut']);
+  await page.locator('#addmenu .addmenu-cat[data-category="makers"]').hover();
+  const makers = page.locator('#addmenu .addmenu-submenu[data-category="makers"] .addmenu-entry');
+  assert.equal(await makers.count(), 7, 'three slicer variants, three printers, the factory');
+  await page.evaluate(() => { VEXA3D.async.requests.length = 0; });
+  await makers.nth(1).click();
+  assert.equal(await page.locator('#addmenu').isVisible(), false);
+  const d = await doc(page);
+  const added = d.objects[d.objects.length - 1];
+  assert.deepEqual([added.type, added.name, 'variant' in added, 'menuLabel' in added, d.objects.length], ['slicer', added.name, false, false, 29]);
+  assert.match(added.name, / 29$/);
+  const top = page.locator('#elementList > .item').first();
+  assert.deepEqual([await top.getAttribute('data-vid'), await top.getAttribute('class')], [added.vid, 'item active']);
+  assert.deepEqual(await page.evaluate(() => VEXA3D.async.requests.map((r) => r.vid + '@' + r.resolution)), [added.vid + '@32']);
+  // Escape closes the menu again.
+  await page.locator('#menubar .add-btn').click();
+  await page.keyboard.press('Escape');
+  assert.equal(await page.locator('#addmenu').isVisible(), false);
+  assert.deepEqual(env.errors, []);
+  await page.close();
+});
+
+test('save downloads the whole design; open replaces it, and refuses what is no design', async () => {
+  const page = await open();
+  await page.evaluate(() => { VEXA3D.tabs.tab1.file.name = ''; });
+  const [saved] = await Promise.all([page.waitForEvent('download'), menu(page, 'save')]);
+  assert.equal(saved.suggestedFilename(), 'lumo3d.lumo');
+  const text = fs.readFileSync(await saved.path(), 'utf8');
+  assert.equal(text, JSON.stringify(await doc(page), null, 2));
+  const before = await doc(page);
+  for (const bad of [lumo('kaputt.lumo', '{"objects": ['), lumo('leer.json', '{}'), lumo('null.lumo', 'null')]) {
+    await choose(page, () => menu(page, 'open'), bad);
+  }
+  for (let i = 0; i < 100 && page.alerts.length < 3; i++) await page.waitForTimeout(20);
+  assert.equal(page.alerts.length, 3);
+  assert.match(page.alerts[0], /^Fehler beim Öffnen der Datei: /);
+  assert.deepEqual(page.alerts.slice(1), ['Fehler beim Öffnen der Datei: „leer.json“ ist keine gültige LUMO-Datei (keine Objektliste).',
+    'Fehler beim Öffnen der Datei: „null.lumo“ ist keine gültige LUMO-Datei (keine Objektliste).']);
+  assert.deepEqual(await doc(page), before);
+  const opened = design('Geöffnet');
+  opened.objects[1].name = '<b>Klotz</b>';
+  await choose(page, () => menu(page, 'open'), lumo('g.lumo', opened));
+  await page.waitForFunction(() => VEXA3D.tabs.tab1.file.name === 'Geöffnet');
+  assert.equal(await page.locator('#appBrand').textContent(), 'Geöffnet');
+  assert.equal(await page.locator('#appBrand').getAttribute('data-vid'), 'vidInner');
+  assert.deepEqual(await page.locator('#elementList .item-name').allTextContents(), ['<b>Klotz</b>', 'Breite']);
+  assert.equal(await page.locator('#mainmenu').isVisible(), false);
+  // Saving while a nested design is edited saves the outer design.
+  await page.evaluate((inner) => {
+    const d = VEXA3D.tabs.tab1.file;
+    d.attachments.push({ vid: 'vidN', filetype: 'vexa', filename: 'n.lumo', content: inner });
+    VEXA3D.docnav.enter(document.getElementById('appBrand'), 'vidN');
+  }, design('Innen'));
+  const [outer] = await Promise.all([page.waitForEvent('download'), menu(page, 'save')]);
+  assert.equal(outer.suggestedFilename(), 'Geöffnet.lumo');
+  assert.equal(JSON.parse(fs.readFileSync(await outer.path(), 'utf8')).attachments[0].content.name, 'Innen');
+  assert.deepEqual(env.errors.filter((e) => !e.startsWith('console: Failed to open file:')), []);
+  env.errors.length = 0;
+  await page.close();
+});
+
+test('include renumbers a copy of the open design; import as LUMO embeds it instead', async () => {
+  const page = await open();
+  const first = await doc(page);
+  await choose(page, async () => (await dropdownEntry(page, 'import', 'LUMO inkludieren')).click(), lumo('kopie.lumo', first));
+  await page.waitForFunction((n) => VEXA3D.tabs.tab1.file.objects.length === 2 * n, first.objects.length);
+  const d = await doc(page);
+  const vids = d.objects.map((o) => o.vid);
+  assert.equal(new Set(vids).size, vids.length, 'every vid once');
+  const copies = d.objects.slice(first.objects.length);
+  const copyVids = new Set(copies.map((o) => o.vid));
+  for (const o of copies) {
+    for (const ref of o.baseObjects || []) assert.ok(copyVids.has(ref), o.name + ' refers to a copy');
+  }
+  assert.equal(d.attachments.length, 2 * first.attachments.length);
+  assert.deepEqual([d.name, d.vid], [first.name, first.vid]);
+  assert.equal(await page.locator('#elementList > .item').count(), d.objects.length);
+
+  await choose(page, async () => (await dropdownEntry(page, 'import', 'LUMO')).click(), lumo('haus.lumo', design('Haus')));
+  await page.waitForFunction((n) => VEXA3D.tabs.tab1.file.objects.length === n + 1, d.objects.length);
+  const e = await doc(page);
+  const inc = e.objects[e.objects.length - 1];
+  assert.deepEqual([inc.type, inc.attachmentVid], ['includepart', e.attachments[e.attachments.length - 1].vid]);
+  assert.equal(await page.locator('#elementList > .item.active').getAttribute('data-vid'), inc.vid);
+
+  await choose(page, async () => (await dropdownEntry(page, 'import', 'STL')).click(), { name: 'teil.stl', mimeType: 'model/stl', buffer: Buffer.from(STL) });
+  await page.waitForFunction((n) => VEXA3D.tabs.tab1.file.objects.length === n + 2, d.objects.length);
+  assert.equal((await doc(page)).objects.pop().type, 'polygons');
+  assert.deepEqual(env.errors, []);
+  await page.close();
+});
+
+test('new starts an empty design; the brand renames it; the export menu offers the whole design', async () => {
+  const page = await open();
+  await menu(page, 'new');
+  let d = await doc(page);
+  assert.deepEqual([d.name, d.objects, d.attachments], ['Neues Projekt', [], []]);
+  assert.match(d.vid, /^vid\d+_[0-9a-z]+$/);
+  assert.deepEqual([await page.locator('#appBrand').textContent(), await page.locator('#appBrand').getAttribute('data-vid')], ['Neues Projekt', d.vid]);
+  assert.deepEqual(await page.locator('#attachments-list > *').allTextContents(), ['.']);
+  assert.equal(await page.locator('#elementList > .item').count(), 0);
+  await menu(page, 'rename');
+  await page.keyboard.press('End');
+  await page.keyboard.type(' <i>2</i>');
+  await page.keyboard.press('Enter');
+  d = await doc(page);
+  assert.equal(d.name, 'Neues Projekt <i>2</i>');
+  assert.equal(await page.locator('#appBrand i').count(), 0);
+  assert.equal(await page.locator('#appBrand').getAttribute('contenteditable'), null);
+  const entries = await dropdownEntry(page, 'export', 'HTML');
+  assert.deepEqual(await page.locator('#wydropdown .wydropdown-entry').allTextContents(), ['STL', '3MF', 'HTML']);
+  fs.mkdirSync(SHOT_DIR, { recursive: true });
+  await page.screenshot({ path: path.join(SHOT_DIR, 'page-export-menu.png') });
+  const [copy] = await Promise.all([page.waitForEvent('download'), entries.click()]);
+  // The browser replaces the characters a file name may not hold.
+  assert.match(copy.suggestedFilename(), /^Neues Projekt .+\.html$/);
+  await menu(page, 'export');
+  await page.evaluate(() => { VEXA3D.async.requests.length = 0; });
+  await page.locator('#wydropdown .wydropdown-entry', { hasText: '3MF' }).click();
+  assert.deepEqual(await page.evaluate(() => VEXA3D.async.requests), [{ vid: '_all_', aim: '3mf', resolution: 64 }]);
+  assert.deepEqual(env.errors, []);
+  await page.close();
+});

@@ -1,0 +1,65 @@
+'use strict';
+// File types, the grey grid of PNG attachments and the protected delete.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { load } = require('../helpers/vm-loader');
+
+const V = load(['vexa-utils', 'vexa-store', 'vexa-attachments']).VEXA3D;
+const A = V.panel.attachments;
+
+test('file type by name and the files the panel accepts', () => {
+  const cases = [
+    ['teil.stl', 'model/stl'], ['TEIL.STL', 'model/stl'], ['alt.sla', 'application/sla'], ['a.b.lumo', 'vexa'],
+    ['f.ttf', 'font/ttf'], ['f.OTF', 'font/otf'], ['s.svg', 'image/svg+xml'], ['h.png', 'image/png'],
+    ['x.vexa', null], ['x.jpg', null], ['stl', null], ['x.constructor', null], ['', null]
+  ];
+  for (const [name, type] of cases) assert.equal(A.filetypeForName(name), type, name);
+  assert.equal(A.isAllowedFile({ name: 'x.PNG', type: '' }), true);
+  assert.equal(A.isAllowedFile({ name: 'mesh', type: 'model/stl' }), true);
+  assert.equal(A.isAllowedFile({ name: 'x.vexa', type: '' }), false);
+  assert.equal(A.isAllowedFile({ name: 'x.jpg', type: 'image/jpeg' }), false);
+});
+
+test('grey bytes are the luminance over white', () => {
+  const px = [
+    [255, 255, 255, 255, 255], // opaque white
+    [0, 0, 0, 0, 255], // transparent black
+    [255, 0, 0, 255, 76], // opaque red
+    [0, 0, 0, 255, 0], // opaque black
+    [0, 0, 0, 128, 127] // half-covered black: 255 * (1 - 128/255)
+  ];
+  const rgba = new Uint8Array(px.flatMap((p) => p.slice(0, 4)));
+  assert.deepEqual(Array.from(A.grayBytes(rgba, px.length, 1)), px.map((p) => p[4]));
+});
+
+function guard(t) {
+  if (!t.timersOn) t.mock.timers.enable({ apis: ['setTimeout'] });
+  t.timersOn = true;
+  const log = [];
+  const timers = { setTimeout: (f, ms) => setTimeout(f, ms), clearTimeout: (id) => clearTimeout(id) };
+  const g = A.deleteGuard(() => log.push('delete'), () => log.push('flash'), timers);
+  const click = () => { g.press(); g.release(); };
+  return { g, log, click, tick: (ms) => t.mock.timers.tick(ms) };
+}
+
+test('three quick clicks delete; a pause of more than a second starts the count again', (t) => {
+  const q = guard(t);
+  q.click(); q.tick(900); q.click(); q.tick(900); q.click();
+  assert.deepEqual(q.log, ['flash', 'flash', 'delete']);
+  const s = guard(t);
+  s.click(); s.tick(300); s.click(); s.tick(1100); s.click();
+  assert.deepEqual(s.log, ['flash', 'flash', 'flash']);
+  s.tick(300); s.click();
+  assert.deepEqual(s.log, ['flash', 'flash', 'flash', 'flash']);
+});
+
+test('holding the mark for a second deletes; leaving it stops the hold', (t) => {
+  const h = guard(t);
+  h.g.press(); h.tick(1000);
+  assert.deepEqual(h.log, ['delete']);
+  h.g.release();
+  assert.deepEqual(h.log, ['delete'], 'the release after a held delete is no click');
+  const l = guard(t);
+  l.g.press(); l.tick(600); l.g.leave(); l.tick(1000);
+  assert.deepEqual(l.log, []);
+});
