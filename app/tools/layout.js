@@ -8,7 +8,7 @@ module.exports = {
   lang: 'de',
 
   styles: [
-    { id: 'vexa-styles', files: ['src/styles/page.css', 'src/styles/panel.css'] }
+    { id: 'vexa-styles', files: ['src/styles/page.css', 'src/styles/frame.css', 'src/styles/panel.css'] }
   ],
 
   // Libraries from node_modules, copied into the page by the build.
@@ -43,8 +43,9 @@ module.exports = {
     { id: 'vexa-doc', files: ['src/core/doc.js', 'src/core/maker-export.js'] },
     { id: 'vexa-addons', files: ['src/core/addons.js'] },
     { id: 'vexa-start', files: ['src/core/start.js'] },
-    { id: 'vexa-frame', files: ['src/ui/frame.js'] },
-    { id: 'vexa-threem', files: ['src/view/colors.js', 'src/view/depth.js', 'src/view/materials.js', 'src/view/matcap-images.js', 'src/view/threem.js'] },
+    { id: 'vexa-frame', files: ['src/ui/icons.js', 'src/ui/themes.js', 'src/ui/dropdown.js', 'src/ui/centering.js',
+      'src/ui/options-menu.js', 'src/ui/pagecolorsetter.js', 'src/ui/frame.js'] },
+    { id: 'vexa-threem', files: ['src/view/colors.js', 'src/view/depth.js', 'src/view/materials.js', 'src/view/matcap-images.js', 'src/view/threem.js', 'src/view/picking.js'] },
     { id: 'vexa-panel', files: ['src/panel/inputs.js', 'src/panel/item.js', 'src/panel/edit.js', 'src/panel/fields.js', 'src/panel/list.js', 'src/panel/preview.js'] }
   ],
 
