@@ -15,7 +15,7 @@
 
   // 9 to 16 gray, 6 to 8 and 17 to 19 light, else dark; `date` for tests.
   UI.getDefaultTheme = function (date) {
-    var h = (date instanceof Date ? date : new Date()).getHours();
+    var h = (date && typeof date.getHours === 'function' ? date : new Date()).getHours();
     if (h >= 9 && h <= 16) return 'gray';
     if ((h >= 6 && h <= 8) || (h >= 17 && h <= 19)) return 'light';
     return 'dark';
