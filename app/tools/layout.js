@@ -4,8 +4,9 @@
 'use strict';
 
 module.exports = {
-  title: 'LUMO3D brivo',
+  title: 'LUMO3D',
   lang: 'de',
+  iconFile: 'src/data/page-icon.png',
 
   styles: [
     { id: 'vexa-styles', files: ['src/styles/page.css', 'src/styles/frame.css', 'src/styles/panel.css'] }

@@ -240,3 +240,19 @@ test('Rename makes the title editable as plain text and ends with Enter', async 
   assert.match(r[1], / 2$/);
   await page.close();
 });
+
+test('the full-screen button enters and leaves full screen and the view keeps its container size', async () => {
+  const page = await env.open('#autorotate=0');
+  await page.click('#bottombar .settings-btn');
+  await page.click('#opt-fullscreen-btn');
+  await page.waitForFunction(() => document.fullscreenElement === document.documentElement);
+  await page.click('#opt-fullscreen-btn');
+  await page.waitForFunction(() => document.fullscreenElement === null);
+  // The view takes its container's size again after the change.
+  await page.waitForFunction(() => {
+    const c = document.getElementById('three-container');
+    const canvas = VEXA3D.threem.getRenderer().domElement;
+    return Math.abs(canvas.clientWidth - c.clientWidth) < 2 && Math.abs(canvas.clientHeight - c.clientHeight) < 2;
+  });
+  await page.close();
+});

@@ -242,3 +242,32 @@ test('the overlay hides in preview mode and in 2D mode loses its "Z" button', as
   assert.deepEqual(r, { z2d: 'none', preview: { shown: 'none', armed: false }, back: 'flex' });
   await page.close();
 });
+
+test('taps: one picks and stops the camera, two quick ones on the floor focus the origin', async () => {
+  const page = await openScene([box('f', {})]);
+  const p = await screenOf(page, 'f', [10, 10, 20]);
+  const r = await page.evaluate((p) => {
+    const t = VEXA3D.threem;
+    const canvas = t.getRenderer().domElement;
+    const tap = (x, y) => {
+      const touch = new Touch({ identifier: 1, target: canvas, clientX: x, clientY: y });
+      const ev = new TouchEvent('touchend', { changedTouches: [touch], bubbles: true, cancelable: true });
+      canvas.dispatchEvent(ev);
+      return ev.defaultPrevented;
+    };
+    t.resumeCameraAutoRotate();
+    const prevented = tap(p.x, p.y);
+    const picked = { selected: t.getSelected(), turning: t.isCameraAutoRotating(), prevented };
+    t.getControls().target.set(30, 0, 30);
+    const floor = new THREE.Vector3(-60, 0, 60).project(t.getCamera());
+    const rect = canvas.getBoundingClientRect();
+    const fx = rect.left + (floor.x + 1) / 2 * rect.width;
+    const fy = rect.top + (1 - floor.y) / 2 * rect.height;
+    tap(fx, fy);
+    tap(fx + 3, fy + 2);
+    return { picked };
+  }, p);
+  assert.deepEqual(r.picked, { selected: 'f', turning: false, prevented: true });
+  await page.waitForFunction(() => VEXA3D.threem.getControls().target.length() < 1e-6);
+  await page.close();
+});
