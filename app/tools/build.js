@@ -86,10 +86,12 @@ function assemble(layout, appDir) {
   parts.push('<html lang="' + layout.lang + '">');
   parts.push('<head>');
   parts.push('<meta charset="utf-8">');
-  parts.push('<meta name="viewport" content="width=device-width, initial-scale=1, viewport-fit=cover">');
+  parts.push('<meta name="viewport" content="width=device-width, initial-scale=1, maximum-scale=1, user-scalable=no, viewport-fit=cover">');
+  parts.push('<meta name="google" content="notranslate">');
   parts.push('<title>' + layout.title + '</title>');
-  // No icon request to a server the page does not have.
-  parts.push('<link rel="icon" href="' + (layout.icon || 'data:,') + '">');
+  // The icon is inline: no request to a server the page does not have.
+  const icon = layout.iconFile ? 'data:image/png;base64,' + fs.readFileSync(path.join(appDir, layout.iconFile)).toString('base64') : (layout.icon || 'data:,');
+  parts.push('<link rel="icon" type="image/png" href="' + icon + '">');
   for (const s of layout.styles) {
     parts.push('<style id="' + s.id + '">\n' + escapeInline(scriptText(appDir, s)) + '\n</style>');
   }
@@ -105,7 +107,7 @@ function assemble(layout, appDir) {
   parts.push('<!--addon-end-->');
   addScript(layout.start.id, scriptText(appDir, layout.start));
   parts.push('</head>');
-  parts.push('<body><div id="app"></div></body>');
+  parts.push('<body translate="no"><div id="app"></div></body>');
   parts.push('</html>');
   return parts.join('\n') + '\n';
 }

@@ -4,11 +4,12 @@
 'use strict';
 
 module.exports = {
-  title: 'LUMO3D brivo',
+  title: 'LUMO3D',
   lang: 'de',
+  iconFile: 'src/data/page-icon.png',
 
   styles: [
-    { id: 'vexa-styles', files: ['src/styles/page.css', 'src/styles/panel.css', 'src/styles/attachments.css'] },
+    { id: 'vexa-styles', files: ['src/styles/page.css', 'src/styles/frame.css', 'src/styles/panel.css', 'src/styles/attachments.css'] },
     { id: 'vexa-widget-styles', files: ['src/styles/widgets.css'] }
   ],
 
@@ -51,14 +52,15 @@ module.exports = {
     { id: 'vexa-doc', files: ['src/core/doc.js', 'src/core/maker-export.js'] },
     { id: 'vexa-addons', files: ['src/core/addons.js'] },
     { id: 'vexa-start', files: ['src/core/start.js'] },
-    { id: 'vexa-frame', files: ['src/ui/frame.js'] },
-    { id: 'vexa-threem', files: ['src/view/colors.js', 'src/view/depth.js', 'src/view/materials.js', 'src/view/matcap-images.js', 'src/view/threem.js'] },
+    { id: 'vexa-frame', files: ['src/ui/icons.js', 'src/ui/themes.js', 'src/ui/dropdown.js', 'src/ui/centering.js',
+      'src/ui/options-menu.js', 'src/ui/pagecolorsetter.js', 'src/ui/frame.js'] },
+    { id: 'vexa-threem', files: ['src/view/colors.js', 'src/view/depth.js', 'src/view/materials.js', 'src/view/matcap-images.js', 'src/view/threem.js', 'src/view/picking.js'] },
     { id: 'vexa-widgets', files: ['src/widgets/colorinput.js', 'src/widgets/numpad.js'] },
     { id: 'vexa-svg-outline', files: ['src/export/svg-outline.js'] },
     { id: 'vexa-panel', files: ['src/panel/inputs.js', 'src/panel/item.js', 'src/panel/edit.js', 'src/panel/fields.js', 'src/panel/list.js', 'src/panel/preview.js'] },
     { id: 'vexa-panel-actions', files: ['src/panel/keypad.js', 'src/panel/color-clipboard.js', 'src/panel/actions.js'] },
     { id: 'vexa-attachments', files: ['src/core/files.js', 'src/panel/attachments.js', 'src/panel/pickers.js'] },
-    { id: 'vexa-commands', files: ['src/ui/dropdown.js', 'src/ui/commands.js'] }
+    { id: 'vexa-commands', files: ['src/ui/commands.js'] }
   ],
 
   // Page globals set from JSON files, each alone in its script as

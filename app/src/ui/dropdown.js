@@ -1,5 +1,5 @@
-/* The generic dropdown (#wydropdown) and renaming through the brand, for a
-   frame that does not bring its own. Entry labels are shown as text. */
+/* The one generic dropdown of the page (`wydropdown`): a flat list of
+   entries or rows of entries, placed below its anchor. Labels are text. */
 (function (root) {
   'use strict';
   var V = root.VEXA3D = root.VEXA3D || {};
@@ -8,81 +8,56 @@
 
   var open = null;
 
-  function labelOf(entry) {
-    if (typeof entry === 'string') return entry;
-    if (!entry || typeof entry !== 'object') return '';
-    var l = entry.key !== undefined ? entry.key : entry.text;
-    return l === undefined || l === null ? '' : String(l);
+  function entryOf(item) {
+    if (item && typeof item === 'object') {
+      var lab = item.key !== undefined ? item.key : item.text;
+      return { label: lab === undefined || lab === null ? '' : String(lab), action: item.value !== undefined ? item.value : item.action };
+    }
+    var t = item === undefined || item === null ? '' : String(item);
+    return { label: t, action: t };
   }
 
-  function run(entry) {
-    var act = entry && typeof entry === 'object' ? (entry.value !== undefined ? entry.value : entry.action) : null;
-    if (typeof act === 'function') act(entry);
+  function run(action, label) {
+    if (typeof action === 'function') action(label);
+    else if (typeof action === 'string' && action !== '') U.callIfFunction(action, label);
   }
 
-  if (typeof UI.dropdown !== 'function') {
-    UI.dropdown = function (anchor, items) {
-      var d = root.document;
-      var menu = d && d.getElementById('wydropdown');
-      if (!menu || !anchor) return null;
-      if (open) {
-        open.close();
-        return null;
-      }
-      var list = Array.isArray(items) ? items : [];
-      var rows = list.length && list.every(Array.isArray) ? list : [list];
-      menu.textContent = '';
-      menu.classList.add('wydropdown');
-      rows.forEach(function (row) {
-        var ul = d.createElement('ul');
-        ul.className = 'wydropdown-row';
-        row.forEach(function (entry) {
-          var li = d.createElement('li');
-          li.className = 'wydropdown-entry';
-          li.textContent = labelOf(entry);
-          li.addEventListener('click', function (e) {
-            e.stopPropagation();
-            if (open) open.close();
-            run(entry);
-          });
-          ul.appendChild(li);
+  UI.closeDropdown = function () {
+    if (open) open.close();
+  };
+
+  UI.isDropdownOpen = function () { return !!open; };
+
+  UI.dropdown = function (anchor, items) {
+    var d = root.document;
+    var menu = d && d.getElementById('wydropdown');
+    if (!menu || !anchor) return;
+    if (open) {
+      open.close();
+      return;
+    }
+    items = Array.isArray(items) ? items : [];
+    var rows = items.length && items.every(Array.isArray) ? items : [items];
+    menu.textContent = '';
+    rows.forEach(function (row) {
+      var ul = d.createElement('ul');
+      ul.className = 'dropdown-list';
+      row.forEach(function (item) {
+        var e = entryOf(item);
+        var li = d.createElement('li');
+        li.className = 'dropdown-entry';
+        li.textContent = e.label;
+        li.addEventListener('click', function (ev) {
+          if (ev && ev.stopPropagation) ev.stopPropagation();
+          UI.closeDropdown();
+          run(e.action, e.label);
         });
-        menu.appendChild(ul);
+        ul.appendChild(li);
       });
-      if (menu.getAttribute('data-bound') !== '1') {
-        menu.setAttribute('data-bound', '1');
-        menu.addEventListener('click', function () { if (open) open.close(); });
-      }
-      menu.style.maxHeight = '500px';
-      menu.style.overflowY = 'auto';
-      open = U.openFloatingMenu(menu, anchor, { placement: 'below-start', onClose: function () { open = null; } });
-      return open;
-    };
-  }
-
-  // The brand becomes editable with the caret at its end, or stops being so.
-  if (typeof UI.toggleRename !== 'function') {
-    UI.toggleRename = function () {
-      var d = root.document;
-      var brand = d && d.getElementById('appBrand');
-      if (!brand) return;
-      if (brand.getAttribute('contenteditable') === 'plaintext-only' || brand.isContentEditable) {
-        brand.removeAttribute('contenteditable');
-        brand.blur();
-        return;
-      }
-      // Plain text only: pasted markup stays text.
-      brand.setAttribute('contenteditable', 'plaintext-only');
-      if (!brand.isContentEditable) brand.setAttribute('contenteditable', 'true');
-      brand.focus();
-      var sel = root.getSelection && root.getSelection();
-      if (sel) {
-        var range = d.createRange();
-        range.selectNodeContents(brand);
-        range.collapse(false);
-        sel.removeAllRanges();
-        sel.addRange(range);
-      }
-    };
-  }
+      menu.appendChild(ul);
+    });
+    menu.style.maxHeight = '500px';
+    menu.style.overflowY = 'auto';
+    open = U.openFloatingMenu(menu, anchor, { placement: 'below-start', onClose: function () { open = null; } });
+  };
 })(typeof self !== 'undefined' ? self : this);

@@ -318,6 +318,7 @@
     root.addEventListener('resize', threem.handleResize);
     S.autoRotate = true;
     S.controls.enabled = false;
+    if (V.viewPicking && typeof V.viewPicking.install === 'function') V.viewPicking.install(container);
     root.requestAnimationFrame(frame);
   };
 
@@ -427,6 +428,7 @@
   threem.getControls = function () { return S.controls; };
   threem.getRenderer = function () { return S.renderer; };
   threem.getSelected = function () { return S.selected; };
+  threem.getFloor = function () { return [S.grid, S.outline, S.plate]; };
   threem.getTheme = function () { return S.theme; };
   threem.getRenderMode = function () { return S.mode; };
   threem.isCameraAutoRotating = function () { return S.autoRotate; };
@@ -562,6 +564,12 @@
   threem.setCameraAutoRotate = function (flag) {
     button('opt-camera-rotate-btn', flag ? 'Stop' : 'Start');
     hashSet('autorotate', flag ? '1' : '0');
+  };
+
+  // Turning again after a pause (a drag-move), without touching hash or label.
+  threem.resumeCameraAutoRotate = function () {
+    S.autoRotate = true;
+    if (S.controls) S.controls.enabled = false;
   };
 
   threem.stopCameraAutoRotate = function () {

@@ -175,7 +175,8 @@ test('visibility: the eye hides the mesh and requests nothing; on again requests
 });
 
 test('preview mode opens and closes, keeps its colour and holds back late meshes', async () => {
-  const page = await openWithStandin('#a=1');
+  // The theme is pinned: the tint checked below is the light one.
+  const page = await openWithStandin('#a=1&theme=light');
   await page.locator('#menubar .menu-btn').click();
   await page.locator('#mainmenu .menu-entry[data-menu="preview"]').click();
   const open = await page.evaluate(() => {
@@ -194,7 +195,7 @@ test('preview mode opens and closes, keeps its colour and holds back late meshes
   assert.equal(open.list, 'none');
   assert.equal(open.button, 'Download low STL');
   assert.deepEqual(open.shown, ['_preview_']);
-  assert.equal(open.hash, '#a=1&preview');
+  assert.equal(open.hash, '#a=1&theme=light&preview');
   const during = await page.evaluate((v) => {
     const colorOf = () => VEXA3D.threem.getObject('_preview_').material.color.getHexString();
     const first = colorOf();
@@ -233,7 +234,7 @@ test('preview mode opens and closes, keeps its colour and holds back late meshes
     };
   });
   // The render mode set meanwhile stays; the flag, written as "preview=" by the hash settings, goes.
-  assert.deepEqual(closed, { list: '', preview: false, hidden: [], hash: '#a=1&rendermode=standard', active: false });
+  assert.deepEqual(closed, { list: '', preview: false, hidden: [], hash: '#a=1&theme=light&rendermode=standard', active: false });
   await page.close();
 });
 

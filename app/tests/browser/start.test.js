@@ -66,19 +66,18 @@ test('a start address of another origin is refused and the inline document opens
 
 // The language list shows in the page's generic dropdown, or in a list of
 // its own when the page has none.
-const LANG_ENTRIES = '.langswitch-menu li, #wydropdown li';
 
 test('choosing a language in its menu relabels the page and is kept for the next load', async () => {
   const page = await env.open();
   await page.waitForSelector('#langswitch-item', { state: 'attached' });
   await page.click('#menubar .menu-btn');
   await page.click('#langswitch-item');
-  const entries = await page.$$eval(LANG_ENTRIES, (li) => li.map((e) => e.textContent));
+  const entries = await page.$$eval('#wydropdown .dropdown-entry', (li) => li.map((e) => e.textContent));
   assert.equal(entries.length, 30);
   assert.equal(entries[0], '✓ Default (Deutsch)');
   assert.equal(entries[2], '  English');
   assert.equal(entries[20], '  中文');
-  await page.locator(LANG_ENTRIES).nth(2).click();
+  await page.click('#wydropdown .dropdown-entry:nth-child(3)');
   await page.waitForFunction(() => VEXA3Daddons.LANG_switch.activeTag === 'en-en');
   const r = await page.evaluate(() => ({
     entry: document.querySelector('#langswitch-item').textContent,
@@ -97,9 +96,9 @@ test('choosing a language in its menu relabels the page and is kept for the next
   await page.waitForSelector('#langswitch-item', { state: 'attached' });
   await page.click('#menubar .menu-btn');
   await page.click('#langswitch-item');
-  const again = await page.$$eval(LANG_ENTRIES, (li) => li.map((e) => e.textContent));
+  const again = await page.$$eval('#wydropdown .dropdown-entry', (li) => li.map((e) => e.textContent));
   assert.deepEqual([again[0], again[2]], ['  Default (Deutsch)', '✓ English']);
-  await page.locator(LANG_ENTRIES).nth(0).click();
+  await page.click('#wydropdown .dropdown-entry:nth-child(1)');
   await page.waitForFunction(() => VEXA3Daddons.LANG_switch.activeTag === 'de-de' && !localStorage.getItem('vexa3d.language'));
   assert.equal(await page.textContent('#langswitch-item'), 'Sprache ▶');
   await page.close();
@@ -220,14 +219,16 @@ test('maker uploads: a page reply opens in a frame without scripts; a factory wi
 test('the reset of all options also forgets the language, wrapped once', async () => {
   const page = await env.open();
   const r = await page.evaluate(async () => {
-    let calls = 0;
-    VEXA3D.ui = VEXA3D.ui || {};
-    VEXA3D.ui.resetAllOptions = () => { calls++; };
-    localStorage.setItem('vexa3d.language', 'fr-fr');
     await new Promise((res) => {
       const t = setInterval(() => { if (VEXA3D.ui.resetAllOptions._langSwitchWrapped) { clearInterval(t); res(); } }, 20);
     });
+    localStorage.setItem('vexa3d.language', 'fr-fr');
+    // The frame's own reset runs once under the wrapper.
+    let calls = 0;
+    const labels = VEXA3D.ui.updateToggleLabels;
+    VEXA3D.ui.updateToggleLabels = function () { calls++; return labels.apply(this, arguments); };
     VEXA3D.ui.resetAllOptions();
+    VEXA3D.ui.updateToggleLabels = labels;
     return { calls, stored: localStorage.getItem('vexa3d.language') };
   });
   assert.deepEqual(r, { calls: 1, stored: null });

@@ -29,7 +29,7 @@ test('the page holds every script under its id, in layout order', () => {
     assert.ok(scripts.get(id).length > 0, id);
   }
   assert.match(html, /^<!DOCTYPE html>\n<html lang="de">/);
-  assert.match(html, /<body><div id="app"><\/div><\/body>/);
+  assert.match(html, /<body translate="no"><div id="app"><\/div><\/body>/);
   const start = html.indexOf('<!--addon-start-->');
   const end = html.indexOf('<!--addon-end-->');
   assert.ok(start > html.indexOf('id="vexa-newfile-json"') && end > start && end < html.indexOf('id="vexa-boot"'));
