@@ -64,7 +64,8 @@ module.exports = {
     { name: 'LANG_switch', id: 'addon-lang-switch', files: ['src/addons/LANG_switch.js'] },
     { name: 'CSG_manivexainapp', id: 'CSG_manivexainapp', files: [
       'src/addons/CSG_manivexainapp/bridge.js', 'src/addons/CSG_manivexainapp/prepare.js',
-      'src/addons/CSG_manivexainapp/results.js', 'src/addons/CSG_manivexainapp/native.js'] },
+      'src/addons/CSG_manivexainapp/results.js', 'src/addons/CSG_manivexainapp/native.js',
+      'src/addons/CSG_manivexainapp/engine-worker.js', 'src/addons/CSG_manivexainapp/wasm.js'] },
     { name: 'UI_wembrasave', id: 'addon-UI_wembrasave', files: ['src/addons/UI_wembrasave.js'] },
     { name: 'UI_wintitlebar', id: 'addon-UI_wintitlebar', files: ['src/addons/UI_wintitlebar.js'] },
     { name: 'UI_hidelinks', id: 'addon-UI_hidelinks', files: ['src/addons/UI_hidelinks.js'] },
@@ -73,11 +74,11 @@ module.exports = {
   ],
 
   // Folders copied as they are below app/brivo/addons/<name>/.
-  addonFolders: [],
+  addonFolders: [{ name: 'CSG_manivexainapp/js', from: 'src/addons/CSG_manivexainapp/js' }],
 
   // Node modules run after the page is written, each given { appDir, outDir }
   // (for files that are generated, such as locale files).
-  generators: ['tools/locales/generate.js'],
+  generators: ['tools/locales/generate.js', 'tools/wasm-files.js'],
 
   start: { id: 'vexa-boot', files: ['src/boot.js'] },
 
