@@ -22,7 +22,11 @@ module.exports = function copyWasmFiles({ appDir, outDir }) {
     const src = path.join(from, f);
     const dst = path.join(to, f);
     const s = fs.statSync(src);
-    if (fs.existsSync(dst) && fs.statSync(dst).mtimeMs === s.mtimeMs && fs.statSync(dst).size === s.size) continue;
+    // Times survive the copy only to about a millisecond.
+    if (fs.existsSync(dst)) {
+      const d = fs.statSync(dst);
+      if (d.size === s.size && Math.abs(d.mtimeMs - s.mtimeMs) < 1) continue;
+    }
     fs.copyFileSync(src, dst);
     fs.utimesSync(dst, s.atime, s.mtime);
   }

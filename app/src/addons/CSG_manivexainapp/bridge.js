@@ -115,7 +115,7 @@
   // The engine on the page's thread, then its worker; installed once the
   // page core is there.
   B.loadWebAssembly = function () {
-    return M.wasm.load().then(function (module) {
+    return Promise.resolve().then(M.wasm.load).then(function (module) {
       M.wasm.startWorker();
       return poll(coreReady).then(function () {
         checkCore();

@@ -31,9 +31,13 @@
   // The page-thread engine module, loaded once; later calls share the load.
   X.load = function () {
     if (loading) return loading;
-    var urlJs = X.address('manivexa.js');
-    var urlWasm = X.address('manivexa.wasm');
-    loading = import(urlJs).then(function (mod) {
+    var urlJs;
+    var urlWasm;
+    loading = Promise.resolve().then(function () {
+      urlJs = X.address('manivexa.js');
+      urlWasm = X.address('manivexa.wasm');
+      return import(urlJs);
+    }).then(function (mod) {
       return root.fetch(urlWasm).then(function (res) {
         if (!res.ok) throw new Error('HTTP ' + res.status + ' fuer ' + urlWasm);
         return res.arrayBuffer();

@@ -77,13 +77,17 @@ function wasmBuild(jsonStr, vid, { segments = 96, colors = false } = {}) {
 }
 
 test('documents build to the same solids as with the native tool', () => {
-  const sphere = doc([{ vid: 's', type: 'sphere', size: 16 }]);
+  const one = (o) => doc([Object.assign({ vid: 'o' }, o)]);
   const cases = [
     // document, vid, segments, colours
     [CUBE_MINUS_CYLINDER, 'cut', 96, false],
     [CUBE_MINUS_CYLINDER, 'cut', 96, true],
-    [sphere, 's', 96, false],
-    [sphere, 's', 24, false]
+    [one({ type: 'sphere', size: 16 }), 'o', 96, false],
+    [one({ type: 'sphere', size: 16 }), 'o', 24, false],
+    [one({ type: 'torus', size: { majorDiameter: 30, tubeDiameter: 4 } }), 'o', 96, false],
+    [one({ type: 'cone', rotate: { x: 30 } }), 'o', 96, false],
+    [one({ type: 'cylinder', size: { diameter: 12, height: 25, tapering: 4 } }), 'o', 96, false],
+    [one({ type: 'cube', size: { x: 10, y: 8, z: 6, offset: 2 } }), 'o', 96, false]
   ];
   for (const [jsonStr, vid, segments, colors] of cases) {
     const what = vid + ' at ' + segments + (colors ? ' with colours' : '');
@@ -125,9 +129,9 @@ test('a pipeline serves successive documents, and sections slice the current sta
   const cs = p.resolve2DCrossSection(jsonStr, 'sl');
   const native = runTool('cross_section', { jsonStr, vid: 'sl', segments: 96 });
   assert.equal(native.status, 0, native.stderr);
-  if (native.reply.empty) {
-    assert.equal(cs.isEmpty(), true);
-  } else {
+  assert.notEqual(native.reply.empty, true);
+  assert.equal(cs.isEmpty(), false);
+  {
     const rings = engine._crossSectionToPolygons(cs);
     const got = [];
     for (let i = 0; i < rings.size(); i++) {
@@ -188,11 +192,14 @@ test('shape functions take numbers, vectors and engine objects', () => {
   assert.ok(Math.abs(cube.volume() - 24) < 1e-9);
   const slice = engine._vexaSliceToCrossSection(cube, 1);
   assert.ok(Math.abs(slice.area() - 6) < 1e-6);
+  const circle = engine._vexaCircle(2, 32);
+  const square = engine._vexaRectangle(4, 4, 0, 0);
   const list = new engine.Vector_crossSection();
-  list.push_back(engine._vexaCircle(2, 32));
-  const ring = engine._vexaDifference2D(engine._vexaRectangle(4, 4, 0, 0), list);
+  list.push_back(circle);
+  const ring = engine._vexaDifference2D(square, list);
   assert.ok(ring.area() < 16 && ring.area() > 12);
   const twisted = engine._vexaExtrudeTwist(ring, 5, 90, 8, 0);
   assert.equal(twisted.isEmpty(), false);
-  for (const o of [cube, slice, list, ring, twisted]) o.delete();
+  assert.ok(Math.abs(twisted.volume() - 5 * ring.area()) < 0.05 * 5 * ring.area());
+  for (const o of [cube, slice, circle, square, list, ring, twisted]) o.delete();
 });
