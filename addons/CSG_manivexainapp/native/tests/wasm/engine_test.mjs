@@ -198,8 +198,10 @@ test('shape functions take numbers, vectors and engine objects', () => {
   list.push_back(circle);
   const ring = engine._vexaDifference2D(square, list);
   assert.ok(ring.area() < 16 && ring.area() > 12);
+  // Straight, the prism holds height x area; twisted, its ruled sides bend inwards.
+  const straight = engine._vexaExtrudeTwist(ring, 5, 0, 1, 0);
+  assert.ok(Math.abs(straight.volume() - 5 * ring.area()) < 1e-6);
   const twisted = engine._vexaExtrudeTwist(ring, 5, 90, 8, 0);
-  assert.equal(twisted.isEmpty(), false);
-  assert.ok(Math.abs(twisted.volume() - 5 * ring.area()) < 0.05 * 5 * ring.area());
-  for (const o of [cube, slice, circle, square, list, ring, twisted]) o.delete();
+  assert.ok(twisted.volume() < straight.volume() && twisted.volume() > 0.9 * straight.volume());
+  for (const o of [cube, slice, circle, square, list, ring, straight, twisted]) o.delete();
 });
