@@ -158,7 +158,7 @@ test('2D sections come back as outlines', { skip }, async () => {
   await page.close();
 });
 
-test('without the tool the built-in back end builds, and the page says so only on the console', async () => {
+test('without the tool and the WebAssembly engine the built-in back end builds, and the page says why', async () => {
   const messages = [];
   const page = await openWithTool(env, { tool: null });
   if (!startDoc) startDoc = await page.evaluate(TEMPLATE);
@@ -170,9 +170,10 @@ test('without the tool the built-in back end builds, and the page says so only o
     status: VEXA3Daddons.CSG_manivexainapp.status,
     native: VEXA3Daddons.CSG_manivexainapp.native,
     builtIn: window.__builtIn,
-    banner: !!document.querySelector('[role="alert"]')
+    banner: (document.querySelector('[role="alert"]') || {}).textContent
   }));
-  assert.deepEqual([r.status, r.native, r.banner], ['failed', false, false]);
+  assert.deepEqual([r.status, r.native], ['failed', false]);
+  assert.match(r.banner, /^CSG_manivexa: .*manivexa\.js\?v=0\.1\.5/);
   assert.deepEqual(r.builtIn.map((c) => c.vid), shown);
   assert.ok(r.builtIn.every((c) => c.aim === 'threem'));
   await page.close();

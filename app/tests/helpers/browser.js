@@ -14,7 +14,11 @@ const TYPES = {
   '.wasm': 'application/wasm', '.css': 'text/css', '.svg': 'image/svg+xml', '.png': 'image/png'
 };
 
-function serve(root) {
+// The engine's WebAssembly files, which a test server serves only when asked.
+const ENGINE_FILE = /^\/addons\/CSG_manivexainapp\/js\/manivexa\.(js|wasm)$/;
+
+function serve(root, options) {
+  const withEngine = !!(options && options.engine);
   const server = http.createServer((req, res) => {
     let rel;
     try {
@@ -24,6 +28,10 @@ function serve(root) {
       return;
     }
     if (rel.endsWith('/')) rel += 'index.html';
+    if (!withEngine && ENGINE_FILE.test(rel)) {
+      res.writeHead(404).end('not found');
+      return;
+    }
     const file = path.join(root, rel);
     if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       res.writeHead(404).end('not found');
@@ -36,10 +44,13 @@ function serve(root) {
 }
 
 // Starts the server and a browser; `messages` collects console errors and
-// page errors of every page opened.
-async function start() {
+// page errors of every page opened. Pages come without the engine's
+// WebAssembly files, so without a shell they build with the built-in
+// evaluator, unless options.engine is set.
+async function start(options) {
   if (!fs.existsSync(path.join(PAGE_DIR, 'index.html'))) throw new Error('page not built: run node tools/build.js');
-  const server = await serve(PAGE_DIR);
+  const withEngine = !!(options && options.engine);
+  const server = await serve(PAGE_DIR, { engine: withEngine });
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'brivo-profile-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM,
@@ -50,7 +61,7 @@ async function start() {
       '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run']
   });
   const errors = [];
-  context.on('page', (page) => watch(page, errors));
+  context.on('page', (page) => watch(page, errors, withEngine));
   const url = 'http://127.0.0.1:' + server.address().port + '/index.html';
   return {
     url,
@@ -70,14 +81,20 @@ async function start() {
   };
 }
 
-// Without the desktop shell the engine add-on cannot load and says so on the
-// console, as it must; that one line is expected in every page test.
+// Without the desktop shell and the engine's files the engine add-on cannot
+// load and says so on the console, as it must: these lines are expected in
+// every page test served without the engine.
 const EXPECTED_WITHOUT_SHELL = '[CSG_manivexainapp] konnte nicht geladen werden:';
+const EXPECTED_WITHOUT_ENGINE = [
+  /^\[CSG_manivexainapp\] Failed to fetch dynamically imported module: .*\/manivexa\.js\?v=/,
+  /^Failed to load resource: the server responded with a status of 404/
+];
 
-function watch(page, errors) {
+function watch(page, errors, withEngine) {
   page.on('console', (msg) => {
     if (msg.type() !== 'error') return;
     if (msg.text().startsWith(EXPECTED_WITHOUT_SHELL)) return;
+    if (!withEngine && EXPECTED_WITHOUT_ENGINE.some((re) => re.test(msg.text()))) return;
     errors.push('console: ' + msg.text());
   });
   page.on('pageerror', (err) => errors.push('page error: ' + err.message));
