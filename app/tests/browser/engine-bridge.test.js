@@ -169,11 +169,9 @@ test('without the tool and the WebAssembly engine the built-in back end builds, 
   const r = await page.evaluate(() => ({
     status: VEXA3Daddons.CSG_manivexainapp.status,
     native: VEXA3Daddons.CSG_manivexainapp.native,
-    builtIn: window.__builtIn,
-    banner: (document.querySelector('[role="alert"]') || {}).textContent
+    builtIn: window.__builtIn
   }));
   assert.deepEqual([r.status, r.native], ['failed', false]);
-  assert.match(r.banner, /^CSG_manivexa: .*manivexa\.js\?v=0\.1\.5/);
   assert.deepEqual(r.builtIn.map((c) => c.vid), shown);
   assert.ok(r.builtIn.every((c) => c.aim === 'threem'));
   await page.close();
@@ -190,6 +188,8 @@ test('without the tool and the WebAssembly engine the built-in back end builds, 
   await again.waitForFunction(() => window.VEXA3Daddons && VEXA3Daddons.CSG_manivexainapp.status === 'failed');
   assert.ok(lines.includes('warning: [CSG_manivexainapp] nativer Pfad nicht verfuegbar (manivexa-cli nicht gefunden (App-Ressource fehlt)) - WASM-Fallback.'), lines.join('\n'));
   assert.ok(lines.some((l) => l.startsWith('error: [CSG_manivexainapp] konnte nicht geladen werden:')));
+  // The banner's message: the engine's loader is not there.
+  assert.ok(lines.some((l) => /^error: \[CSG_manivexainapp\] Failed to fetch dynamically imported module: .*\/manivexa\.js\?v=0\.1\.5$/.test(l)), lines.join('\n'));
   await again.close();
 });
 

@@ -60,6 +60,7 @@ async function start(options) {
     args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
       '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run']
   });
+  if (!withEngine) await context.addInitScript(closeMissingEngineBanner);
   const errors = [];
   context.on('page', (page) => watch(page, errors, withEngine));
   const url = 'http://127.0.0.1:' + server.address().port + '/index.html';
@@ -89,6 +90,20 @@ const EXPECTED_WITHOUT_ENGINE = [
   /^\[CSG_manivexainapp\] Failed to fetch dynamically imported module: .*\/manivexa\.js\?v=/,
   /^Failed to load resource: the server responded with a status of 404/
 ];
+
+// Runs in every page served without the engine: closes the banner that says
+// the engine could not be loaded, as a user would, so it covers nothing that
+// a test clicks. Every other banner stays.
+function closeMissingEngineBanner() {
+  const expected = /^CSG_manivexa: Failed to fetch dynamically imported module: .*\/manivexa\.js\?v=/;
+  new MutationObserver((records) => {
+    for (const r of records) {
+      for (const node of r.addedNodes) {
+        if (node.nodeType === 1 && node.getAttribute('role') === 'alert' && expected.test(node.textContent)) node.remove();
+      }
+    }
+  }).observe(document, { childList: true, subtree: true });
+}
 
 function watch(page, errors, withEngine) {
   page.on('console', (msg) => {
