@@ -79,7 +79,8 @@ module.exports = {
     { name: 'LANG_switch', id: 'addon-lang-switch', files: ['src/addons/LANG_switch.js'] },
     { name: 'CSG_manivexainapp', id: 'CSG_manivexainapp', files: [
       'src/addons/CSG_manivexainapp/bridge.js', 'src/addons/CSG_manivexainapp/prepare.js',
-      'src/addons/CSG_manivexainapp/results.js', 'src/addons/CSG_manivexainapp/native.js'] },
+      'src/addons/CSG_manivexainapp/results.js', 'src/addons/CSG_manivexainapp/native.js',
+      'src/addons/CSG_manivexainapp/engine-worker.js', 'src/addons/CSG_manivexainapp/wasm.js'] },
     { name: 'EXPORT_mp_limit', id: 'addon-EXPORT_mp_limit', files: ['src/addons/EXPORT_mp_limit.js'] },
     { name: 'UI_wembrasave', id: 'addon-UI_wembrasave', files: ['src/addons/UI_wembrasave.js'] },
     { name: 'UI_wintitlebar', id: 'addon-UI_wintitlebar', files: ['src/addons/UI_wintitlebar.js'] },
@@ -89,11 +90,11 @@ module.exports = {
   ],
 
   // Folders copied as they are below app/brivo/addons/<name>/.
-  addonFolders: [],
+  addonFolders: [{ name: 'CSG_manivexainapp/js', from: 'src/addons/CSG_manivexainapp/js' }],
 
   // Node modules run after the page is written, each given { appDir, outDir }
   // (for files that are generated, such as locale files).
-  generators: ['tools/locales/generate.js'],
+  generators: ['tools/locales/generate.js', 'tools/wasm-files.js'],
 
   start: { id: 'vexa-boot', files: ['src/boot.js'] },
 

@@ -92,6 +92,18 @@ test('bad sources fail the build with a clear message', () => {
   assert.throws(() => assemble(Object.assign({}, base, { modules: [{ id: 'r', files: ['src/regex.js'] }] }), dir), /script r does not parse/);
 });
 
+// Runs fn with the page build taking the engine's WebAssembly files from dir.
+function withWasmDir(dir, fn) {
+  const before = process.env.VEXA_WASM_DIR;
+  process.env.VEXA_WASM_DIR = dir;
+  try {
+    return fn();
+  } finally {
+    if (before === undefined) delete process.env.VEXA_WASM_DIR;
+    else process.env.VEXA_WASM_DIR = before;
+  }
+}
+
 test('a rebuild wipes the old page but keeps the engine files', () => {
   const out = fs.mkdtempSync(path.join(os.tmpdir(), 'brivo-'));
   const kept = path.join(out, 'addons/CSG_manivexainapp/js');
@@ -101,13 +113,34 @@ test('a rebuild wipes the old page but keeps the engine files', () => {
   fs.mkdirSync(path.join(out, 'addons/old'), { recursive: true });
   fs.writeFileSync(path.join(out, 'addons/old/file'), 'x');
   fs.writeFileSync(path.join(out, 'leftover.txt'), 'x');
-  build(out);
+  withWasmDir(fs.mkdtempSync(path.join(os.tmpdir(), 'no-wasm-')), () => build(out));
   const list = (d) => fs.readdirSync(d).sort();
   assert.deepEqual(list(out), ['addons', 'index.html']);
   assert.deepEqual(list(path.join(out, 'addons')), ['CSG_manivexainapp', 'LANG_switch']);
   assert.deepEqual(list(path.join(out, 'addons/CSG_manivexainapp')), ['js']);
   assert.equal(fs.readFileSync(path.join(kept, 'manivexa.wasm'), 'utf8'), 'wasm');
   assert.equal(fs.readFileSync(path.join(out, 'index.html'), 'utf8'), html);
+});
+
+test('the engine files come into the page when their build exists, and only then', () => {
+  const wasm = fs.mkdtempSync(path.join(os.tmpdir(), 'wasm-'));
+  const js = (out) => path.join(out, 'addons/CSG_manivexainapp/js');
+  const files = (out) => fs.readdirSync(js(out)).sort();
+  // The build folder has only the loader: nothing of it is copied, and the page builds.
+  fs.writeFileSync(path.join(wasm, 'manivexa.js'), 'export default 1;');
+  const partial = fs.mkdtempSync(path.join(os.tmpdir(), 'brivo-'));
+  withWasmDir(wasm, () => build(partial));
+  assert.deepEqual(files(partial), ['vexamanifold.js']);
+  // Both files: copied with their time, and a later build brings a newer engine.
+  fs.writeFileSync(path.join(wasm, 'manivexa.wasm'), 'one');
+  const out = fs.mkdtempSync(path.join(os.tmpdir(), 'brivo-'));
+  withWasmDir(wasm, () => build(out));
+  assert.deepEqual(files(out), ['manivexa.js', 'manivexa.wasm', 'vexamanifold.js']);
+  const age = (f) => fs.statSync(f).mtimeMs;
+  assert.ok(Math.abs(age(path.join(js(out), 'manivexa.wasm')) - age(path.join(wasm, 'manivexa.wasm'))) < 1);
+  fs.writeFileSync(path.join(wasm, 'manivexa.wasm'), 'two!');
+  withWasmDir(wasm, () => build(out));
+  assert.equal(fs.readFileSync(path.join(js(out), 'manivexa.wasm'), 'utf8'), 'two!');
 });
 
 test('an unchanged rebuild leaves the page file untouched', () => {

@@ -104,8 +104,15 @@ Manifold Manifold::Sphere(double radius, int n) {
     };
     for (int i = 0; i < k; ++i)
       for (int j = 0; i + j < k; ++j) {
-        add(at(i, j), at(i + 1, j), at(i, j + 1));
-        if (i + j + 2 <= k) add(at(i + 1, j), at(i + 1, j + 1), at(i, j + 1));
+        // at() numbers the corners it meets first, and compilers evaluate arguments in
+        // different orders: name the corners one by one, last first, so every build
+        // numbers them alike.
+        const uint32_t c = at(i, j + 1), b = at(i + 1, j), a = at(i, j);
+        add(a, b, c);
+        if (i + j + 2 <= k) {
+          const uint32_t d = at(i + 1, j + 1);
+          add(b, d, c);
+        }
       }
   }
   return MakeManifold(std::move(m));

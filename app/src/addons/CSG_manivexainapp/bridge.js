@@ -93,31 +93,41 @@
     });
   }
 
-  B.install = function (kind) {
+  // kind "native", or "wasm" with the loaded engine module.
+  B.install = function (kind, module) {
     var A = V.async;
     if (kind === 'native') entry.native = true;
+    else entry.Module = module;
     entry.status = 'ready';
     var kept = { generate: A.generate, generateCAGs: A.generateCAGs, generateStlBuffers: A.generateStlBuffers };
     B.kept = kept;
-    var backEnd = M.native.createBackEnd(kept, function () { return entry.status === 'ready'; });
+    var isReady = function () { return entry.status === 'ready'; };
+    var backEnd = kind === 'native' ? M.native.createBackEnd(kept, isReady) : M.wasm.createBackEnd(module, kept, isReady);
     A.generate = backEnd.generate;
     A.generateCAGs = backEnd.generateCAGs;
     A.generateStlBuffers = backEnd.generateStlBuffers;
     B.firstBuild = firstBuild(true);
-    log('info', TAG + 'aktiv (native Subprozess-Engine, ersetzt csg.js-Worker).');
+    log('info', TAG + (kind === 'native'
+      ? 'aktiv (native Subprozess-Engine, ersetzt csg.js-Worker).'
+      : 'aktiv (Manifold-Engine im Web Worker, ersetzt csg.js-Worker).'));
   };
 
-  // The WebAssembly engine is not part of this page yet: without the native
-  // tool the built-in back end builds everything.
+  // The engine on the page's thread, then its worker; installed once the
+  // page core is there.
   B.loadWebAssembly = function () {
-    var e = new Error('WebAssembly-Engine in dieser Seite nicht enthalten');
-    e.quiet = true;
-    return Promise.reject(e);
+    return Promise.resolve().then(M.wasm.load).then(function (module) {
+      M.wasm.startWorker();
+      return poll(coreReady).then(function () {
+        checkCore();
+        B.install('wasm', module);
+        return true;
+      });
+    });
   };
 
   function fail(err) {
     entry.status = 'failed';
-    if (!(err && err.quiet)) M.results.showBanner(err && err.message ? err.message : String(err));
+    M.results.showBanner(err && err.message ? err.message : String(err));
     log('error', TAG + 'konnte nicht geladen werden:', err);
     B.firstBuild = firstBuild(false);
   }

@@ -88,7 +88,7 @@
 
   // Hands a view mesh record (or an empty one, which removes the object's
   // mesh) to the 3D view.
-  function show(vid, record, object) {
+  var show = N.show = function (vid, record, object) {
     var view = V.threem;
     if (!view || typeof view.addCSGObject !== 'function') {
       if (root.console) root.console.warn(TAG + 'VEXA3D.threem.addCSGObject nicht verfuegbar');
@@ -105,7 +105,17 @@
     var opacity = M.results.colorOf(object).opacity;
     if (opacity === 0 && record.colorMesh && record.colorMesh.geometry.getAttribute('color')) opacity = 1;
     view.addCSGObject(vid, record, opacity);
-  }
+  };
+
+  // [vid, name, colour] of every object a whole-document 3MF holds.
+  var parts = N.parts = function (doc) {
+    return (doc && Array.isArray(doc.objects) ? doc.objects : []).filter(function (o) {
+      return o && o.visible !== false && o.type !== 'parameter' && typeof o.vid === 'string' && o.vid !== '';
+    }).map(function (o) {
+      var color = o.color && typeof o.color === 'object' && typeof o.color.color === 'string' ? o.color.color : '';
+      return [o.vid, o.name || o.vid, color];
+    });
+  };
 
   // The three replacements of the scheduler's back-end functions; `kept`
   // holds the functions they replace, `isReady` tells whether to use the
@@ -117,15 +127,6 @@
 
     function keptGenerate(args) {
       return kept.generate.apply(V.async, args);
-    }
-
-    function parts(doc) {
-      return (doc && Array.isArray(doc.objects) ? doc.objects : []).filter(function (o) {
-        return o && o.visible !== false && o.type !== 'parameter' && typeof o.vid === 'string' && o.vid !== '';
-      }).map(function (o) {
-        var color = o.color && typeof o.color === 'object' && typeof o.color.color === 'string' ? o.color.color : '';
-        return [o.vid, o.name || o.vid, color];
-      });
     }
 
     function generate(doc, vid, aim, resolution) {

@@ -1,0 +1,207 @@
+// The engine's WebAssembly build against the native tool: the same documents must give
+// the same solids through the script binding as through manivexa-cli.
+//   node engine_test.mjs <folder with manivexa.js and manivexa.wasm> <manivexa-cli>
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+const [wasmDir, tool] = process.argv.slice(2);
+const jsFile = path.join(wasmDir, 'manivexa.js');
+const wasmFile = path.join(wasmDir, 'manivexa.wasm');
+
+async function loadEngine() {
+  const { default: Manivexa } = await import(pathToFileURL(jsFile).href);
+  const module = await Manivexa({
+    wasmBinary: fs.readFileSync(wasmFile),
+    locateFile: (name) => (name.includes('.wasm') ? wasmFile : name)
+  });
+  module.setup();
+  return module;
+}
+const engine = await loadEngine();
+
+function runTool(op, request) {
+  const r = spawnSync(tool, [op], { input: JSON.stringify(request), encoding: 'utf8' });
+  return { status: r.status, reply: r.status === 0 ? JSON.parse(r.stdout) : null, stderr: r.stderr };
+}
+
+// Signed volume of a triangle mesh given as flat positions (stride values per vertex).
+function volumeOf(vp, tv, stride) {
+  let v = 0;
+  for (let t = 0; t < tv.length; t += 3) {
+    const [a, b, c] = [tv[t], tv[t + 1], tv[t + 2]].map((i) => [vp[i * stride], vp[i * stride + 1], vp[i * stride + 2]]);
+    v += a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) + a[2] * (b[0] * c[1] - b[1] * c[0]);
+  }
+  return v / 6;
+}
+
+function toolMesh(reply) {
+  const vp = Buffer.from(reply.vp, 'base64');
+  const tv = Buffer.from(reply.tv, 'base64');
+  return {
+    numTri: reply.numTri,
+    numProp: reply.numProp,
+    vertProperties: new Float32Array(vp.buffer, vp.byteOffset, vp.length / 4),
+    triVerts: new Uint32Array(tv.buffer, tv.byteOffset, tv.length / 4)
+  };
+}
+
+function doc(objects) {
+  return JSON.stringify({ vid: 'vid1_doc', name: 'Test', visible: true, objects, attachments: [] });
+}
+
+const CUBE = { vid: 'cube', type: 'cube', visible: false, size: { x: 20, y: 20, z: 10 } };
+const HOLE = { vid: 'hole', type: 'cylinder', visible: false, move: { x: 10, y: 10, z: -1 }, size: { diameter: 8, height: 12 } };
+const CUT = { vid: 'cut', type: 'subtract', color: { color: '#ff0000' }, baseObjects: ['cube'], subtractObjects: ['hole'] };
+const CUBE_MINUS_CYLINDER = doc([CUBE, HOLE, CUT]);
+
+// One build through a pipeline set up as the page sets it up.
+function wasmBuild(jsonStr, vid, { segments = 96, colors = false } = {}) {
+  const p = new engine.VexaPipeline();
+  try {
+    p.setDefaultCircularSegments(segments);
+    p.setWantColors(colors);
+    const solid = p.build(jsonStr, vid);
+    try {
+      if (solid.isEmpty()) return { empty: true };
+      return { mesh: solid.getMesh(), volume: solid.volume() };
+    } finally {
+      solid.delete();
+    }
+  } finally {
+    p.delete();
+  }
+}
+
+test('documents build to the same solids as with the native tool', () => {
+  const one = (o) => doc([Object.assign({ vid: 'o' }, o)]);
+  const cases = [
+    // document, vid, segments, colours
+    [CUBE_MINUS_CYLINDER, 'cut', 96, false],
+    [CUBE_MINUS_CYLINDER, 'cut', 96, true],
+    [one({ type: 'sphere', size: 16 }), 'o', 96, false],
+    [one({ type: 'sphere', size: 16 }), 'o', 24, false],
+    [one({ type: 'torus', size: { majorDiameter: 30, tubeDiameter: 4 } }), 'o', 96, false],
+    [one({ type: 'cone', rotate: { x: 30 } }), 'o', 96, false],
+    [one({ type: 'cylinder', size: { diameter: 12, height: 25, tapering: 4 } }), 'o', 96, false],
+    [one({ type: 'cube', size: { x: 10, y: 8, z: 6, offset: 2 } }), 'o', 96, false]
+  ];
+  for (const [jsonStr, vid, segments, colors] of cases) {
+    const what = vid + ' at ' + segments + (colors ? ' with colours' : '');
+    const native = runTool('build', { jsonStr, vid, segments, wantColors: colors });
+    assert.equal(native.status, 0, native.stderr);
+    const want = toolMesh(native.reply);
+    const got = wasmBuild(jsonStr, vid, { segments, colors });
+    assert.equal(got.mesh.numTri, want.numTri, what);
+    assert.equal(got.mesh.numProp, want.numProp, what);
+    assert.ok(got.mesh.vertProperties instanceof Float32Array && got.mesh.triVerts instanceof Uint32Array, what);
+    const wantVolume = volumeOf(want.vertProperties, want.triVerts, want.numProp);
+    assert.ok(Math.abs(got.volume - wantVolume) < 1e-3 * Math.abs(wantVolume), what + ': ' + got.volume + ' vs ' + wantVolume);
+    assert.deepEqual(got.mesh.triVerts, want.triVerts, what);
+    assert.deepEqual(got.mesh.vertProperties, want.vertProperties, what);
+  }
+  // The cut itself: 20 x 20 x 10 less a 96-gon of diameter 8 through it.
+  const ngon = 0.5 * 96 * 16 * Math.sin((2 * Math.PI) / 96);
+  assert.ok(Math.abs(wasmBuild(CUBE_MINUS_CYLINDER, 'cut').volume - (4000 - 10 * ngon)) < 1e-6);
+});
+
+test('a pipeline serves successive documents, and sections slice the current state', () => {
+  const p = new engine.VexaPipeline();
+  p.setDefaultCircularSegments(96);
+  const small = doc([{ vid: 'a', type: 'cube', size: { x: 1, y: 1, z: 1 } }]);
+  const big = doc([{ vid: 'a', type: 'cube', size: { x: 2, y: 3, z: 4 } }]);
+  const volumes = [small, big, small].map((d) => {
+    const s = p.build(d, 'a');
+    const v = s.volume();
+    s.delete();
+    return v;
+  });
+  assert.deepEqual(volumes.map((v) => Math.round(v * 1e6) / 1e6), [1, 24, 1]);
+
+  // A slice of the cube minus the cylinder, after a build of an earlier state without the hole.
+  const slice = (cut) => doc([CUBE, HOLE, cut, { vid: 'sl', type: 'slice', outershell: 'cut', size: { z: 5 } }]);
+  const before = p.build(slice(Object.assign({}, CUT, { subtractObjects: [] })), 'cut');
+  before.delete();
+  const jsonStr = slice(CUT);
+  const cs = p.resolve2DCrossSection(jsonStr, 'sl');
+  const native = runTool('cross_section', { jsonStr, vid: 'sl', segments: 96 });
+  assert.equal(native.status, 0, native.stderr);
+  assert.notEqual(native.reply.empty, true);
+  assert.equal(cs.isEmpty(), false);
+  {
+    const rings = engine._crossSectionToPolygons(cs);
+    const got = [];
+    for (let i = 0; i < rings.size(); i++) {
+      const r = rings.get(i);
+      const flat = [];
+      for (let k = 0; k < r.size(); k++) flat.push(r.get(k));
+      r.delete();
+      got.push(flat);
+    }
+    assert.equal(rings.get(rings.size()), undefined);
+    rings.delete();
+    assert.deepEqual(got, native.reply.rings);
+  }
+  cs.delete();
+  p.delete();
+});
+
+test('3MF model XML matches the tool, for one solid and for a list of parts', () => {
+  const p = new engine.VexaPipeline();
+  p.setDefaultCircularSegments(96);
+  p.setWantColors(true);
+  const solid = p.build(CUBE_MINUS_CYLINDER, 'cut');
+  const one = engine._vexaModelXML(solid, 'Teil <1>');
+  solid.delete();
+  p.delete();
+  const nativeOne = runTool('build_xml', { jsonStr: CUBE_MINUS_CYLINDER, vid: 'cut', segments: 96, name: 'Teil <1>' });
+  assert.equal(one, nativeOne.reply.xml);
+
+  const parts = [['cut', 'Schnitt', '#ff0000'], ['cube', 'Wuerfel', '']];
+  const multi = engine._vexaMultiObjectXML(CUBE_MINUS_CYLINDER, parts);
+  const nativeMulti = runTool('multi_xml', { partsJson: CUBE_MINUS_CYLINDER, parts });
+  assert.equal(multi, nativeMulti.reply.xml);
+  assert.match(multi, /Schnitt/);
+});
+
+test('engine errors reach the script as errors, and the module stays usable', () => {
+  const far = doc([{ vid: 'f', type: 'cube', move: { x: 1e9 }, size: { x: 1, y: 1, z: 1 } }]);
+  assert.equal(runTool('build', { jsonStr: far, vid: 'f', segments: 96 }).status, 1);
+  const p = new engine.VexaPipeline();
+  assert.throws(() => p.build(far, 'f'), (e) => e instanceof Error && /1e8/.test(e.message));
+  const again = p.build(CUBE_MINUS_CYLINDER, 'cut');
+  assert.equal(again.isEmpty(), false);
+  again.delete();
+  // An unreadable document is the empty solid, not an error.
+  const none = p.build('{ not json', 'cut');
+  assert.equal(none.isEmpty(), true);
+  none.delete();
+  p.delete();
+
+  // Argument types without a script form refuse every call, naming the type.
+  for (const fn of ['_vexaPlate', '_vexaPlateShell', '_vexaBumpMeshToManifold', '_vexaBumpMeshToCylinderManifold', '_vexaStlBufferToManifold']) {
+    assert.throws(() => engine[fn](), (e) => /unbound type/i.test(e.message) || /UnboundTypeError/.test(e.name), fn);
+  }
+});
+
+test('shape functions take numbers, vectors and engine objects', () => {
+  const cube = engine._vexaCube(2, 3, 4, 0, false, 0);
+  assert.ok(Math.abs(cube.volume() - 24) < 1e-9);
+  const slice = engine._vexaSliceToCrossSection(cube, 1);
+  assert.ok(Math.abs(slice.area() - 6) < 1e-6);
+  const circle = engine._vexaCircle(2, 32);
+  const square = engine._vexaRectangle(4, 4, 0, 0);
+  const list = new engine.Vector_crossSection();
+  list.push_back(circle);
+  const ring = engine._vexaDifference2D(square, list);
+  assert.ok(ring.area() < 16 && ring.area() > 12);
+  // Straight, the prism holds height x area; twisted, its ruled sides bend inwards.
+  const straight = engine._vexaExtrudeTwist(ring, 5, 0, 1, 0);
+  assert.ok(Math.abs(straight.volume() - 5 * ring.area()) < 1e-6);
+  const twisted = engine._vexaExtrudeTwist(ring, 5, 90, 8, 0);
+  assert.ok(twisted.volume() < straight.volume() && twisted.volume() > 0.9 * straight.volume());
+  for (const o of [cube, slice, circle, square, list, ring, straight, twisted]) o.delete();
+});

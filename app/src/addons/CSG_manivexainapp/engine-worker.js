@@ -1,0 +1,112 @@
+/* The engine worker: the WebAssembly engine in a worker of its own, so view
+   builds do not block the page. `main` is never called in the page: its
+   source text becomes the worker's script (see wasm.js). */
+(function (root) {
+  'use strict';
+  var V = root.VEXA3D = root.VEXA3D || {};
+  var M = V.manivexa = V.manivexa || {};
+  var W = M.engineWorker = M.engineWorker || {};
+
+  // Runs inside the worker; `scope` is the worker's global object. It may use
+  // nothing from outside its own body.
+  W.main = function (scope) {
+    var RESOLUTION_MULTIPLIER = 3;
+    var engine = null;
+    var initialised = false;
+    var loadFailure = null;
+    var queue = [];
+    var pipeline = null;
+    var pipelineSegments = 0;
+
+    function text(e) {
+      return e && typeof e.message === 'string' ? e.message : String(e);
+    }
+
+    function pipelineFor(segments) {
+      if (!pipeline || pipelineSegments !== segments) {
+        if (pipeline) pipeline.delete();
+        pipeline = null;
+        var p = new engine.VexaPipeline();
+        p.setDefaultCircularSegments(segments);
+        pipeline = p;
+        pipelineSegments = segments;
+      }
+      return pipeline;
+    }
+
+    function build(msg) {
+      var solid = null;
+      try {
+        var p = pipelineFor(RESOLUTION_MULTIPLIER * (msg.resolution || 64));
+        p.setWantColors(!!msg.wantColors);
+        solid = p.build(msg.jsonStr, msg.vid);
+        if (solid.isEmpty()) {
+          scope.postMessage({ op: 'build', id: msg.id, vid: msg.vid, empty: true });
+          return;
+        }
+        var mesh = solid.getMesh();
+        var meshGL = {
+          numTri: mesh.numTri,
+          numProp: mesh.numProp,
+          vertProperties: mesh.vertProperties,
+          triVerts: mesh.triVerts,
+          flipWinding: solid.volume() < 0
+        };
+        scope.postMessage({ op: 'build', id: msg.id, vid: msg.vid, meshGL: meshGL },
+          [meshGL.vertProperties.buffer, meshGL.triVerts.buffer]);
+        if (typeof mesh.delete === 'function') mesh.delete();
+      } catch (e) {
+        scope.postMessage({ op: 'build', id: msg.id, vid: msg.vid, error: text(e) });
+      } finally {
+        if (solid) solid.delete();
+      }
+    }
+
+    function load(msg) {
+      var urlWasm = msg.urlWasm;
+      return import(msg.urlJs).then(function (mod) {
+        return fetch(urlWasm).then(function (res) {
+          if (!res.ok) throw new Error('HTTP ' + res.status + ' fuer ' + urlWasm);
+          return res.arrayBuffer();
+        }).then(function (bytes) {
+          return mod.default({
+            wasmBinary: bytes,
+            locateFile: function (name) { return String(name).indexOf('.wasm') >= 0 ? urlWasm : name; }
+          });
+        });
+      }).then(function (module) {
+        if (typeof module.setup === 'function') module.setup();
+        engine = module;
+        initialised = true;
+        var waiting = queue;
+        queue = [];
+        waiting.forEach(build);
+        scope.postMessage({ op: 'ready' });
+      }).catch(function (e) {
+        loadFailure = text(e);
+        scope.postMessage({ op: 'init-error', error: loadFailure });
+        var waiting = queue;
+        queue = [];
+        waiting.forEach(function (b) {
+          scope.postMessage({ op: 'build', id: b.id, vid: b.vid, error: loadFailure });
+        });
+      });
+    }
+
+    scope.onmessage = function (ev) {
+      var msg = ev && ev.data;
+      if (!msg || typeof msg !== 'object') return;
+      if (msg.op === 'init') {
+        load(msg);
+      } else if (msg.op === 'build') {
+        if (loadFailure !== null) scope.postMessage({ op: 'build', id: msg.id, vid: msg.vid, error: loadFailure });
+        else if (!initialised) queue.push(msg);
+        else build(msg);
+      }
+    };
+  };
+
+  W.source = function () {
+    return '(' + W.main.toString() + ')(self);\n';
+  };
+})(typeof self !== 'undefined' ? self : this);

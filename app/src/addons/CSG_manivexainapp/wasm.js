@@ -1,0 +1,393 @@
+/* The WebAssembly back end: the engine compiled to WebAssembly, once on the
+   page's thread (exports, STL buffer lists, 2D sections) and once in the
+   engine worker (view builds). */
+(function (root) {
+  'use strict';
+  var V = root.VEXA3D = root.VEXA3D || {};
+  var M = V.manivexa = V.manivexa || {};
+  var X = M.wasm = M.wasm || {};
+  var TAG = '[CSG_manivexainapp] ';
+
+  X.FOLDER = './addons/CSG_manivexainapp';
+  X.RESOLUTION_MULTIPLIER = 3;
+
+  function entry() {
+    return root.VEXA3Daddons.CSG_manivexainapp;
+  }
+
+  function log(kind) {
+    var c = root.console;
+    if (c && typeof c[kind] === 'function') c[kind].apply(c, Array.prototype.slice.call(arguments, 1));
+  }
+
+  // Absolute address of a file of the add-on's js/ folder, with the version query.
+  X.address = function (file) {
+    var base = root.location && root.location.href ? root.location.href : undefined;
+    return new URL(X.FOLDER + '/js/' + file + '?v=' + entry().version, base).href;
+  };
+
+  var loading = null;
+
+  // The page-thread engine module, loaded once; later calls share the load.
+  X.load = function () {
+    if (loading) return loading;
+    var urlJs;
+    var urlWasm;
+    loading = Promise.resolve().then(function () {
+      urlJs = X.address('manivexa.js');
+      urlWasm = X.address('manivexa.wasm');
+      return import(urlJs);
+    }).then(function (mod) {
+      return root.fetch(urlWasm).then(function (res) {
+        if (!res.ok) throw new Error('HTTP ' + res.status + ' fuer ' + urlWasm);
+        return res.arrayBuffer();
+      }).then(function (bytes) {
+        return mod.default({
+          wasmBinary: bytes,
+          locateFile: function (name) { return String(name).indexOf('.wasm') >= 0 ? urlWasm : name; }
+        });
+      });
+    }).then(function (module) {
+      if (typeof module.setup === 'function') module.setup();
+      return import(X.address('vexamanifold.js')).then(function (helpers) {
+        entry().vexamanifold = helpers;
+        X.urls = { urlJs: urlJs, urlWasm: urlWasm };
+        return module;
+      });
+    });
+    return loading;
+  };
+
+  // Replies of the engine worker wait here under their build id.
+  var nextId = 1;
+  var waiting = Object.create(null);
+
+  function onWorkerMessage(ev) {
+    var msg = ev && ev.data;
+    if (!msg || typeof msg !== 'object') return;
+    if (msg.op === 'init-error') {
+      log('warn', TAG + 'worker init fehlgeschlagen, threem faellt auf sync zurueck:', msg.error);
+      entry().worker = null;
+    } else if (msg.op === 'build') {
+      var callback = waiting[msg.id];
+      if (!callback) return;
+      delete waiting[msg.id];
+      callback(msg);
+    }
+  }
+
+  // Starts the engine worker from the inline worker script; the page-thread
+  // engine serves view builds while there is none.
+  X.startWorker = function () {
+    var worker = null;
+    try {
+      var blob = new root.Blob([M.engineWorker.source()], { type: 'application/javascript' });
+      worker = new root.Worker(root.URL.createObjectURL(blob));
+    } catch (e) {
+      log('warn', TAG + 'Worker konnte nicht erstellt werden, threem faellt auf sync zurueck:', e);
+      entry().worker = null;
+      return null;
+    }
+    worker.addEventListener('error', function (ev) {
+      log('warn', TAG + 'worker error, threem faellt auf sync zurueck:', ev && ev.message);
+      if (entry().worker === worker) entry().worker = null;
+    });
+    worker.addEventListener('message', onWorkerMessage);
+    entry().worker = worker;
+    worker.postMessage({ op: 'init', urlJs: X.urls.urlJs, urlWasm: X.urls.urlWasm });
+    return worker;
+  };
+
+  // Posts one view build; `callback` gets the worker's reply exactly once.
+  X.postBuild = function (worker, request, callback) {
+    var id = nextId++;
+    waiting[id] = callback;
+    worker.postMessage({
+      op: 'build', id: id, jsonStr: request.jsonStr, vid: request.vid,
+      resolution: request.resolution, wantColors: !!request.wantColors, aim: 'threem'
+    });
+    return id;
+  };
+
+  X.pending = function () { return Object.keys(waiting).length; };
+
+  // The page-thread pipeline, kept while the segment count stays the same.
+  var cached = { pipeline: null, segments: 0 };
+  X.pipelineFor = function (module, segments) {
+    if (!cached.pipeline || cached.segments !== segments) {
+      if (cached.pipeline) cached.pipeline.delete();
+      cached.pipeline = null;
+      var p = new module.VexaPipeline();
+      p.setDefaultCircularSegments(segments);
+      cached.pipeline = p;
+      cached.segments = segments;
+    }
+    return cached.pipeline;
+  };
+
+  // Builds `vid` on the page's thread; `use` gets the solid (never an empty
+  // one: null instead) and its result is returned after the solid is released.
+  X.withSolid = function (module, request, use) {
+    var p = X.pipelineFor(module, request.segments);
+    p.setWantColors(!!request.wantColors);
+    var solid = p.build(request.jsonStr, request.vid);
+    try {
+      return use(solid.isEmpty() ? null : solid);
+    } finally {
+      solid.delete();
+    }
+  };
+
+  // The page's mesh record of an engine mesh.
+  X.meshOf = function (meshGL, flip) {
+    var vp = meshGL.vertProperties;
+    return {
+      numTri: Number(meshGL.numTri),
+      stride: M.results.stride(meshGL.numProp, vp.length),
+      vp: vp,
+      tv: meshGL.triVerts,
+      flip: flip === true
+    };
+  };
+
+  // The mesh of a solid, copied out of the engine.
+  function solidMesh(solid) {
+    var m = solid.getMesh();
+    var mesh = X.meshOf(m, solid.volume() < 0);
+    if (typeof m.delete === 'function') m.delete();
+    return mesh;
+  }
+
+  // Binary STL of a solid, after the closure check.
+  function stlOf(solid) {
+    var mesh = solidMesh(solid);
+    var helpers = entry().vexamanifold;
+    if (helpers && typeof helpers.analyzeMeshClosure === 'function') {
+      var c = helpers.analyzeMeshClosure({ vertProperties: mesh.vp, triVerts: mesh.tv, numProp: mesh.stride });
+      if (c.boundaryEdges || c.nonManifoldEdges) {
+        M.results.showBanner('STL evtl. nicht manifold (' + c.boundaryEdges + ' offene Kanten, ' + c.nonManifoldEdges + ' T-Kanten) - Datei dennoch exportiert');
+      } else if (c.degenerateTris) {
+        log('warn', TAG + 'STL enthaelt ' + c.degenerateTris + ' degenerierte Dreiecke (Nullflaeche).');
+      }
+    }
+    return M.results.stlBinary(mesh);
+  }
+
+  function notifyDone(vid) {
+    var q = V.async && V.async.viewQueue;
+    if (q && typeof q.notifyDone === 'function') q.notifyDone(vid);
+  }
+
+  function documentToken() {
+    return V.async && typeof V.async.documentToken === 'function' ? V.async.documentToken() : 0;
+  }
+
+  // The three replacements of the scheduler's back-end functions on the
+  // WebAssembly engine `module`.
+  X.createBackEnd = function (module, kept, isReady) {
+    var R = M.results;
+    var P = M.prepare;
+    var latest = Object.create(null);
+
+    function keptGenerate(args) {
+      return kept.generate.apply(V.async, args);
+    }
+
+    function show(vid, record, object) {
+      M.native.show(vid, record, object);
+    }
+
+    function generate(doc, vid, aim, resolution) {
+      var args = Array.prototype.slice.call(arguments);
+      if (!isReady()) return keptGenerate(args);
+      var object = R.findObject(doc, vid);
+      if (object && object.visible === false) {
+        notifyDone(vid);
+        return undefined;
+      }
+      var view = aim === undefined || aim === null || aim === 'threem';
+      if (!view && aim !== 'stl' && aim !== '3mf') return keptGenerate(args);
+
+      var prepared;
+      var wantColors = false;
+      try {
+        prepared = P.prepare(doc);
+        if (view) wantColors = P.colorRule(prepared.doc, vid);
+      } catch (e) {
+        log('error', TAG + 'generate error:', e);
+        return keptGenerate(args);
+      }
+      var segments = X.RESOLUTION_MULTIPLIER * (resolution || 64);
+
+      if (aim === 'stl') {
+        try {
+          var stl = X.withSolid(module, { jsonStr: prepared.text, vid: vid, segments: segments, wantColors: false },
+            function (solid) { return solid ? stlOf(solid) : null; });
+          if (stl) R.offerDownload(stl, R.downloadName(prepared.doc, vid) + '.stl', 'application/sla');
+        } catch (e) {
+          log('error', TAG + 'stl error:', e);
+          return keptGenerate(args);
+        }
+        return undefined;
+      }
+
+      if (aim === '3mf') {
+        var helpers = entry().vexamanifold;
+        if (vid === '_all_') {
+          var list = M.native.parts(doc);
+          if (!list.length) return keptGenerate(args);
+          Promise.resolve().then(function () {
+            return helpers.multiObject3MFBlob(module, prepared.text, list, R.documentName(doc));
+          }).then(function (blob) {
+            R.offerDownload(blob, R.fileBase(R.documentName(doc)) + '.3mf', 'model/3mf');
+          }).catch(function (e) {
+            log('error', TAG + '3MF-Multi-Object-Fehler:', e);
+          });
+          return undefined;
+        }
+        var pack;
+        try {
+          if (!helpers) throw new Error('vexamanifold.js Helper nicht geladen.');
+          pack = X.withSolid(module, { jsonStr: prepared.text, vid: vid, segments: segments, wantColors: true },
+            function (solid) { return solid ? helpers.manifoldTo3MFBlob(module, solid, R.documentName(doc)) : null; });
+        } catch (e) {
+          pack = Promise.reject(e);
+        } finally {
+          // Colours are on for this one build only.
+          if (cached.pipeline) cached.pipeline.setWantColors(false);
+        }
+        Promise.resolve(pack).then(function (blob) {
+          if (blob) R.offerDownload(blob, R.downloadName(prepared.doc, vid) + '.3mf', 'model/3mf');
+        }).catch(function (e) {
+          log('error', TAG + '3MF-Export fehlgeschlagen:', e);
+        });
+        return undefined;
+      }
+
+      // View build: only the newest request of an object may change its view.
+      var token = (latest[vid] || 0) + 1;
+      latest[vid] = token;
+      var docToken = documentToken();
+      var current = function () { return latest[vid] === token && documentToken() === docToken; };
+      var worker = entry().worker;
+      if (worker) {
+        X.postBuild(worker, { jsonStr: prepared.text, vid: vid, resolution: resolution, wantColors: wantColors }, function (reply) {
+          notifyDone(vid);
+          if (!current()) return;
+          if (typeof reply.error === 'string') {
+            log('error', TAG + 'worker build error:', reply.error);
+            try {
+              keptGenerate(args);
+            } catch (e) {
+              log('error', TAG + 'worker build error:', e);
+            }
+            return;
+          }
+          var shown = R.findObject(prepared.doc, vid) || object;
+          try {
+            var record = reply.meshGL && Number(reply.meshGL.numTri) > 0
+              ? R.viewMeshRecord(X.meshOf(reply.meshGL, reply.meshGL.flipWinding), shown) : {};
+            show(vid, record, shown);
+          } catch (e) {
+            log('error', TAG + 'worker build error:', e);
+          }
+        });
+        return undefined;
+      }
+      try {
+        var rec = X.withSolid(module, { jsonStr: prepared.text, vid: vid, segments: segments, wantColors: wantColors },
+          function (solid) { return solid ? R.viewMeshRecord(solidMesh(solid), R.findObject(prepared.doc, vid) || object) : {}; });
+        show(vid, rec, R.findObject(prepared.doc, vid) || object);
+        notifyDone(vid);
+      } catch (e) {
+        log('error', TAG + 'build error:', e);
+        notifyDone(vid);
+        return keptGenerate(args);
+      }
+      return undefined;
+    }
+
+    function generateCAGs(doc, vids, resolution, callback) {
+      if (typeof resolution === 'function' && callback === undefined) {
+        callback = resolution;
+        resolution = 32;
+      }
+      if (!isReady()) return kept.generateCAGs.call(V.async, doc, vids, resolution, callback);
+      var done = typeof callback === 'function' ? callback : function () {};
+      if (!Array.isArray(vids) || !vids.length) {
+        done([]);
+        return undefined;
+      }
+      var prepared;
+      try {
+        prepared = P.prepare(doc);
+      } catch (e) {
+        log('error', TAG + 'generateCAGs error:', e);
+        return kept.generateCAGs.call(V.async, doc, vids, resolution, callback);
+      }
+      var p = X.pipelineFor(module, X.RESOLUTION_MULTIPLIER * (resolution || 32));
+      var out = vids.map(function (vid) {
+        var cs = null;
+        var rings = null;
+        try {
+          cs = p.resolve2DCrossSection(prepared.text, vid);
+          if (cs.isEmpty()) return { vid: vid, cag: null };
+          rings = module._crossSectionToPolygons(cs);
+          var list = [];
+          for (var i = 0; i < rings.size(); i++) {
+            var ring = rings.get(i);
+            var flat = [];
+            for (var k = 0; k < ring.size(); k++) flat.push(ring.get(k));
+            ring.delete();
+            list.push(flat);
+          }
+          return { vid: vid, cag: R.cagFromRings(list) };
+        } catch (e) {
+          log('error', TAG + 'generateCAGs(' + vid + ') error:', e);
+          return { vid: vid, cag: null };
+        } finally {
+          if (rings) rings.delete();
+          if (cs) cs.delete();
+        }
+      });
+      done(out);
+      return undefined;
+    }
+
+    function generateStlBuffers(doc, vids, resolution, progress, completion) {
+      if (!isReady()) return kept.generateStlBuffers.apply(V.async, arguments);
+      var finish = typeof completion === 'function' ? completion : function () {};
+      if (!Array.isArray(vids) || !vids.length) {
+        finish([]);
+        return undefined;
+      }
+      var prepared;
+      try {
+        prepared = P.prepare(doc);
+      } catch (e) {
+        log('error', TAG + 'generateStlBuffers error:', e);
+        finish([]);
+        return undefined;
+      }
+      var segments = X.RESOLUTION_MULTIPLIER * (resolution || 64);
+      var entries = vids.map(function (vid, n) {
+        var item;
+        try {
+          var stl = X.withSolid(module, { jsonStr: prepared.text, vid: vid, segments: segments, wantColors: false },
+            function (solid) { return solid ? stlOf(solid) : null; });
+          item = { vid: vid, stlBuffer: stl, error: stl ? null : 'empty' };
+        } catch (e) {
+          item = { vid: vid, stlBuffer: null, error: e && e.message ? e.message : String(e) };
+        }
+        if (typeof progress === 'function') {
+          try { progress(vid, n + 1, vids.length); } catch (e) { log('error', TAG + 'generateStlBuffers error:', e); }
+        }
+        return item;
+      });
+      finish(entries);
+      return undefined;
+    }
+
+    return { generate: generate, generateCAGs: generateCAGs, generateStlBuffers: generateStlBuffers };
+  };
+})(typeof self !== 'undefined' ? self : this);

@@ -1,0 +1,161 @@
+'use strict';
+// The WebAssembly back end of the engine bridge with a stand-in engine
+// module and worker: where each call runs, with which settings, and what
+// happens to failures.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { setup, TETRA, tick } = require('../helpers/engine-bridge');
+const { plain } = require('../helpers/vm-loader');
+
+// An engine module that records its pipelines and gives a tetrahedron for
+// every vid except "empty" (empty solid) and "bad" (throws).
+function standInEngine() {
+  const log = { pipelines: [], builds: [], sections: [], deleted: 0 };
+  class Solid {
+    constructor(vid) { this.vid = vid; }
+    isEmpty() { return this.vid === 'empty'; }
+    volume() { return this.vid === 'inside-out' ? -1 : 1; }
+    getMesh() {
+      return { numProp: 3, numTri: 4, vertProperties: new Float32Array(TETRA.props), triVerts: new Uint32Array(TETRA.tris) };
+    }
+    delete() { log.deleted++; }
+  }
+  class VexaPipeline {
+    constructor() { this.colors = false; this.segments = 64; log.pipelines.push(this); }
+    setDefaultCircularSegments(n) { this.segments = n; }
+    setWantColors(on) { this.colors = on; }
+    build(jsonStr, vid) {
+      log.builds.push({ vid, segments: this.segments, colors: this.colors });
+      if (vid === 'bad') throw new Error('engine says no');
+      return new Solid(vid);
+    }
+    resolve2DCrossSection(jsonStr, vid) {
+      log.sections.push({ vid, segments: this.segments });
+      return { isEmpty: () => vid === 'empty', delete() { log.deleted++; } };
+    }
+    delete() { log.deleted++; }
+  }
+  const vector = (items) => ({ size: () => items.length, get: (i) => items[i], delete() { log.deleted++; } });
+  return {
+    log,
+    module: {
+      VexaPipeline,
+      _crossSectionToPolygons: () => vector([vector([0, 0, 2, 0, 2, 2, 0, 2])]),
+      _vexaModelXML: () => '<model/>'
+    }
+  };
+}
+
+// A worker stand-in that keeps what it is sent; `reply` delivers a message.
+function standInWorker() {
+  const listeners = { message: [], error: [] };
+  return {
+    sent: [],
+    postMessage(msg) { this.sent.push(msg); },
+    addEventListener(kind, fn) { listeners[kind].push(fn); },
+    reply(data) { listeners.message.forEach((fn) => fn({ data })); },
+    fail(message) { listeners.error.forEach((fn) => fn({ message })); }
+  };
+}
+
+// A page whose bridge has installed the WebAssembly back end.
+async function wasmSetup(options) {
+  const engine = standInEngine();
+  const worker = standInWorker();
+  const env = setup(Object.assign({ doc: { objects: [] } }, options || {}));
+  env.ctx.Worker = function () { return worker; };
+  env.ctx.URL.createObjectURL = () => 'blob:engine';
+  env.M.wasm.load = () => {
+    env.M.wasm.urls = { urlJs: 'http://x/manivexa.js?v=0.1.5', urlWasm: 'http://x/manivexa.wasm?v=0.1.5' };
+    env.entry.vexamanifold = { analyzeMeshClosure: () => ({ tris: 4, degenerateTris: 0, boundaryEdges: 0, nonManifoldEdges: 0 }) };
+    return Promise.resolve(engine.module);
+  };
+  await tick();
+  await env.M.bridge.started;
+  assert.equal(env.entry.status, 'ready');
+  await env.M.bridge.firstBuild;
+  return Object.assign(env, { engine, worker });
+}
+
+const doc = () => ({ vid: 'd', name: 'Doc', objects: [{ vid: 'a', type: 'cube' }, { vid: 'b', type: 'cube' }] });
+
+test('view builds go to the worker, which is told where the engine is; replies find their build by id', async () => {
+  const env = await wasmSetup();
+  const { worker } = env;
+  assert.deepEqual(plain(worker.sent[0]), { op: 'init', urlJs: 'http://x/manivexa.js?v=0.1.5', urlWasm: 'http://x/manivexa.wasm?v=0.1.5' });
+  assert.equal(env.entry.worker, worker);
+  assert.equal(env.entry.Module, env.engine.module);
+  const d = doc();
+  env.V.async.generate(d, 'a', 'threem', 32);
+  env.V.async.generate(d, 'b', undefined);
+  const [ba, bb] = worker.sent.slice(1);
+  assert.deepEqual([ba.op, ba.vid, ba.resolution, ba.wantColors, ba.aim, bb.resolution], ['build', 'a', 32, false, 'threem', undefined]);
+  assert.deepEqual(JSON.parse(ba.jsonStr), plain(d));
+  assert.notEqual(ba.id, bb.id);
+  // Answered out of order: each reply reaches the build it belongs to.
+  const mesh = { numTri: 4, numProp: 3, vertProperties: new Float32Array(TETRA.props), triVerts: new Uint32Array(TETRA.tris), flipWinding: false };
+  worker.reply({ op: 'build', id: bb.id, vid: 'b', empty: true });
+  worker.reply({ op: 'build', id: ba.id, vid: 'a', meshGL: mesh });
+  worker.reply({ op: 'build', id: ba.id, vid: 'a', meshGL: mesh });
+  worker.reply({ op: 'ready' });
+  assert.deepEqual(plain(env.calls.shown.map((s) => [s.vid, s.mesh, s.triangles])), [['b', false, 0], ['a', true, 4]]);
+  assert.deepEqual(plain(env.calls.notify), ['b', 'a']);
+  assert.equal(env.engine.log.builds.length, 0, 'nothing built on the page thread');
+});
+
+test('a failed worker build goes to the built-in back end; after init-error views are built on the page thread', async () => {
+  const env = await wasmSetup();
+  const { worker } = env;
+  const d = doc();
+  env.V.async.generate(d, 'a', 'threem', 32);
+  worker.reply({ op: 'build', id: worker.sent[1].id, vid: 'a', error: 'kaputt' });
+  assert.deepEqual(plain(env.calls.kept.map((c) => c.slice(0, 5))), plain([['generate', d, 'a', 'threem', 32]]));
+  assert.ok(env.calls.logs.some(([k, t]) => k === 'error' && t === '[CSG_manivexainapp] worker build error: kaputt'));
+
+  worker.reply({ op: 'init-error', error: 'HTTP 404 fuer x' });
+  assert.equal(env.entry.worker, null);
+  assert.ok(env.calls.logs.some(([k, t]) => k === 'warn' && t.startsWith('[CSG_manivexainapp] worker init fehlgeschlagen, threem faellt auf sync zurueck: HTTP 404')));
+  const before = worker.sent.length;
+  env.V.async.generate(d, 'b', 'threem', 32);
+  assert.equal(worker.sent.length, before);
+  assert.deepEqual(env.engine.log.builds, [{ vid: 'b', segments: 96, colors: false }]);
+  assert.equal(env.calls.shown.pop().triangles, 4);
+});
+
+test('page-thread calls: segments from the resolution, one pipeline while they stay, colours only for one 3MF build', async () => {
+  const env = await wasmSetup();
+  env.worker.fail('boom');
+  assert.equal(env.entry.worker, null);
+  const { log } = env.engine;
+  const d = doc();
+  const cases = [
+    // call, vid, segments, colours during the build
+    [() => env.V.async.generate(d, 'a', 'stl'), 'a', 192, false],
+    [() => env.V.async.generate(d, 'a', 'stl', 64), 'a', 192, false],
+    [() => env.V.async.generate(d, 'b', '3mf', 32), 'b', 96, true],
+    [() => env.V.async.generate(d, 'a', 'threem', 32), 'a', 96, false],
+    [() => env.V.async.generateStlBuffers(d, ['a'], undefined, null, () => {}), 'a', 192, false]
+  ];
+  for (const [call, vid, segments, colors] of cases) {
+    call();
+    assert.deepEqual(log.builds.pop(), { vid, segments, colors });
+  }
+  // 192, 96 and 192 again: a new pipeline for each change, the same one otherwise.
+  assert.deepEqual(log.pipelines.map((p) => p.segments), [192, 96, 192]);
+  assert.equal(log.pipelines[1].colors, false, 'colours are off again after the 3MF build');
+  await tick();
+  assert.deepEqual(plain(env.calls.downloads.map((x) => [x.name, x.type])), [['Doc.stl', 'application/sla'], ['Doc.stl', 'application/sla']]);
+
+  let sections = null;
+  env.V.async.generateCAGs(d, ['a', 'empty'], (list) => { sections = list; });
+  assert.deepEqual(log.sections, [{ vid: 'a', segments: 96 }, { vid: 'empty', segments: 96 }]);
+  assert.deepEqual([sections[0].vid, sections[0].cag.sides.length, sections[1].cag], ['a', 4, null]);
+
+  let entries = null;
+  env.V.async.generateStlBuffers(d, ['a', 'empty', 'bad'], 32, null, (list) => { entries = list; });
+  assert.deepEqual(plain(entries.map((e) => [e.vid, e.stlBuffer ? e.stlBuffer.byteLength : 0, e.error])),
+    [['a', 84 + 4 * 50, null], ['empty', 0, 'empty'], ['bad', 0, 'engine says no']]);
+  // A failing STL download is made by the built-in back end.
+  env.V.async.generate(d, 'bad', 'stl');
+  assert.deepEqual(plain(env.calls.kept.map((c) => c.slice(0, 4))), plain([['generate', d, 'bad', 'stl']]));
+});
