@@ -72,7 +72,7 @@ Manifold TwentyPrimitives(int n) {
       case 2: m = Manifold::Sphere(s / 2, n); break;
       case 3: m = Manifold::Cylinder(s, s / 2, 0, n); break;
       case 4: m = Manifold::Revolve({Ring(s * 0.75, s * 0.15, n)}, n); break;
-      default: m = Manifold::Extrude({{{0, 0}, {s, 0}, {0, s * 0.7}}}, s * 0.9); break;
+      default: m = Manifold::Extrude({{{0, 0}, {0, -s * 0.7}, {s, 0}}}, s * 0.9).Rotate(-90, 0, 0); break;
     }
     parts.push_back(m.Translate({(i % 5) * 6.3, (i / 5) * 5.7, (i % 3) * 1.1}));
   }

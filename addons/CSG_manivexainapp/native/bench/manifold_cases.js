@@ -55,7 +55,12 @@ function manifoldCases(wasm) {
         case 2: m = Manifold.sphere(s / 2, n); break;
         case 3: m = Manifold.cylinder(s, s / 2, 0, n); break;
         case 4: m = Manifold.revolve([ring(s * 0.75, s * 0.15, n)], n); break;
-        default: m = Manifold.extrude([[[0, 0], [s, 0], [0, s * 0.7]]], s * 0.9); break;
+        default: {
+          const flat = Manifold.extrude([[[0, 0], [0, -s * 0.7], [s, 0]]], s * 0.9);
+          temps.push(flat);
+          m = flat.rotate([-90, 0, 0]);
+          break;
+        }
       }
       temps.push(m);
       const moved = m.translate([(i % 5) * 6.3, Math.floor(i / 5) * 5.7, (i % 3) * 1.1]);
