@@ -1,6 +1,7 @@
 // End-to-end timing of `manivexa-cli build`: process start, parse, build, encode.
-// A document of 20 overlapping primitives built under "_all_" at the view resolution
-// (96 segments) and the export resolution (192). Prints medians; asserts nothing.
+// Documents built under "_all_": 20 overlapping primitives at the view resolution
+// (96 segments) and the export resolution (192); two flat 2D objects and a cylinder at 32;
+// ten flat 2D objects and five solids at 96. Prints medians; asserts nothing.
 'use strict';
 
 const { spawnSync } = require('child_process');
@@ -34,13 +35,40 @@ function documentOf20() {
   return { name: 'bench', objects, attachments: [] };
 }
 
+// A rectangle of the default size, a circle and a cylinder standing in both.
+function documentOf2D() {
+  return { name: 'flat', objects: [
+    { vid: 'vid1700000000001_rect', type: 'rectangle', name: 'r', size: { x: 100, y: 50 } },
+    { vid: 'vid1700000000002_circ', type: 'circle', name: 'c', size: { diameter: 40 }, move: { x: 30, y: 20 } },
+    { vid: 'vid1700000000003_cyl', type: 'cylinder', name: 'z', size: { diameter: 20, height: 10 }, move: { x: 40, y: 20 } },
+  ], attachments: [] };
+}
+
+// Flat 2D objects (refined to 0.5 mm at these resolutions) with solids standing in them.
+function documentOfFlats(flats, solids) {
+  const objects = [];
+  for (let i = 0; i < flats; i++) {
+    const vid = `vid17000000001${String(i).padStart(2, '0')}_flat${i}`;
+    const move = { x: (i % 5) * 22, y: Math.floor(i / 5) * 30 };
+    if (i % 2 === 0) objects.push({ vid, type: 'rectangle', name: `r${i}`, size: { x: 40 + i, y: 25 }, move });
+    else objects.push({ vid, type: 'circle', name: `c${i}`, size: { diameter: 30 + i }, move: { x: move.x + 15, y: move.y + 12 } });
+  }
+  for (let i = 0; i < solids; i++) {
+    const type = i % 2 ? 'cube' : 'cylinder';
+    const size = type === 'cube' ? { x: 8, y: 8, z: 10 } : { diameter: 12, height: 10 };
+    objects.push({ vid: `vid17000000002${String(i).padStart(2, '0')}_solid${i}`, type, name: `${type} ${i}`, size,
+      move: { x: 12 + (i * 19) % 90, y: 8 + (i * 13) % 50 } });
+  }
+  return { name: 'flats', objects, attachments: [] };
+}
+
 function median(xs) {
   const s = [...xs].sort((a, b) => a - b);
   return s[Math.floor(s.length / 2)];
 }
 
 const doc = JSON.stringify(documentOf20());
-console.log(`manivexa-cli build, 20 overlapping primitives under "_all_", median of ${runs} runs`);
+console.log(`manivexa-cli build under "_all_", median of ${runs} runs`);
 {
   const times = [];
   for (let r = 0; r < runs; r++) {
@@ -50,7 +78,13 @@ console.log(`manivexa-cli build, 20 overlapping primitives under "_all_", median
   }
   console.log(`  process start (probe): ${median(times).toFixed(1)} ms`);
 }
-for (const segments of [96, 192]) {
+const cases = [
+  { label: '20 primitives', doc, segments: 96 },
+  { label: '20 primitives', doc, segments: 192 },
+  { label: '2 flat 2D objects and a cylinder', doc: JSON.stringify(documentOf2D()), segments: 32 },
+  { label: '10 flat 2D objects and 5 solids', doc: JSON.stringify(documentOfFlats(10, 5)), segments: 96 },
+];
+for (const { label, doc, segments } of cases) {
   const input = JSON.stringify({ jsonStr: doc, vid: '_all_', segments, wantColors: true });
   const times = [];
   let numTri = 0;
@@ -59,12 +93,12 @@ for (const segments of [96, 192]) {
     const res = spawnSync(tool, ['build'], { input, maxBuffer: 1 << 30 });
     const ms = Number(process.hrtime.bigint() - t0) / 1e6;
     if (res.status !== 0) {
-      console.log(`  segments ${segments}: failed (exit ${res.status}): ${String(res.stderr).trim()}`);
+      console.log(`  ${label}, segments ${segments}: failed (exit ${res.status}): ${String(res.stderr).trim()}`);
       break;
     }
     numTri = JSON.parse(res.stdout).numTri || 0;
     times.push(ms);
   }
   if (times.length)
-    console.log(`  segments ${segments}: ${median(times).toFixed(1)} ms (${numTri} triangles)`);
+    console.log(`  ${label}, segments ${segments}: ${median(times).toFixed(1)} ms (${numTri} triangles)`);
 }

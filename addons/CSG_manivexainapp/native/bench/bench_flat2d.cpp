@@ -29,7 +29,8 @@ Figure Measure(const json& doc, const std::string& vid, int segments) {
     VexaPipeline p;
     p.segments = segments;
     const auto start = std::chrono::steady_clock::now();
-    const kernel::Manifold solid = Build2DObject(p, doc, FindObject(doc, vid), vid, nullptr);
+    const kernel::Manifold solid =
+        RefineFlatFaces(p, Build2DObject(p, doc, FindObject(doc, vid), vid, nullptr));
     const kernel::MeshGL mesh = solid.GetMeshGL();  // what the tool encodes
     const auto end = std::chrono::steady_clock::now();
     times.push_back(std::chrono::duration<double, std::milli>(end - start).count());

@@ -3,6 +3,7 @@
 // run.js runs the same cases in manifold-3d; keep the two lists in step.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +50,35 @@ std::vector<Manifold> CylinderGrid(double radius, double height, double z0, bool
   return out;
 }
 
+kernel::SimplePolygon Ring(double cx, double r, int n) {
+  kernel::SimplePolygon pts;
+  for (int k = 0; k < n; ++k) {
+    const double a = 2 * M_PI * k / n;
+    pts.push_back({cx + r * std::cos(a), r * std::sin(a)});
+  }
+  return pts;
+}
+
+// The 20 overlapping primitives of bench_cli.js's document (cubes, cylinders, spheres,
+// cones, tori, triangular prisms of distinct sizes) built in the kernel and united at once.
+Manifold TwentyPrimitives(int n) {
+  std::vector<Manifold> parts;
+  for (int i = 0; i < 20; ++i) {
+    const double s = 12 + i * 0.7;
+    Manifold m;
+    switch (i % 6) {
+      case 0: m = Manifold::Cube({s, s * 0.8, s * 0.6}); break;
+      case 1: m = Manifold::Cylinder(s * 1.3, s / 2, s / 2, n); break;
+      case 2: m = Manifold::Sphere(s / 2, n); break;
+      case 3: m = Manifold::Cylinder(s, s / 2, 0, n); break;
+      case 4: m = Manifold::Revolve({Ring(s * 0.75, s * 0.15, n)}, n); break;
+      default: m = Manifold::Extrude({{{0, 0}, {0, -s * 0.7}, {s, 0}}}, s * 0.9).Rotate(-90, 0, 0); break;
+    }
+    parts.push_back(m.Translate({(i % 5) * 6.3, (i / 5) * 5.7, (i % 3) * 1.1}));
+  }
+  return Manifold::BatchBoolean(parts, OpType::Add);
+}
+
 std::vector<Case> Cases() {
   std::vector<Case> cases;
   for (int n : {32, 64, 128, 256})
@@ -70,6 +100,7 @@ std::vector<Case> Cases() {
                      for (Manifold& c : CylinderGrid(0.6, 2, 1)) parts.push_back(c);
                      return Manifold::BatchBoolean(parts, OpType::Subtract);
                    }});
+  cases.push_back({"twenty_primitives_union_96", [] { return TwentyPrimitives(96); }});
   cases.push_back({"refine_flat_box_0.5", [] {
                      return Manifold::Cube({100, 50, 1}).RefineToLength(0.5);
                    }});

@@ -34,6 +34,42 @@ function manifoldCases(wasm) {
     return out;
   }
 
+  function ring(cx, r, n) {
+    const pts = [];
+    for (let k = 0; k < n; ++k) {
+      const a = 2 * Math.PI * k / n;
+      pts.push([cx + r * Math.cos(a), r * Math.sin(a)]);
+    }
+    return pts;
+  }
+
+  function twentyPrimitives(n) {
+    const temps = [];
+    const parts = [];
+    for (let i = 0; i < 20; ++i) {
+      const s = 12 + i * 0.7;
+      let m;
+      switch (i % 6) {
+        case 0: m = Manifold.cube([s, s * 0.8, s * 0.6]); break;
+        case 1: m = Manifold.cylinder(s * 1.3, s / 2, s / 2, n); break;
+        case 2: m = Manifold.sphere(s / 2, n); break;
+        case 3: m = Manifold.cylinder(s, s / 2, 0, n); break;
+        case 4: m = Manifold.revolve([ring(s * 0.75, s * 0.15, n)], n); break;
+        default: {
+          const flat = Manifold.extrude([[[0, 0], [0, -s * 0.7], [s, 0]]], s * 0.9);
+          temps.push(flat);
+          m = flat.rotate([-90, 0, 0]);
+          break;
+        }
+      }
+      temps.push(m);
+      const moved = m.translate([(i % 5) * 6.3, Math.floor(i / 5) * 5.7, (i % 3) * 1.1]);
+      temps.push(moved);
+      parts.push(moved);
+    }
+    return { result: Manifold.union(parts), temps };
+  }
+
   const cases = [];
   for (const n of [32, 64, 128, 256]) {
     cases.push({ name: `sphere_minus_moved_${n}`, run: () => sphereMinusMoved(n) });
@@ -70,6 +106,7 @@ function manifoldCases(wasm) {
       return { result: Manifold.difference([plate, ...cylinderGrid(0.6, 2, 1, temps)]), temps };
     },
   });
+  cases.push({ name: 'twenty_primitives_union_96', run: () => twentyPrimitives(96) });
   cases.push({
     name: 'refine_flat_box_0.5',
     run: () => {

@@ -11,17 +11,21 @@ namespace {
 uint64_t EdgeKey(uint32_t a, uint32_t b) { return (static_cast<uint64_t>(a) << 32) | b; }
 }  // namespace
 
+// Every directed edge once, and its reverse too: the sorted edges and the sorted reversed
+// edges are then the same list (sorting beats a hash map on meshes of this size).
 bool IsClosedOriented(const std::vector<Tri>& tris) {
-  std::unordered_map<uint64_t, uint32_t> uses;
-  uses.reserve(tris.size() * 3);
+  std::vector<uint64_t> edges, reversed;
+  edges.reserve(tris.size() * 3);
+  reversed.reserve(tris.size() * 3);
   for (const Tri& t : tris)
-    for (int i = 0; i < 3; ++i)
-      if (++uses[EdgeKey(t[i], t[(i + 1) % 3])] > 1) return false;
-  for (const auto& e : uses) {
-    auto it = uses.find(EdgeKey(static_cast<uint32_t>(e.first), static_cast<uint32_t>(e.first >> 32)));
-    if (it == uses.end()) return false;
-  }
-  return true;
+    for (int i = 0; i < 3; ++i) {
+      edges.push_back(EdgeKey(t[i], t[(i + 1) % 3]));
+      reversed.push_back(EdgeKey(t[(i + 1) % 3], t[i]));
+    }
+  std::sort(edges.begin(), edges.end());
+  if (std::adjacent_find(edges.begin(), edges.end()) != edges.end()) return false;
+  std::sort(reversed.begin(), reversed.end());
+  return edges == reversed;
 }
 
 void SplitPinchedVertices(MeshData& mesh) {

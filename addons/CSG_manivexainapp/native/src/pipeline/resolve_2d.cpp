@@ -236,10 +236,36 @@ Manifold Build2DObject(VexaPipeline& p, const json& doc, const json& obj, const 
   const double z = ZOffsetFor2DObject(doc, vid);
   if (z != 0) solid = solid.Translate({0, 0, z});
   if (refineSegments >= kRefineFromSegments) {
+    // Refined once, on the request's result (RefineFlatFaces): a union or cut of the
+    // refined slab would be the same solid, only far slower.
     const double budgetLength = std::sqrt(8 * std::fabs(cs.Area()) / kFlatTriangleBudget);
-    solid = solid.RefineToLength(std::max(kFlatEdgeLength, budgetLength));
+    const kernel::Box box = solid.BoundingBox();
+    p.flatRefinements.push_back({box.min.z, box.max.z, std::max(kFlatEdgeLength, budgetLength)});
   }
   return solid;
+}
+
+Manifold RefineFlatFaces(const VexaPipeline& p, const Manifold& solid) {
+  if (p.flatRefinements.empty() || solid.IsEmpty()) return solid;
+  // Points built by a boolean on a slab's plane may be a rounding step off it.
+  constexpr double kSlack = 1e-7;
+  std::vector<double> lengths;
+  for (const auto& r : p.flatRefinements) lengths.push_back(r.length);
+  std::sort(lengths.begin(), lengths.end());
+  lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
+  Manifold out = solid;
+  for (const double length : lengths) {
+    out = out.RefineToLength(length, [&](const kernel::vec3& a, const kernel::vec3& b,
+                                         const kernel::vec3& c) {
+      for (const auto& r : p.flatRefinements) {
+        if (r.length != length) continue;
+        auto in = [&](double z) { return z >= r.zLo - kSlack && z <= r.zHi + kSlack; };
+        if (in(a.z) && in(b.z) && in(c.z)) return true;
+      }
+      return false;
+    });
+  }
+  return out;
 }
 
 json OutlineRings(const CrossSection& cs) {

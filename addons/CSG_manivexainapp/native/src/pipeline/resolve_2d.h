@@ -26,10 +26,18 @@ void Apply2DMove(kernel::CrossSection& cs, const json& obj);
 double ZOffsetFor2DObject(const json& doc, const std::string& vid);
 
 // A flat object as a thin solid for 3D builds: its outline, moved in the plane, extruded
-// to the pipeline's flatThickness, lifted by ZOffsetFor2DObject and refined to short
-// edges at view resolutions. Has the signature of the object builders.
+// to the pipeline's flatThickness and lifted by ZOffsetFor2DObject. At view resolutions
+// its refinement to short edges is noted in pipeline.flatRefinements and done by
+// RefineFlatFaces on the request's result, so that booleans see the plain slab. Has the
+// signature of the object builders.
 kernel::Manifold Build2DObject(VexaPipeline& pipeline, const json& doc, const json& obj,
                                const std::string& vid, const VexaPipeline::VisitSet* visiting);
+
+// Refines the faces of `solid` that lie in the slab of a flat object built in this request
+// (between its two planes) to that object's edge length. The solid does not change; faces
+// of other solids in a slab's planes are refined too. Slabs that an object moved in z or
+// turned out of the plane keep their long edges.
+kernel::Manifold RefineFlatFaces(const VexaPipeline& pipeline, const kernel::Manifold& solid);
 
 // The contours of an outline as the tool answers them: one flat array x0, y0, x1, y1, ...
 // per contour, in the kernel's order, the first point not repeated.

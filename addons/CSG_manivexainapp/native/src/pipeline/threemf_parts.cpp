@@ -1,4 +1,5 @@
 #include "export/threemf_xml.h"
+#include "pipeline/resolve_2d.h"
 #include "pipeline/vexa_pipeline.h"
 #include "solver/solver.h"
 
@@ -20,12 +21,14 @@ std::string VexaPipeline::Build3MFMultiObjectXML(const std::string& jsonStr,
     ~ColoursOn() { flag = before; }
   } coloursOn(wantColors);
 
+  std::vector<kernel::Manifold> solids;
+  solids.reserve(parts.size());
+  for (const ThreeMFBuildPart& part : parts) solids.push_back(BuildInner(doc, part.vid, nullptr));
+  // Refined once every flat object of the export is known, so the order of parts does not matter.
   std::vector<ThreeMFPartMesh> meshes;
   meshes.reserve(parts.size());
-  for (const ThreeMFBuildPart& part : parts) {
-    const kernel::Manifold solid = BuildInner(doc, part.vid, nullptr);
-    meshes.push_back({solid.GetMeshGL64(), part.name, part.color});
-  }
+  for (size_t i = 0; i < parts.size(); ++i)
+    meshes.push_back({RefineFlatFaces(*this, solids[i]).GetMeshGL64(), parts[i].name, parts[i].color});
   return Write3MFMultiObjectXML(meshes);
 }
 

@@ -10,6 +10,7 @@
 #include "pipeline/accessors.h"
 #include "pipeline/dispatch.h"
 #include "pipeline/placement.h"
+#include "pipeline/resolve_2d.h"
 #include "solver/solver.h"
 
 namespace vexamanifold {
@@ -74,6 +75,7 @@ void VexaPipeline::ResetRequestState() {
   embeddedCache.clear();
   embeddedPath.clear();
   embeddedBuilds = 0;
+  flatRefinements.clear();
   objectIndex.clear();
   objectIndexBuilt = false;
 }
@@ -88,7 +90,7 @@ Manifold VexaPipeline::Build(const std::string& jsonStr, const std::string& vid)
   }
   SolveAllObjects(doc);
   ResolveDropdowns(doc);
-  return BuildInner(doc, vid, nullptr);
+  return RefineFlatFaces(*this, BuildInner(doc, vid, nullptr));
 }
 
 Manifold VexaPipeline::BuildAll(const json& doc, const VisitSet* visiting) {

@@ -56,6 +56,12 @@ class VexaPipeline {
   std::map<std::string, kernel::Manifold> embeddedCache;
   std::string embeddedPath;
   size_t embeddedBuilds = 0;
+  // Flat objects built in this request whose slabs the result refines (RefineFlatFaces):
+  // the z range of the slab and the edge length.
+  struct FlatRefinement {
+    double zLo, zHi, length;
+  };
+  std::vector<FlatRefinement> flatRefinements;
 
   // Parses and solves the document, then builds `vid` ("_all_": every visible object).
   // A document that does not parse builds to the empty solid.

@@ -27,7 +27,8 @@ Manifold BuildFlat(const json& objects, const std::string& vid, int segments = 9
   json doc = {{"objects", objects}};
   SolveAllObjects(doc);
   ResolveDropdowns(doc);
-  return Build2DObject(p, doc, FindObject(doc, vid), vid, nullptr);
+  // Refined as the request's result is.
+  return RefineFlatFaces(p, Build2DObject(p, doc, FindObject(doc, vid), vid, nullptr));
 }
 
 double LongestEdge(const Manifold& m) {
@@ -142,6 +143,68 @@ TEST(FlatSolid, ThroughTheEvaluator) {
   // The whole document: the flat objects beside the cube.
   const kernel::Box all = p.Build(doc.dump(), "_all_").BoundingBox();
   EXPECT_NEAR(all.max.z, 10, 1e-9);
+}
+
+// Booleans take the plain slabs; the result refines the slabs' faces once. The solid is the
+// one that uniting or cutting the refined slabs gives, every face in a slab has short edges,
+// and the faces of the other solids keep theirs.
+TEST(FlatSolid, RefinedOnceOnTheResultOfUnionsAndCuts) {
+  const json objects = {
+      Obj("r", "rectangle", {{"x", 20}, {"y", 10}}),
+      Obj("c", "circle", {{"diameter", 8}}, {{"move", {{"x", 10}, {"y", 5}}}}),
+      Obj("cyl", "cylinder", {{"diameter", 6}, {"height", 4}}, {{"move", {{"x", 10}, {"y", 5}}}}),
+      Obj("u", "union", nullptr, {{"baseObjects", {"cube", "r"}}, {"visible", false}}),
+      Obj("cube", "cube", {{"x", 5}, {"y", 5}, {"z", 5}}, {{"visible", false}}),
+      Obj("cut", "subtract", nullptr,
+          {{"baseObjects", {"cube"}}, {"subtractObjects", {"r"}}, {"visible", false}})};
+  const std::string doc = json{{"objects", objects}}.dump();
+  struct Case {
+    const char* vid;
+    std::vector<std::string> parts;
+    kernel::OpType op;
+  } cases[] = {
+      {"_all_", {"r", "c", "cyl"}, kernel::OpType::Add},
+      {"u", {"cube", "r"}, kernel::OpType::Add},
+      {"cut", {"cube", "r"}, kernel::OpType::Subtract},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.vid);
+    for (int segments : {16, 96}) {
+      SCOPED_TRACE(segments);
+      auto build = [&](const std::string& vid) {
+        VexaPipeline p;
+        p.segments = segments;
+        return p.Build(doc, vid);
+      };
+      // Each part as its own request gives (refined), combined in the kernel.
+      std::vector<Manifold> parts;
+      for (const std::string& v : c.parts) parts.push_back(build(v));
+      const Manifold expected = Manifold::BatchBoolean(parts, c.op);
+      const Manifold m = build(c.vid);
+      EXPECT_NEAR(m.Volume(), expected.Volume(), 1e-9 * expected.Volume());
+      const kernel::Box a = m.BoundingBox(), b = expected.BoundingBox();
+      EXPECT_NEAR(a.min.z, b.min.z, 1e-9);
+      EXPECT_NEAR(a.max.x, b.max.x, 1e-9);
+      const kernel::MeshGL64 g = m.GetMeshGL64();
+      double inSlab = 0, outside = 0;
+      for (size_t t = 0; t < g.NumTri(); ++t) {
+        const double* q[3];
+        bool slab = true;
+        for (int k = 0; k < 3; ++k) {
+          q[k] = &g.vertProperties[g.triVerts[t * 3 + k] * g.numProp];
+          slab = slab && ((q[k][2] >= 0.05 - 1e-9 && q[k][2] <= 0.051 + 1e-9) ||
+                          (q[k][2] >= 0.10 - 1e-9 && q[k][2] <= 0.101 + 1e-9));
+        }
+        double& longest = slab ? inSlab : outside;
+        for (int k = 0; k < 3; ++k)
+          longest = std::max(longest, std::hypot(q[k][0] - q[(k + 1) % 3][0], q[k][1] - q[(k + 1) % 3][1],
+                                                 q[k][2] - q[(k + 1) % 3][2]));
+      }
+      if (segments >= 32) EXPECT_LE(inSlab, 0.5 + 1e-9);
+      else EXPECT_GT(inSlab, 3);
+      EXPECT_GT(outside, 3);  // the cube and the cylinder are not refined
+    }
+  }
 }
 
 }  // namespace

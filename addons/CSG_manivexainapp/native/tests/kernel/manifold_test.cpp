@@ -397,6 +397,42 @@ TEST(Refine, FlatPlateAndRunawayRequests) {
   EXPECT_THROW(plate.RefineToLength(1e-6), kernel::KernelError);
 }
 
+TEST(Refine, OnlyTheChosenFacesAndTheEdgesTheyShare) {
+  // The top of a coloured box is refined; its walls take the points on their top edges only
+  // and the bottom stays two triangles.
+  const Manifold box = Manifold::Cube({6, 4, 2});
+  const Manifold::FaceFilter top = [](const vec3& a, const vec3& b, const vec3& c) {
+    return a.z == 2 && b.z == 2 && c.z == 2;
+  };
+  const Manifold r = box.RefineToLength(0.5, top);
+  EXPECT_TRUE(IsClosed(r));
+  EXPECT_NEAR(r.Volume(), 48, 1e-12);
+  ExpectBox(r.BoundingBox(), {0, 0, 0}, {6, 4, 2});
+  const Manifold red = Coloured(box, 1, 0, 0).RefineToLength(0.5, top);
+  EXPECT_EQ(red.NumTri(), r.NumTri());
+  EXPECT_EQ(Colours(red), (std::set<std::vector<double>>{{1, 0, 0}}));
+  EXPECT_EQ(VertsOnLine(r, 0, 2), 14u);  // top edge along x: floor(6 / 0.5) + 1 = 13 pieces
+  EXPECT_EQ(VertsOnLine(r, 0, 0), 2u);   // bottom edge along x: untouched
+  const MeshGL64 g = r.GetMeshGL64();
+  size_t bottom = 0, wallsInside = 0;
+  double longestTop = 0;
+  for (size_t t = 0; t < g.NumTri(); ++t) {
+    const double* p[3];
+    for (int k = 0; k < 3; ++k) p[k] = &g.vertProperties[g.triVerts[t * 3 + k] * g.numProp];
+    if (p[0][2] == 0 && p[1][2] == 0 && p[2][2] == 0) ++bottom;
+    for (int k = 0; k < 3; ++k) {
+      if (p[k][2] > 0 && p[k][2] < 2) ++wallsInside;  // no point inside a wall
+      if (p[k][2] == 2 && p[(k + 1) % 3][2] == 2)
+        longestTop = std::max(longestTop, std::hypot(p[k][0] - p[(k + 1) % 3][0], p[k][1] - p[(k + 1) % 3][1]));
+    }
+  }
+  EXPECT_EQ(bottom, 2u);
+  EXPECT_EQ(wallsInside, 0u);
+  EXPECT_LE(longestTop, 0.5);
+  // No face chosen: the same solid back.
+  EXPECT_EQ(box.RefineToLength(0.5, [](const vec3&, const vec3&, const vec3&) { return false; }).NumTri(), 12u);
+}
+
 TEST(Simplify, JoinsVerticesCloserThanTheToleranceWithoutChangingShape) {
   // A unit cube whose edge from (0,0,0) to (1,0,0) carries an extra point 1e-5 from the corner.
   MeshGL64 g = CubeMesh();
