@@ -778,11 +778,12 @@ bool ExactCorefine(const MeshData& a, const MeshData& b, OpType op, vec3 shift, 
       !CGAL::is_triangle_mesh(B) || !CGAL::is_closed(A) || !CGAL::is_closed(B))
     throw KernelError("boolean operand is not a valid closed triangle mesh");
 
-  // Checking again inside the corefinement would be the slowest step on exact meshes whose
-  // points carry long constructions.
+  // The corefinement checks operands of doubles once more (it also refuses parts that only
+  // touch, which then get moved apart); on exact meshes whose points carry long
+  // constructions that check would be the slowest step, and they are clean or checked above.
   bool ok = false;
   try {
-    ok = Corefine(A, B, op, PMP::parameters::visitor(OriginVisitor<Mesh>(&slot)));
+    ok = Corefine(A, B, op, PMP::parameters::visitor(OriginVisitor<Mesh>(&slot)).throw_on_self_intersection(!ea && !eb));
   } catch (const PMP::Corefinement::Self_intersection_exception&) {
     throw KernelError("boolean operand intersects itself");
   }
@@ -817,7 +818,8 @@ Manifold ExactBoolean(const MeshData& a, const MeshData& b, OpType op) {
   // The first failure is the one reported.
   const double d = 1e-6;
   const vec3 dir{0.4242640687119285 * d, 0.5656854249492381 * d, 0.7071067811865476 * d};
-  const bool pinched = MeetsInAPoint(a) || MeetsInAPoint(b);
+  auto pinchedExact = [](const MeshData& d) { return UsesExact(d) && !d.exact->clean; };
+  const bool pinched = MeetsInAPoint(a) || MeetsInAPoint(b) || pinchedExact(a) || pinchedExact(b);
   const struct {
     vec3 shift;
     bool separate;
