@@ -8,7 +8,9 @@
 #endif
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/bbox.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Polygon_mesh_processing/manifoldness.h>
 #include <CGAL/Polygon_mesh_processing/orientation.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Polygon_mesh_processing/triangulate_faces.h>
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <unordered_map>
 
@@ -97,6 +100,10 @@ struct ExactMesh {
   MeshOf<Exact> mesh;
   int numProp = 0;
   std::vector<double> faceProps;
+  // Known to be free of self-intersections and of parts that touch: a corefinement output
+  // with no vertex shared by two parts, or an affine image of such a mesh or of checked
+  // doubles. Otherwise the next boolean checks it.
+  bool clean = true;
 };
 
 namespace {
@@ -241,22 +248,141 @@ void DoublesToMesh(const MeshData& d, size_t originBase, vec3 shift, Mesh& out, 
   if (!CGAL::is_closed(out)) throw KernelError("boolean operand is not closed");
 }
 
-void ExactToMesh(const ExactMesh& e, size_t originBase, vec3 shift, MeshOf<Exact>& out) {
+// The exact form of SeparateCoincidentVertices: every copy of a point after the first moves
+// exactly towards the middle of its own fan, by at most 1e-6 mm. Returns whether any moved.
+bool SeparateCoincidentVertices(MeshOf<Exact>& m) {
+  using Point = Exact::Point_3;
+  struct Less {
+    bool operator()(const Point& p, const Point& q) const { return CGAL::compare_xyz(p, q) == CGAL::SMALLER; }
+  };
+  std::map<Point, Vertex, Less> seen;
+  std::vector<Vertex> copies;
+  for (Vertex v : m.vertices())
+    if (!seen.emplace(m.point(v), v).second) copies.push_back(v);
+  bool moved = false;
+  for (Vertex v : copies) {
+    const Point p = m.point(v);
+    Exact::Vector_3 sum(0, 0, 0);
+    int count = 0;
+    double shortest = INFINITY;
+    for (Vertex q : CGAL::vertices_around_target(m.halfedge(v), m)) {
+      const Exact::Vector_3 e = m.point(q) - p;
+      sum = sum + e;
+      ++count;
+      shortest = std::fmin(shortest, std::sqrt(CGAL::to_double(e.squared_length())));
+    }
+    if (count == 0) continue;
+    const Exact::Vector_3 dir = sum / count;
+    const double len = std::sqrt(CGAL::to_double(dir.squared_length()));
+    if (!(len > 0)) continue;
+    m.point(v) = p + dir * Exact::FT(std::fmin(1e-6, 1e-3 * shortest) / len);
+    moved = true;
+  }
+  return moved;
+}
+
+// `separate` moves apart the parts that meet in one point; *moved tells whether any did.
+void ExactToMesh(const ExactMesh& e, size_t originBase, vec3 shift, MeshOf<Exact>& out, bool separate = false,
+                 bool* moved = nullptr) {
   out = e.mesh;
   const Exact::Vector_3 t(shift.x, shift.y, shift.z);
   if (shift.x != 0 || shift.y != 0 || shift.z != 0)
     for (Vertex v : out.vertices()) out.point(v) = out.point(v) + t;
+  const bool any = separate && SeparateCoincidentVertices(out);
+  if (moved) *moved = any;
   auto origin = Origins(out);
   size_t i = 0;
   for (Face f : out.faces()) origin[f] = originBase + i++;
 }
 
+template <class Point>
+Point Mapped(const Point& p, const mat3x4& t) {
+  using K = typename CGAL::Kernel_traits<Point>::Kernel;
+  using FT = typename K::FT;
+  const auto& r = t.m;
+  if (r[0][0] == 1 && r[1][1] == 1 && r[2][2] == 1 && r[0][1] == 0 && r[0][2] == 0 && r[1][0] == 0 &&
+      r[1][2] == 0 && r[2][0] == 0 && r[2][1] == 0)
+    return p + typename K::Vector_3(r[0][3], r[1][3], r[2][3]);
+  auto row = [&](int i) { return FT(r[i][0]) * p.x() + FT(r[i][1]) * p.y() + FT(r[i][2]) * p.z() + FT(r[i][3]); };
+  return Point(row(0), row(1), row(2));
+}
+
+void CheckDoubles(const MeshData& d, const MeshOf<Fast>& m);
+
+// Checks doubles that no boolean has checked yet.
+void CheckUnchecked(const MeshData& d) {
+  if (d.checked != 0) return;
+  MeshOf<Fast> m;
+  DoublesToMesh(d, 0, {0, 0, 0}, m);
+  CheckDoubles(d, m);
+}
+
+// The source's doubles under the composed map, in exact arithmetic: an affine map with a
+// non-zero determinant keeps a surface free of self-intersections. Crossing source doubles
+// serve through their own exact mesh while the channels are still theirs. Null otherwise.
+std::shared_ptr<const ExactMesh> ExactFromSource(const MeshData& d) {
+  const MeshData& root = *d.source;
+  const auto& r = d.sourceMap.m;
+  using FT = Exact::FT;
+  const FT det = FT(r[0][0]) * (FT(r[1][1]) * FT(r[2][2]) - FT(r[1][2]) * FT(r[2][1])) -
+                 FT(r[0][1]) * (FT(r[1][0]) * FT(r[2][2]) - FT(r[1][2]) * FT(r[2][0])) +
+                 FT(r[0][2]) * (FT(r[1][0]) * FT(r[2][1]) - FT(r[1][1]) * FT(r[2][0]));
+  const CGAL::Sign sign = CGAL::sign(det);
+  if (sign == CGAL::ZERO || root.tris.size() != d.tris.size()) return nullptr;
+  auto e = std::make_shared<ExactMesh>();
+  try {
+    CheckUnchecked(root);
+    if (root.checked != 1) {
+      if (!root.exact || root.numProp != d.numProp || root.faceProps != d.faceProps) return nullptr;
+      return TransformExact(*root.exact, d.sourceMap, sign == CGAL::NEGATIVE);
+    }
+    DoublesToMesh(root, 0, {0, 0, 0}, e->mesh);
+  } catch (const TimeLimitError&) {
+    throw;
+  } catch (const KernelError&) {
+    return nullptr;
+  }
+  for (Vertex v : e->mesh.vertices()) e->mesh.point(v) = Mapped(e->mesh.point(v), d.sourceMap);
+  // Built outward, a mirroring map turns it inside out. Face numbering stays, so the faces
+  // are the doubles' faces and carry their channels.
+  if (sign == CGAL::NEGATIVE) PMP::reverse_face_orientations(e->mesh);
+  e->numProp = d.numProp;
+  e->faceProps = d.faceProps;
+  return e;
+}
+
+// Parts side by side: each crossing part contributes its exact mesh. Null when none has one.
+std::shared_ptr<const ExactMesh> ExactFromParts(const MeshData& d) {
+  std::vector<const MeshData*> parts;
+  bool any = false;
+  for (const auto& p : d.parts) {
+    try {
+      CheckUnchecked(*p);
+    } catch (const TimeLimitError&) {
+      throw;
+    } catch (const KernelError&) {
+      return nullptr;
+    }
+    any = any || p->exact;
+    parts.push_back(p.get());
+  }
+  return any ? ConcatenateExact(parts, d.numProp) : nullptr;
+}
+
 // Decides, once per shared mesh, whether its doubles cross themselves. The test runs on an
 // inexact copy: same doubles, same exact predicates. Clean doubles make a kept exact mesh
-// unnecessary; it is dropped.
+// unnecessary; it is dropped. Crossing doubles that were mapped from clean ones, or put
+// together from parts, get an exact mesh from those.
 void CheckDoubles(const MeshData& d, const MeshOf<Fast>& m) {
   if (d.checked == 0) d.checked = PMP::does_self_intersect(m) ? 2 : 1;
-  if (d.checked == 1) d.exact.reset();
+  if (d.checked == 1) {
+    d.exact.reset();
+    d.source.reset();
+    d.parts.clear();
+    return;
+  }
+  if (!d.exact && d.source) d.exact = ExactFromSource(d);
+  if (!d.exact && !d.parts.empty()) d.exact = ExactFromParts(d);
 }
 
 // The operand starts from its exact mesh: its doubles cross themselves, the exact one does not.
@@ -567,6 +693,8 @@ MeshData FromMesh(const Mesh& m, const Look& a, const Look& b, bool* rounded) {
 
 std::shared_ptr<const ExactMesh> KeepExact(MeshOf<Exact>&& m, const Look& a, const Look& b) {
   auto e = std::make_shared<ExactMesh>();
+  // Parts that meet in one vertex: each gets its own copy, so that it is a halfedge mesh.
+  e->clean = PMP::duplicate_non_manifold_vertices(m) == 0;
   m.collect_garbage();
   e->numProp = std::max(a.numProp, b.numProp);
   e->faceProps.assign(m.number_of_faces() * e->numProp, 0.0);
@@ -628,28 +756,34 @@ bool ExactCorefine(const MeshData& a, const MeshData& b, OpType op, vec3 shift, 
   const bool eb = UsesExact(b) && CGAL::is_valid_polygon_mesh(b.exact->mesh);
   const Look la = LookOf(a, ea), lb = LookOf(b, eb);
   size_t slot = kNoOrigin;
-  if (ea) ExactToMesh(*a.exact, 0, {0, 0, 0}, A);
+  bool movedA = false, movedB = false;
+  if (ea) ExactToMesh(*a.exact, 0, {0, 0, 0}, A, separate, &movedA);
   else DoublesToMesh(a, 0, {0, 0, 0}, A, separate);
-  if (eb) ExactToMesh(*b.exact, la.numFaces, shift, B);
+  if (eb) ExactToMesh(*b.exact, la.numFaces, shift, B, separate, &movedB);
   else DoublesToMesh(b, la.numFaces, shift, B, separate);
   // Corefinement of a mesh that crosses itself is undefined behaviour, so every mesh built
   // here is known to be clean or checked again: moved or separated doubles are new points.
   // Parts moved apart may have been all that crossed.
+  // An exact mesh known to be clean is used as it is; any other, and parts moved apart,
+  // are checked here, so the corefinement need not check again.
   auto prepare = [&](const MeshData& d, bool usesExact, Mesh& m, bool changed) {
-    if (usesExact) return;  // exactly as CGAL built it, or moved exactly
-    const bool crossing = changed ? PMP::does_self_intersect(m) : d.checked == 2;
+    if (usesExact && !changed && d.exact->clean) return;
+    const bool crossing = changed || usesExact ? PMP::does_self_intersect(m) : d.checked == 2;
     if (crossing) Repair(m, &slot);
   };
   const bool moved = shift.x != 0 || shift.y != 0 || shift.z != 0;
-  prepare(a, ea, A, separate || (!ea && UsesExact(a)));
-  prepare(b, eb, B, separate || moved || (!eb && UsesExact(b)));
+  prepare(a, ea, A, ea ? movedA : separate || UsesExact(a));
+  prepare(b, eb, B, eb ? movedB : separate || moved || UsesExact(b));
   if (!CGAL::is_valid_polygon_mesh(A) || !CGAL::is_valid_polygon_mesh(B) || !CGAL::is_triangle_mesh(A) ||
       !CGAL::is_triangle_mesh(B) || !CGAL::is_closed(A) || !CGAL::is_closed(B))
     throw KernelError("boolean operand is not a valid closed triangle mesh");
 
+  // The corefinement checks operands of doubles once more (it also refuses parts that only
+  // touch, which then get moved apart); on exact meshes whose points carry long
+  // constructions that check would be the slowest step, and they are clean or checked above.
   bool ok = false;
   try {
-    ok = Corefine(A, B, op, PMP::parameters::visitor(OriginVisitor<Mesh>(&slot)).throw_on_self_intersection(true));
+    ok = Corefine(A, B, op, PMP::parameters::visitor(OriginVisitor<Mesh>(&slot)).throw_on_self_intersection(!ea && !eb));
   } catch (const PMP::Corefinement::Self_intersection_exception&) {
     throw KernelError("boolean operand intersects itself");
   }
@@ -684,7 +818,8 @@ Manifold ExactBoolean(const MeshData& a, const MeshData& b, OpType op) {
   // The first failure is the one reported.
   const double d = 1e-6;
   const vec3 dir{0.4242640687119285 * d, 0.5656854249492381 * d, 0.7071067811865476 * d};
-  const bool pinched = MeetsInAPoint(a) || MeetsInAPoint(b);
+  auto pinchedExact = [](const MeshData& d) { return UsesExact(d) && !d.exact->clean; };
+  const bool pinched = MeetsInAPoint(a) || MeetsInAPoint(b) || pinchedExact(a) || pinchedExact(b);
   const struct {
     vec3 shift;
     bool separate;
@@ -740,17 +875,6 @@ Manifold Tree(std::vector<Manifold> parts, OpType op) {
   return parts.front();
 }
 
-template <class Point>
-Point Mapped(const Point& p, const mat3x4& t) {
-  using K = typename CGAL::Kernel_traits<Point>::Kernel;
-  using FT = typename K::FT;
-  const auto& r = t.m;
-  if (r[0][0] == 1 && r[1][1] == 1 && r[2][2] == 1 && r[0][1] == 0 && r[0][2] == 0 && r[1][0] == 0 &&
-      r[1][2] == 0 && r[2][0] == 0 && r[2][1] == 0)
-    return p + typename K::Vector_3(r[0][3], r[1][3], r[2][3]);
-  auto row = [&](int i) { return FT(r[i][0]) * p.x() + FT(r[i][1]) * p.y() + FT(r[i][2]) * p.z() + FT(r[i][3]); };
-  return Point(row(0), row(1), row(2));
-}
 
 }  // namespace
 
@@ -793,6 +917,7 @@ std::shared_ptr<const ExactMesh> RecolourExact(const ExactMesh& e, int numProp, 
 std::shared_ptr<const ExactMesh> ConcatenateExact(const std::vector<const MeshData*>& parts, int numProp) {
   auto out = std::make_shared<ExactMesh>();
   out->numProp = numProp;
+  std::vector<CGAL::Bbox_3> boxes;
   for (const MeshData* p : parts) {
     if (!p) continue;
     MeshOf<Exact> m;
@@ -802,8 +927,17 @@ std::shared_ptr<const ExactMesh> ConcatenateExact(const std::vector<const MeshDa
       m = p->exact->mesh;
       np = p->exact->numProp;
       props = &p->exact->faceProps;
+      out->clean = out->clean && p->exact->clean;
     } else {
       DoublesToMesh(*p, 0, {0, 0, 0}, m);
+      out->clean = out->clean && p->checked == 1;
+    }
+    // The parts' doubles are apart; their exact points must be too (the boxes enclose them).
+    if (out->clean) {
+      const CGAL::Bbox_3 box = PMP::bbox(m);
+      for (const CGAL::Bbox_3& other : boxes)
+        if (CGAL::do_overlap(box, other)) out->clean = false;
+      boxes.push_back(box);
     }
     const size_t nf = m.number_of_faces();
     CGAL::copy_face_graph(m, out->mesh);
@@ -829,7 +963,7 @@ Manifold Manifold::Boolean(const Manifold& other, OpType op) const {
       break;
   }
   if (!BoundingBox().Overlaps(other.BoundingBox())) {
-    if (op == OpType::Add) return Concatenate({data_.get(), other.data_.get()});
+    if (op == OpType::Add) return ConcatenateParts({data_, other.data_});
     if (op == OpType::Subtract) return *this;
     return Manifold();
   }
@@ -896,9 +1030,9 @@ Manifold Manifold::BatchBoolean(const std::vector<Manifold>& solids, OpType op) 
       merged.push_back(g.parts.front());
       continue;
     }
-    std::vector<const MeshData*> meshes;
-    for (const Manifold& m : g.parts) meshes.push_back(m.Data().get());
-    merged.push_back(Concatenate(meshes));
+    std::vector<std::shared_ptr<const MeshData>> meshes;
+    for (const Manifold& m : g.parts) meshes.push_back(m.Data());
+    merged.push_back(ConcatenateParts(meshes));
   }
   return Tree(std::move(merged), OpType::Add);
 }

@@ -28,6 +28,20 @@ double Determinant(const mat3x4& t) {
          m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
 }
 
+// Mapped doubles remember what they were mapped from (MeshData::source). A kept exact mesh
+// without a source is mapped at once instead.
+void MapExact(const std::shared_ptr<const MeshData>& from, const mat3x4& t, bool reverse, MeshData& out) {
+  if (from->source) {
+    out.source = from->source;
+    out.sourceMap = Multiply(t, from->sourceMap);
+  } else if (from->exact) {
+    out.exact = TransformExact(*from->exact, t, reverse);
+  } else {
+    out.source = from;
+    out.sourceMap = t;
+  }
+}
+
 }  // namespace
 
 Manifold Manifold::Transform(const mat3x4& t) const {
@@ -40,7 +54,7 @@ Manifold Manifold::Transform(const mat3x4& t) const {
   if (det == 0 || !std::isfinite(det)) return Manifold();
   // The exact mesh follows the map exactly: its points are rationals.
   MeshData m(*data_, ExactCopy::Drop);
-  if (data_->exact) m.exact = TransformExact(*data_->exact, t, det < 0);
+  MapExact(data_, t, det < 0, m);
   for (vec3& p : m.verts) {
     const auto& r = t.m;
     p = {r[0][0] * p.x + r[0][1] * p.y + r[0][2] * p.z + r[0][3],
@@ -57,11 +71,9 @@ Manifold Manifold::Translate(vec3 v) const {
   if (IsEmpty()) return Manifold();
   if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return Manifold();
   MeshData m(*data_, ExactCopy::Drop);
-  if (data_->exact) {
-    mat3x4 t;
-    t.m[0][3] = v.x, t.m[1][3] = v.y, t.m[2][3] = v.z;
-    m.exact = TransformExact(*data_->exact, t, false);
-  }
+  mat3x4 t;
+  t.m[0][3] = v.x, t.m[1][3] = v.y, t.m[2][3] = v.z;
+  MapExact(data_, t, false, m);
   for (vec3& p : m.verts) p = p + v;
   return MakeManifold(std::move(m));
 }
@@ -106,6 +118,9 @@ Manifold Manifold::SetProperties(int numProp, const PropertyFn& f) const {
   if (numProp < 0) numProp = 0;
   MeshData m(*data_, ExactCopy::Drop);
   if (data_->exact) m.exact = RecolourExact(*data_->exact, numProp, f);
+  // The source's faces are these faces; the channels come from the doubles.
+  m.source = data_->source;
+  m.sourceMap = data_->sourceMap;
   const int oldNp = data_->numProp;
   m.numProp = numProp;
   m.faceProps.assign(m.tris.size() * numProp, 0.0);

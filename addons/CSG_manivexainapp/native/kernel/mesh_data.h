@@ -34,6 +34,16 @@ struct MeshData {
   // it when they are clean; otherwise it starts from this instead.
   mutable std::shared_ptr<const ExactMesh> exact;
 
+  // Doubles made by an affine map of `source`'s doubles (face for face, channels aside).
+  // Rounding the mapped points can make them cross; the same map applied exactly to clean
+  // source doubles cannot, so the next boolean builds the exact mesh from this when needed.
+  // The source has no source of its own: maps of maps are composed.
+  mutable std::shared_ptr<const MeshData> source;
+  mat3x4 sourceMap;
+  // Parts put side by side into these doubles: when the doubles cross, the parts' exact
+  // meshes make one. Dropped once the doubles are found clean.
+  mutable std::vector<std::shared_ptr<const MeshData>> parts;
+
   MeshData() = default;
   MeshData(const MeshData& o, ExactCopy e)
       : verts(o.verts), tris(o.tris), numProp(o.numProp), faceProps(o.faceProps),

@@ -130,7 +130,9 @@ size_t FlipCaps(MeshData& mesh, const CollinearFn& collinear, const StrictlyBetw
   return flipped;
 }
 
-Manifold Concatenate(const std::vector<const MeshData*>& parts) {
+namespace {
+
+MeshData SideBySide(const std::vector<const MeshData*>& parts) {
   MeshData out;
   for (const MeshData* p : parts)
     if (p) out.numProp = std::max(out.numProp, p->numProp);
@@ -150,6 +152,20 @@ Manifold Concatenate(const std::vector<const MeshData*>& parts) {
       out.exact = ConcatenateExact(parts, out.numProp);
       break;
     }
+  return out;
+}
+
+}  // namespace
+
+Manifold Concatenate(const std::vector<const MeshData*>& parts) { return MakeManifold(SideBySide(parts)); }
+
+Manifold ConcatenateParts(const std::vector<std::shared_ptr<const MeshData>>& parts) {
+  std::vector<const MeshData*> raw;
+  for (const auto& p : parts) raw.push_back(p.get());
+  MeshData out = SideBySide(raw);
+  if (!out.exact)
+    for (const auto& p : parts)
+      if (p) out.parts.push_back(p);
   return MakeManifold(std::move(out));
 }
 

@@ -97,6 +97,32 @@ TEST(ToolBuild, AllDropsOnlyTheObjectOverTheLimit) {
   EXPECT_NEAR(m.Volume(), 1, 1e-6);
 }
 
+std::string Base64(const std::string& bytes) {
+  static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string b64;
+  uint32_t bits = 0;
+  int n = 0;
+  for (unsigned char c : bytes) {
+    bits = (bits << 8) | c;
+    n += 8;
+    while (n >= 6) b64 += abc[(bits >> (n -= 6)) & 63];
+  }
+  if (n) b64 += abc[(bits << (6 - n)) & 63];
+  return b64;
+}
+
+// An ASCII STL of the given triangles.
+std::string AsciiStl(const std::vector<std::array<std::array<double, 3>, 3>>& tris) {
+  std::string stl = "solid t\n";
+  for (const auto& t : tris) {
+    stl += "facet normal 0 0 0\n outer loop\n";
+    for (const auto& v : t)
+      stl += "  vertex " + std::to_string(v[0]) + " " + std::to_string(v[1]) + " " + std::to_string(v[2]) + "\n";
+    stl += " endloop\nendfacet\n";
+  }
+  return stl + "endsolid t\n";
+}
+
 TEST(ToolBuild, StlDiagnosticsGoToStandardError) {
   // An ASCII STL of one closed tetrahedron.
   const std::string stl =
@@ -106,18 +132,7 @@ TEST(ToolBuild, StlDiagnosticsGoToStandardError) {
       "facet normal 0 0 0\n outer loop\n  vertex 0 0 0\n  vertex 10 0 0\n  vertex 0 0 10\n endloop\nendfacet\n"
       "facet normal 0 0 0\n outer loop\n  vertex 10 0 0\n  vertex 0 10 0\n  vertex 0 0 10\n endloop\nendfacet\n"
       "endsolid t\n";
-  std::string b64;
-  {
-    static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    uint32_t bits = 0;
-    int n = 0;
-    for (unsigned char c : stl) {
-      bits = (bits << 8) | c;
-      n += 8;
-      while (n >= 6) b64 += abc[(bits >> (n -= 6)) & 63];
-    }
-    if (n) b64 += abc[(bits << (6 - n)) & 63];
-  }
+  const std::string b64 = Base64(stl);
   const json doc = Document({json{{"vid", "p"}, {"type", "polygons"}, {"attachmentVids", {"t"}}}},
                             {json{{"vid", "t"}, {"filetype", "model/stl"}, {"content", b64}}});
   const clitest::RunResult r = RunTool({"build"}, BuildRequest(doc, "p"));
@@ -126,6 +141,53 @@ TEST(ToolBuild, StlDiagnosticsGoToStandardError) {
   EXPECT_NE(r.err.find("[Manivexa STL] OK (ASCII): 4 tris, 4 verts (dedup) -> manifold"), std::string::npos)
       << r.err;
   EXPECT_EQ(r.out.find("Manivexa"), std::string::npos);
+}
+
+// A mesh file whose triangles all face inwards bounds the same volume: every boolean with
+// it gives what the outward file gives.
+TEST(ToolBuild, InsideOutStlAttachmentCombinesLikeTheOutwardOne) {
+  // The cube [0, 10]^3, outward.
+  std::vector<std::array<std::array<double, 3>, 3>> cube;
+  const int faces[12][3] = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
+                            {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+  auto corner = [](int i) { return std::array<double, 3>{10.0 * (i & 1), 10.0 * (i >> 1 & 1), 10.0 * (i >> 2 & 1)}; };
+  for (const auto& f : faces) cube.push_back({corner(f[0]), corner(f[1]), corner(f[2])});
+  auto reversed = cube;
+  for (auto& t : reversed) std::swap(t[1], t[2]);
+
+  const struct {
+    const char* type;
+    const char* key;
+    double volume;
+  } ops[] = {{"union", "baseObjects", 1000 + 125 - 27}, {"subtract", "subtractObjects", 1000 - 27},
+             {"intersect", "intersectObjects", 27}};
+  for (const auto& op : ops) {
+    double outward = NAN;
+    for (const auto* tris : {&cube, &reversed}) {
+      SCOPED_TRACE(std::string(op.type) + (tris == &cube ? ", outward" : ", inside out"));
+      json combine = {{"vid", "r"}, {"type", op.type}, {"baseObjects", {"m"}}};
+      if (std::string(op.key) == "baseObjects") combine["baseObjects"] = {"m", "k"};
+      else combine[op.key] = {"k"};
+      const json doc = Document({json{{"vid", "m"}, {"type", "polygons"}, {"attachmentVids", {"t"}}},
+                                 CubeObject("k", 5, 5, 5, {7, 7, 7}), combine},
+                                {json{{"vid", "t"}, {"filetype", "model/stl"}, {"content", Base64(AsciiStl(*tris))}}});
+      const kernel::Manifold solid = BuildDoc(doc, "r");
+      EXPECT_NEAR(solid.Volume(), op.volume, 1e-9);
+      const Extent e = ExtentOf(solid);
+      if (std::isnan(outward)) outward = e.max[0];
+      EXPECT_EQ(e.max[0], outward);
+    }
+  }
+}
+
+// "_all_" builds what it can; an object it leaves out is named on standard error.
+TEST(ToolBuild, AllNamesTheObjectsItLeavesOut) {
+  const json doc = Document({CubeObject("c", 2, 2, 2),
+                             json{{"vid", "far"}, {"type", "cube"}, {"move", {{"x", 1e308}}}}});
+  const clitest::RunResult r = RunTool({"build"}, BuildRequest(doc, "_all_"));
+  const clitest::DecodedMesh m = clitest::DecodeMeshReply(Reply(r));
+  EXPECT_NEAR(m.Volume(), 8, 1e-9);
+  EXPECT_NE(r.err.find("_all_: far left out: object far: coordinates beyond"), std::string::npos) << r.err;
 }
 
 XmlElement ParseModel(const std::string& xml) {
