@@ -35,19 +35,8 @@
     loading = Promise.resolve().then(function () {
       urlJs = X.address('manivexa.js');
       urlWasm = X.address('manivexa.wasm');
-      return import(urlJs);
-    }).then(function (mod) {
-      return root.fetch(urlWasm).then(function (res) {
-        if (!res.ok) throw new Error('HTTP ' + res.status + ' fuer ' + urlWasm);
-        return res.arrayBuffer();
-      }).then(function (bytes) {
-        return mod.default({
-          wasmBinary: bytes,
-          locateFile: function (name) { return String(name).indexOf('.wasm') >= 0 ? urlWasm : name; }
-        });
-      });
+      return M.engineWorker.loadEngine(root, urlJs, urlWasm);
     }).then(function (module) {
-      if (typeof module.setup === 'function') module.setup();
       return import(X.address('vexamanifold.js')).then(function (helpers) {
         entry().vexamanifold = helpers;
         X.urls = { urlJs: urlJs, urlWasm: urlWasm };
