@@ -35,25 +35,6 @@
     }
   };
 
-  function ringArea2(ring) {
-    var s = 0;
-    for (var i = 0, n = ring.length; i < n; i++) {
-      var p = ring[i], q = ring[(i + 1) % n];
-      s += p[0] * q[1] - q[0] * p[1];
-    }
-    return s;
-  }
-
-  // Even-odd crossing test.
-  function pointInRing(x, y, ring) {
-    var inside = false;
-    for (var i = 0, j = ring.length - 1; i < ring.length; j = i++) {
-      var xi = ring[i][0], yi = ring[i][1], xj = ring[j][0], yj = ring[j][1];
-      if ((yi > y) !== (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
-    }
-    return inside;
-  }
-
   function same(a, b) {
     return Math.abs(a[0] - b[0]) <= SAME && Math.abs(a[1] - b[1]) <= SAME;
   }
@@ -69,12 +50,14 @@
 
   // Rings to polygons: a ring inside an odd number of others is a hole of
   // the smallest started polygon around it.
+  // Area and containment are the evaluator's (its module loads after this
+  // one, before anything is nested).
   E._nestRings = function (rings) {
     var list = [];
     (rings || []).forEach(function (r) {
       var pts = cleanRing(r);
       if (pts.length < 3) return;
-      var a = ringArea2(pts);
+      var a = V._ringArea2(pts);
       if (Math.abs(a) <= SAME) return;
       list.push({ pts: pts, area: Math.abs(a) });
     });
@@ -83,12 +66,12 @@
     list.forEach(function (r, i) {
       var depth = 0;
       list.forEach(function (o, j) {
-        if (j !== i && pointInRing(r.pts[0][0], r.pts[0][1], o.pts)) depth++;
+        if (j !== i && V._pointInRing(r.pts[0][0], r.pts[0][1], o.pts)) depth++;
       });
       var host = null;
       if (depth % 2 === 1) {
         outers.forEach(function (o) {
-          if ((!host || o.area < host.area) && pointInRing(r.pts[0][0], r.pts[0][1], o.ring.pts)) host = o;
+          if ((!host || o.area < host.area) && V._pointInRing(r.pts[0][0], r.pts[0][1], o.ring.pts)) host = o;
         });
       }
       if (host) {

@@ -158,21 +158,6 @@
     });
   }
 
-  function downloadText(text, filename, type) {
-    var d = root.document;
-    var url = root.URL.createObjectURL(new root.Blob([text], { type: type }));
-    var a = d.createElement('a');
-    a.href = url;
-    a.download = filename;
-    a.style.display = 'none';
-    (d.body || d.documentElement).appendChild(a);
-    a.click();
-    root.setTimeout(function () {
-      if (a.parentNode) a.parentNode.removeChild(a);
-      root.URL.revokeObjectURL(url);
-    }, 100);
-  }
-
   O.exportObject = function (item, format, resolution) {
     var vid = item && item.getAttribute('data-vid');
     var c = contextOf(item);
@@ -198,7 +183,7 @@
         }
         // A name is no path: separators would reach the shell's save dialog.
         var name = obj.name === undefined || obj.name === null || obj.name === '' ? 'vexa3d' : String(obj.name).replace(/[\/\\]/g, '_');
-        downloadText(V.svgOutline.svgText(edges, V.svgOutline.fillOf(obj)), name + '.svg', 'image/svg+xml');
+        V.async.offerDownload(V.svgOutline.svgText(edges, V.svgOutline.fillOf(obj)), name + '.svg', 'image/svg+xml');
       } catch (e) {
         root.console.error('SVG Export Error:', e);
       }

@@ -8,8 +8,8 @@
   var W = M.engineWorker = M.engineWorker || {};
 
   // Runs inside the worker; `scope` is the worker's global object. It may use
-  // nothing from outside its own body.
-  W.main = function (scope) {
+  // nothing from outside its own body but `loadEngine`.
+  W.main = function (scope, loadEngine) {
     var RESOLUTION_MULTIPLIER = 3;
     var engine = null;
     var initialised = false;
@@ -63,19 +63,7 @@
     }
 
     function load(msg) {
-      var urlWasm = msg.urlWasm;
-      return import(msg.urlJs).then(function (mod) {
-        return fetch(urlWasm).then(function (res) {
-          if (!res.ok) throw new Error('HTTP ' + res.status + ' fuer ' + urlWasm);
-          return res.arrayBuffer();
-        }).then(function (bytes) {
-          return mod.default({
-            wasmBinary: bytes,
-            locateFile: function (name) { return String(name).indexOf('.wasm') >= 0 ? urlWasm : name; }
-          });
-        });
-      }).then(function (module) {
-        if (typeof module.setup === 'function') module.setup();
+      return loadEngine(scope, msg.urlJs, msg.urlWasm).then(function (module) {
         engine = module;
         initialised = true;
         var waiting = queue;
@@ -106,7 +94,28 @@
     };
   };
 
+  // Loads the engine module from its script and its WebAssembly file, through
+  // the `fetch` of `scope` (the page or the worker). The page calls it, and
+  // the worker runs it from its source text: it may use nothing from outside
+  // its own body.
+  W.loadEngine = function (scope, urlJs, urlWasm) {
+    return import(urlJs).then(function (mod) {
+      return scope.fetch(urlWasm).then(function (res) {
+        if (!res.ok) throw new Error('HTTP ' + res.status + ' fuer ' + urlWasm);
+        return res.arrayBuffer();
+      }).then(function (bytes) {
+        return mod.default({
+          wasmBinary: bytes,
+          locateFile: function (name) { return String(name).indexOf('.wasm') >= 0 ? urlWasm : name; }
+        });
+      });
+    }).then(function (module) {
+      if (typeof module.setup === 'function') module.setup();
+      return module;
+    });
+  };
+
   W.source = function () {
-    return '(' + W.main.toString() + ')(self);\n';
+    return '(' + W.main.toString() + ')(self, ' + W.loadEngine.toString() + ');\n';
   };
 })(typeof self !== 'undefined' ? self : this);

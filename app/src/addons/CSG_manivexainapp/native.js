@@ -72,15 +72,6 @@
   }
   N.errorText = errorText;
 
-  function notifyDone(vid) {
-    var q = V.async && V.async.viewQueue;
-    if (q && typeof q.notifyDone === 'function') q.notifyDone(vid);
-  }
-
-  function documentToken() {
-    return V.async && typeof V.async.documentToken === 'function' ? V.async.documentToken() : 0;
-  }
-
   // A mesh reply without its buffers is unreadable, not empty: decoding it fails.
   function hasMesh(reply) {
     return !!reply && reply.empty !== true && Number(reply.numTri) > 0;
@@ -122,118 +113,73 @@
   // engine at all.
   N.createBackEnd = function (kept, isReady) {
     var R = M.results;
-    var P = M.prepare;
-    var latest = Object.create(null);
 
-    function keptGenerate(args) {
-      return kept.generate.apply(V.async, args);
+    function stl(job) {
+      var prepared = job.prepared;
+      var vid = job.vid;
+      N.run('build', { jsonStr: prepared.text, vid: vid, segments: job.segments, wantColors: false }).then(function (reply) {
+        if (!hasMesh(reply)) return;
+        var mesh = R.meshFromReply(reply);
+        R.offerDownload(R.stlBinary(mesh), R.downloadName(prepared.doc, vid) + '.stl', 'application/sla');
+      }).catch(function (e) {
+        if (root.console) root.console.error(TAG + 'native stl error:', e);
+        try {
+          job.kept();
+        } catch (e2) {
+          if (root.console) root.console.error(TAG + 'native stl error:', e2);
+        }
+      });
+      return undefined;
     }
 
-    function generate(doc, vid, aim, resolution) {
-      var args = Array.prototype.slice.call(arguments);
-      if (!isReady()) return keptGenerate(args);
-      var object = R.findObject(doc, vid);
-      if (object && object.visible === false) {
-        notifyDone(vid);
-        return undefined;
-      }
-      var view = aim === undefined || aim === null || aim === 'threem';
-      if (!view && aim !== 'stl' && aim !== '3mf') return keptGenerate(args);
+    function threemf(job) {
+      var doc = job.doc;
+      var vid = job.vid;
+      var prepared = job.prepared;
+      var multi = vid === '_all_';
+      var list = multi ? parts(doc) : null;
+      if (multi && !list.length) return job.kept();
+      var request = multi
+        ? N.run('multi_xml', { partsJson: prepared.text, parts: list })
+        : N.run('build_xml', { jsonStr: prepared.text, vid: vid, segments: job.segments, name: R.documentName(doc) });
+      var fileName = (multi ? R.fileBase(R.documentName(doc)) : R.downloadName(prepared.doc, vid)) + '.3mf';
+      request.then(function (reply) {
+        if (typeof reply.xml !== 'string' || reply.xml === '') throw new Error('leeres 3MF-XML');
+        return V['3mf'].packModel(reply.xml);
+      }).then(function (blob) {
+        R.offerDownload(blob, fileName, 'model/3mf');
+      }).catch(function (e) {
+        if (root.console) root.console.error(TAG + (multi ? 'native 3mf multi error:' : 'native 3mf error:'), e);
+      });
+      return undefined;
+    }
 
-      var prepared;
-      var wantColors = false;
-      try {
-        prepared = P.prepare(doc);
-        if (view) wantColors = P.colorRule(prepared.doc, vid);
-      } catch (e) {
-        if (root.console) root.console.error(TAG + 'generate error:', e);
-        return keptGenerate(args);
-      }
-      var segments = 3 * (resolution || 64);
-
-      if (aim === 'stl') {
-        N.run('build', { jsonStr: prepared.text, vid: vid, segments: segments, wantColors: false }).then(function (reply) {
-          if (!hasMesh(reply)) return;
-          var mesh = R.meshFromReply(reply);
-          R.offerDownload(R.stlBinary(mesh), R.downloadName(prepared.doc, vid) + '.stl', 'application/sla');
-        }).catch(function (e) {
-          if (root.console) root.console.error(TAG + 'native stl error:', e);
-          try {
-            keptGenerate(args);
-          } catch (e2) {
-            if (root.console) root.console.error(TAG + 'native stl error:', e2);
-          }
-        });
-        return undefined;
-      }
-
-      if (aim === '3mf') {
-        var multi = vid === '_all_';
-        var list = multi ? parts(doc) : null;
-        if (multi && !list.length) return keptGenerate(args);
-        var request = multi
-          ? N.run('multi_xml', { partsJson: prepared.text, parts: list })
-          : N.run('build_xml', { jsonStr: prepared.text, vid: vid, segments: segments, name: R.documentName(doc) });
-        var fileName = (multi ? R.fileBase(R.documentName(doc)) : R.downloadName(prepared.doc, vid)) + '.3mf';
-        request.then(function (reply) {
-          if (typeof reply.xml !== 'string' || reply.xml === '') throw new Error('leeres 3MF-XML');
-          return V['3mf'].packModel(reply.xml);
-        }).then(function (blob) {
-          R.offerDownload(blob, fileName, 'model/3mf');
-        }).catch(function (e) {
-          if (root.console) root.console.error(TAG + (multi ? 'native 3mf multi error:' : 'native 3mf error:'), e);
-        });
-        return undefined;
-      }
-
-      // View build. Only the newest request of an object may change its
-      // view; an older reply changes nothing, and the newer build releases
-      // the view queue when it ends.
-      // A document opened or cleared in the meantime counts as newer too.
-      var token = (latest[vid] || 0) + 1;
-      latest[vid] = token;
-      var docToken = documentToken();
-      var current = function () { return latest[vid] === token && documentToken() === docToken; };
-      N.run('build', { jsonStr: prepared.text, vid: vid, segments: segments, wantColors: wantColors }, current)
+    function view(job) {
+      var vid = job.vid;
+      var prepared = job.prepared;
+      var current = job.current;
+      N.run('build', { jsonStr: prepared.text, vid: vid, segments: job.segments, wantColors: job.wantColors }, current)
         .then(function (reply) {
           if (reply === N.SUPERSEDED || !current()) return;
-          var shown = R.findObject(prepared.doc, vid) || object;
+          var shown = R.findObject(prepared.doc, vid) || job.object;
           show(vid, hasMesh(reply) ? R.viewMeshRecord(R.meshFromReply(reply), shown) : {}, shown);
-          notifyDone(vid);
+          R.notifyDone(vid);
         })
         .catch(function (e) {
           if (root.console) root.console.error(TAG + 'native build error:', e);
           if (!current()) return;
           // The kept function releases the queue itself when it ends.
           try {
-            keptGenerate(args);
+            job.kept();
           } catch (e2) {
             if (root.console) root.console.error(TAG + 'native build error:', e2);
-            notifyDone(vid);
+            R.notifyDone(vid);
           }
         });
       return undefined;
     }
 
-    function generateCAGs(doc, vids, resolution, callback) {
-      if (typeof resolution === 'function' && callback === undefined) {
-        callback = resolution;
-        resolution = 32;
-      }
-      if (!isReady()) return kept.generateCAGs.call(V.async, doc, vids, resolution, callback);
-      var done = typeof callback === 'function' ? callback : function () {};
-      if (!Array.isArray(vids) || !vids.length) {
-        done([]);
-        return undefined;
-      }
-      var prepared;
-      try {
-        prepared = P.prepare(doc);
-      } catch (e) {
-        if (root.console) root.console.error(TAG + 'generateCAGs error:', e);
-        return kept.generateCAGs.call(V.async, doc, vids, resolution, callback);
-      }
-      var segments = 3 * (resolution || 32);
+    function cags(prepared, vids, segments, done) {
       Promise.all(vids.map(function (vid) {
         return N.run('cross_section', { jsonStr: prepared.text, vid: vid, segments: segments }).then(function (reply) {
           var cag = reply.empty !== true && Array.isArray(reply.rings) ? R.cagFromRings(reply.rings) : null;
@@ -243,25 +189,9 @@
           return { vid: vid, cag: null };
         });
       })).then(done);
-      return undefined;
     }
 
-    function generateStlBuffers(doc, vids, resolution, progress, completion) {
-      if (!isReady()) return kept.generateStlBuffers.apply(V.async, arguments);
-      var finish = typeof completion === 'function' ? completion : function () {};
-      if (!Array.isArray(vids) || !vids.length) {
-        finish([]);
-        return undefined;
-      }
-      var prepared;
-      try {
-        prepared = P.prepare(doc);
-      } catch (e) {
-        if (root.console) root.console.error(TAG + 'generateStlBuffers error:', e);
-        finish([]);
-        return undefined;
-      }
-      var segments = 3 * (resolution || 64);
+    function stlBuffers(prepared, vids, segments, progress, finish) {
       var count = 0;
       Promise.all(vids.map(function (vid) {
         return N.run('build', { jsonStr: prepared.text, vid: vid, segments: segments, wantColors: false }).then(function (reply) {
@@ -273,15 +203,12 @@
           return { vid: vid, stlBuffer: null, error: errorText(e) };
         }).then(function (entry) {
           count++;
-          if (typeof progress === 'function') {
-            try { progress(vid, count, vids.length); } catch (e) { if (root.console) root.console.error(TAG + 'generateStlBuffers error:', e); }
-          }
+          R.tellProgress(progress, vid, count, vids.length);
           return entry;
         });
       })).then(finish);
-      return undefined;
     }
 
-    return { generate: generate, generateCAGs: generateCAGs, generateStlBuffers: generateStlBuffers };
+    return R.backEnd(kept, isReady, { stl: stl, threemf: threemf, view: view, cags: cags, stlBuffers: stlBuffers });
   };
 })(typeof self !== 'undefined' ? self : this);

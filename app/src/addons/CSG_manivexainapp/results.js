@@ -1,5 +1,6 @@
 /* What the engine's replies become in the page: view meshes, binary STL
-   files, 2D outlines and named downloads, and the alert banner. */
+   files, 2D outlines and named downloads, and the alert banner; and the
+   frame both engine back ends share around their own builds. */
 (function (root) {
   'use strict';
   var V = root.VEXA3D = root.VEXA3D || {};
@@ -193,5 +194,126 @@
     box.addEventListener('click', function () { if (box.parentNode) box.parentNode.removeChild(box); });
     d.body.appendChild(box);
     return box;
+  };
+
+  // Circle segments the engine builds per unit of the page's resolution.
+  R.RESOLUTION_MULTIPLIER = 3;
+
+  function logError() {
+    var c = root.console;
+    if (c && typeof c.error === 'function') c.error.apply(c, arguments);
+  }
+
+  R.notifyDone = function (vid) {
+    var q = V.async && V.async.viewQueue;
+    if (q && typeof q.notifyDone === 'function') q.notifyDone(vid);
+  };
+
+  R.documentToken = function () {
+    return V.async && typeof V.async.documentToken === 'function' ? V.async.documentToken() : 0;
+  };
+
+  // Calls a caller's progress function; its faults stay its own.
+  R.tellProgress = function (progress, vid, n, total) {
+    if (typeof progress !== 'function') return;
+    try { progress(vid, n, total); } catch (e) { logError(TAG + 'generateStlBuffers error:', e); }
+  };
+
+  // The three replacements of the scheduler's back-end functions around an
+  // engine's own builds. `kept` holds the functions they replace, `isReady`
+  // tells whether to use the engine at all. `builds` does the engine's part
+  // on the prepared document:
+  //   stl(job), threemf(job), view(job): one object (or '_all_'); `job` holds
+  //     doc, vid, resolution, segments, object, prepared, wantColors,
+  //     current() (false once a newer view build of the object or another
+  //     document came) and kept() (the replaced function on the same call);
+  //     what they return, generate returns.
+  //   cags(prepared, vids, segments, done) and
+  //   stlBuffers(prepared, vids, segments, progress, finish).
+  R.backEnd = function (kept, isReady, builds) {
+    var P = M.prepare;
+    var latest = Object.create(null);
+
+    function generate(doc, vid, aim, resolution) {
+      var args = Array.prototype.slice.call(arguments);
+      var keptGenerate = function () { return kept.generate.apply(V.async, args); };
+      if (!isReady()) return keptGenerate();
+      var object = R.findObject(doc, vid);
+      if (object && object.visible === false) {
+        R.notifyDone(vid);
+        return undefined;
+      }
+      var view = aim === undefined || aim === null || aim === 'threem';
+      if (!view && aim !== 'stl' && aim !== '3mf') return keptGenerate();
+
+      var prepared;
+      var wantColors = false;
+      try {
+        prepared = P.prepare(doc);
+        if (view) wantColors = P.colorRule(prepared.doc, vid);
+      } catch (e) {
+        logError(TAG + 'generate error:', e);
+        return keptGenerate();
+      }
+      var job = {
+        doc: doc, vid: vid, resolution: resolution, segments: R.RESOLUTION_MULTIPLIER * (resolution || 64), object: object,
+        prepared: prepared, wantColors: wantColors, kept: keptGenerate
+      };
+      if (aim === 'stl') return builds.stl(job);
+      if (aim === '3mf') return builds.threemf(job);
+
+      // View build: only the newest request of an object may change its
+      // view; an older reply changes nothing, and the newer build releases
+      // the view queue when it ends. A document opened or cleared in the
+      // meantime counts as newer too.
+      var token = (latest[vid] || 0) + 1;
+      latest[vid] = token;
+      var docToken = R.documentToken();
+      job.current = function () { return latest[vid] === token && R.documentToken() === docToken; };
+      return builds.view(job);
+    }
+
+    function generateCAGs(doc, vids, resolution, callback) {
+      if (typeof resolution === 'function' && callback === undefined) {
+        callback = resolution;
+        resolution = 32;
+      }
+      if (!isReady()) return kept.generateCAGs.call(V.async, doc, vids, resolution, callback);
+      var done = typeof callback === 'function' ? callback : function () {};
+      if (!Array.isArray(vids) || !vids.length) {
+        done([]);
+        return undefined;
+      }
+      var prepared;
+      try {
+        prepared = P.prepare(doc);
+      } catch (e) {
+        logError(TAG + 'generateCAGs error:', e);
+        return kept.generateCAGs.call(V.async, doc, vids, resolution, callback);
+      }
+      builds.cags(prepared, vids, R.RESOLUTION_MULTIPLIER * (resolution || 32), done);
+      return undefined;
+    }
+
+    function generateStlBuffers(doc, vids, resolution, progress, completion) {
+      if (!isReady()) return kept.generateStlBuffers.apply(V.async, arguments);
+      var finish = typeof completion === 'function' ? completion : function () {};
+      if (!Array.isArray(vids) || !vids.length) {
+        finish([]);
+        return undefined;
+      }
+      var prepared;
+      try {
+        prepared = P.prepare(doc);
+      } catch (e) {
+        logError(TAG + 'generateStlBuffers error:', e);
+        finish([]);
+        return undefined;
+      }
+      builds.stlBuffers(prepared, vids, R.RESOLUTION_MULTIPLIER * (resolution || 64), progress, finish);
+      return undefined;
+    }
+
+    return { generate: generate, generateCAGs: generateCAGs, generateStlBuffers: generateStlBuffers };
   };
 })(typeof self !== 'undefined' ? self : this);

@@ -9,7 +9,6 @@
   var TAG = '[CSG_manivexainapp] ';
 
   X.FOLDER = './addons/CSG_manivexainapp';
-  X.RESOLUTION_MULTIPLIER = 3;
 
   function entry() {
     return root.VEXA3Daddons.CSG_manivexainapp;
@@ -36,19 +35,8 @@
     loading = Promise.resolve().then(function () {
       urlJs = X.address('manivexa.js');
       urlWasm = X.address('manivexa.wasm');
-      return import(urlJs);
-    }).then(function (mod) {
-      return root.fetch(urlWasm).then(function (res) {
-        if (!res.ok) throw new Error('HTTP ' + res.status + ' fuer ' + urlWasm);
-        return res.arrayBuffer();
-      }).then(function (bytes) {
-        return mod.default({
-          wasmBinary: bytes,
-          locateFile: function (name) { return String(name).indexOf('.wasm') >= 0 ? urlWasm : name; }
-        });
-      });
+      return M.engineWorker.loadEngine(root, urlJs, urlWasm);
     }).then(function (module) {
-      if (typeof module.setup === 'function') module.setup();
       return import(X.address('vexamanifold.js')).then(function (helpers) {
         entry().vexamanifold = helpers;
         X.urls = { urlJs: urlJs, urlWasm: urlWasm };
@@ -173,111 +161,78 @@
     return M.results.stlBinary(mesh);
   }
 
-  function notifyDone(vid) {
-    var q = V.async && V.async.viewQueue;
-    if (q && typeof q.notifyDone === 'function') q.notifyDone(vid);
-  }
-
-  function documentToken() {
-    return V.async && typeof V.async.documentToken === 'function' ? V.async.documentToken() : 0;
-  }
-
   // The three replacements of the scheduler's back-end functions on the
   // WebAssembly engine `module`.
   X.createBackEnd = function (module, kept, isReady) {
     var R = M.results;
-    var P = M.prepare;
-    var latest = Object.create(null);
-
-    function keptGenerate(args) {
-      return kept.generate.apply(V.async, args);
-    }
 
     function show(vid, record, object) {
       M.native.show(vid, record, object);
     }
 
-    function generate(doc, vid, aim, resolution) {
-      var args = Array.prototype.slice.call(arguments);
-      if (!isReady()) return keptGenerate(args);
-      var object = R.findObject(doc, vid);
-      if (object && object.visible === false) {
-        notifyDone(vid);
-        return undefined;
-      }
-      var view = aim === undefined || aim === null || aim === 'threem';
-      if (!view && aim !== 'stl' && aim !== '3mf') return keptGenerate(args);
-
-      var prepared;
-      var wantColors = false;
+    function stl(job) {
+      var prepared = job.prepared;
+      var vid = job.vid;
       try {
-        prepared = P.prepare(doc);
-        if (view) wantColors = P.colorRule(prepared.doc, vid);
+        var file = X.withSolid(module, { jsonStr: prepared.text, vid: vid, segments: job.segments, wantColors: false },
+          function (solid) { return solid ? stlOf(solid) : null; });
+        if (file) R.offerDownload(file, R.downloadName(prepared.doc, vid) + '.stl', 'application/sla');
       } catch (e) {
-        log('error', TAG + 'generate error:', e);
-        return keptGenerate(args);
+        log('error', TAG + 'stl error:', e);
+        return job.kept();
       }
-      var segments = X.RESOLUTION_MULTIPLIER * (resolution || 64);
+      return undefined;
+    }
 
-      if (aim === 'stl') {
-        try {
-          var stl = X.withSolid(module, { jsonStr: prepared.text, vid: vid, segments: segments, wantColors: false },
-            function (solid) { return solid ? stlOf(solid) : null; });
-          if (stl) R.offerDownload(stl, R.downloadName(prepared.doc, vid) + '.stl', 'application/sla');
-        } catch (e) {
-          log('error', TAG + 'stl error:', e);
-          return keptGenerate(args);
-        }
-        return undefined;
-      }
-
-      if (aim === '3mf') {
-        var helpers = entry().vexamanifold;
-        if (vid === '_all_') {
-          var list = M.native.parts(doc);
-          if (!list.length) return keptGenerate(args);
-          Promise.resolve().then(function () {
-            return helpers.multiObject3MFBlob(module, prepared.text, list, R.documentName(doc));
-          }).then(function (blob) {
-            R.offerDownload(blob, R.fileBase(R.documentName(doc)) + '.3mf', 'model/3mf');
-          }).catch(function (e) {
-            log('error', TAG + '3MF-Multi-Object-Fehler:', e);
-          });
-          return undefined;
-        }
-        var pack;
-        try {
-          if (!helpers) throw new Error('vexamanifold.js Helper nicht geladen.');
-          pack = X.withSolid(module, { jsonStr: prepared.text, vid: vid, segments: segments, wantColors: true },
-            function (solid) { return solid ? helpers.manifoldTo3MFBlob(module, solid, R.documentName(doc)) : null; });
-        } catch (e) {
-          pack = Promise.reject(e);
-        } finally {
-          // Colours are on for this one build only.
-          if (cached.pipeline) cached.pipeline.setWantColors(false);
-        }
-        Promise.resolve(pack).then(function (blob) {
-          if (blob) R.offerDownload(blob, R.downloadName(prepared.doc, vid) + '.3mf', 'model/3mf');
+    function threemf(job) {
+      var doc = job.doc;
+      var vid = job.vid;
+      var prepared = job.prepared;
+      var helpers = entry().vexamanifold;
+      if (vid === '_all_') {
+        var list = M.native.parts(doc);
+        if (!list.length) return job.kept();
+        Promise.resolve().then(function () {
+          return helpers.multiObject3MFBlob(module, prepared.text, list, R.documentName(doc));
+        }).then(function (blob) {
+          R.offerDownload(blob, R.fileBase(R.documentName(doc)) + '.3mf', 'model/3mf');
         }).catch(function (e) {
-          log('error', TAG + '3MF-Export fehlgeschlagen:', e);
+          log('error', TAG + '3MF-Multi-Object-Fehler:', e);
         });
         return undefined;
       }
+      var pack;
+      try {
+        if (!helpers) throw new Error('vexamanifold.js Helper nicht geladen.');
+        pack = X.withSolid(module, { jsonStr: prepared.text, vid: vid, segments: job.segments, wantColors: true },
+          function (solid) { return solid ? helpers.manifoldTo3MFBlob(module, solid, R.documentName(doc)) : null; });
+      } catch (e) {
+        pack = Promise.reject(e);
+      } finally {
+        // Colours are on for this one build only.
+        if (cached.pipeline) cached.pipeline.setWantColors(false);
+      }
+      Promise.resolve(pack).then(function (blob) {
+        if (blob) R.offerDownload(blob, R.downloadName(prepared.doc, vid) + '.3mf', 'model/3mf');
+      }).catch(function (e) {
+        log('error', TAG + '3MF-Export fehlgeschlagen:', e);
+      });
+      return undefined;
+    }
 
-      // View build: only the newest request of an object may change its view.
-      var token = (latest[vid] || 0) + 1;
-      latest[vid] = token;
-      var docToken = documentToken();
-      var current = function () { return latest[vid] === token && documentToken() === docToken; };
+    function view(job) {
+      var vid = job.vid;
+      var prepared = job.prepared;
+      var object = job.object;
       var worker = entry().worker;
       if (worker) {
-        X.postBuild(worker, { jsonStr: prepared.text, vid: vid, resolution: resolution, wantColors: wantColors }, function (reply) {
-          notifyDone(vid);
-          if (!current()) return;
+        X.postBuild(worker, { jsonStr: prepared.text, vid: vid, resolution: job.resolution, wantColors: job.wantColors }, function (reply) {
+          R.notifyDone(vid);
+          if (!job.current()) return;
           if (typeof reply.error === 'string') {
             log('error', TAG + 'worker build error:', reply.error);
             try {
-              keptGenerate(args);
+              job.kept();
             } catch (e) {
               log('error', TAG + 'worker build error:', e);
             }
@@ -295,37 +250,20 @@
         return undefined;
       }
       try {
-        var rec = X.withSolid(module, { jsonStr: prepared.text, vid: vid, segments: segments, wantColors: wantColors },
+        var rec = X.withSolid(module, { jsonStr: prepared.text, vid: vid, segments: job.segments, wantColors: job.wantColors },
           function (solid) { return solid ? R.viewMeshRecord(solidMesh(solid), R.findObject(prepared.doc, vid) || object) : {}; });
         show(vid, rec, R.findObject(prepared.doc, vid) || object);
-        notifyDone(vid);
+        R.notifyDone(vid);
       } catch (e) {
         log('error', TAG + 'build error:', e);
-        notifyDone(vid);
-        return keptGenerate(args);
+        R.notifyDone(vid);
+        return job.kept();
       }
       return undefined;
     }
 
-    function generateCAGs(doc, vids, resolution, callback) {
-      if (typeof resolution === 'function' && callback === undefined) {
-        callback = resolution;
-        resolution = 32;
-      }
-      if (!isReady()) return kept.generateCAGs.call(V.async, doc, vids, resolution, callback);
-      var done = typeof callback === 'function' ? callback : function () {};
-      if (!Array.isArray(vids) || !vids.length) {
-        done([]);
-        return undefined;
-      }
-      var prepared;
-      try {
-        prepared = P.prepare(doc);
-      } catch (e) {
-        log('error', TAG + 'generateCAGs error:', e);
-        return kept.generateCAGs.call(V.async, doc, vids, resolution, callback);
-      }
-      var p = X.pipelineFor(module, X.RESOLUTION_MULTIPLIER * (resolution || 32));
+    function cags(prepared, vids, segments, done) {
+      var p = X.pipelineFor(module, segments);
       var out = vids.map(function (vid) {
         var cs = null;
         var rings = null;
@@ -351,43 +289,24 @@
         }
       });
       done(out);
-      return undefined;
     }
 
-    function generateStlBuffers(doc, vids, resolution, progress, completion) {
-      if (!isReady()) return kept.generateStlBuffers.apply(V.async, arguments);
-      var finish = typeof completion === 'function' ? completion : function () {};
-      if (!Array.isArray(vids) || !vids.length) {
-        finish([]);
-        return undefined;
-      }
-      var prepared;
-      try {
-        prepared = P.prepare(doc);
-      } catch (e) {
-        log('error', TAG + 'generateStlBuffers error:', e);
-        finish([]);
-        return undefined;
-      }
-      var segments = X.RESOLUTION_MULTIPLIER * (resolution || 64);
+    function stlBuffers(prepared, vids, segments, progress, finish) {
       var entries = vids.map(function (vid, n) {
         var item;
         try {
-          var stl = X.withSolid(module, { jsonStr: prepared.text, vid: vid, segments: segments, wantColors: false },
+          var file = X.withSolid(module, { jsonStr: prepared.text, vid: vid, segments: segments, wantColors: false },
             function (solid) { return solid ? stlOf(solid) : null; });
-          item = { vid: vid, stlBuffer: stl, error: stl ? null : 'empty' };
+          item = { vid: vid, stlBuffer: file, error: file ? null : 'empty' };
         } catch (e) {
           item = { vid: vid, stlBuffer: null, error: e && e.message ? e.message : String(e) };
         }
-        if (typeof progress === 'function') {
-          try { progress(vid, n + 1, vids.length); } catch (e) { log('error', TAG + 'generateStlBuffers error:', e); }
-        }
+        R.tellProgress(progress, vid, n + 1, vids.length);
         return item;
       });
       finish(entries);
-      return undefined;
     }
 
-    return { generate: generate, generateCAGs: generateCAGs, generateStlBuffers: generateStlBuffers };
+    return R.backEnd(kept, isReady, { stl: stl, threemf: threemf, view: view, cags: cags, stlBuffers: stlBuffers });
   };
 })(typeof self !== 'undefined' ? self : this);
