@@ -92,6 +92,8 @@
     });
     var brand = el(d, 'div', { id: 'appBrand', 'data-key': 'name', 'data-vid': String(file.vid === undefined ? '' : file.vid) },
       String(file.name === undefined || file.name === null ? '' : file.name));
+    // Typing and Enter are bound here; the flag keeps the commands from binding them twice.
+    brand.setAttribute('data-menu-bound', '1');
     brand.addEventListener('input', function () { U.callIfFunction('VEXA3D.menu.oninput', brand); });
     brand.addEventListener('keydown', function (ev) {
       if (ev.key === 'Enter' && brand.isContentEditable) {
@@ -167,7 +169,8 @@
     var brand = root.document && root.document.getElementById('appBrand');
     if (!brand) return;
     if (brand.isContentEditable) {
-      brand.contentEditable = 'false';
+      // Without the attribute the brand is plain text again, as before Rename.
+      brand.removeAttribute('contenteditable');
       brand.blur();
       return;
     }

@@ -23,6 +23,14 @@ async function fresh() {
 }
 const doc = (page) => page.evaluate(() => VEXA3D.tabs.tab1.file);
 const names = (page) => page.locator('#attachments-list > *').allTextContents();
+// Each row's download button holds the icon table's download image.
+const downloadIcons = (page) => page.$$eval('#attachments-list .attachment-item',
+  (rows) => rows.map((r) => {
+    const b = r.querySelector('.attachment-download');
+    const icon = document.createElement('template');
+    icon.innerHTML = VEXA3D.icon('download');
+    return !!b && icon.innerHTML !== '' && b.innerHTML === icon.innerHTML;
+  }));
 
 async function addThroughButton(page, file) {
   const count = (await doc(page)).attachments.length;
@@ -49,7 +57,8 @@ test('the add button stores files as attachments only; PNGs get their grey grid'
   assert.equal(Buffer.from(d.attachments[2].content, 'base64').toString(), STL);
   assert.equal(new Set(d.attachments.map((a) => a.vid)).size, 3);
   assert.deepEqual(d.objects, []);
-  assert.deepEqual(await names(page), ['⤓hoehe.png×', '⤓rot.png×', '⤓alt.SLA×']);
+  assert.deepEqual(await names(page), ['hoehe.png×', 'rot.png×', 'alt.SLA×']);
+  assert.deepEqual(await downloadIcons(page), [true, true, true]);
   assert.deepEqual(env.errors, []);
   await page.close();
 });
@@ -153,7 +162,8 @@ test('downloads give the stored bytes; three quick clicks on × delete, two do n
   await page.clock.runFor(1000);
   await page.mouse.up();
   assert.deepEqual(await left(), ['vid2']);
-  assert.deepEqual(await names(page), ['⤓b.lumo×']);
+  assert.deepEqual(await names(page), ['b.lumo×']);
+  assert.deepEqual(await downloadIcons(page), [true]);
   assert.deepEqual(env.errors, []);
   await page.close();
 });

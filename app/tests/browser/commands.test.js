@@ -34,7 +34,7 @@ async function choose(page, click, file) {
 }
 async function dropdownEntry(page, key, label) {
   await menu(page, key);
-  return page.locator('#wydropdown .wydropdown-entry', { hasText: new RegExp('^' + label + '$') });
+  return page.locator('#wydropdown .dropdown-entry', { hasText: new RegExp('^' + label + '$') });
 }
 const lumo = (name, value) => ({ name, mimeType: 'application/json', buffer: Buffer.from(typeof value === 'string' ? value : JSON.stringify(value)) });
 
@@ -155,7 +155,7 @@ test('new starts an empty design; the brand renames it; the export menu offers t
   assert.equal(await page.locator('#appBrand i').count(), 0);
   assert.equal(await page.locator('#appBrand').getAttribute('contenteditable'), null);
   const entries = await dropdownEntry(page, 'export', 'HTML');
-  assert.deepEqual(await page.locator('#wydropdown .wydropdown-entry').allTextContents(), ['STL', '3MF', 'HTML']);
+  assert.deepEqual(await page.locator('#wydropdown .dropdown-entry').allTextContents(), ['STL', '3MF', 'HTML']);
   fs.mkdirSync(SHOT_DIR, { recursive: true });
   await page.screenshot({ path: path.join(SHOT_DIR, 'page-export-menu.png') });
   const [copy] = await Promise.all([page.waitForEvent('download'), entries.click()]);
@@ -163,7 +163,7 @@ test('new starts an empty design; the brand renames it; the export menu offers t
   assert.match(copy.suggestedFilename(), /^Neues Projekt .+\.html$/);
   await menu(page, 'export');
   await page.evaluate(() => { VEXA3D.async.requests.length = 0; });
-  await page.locator('#wydropdown .wydropdown-entry', { hasText: '3MF' }).click();
+  await page.locator('#wydropdown .dropdown-entry', { hasText: '3MF' }).click();
   assert.deepEqual(await page.evaluate(() => VEXA3D.async.requests), [{ vid: '_all_', aim: '3mf', resolution: 64 }]);
   assert.deepEqual(env.errors, []);
   await page.close();

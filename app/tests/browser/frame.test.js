@@ -140,9 +140,10 @@ test('the colour setter writes all ten colours and keeps the other keys; only he
   await page.click('#bottombar .settings-btn');
   await page.click('#opt-pagecolorsetter-btn');
   assert.equal((await hashOf(page)).pagecolorsetter, '1');
+  // The colour widget reports its value by a click on its hex field.
   await page.locator('#pagecolorsetter-list [data-key="--ui-border"]').evaluate((f) => {
     f.value = '#123456';
-    f.dispatchEvent(new Event('change', { bubbles: true }));
+    f.click();
   });
   const h = await hashOf(page);
   assert.equal(h.theme, 'light');
@@ -153,6 +154,15 @@ test('the colour setter writes all ten colours and keeps the other keys; only he
     assert.ok(h[k], k);
   }
   assert.equal(h['ui-accent'], '#0071e3');
+  // Dragging a slider of the widget writes its colour straight through.
+  const written = await page.locator('#pagecolorsetter-list .colorinput:has([data-key="--text-color"])').evaluate((w) => {
+    const light = w.querySelector('.ci-light');
+    light.value = '40';
+    light.dispatchEvent(new Event('input', { bubbles: true }));
+    return w.querySelector('[data-key="--text-color"]').value;
+  });
+  assert.notEqual(written, '#1d1d1f');
+  assert.equal((await hashOf(page))['text-color'], written);
   await page.close();
 });
 

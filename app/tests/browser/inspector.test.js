@@ -266,7 +266,7 @@ test('a hostile document shows its texts literally and runs nothing', async () =
       value: document.querySelector('input[data-key="value.value"]').value,
       option: document.querySelector('select[data-key="size.y"] option').textContent,
       chips: [...document.querySelectorAll('.color-chip')].map((c) => c.style.backgroundColor),
-      hexes: [...document.querySelectorAll('.colorinput .ci-hex')].map((c) => c.value),
+      hexes: [...document.querySelectorAll('#elementList .colorinput .ci-hex')].map((c) => c.value),
       sliderStyles: [...document.querySelectorAll('.colorinput [style]')].map((c) => c.getAttribute('style')).filter((t) => /url|onmouse|;b/.test(t)),
       list: [...document.querySelectorAll('[data-sub="list"] input')].map((i) => i.value),
       previewName: document.querySelector('.preview-name').textContent,

@@ -21,6 +21,20 @@ test.before(async () => {
   // Time stands still unless the test moves it.
   await page.evaluate(() => { window.__now = 1765800000000; Date.now = () => window.__now; });
   await page.locator('#elementList .item[data-vid="' + ZYLINDER + '"] .item-head .item-name').tap();
+  // The list scrolls the active item to its middle; a user taps once it rests.
+  await page.evaluate((v) => new Promise((resolve) => {
+    const f = () => document.querySelector('.item[data-vid="' + v + '"] input[data-key="size.diameter"]');
+    let last = null;
+    let still = 0;
+    const look = () => {
+      const top = f() ? f().getBoundingClientRect().top : null;
+      still = top !== null && top === last ? still + 1 : 0;
+      last = top;
+      if (still >= 10) resolve();
+      else requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);
+  }), ZYLINDER);
 });
 test.after(async () => { if (env) await env.stop(); });
 

@@ -242,7 +242,13 @@ test('single-object exports: STL and 3MF by level; SVG only for 2D objects, writ
   const actions = await openSub(page, ZYLINDER, 'X');
   await actions.locator('.action-export[data-format="stl"]').click();
   const menu = page.locator('.multipoints-menu');
-  assert.deepEqual(await menu.locator('.multipoints-entry').allTextContents(), ['2 Multipoints', '3 Multipoints', '4 Multipoints']);
+  // Each entry: the level's icon (the table's mp image), then its label.
+  assert.deepEqual(await menu.locator('.multipoints-entry > span').allTextContents(), ['2 Multipoints', '3 Multipoints', '4 Multipoints']);
+  assert.deepEqual(await menu.locator('.multipoints-entry').evaluateAll((es) => es.map((e) => {
+    const icon = document.createElement('template');
+    icon.innerHTML = VEXA3D.icon('mp' + e.querySelector('span').textContent.split(' ')[0]);
+    return icon.innerHTML !== '' && e.firstElementChild.outerHTML === icon.innerHTML;
+  })), [true, true, true]);
   await menu.locator('.multipoints-entry', { hasText: '3 Multipoints' }).click();
   assert.equal(await page.locator('.multipoints-menu').count(), 0);
   await actions.locator('.action-export[data-format="3mf"]').click();

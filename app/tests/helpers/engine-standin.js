@@ -56,7 +56,16 @@ function pageSide() {
     }
   };
 
-  const record = (fn) => function (vid, rec, opacity) {
+  // Modules take the view with `V.threem = V.threem || {}`, so the view
+  // handed out comes back here: its function is recorded once only.
+  const recorded = new WeakSet();
+  const record = (fn) => {
+    if (fn && recorded.has(fn)) return fn;
+    const w = recordCall(fn);
+    recorded.add(w);
+    return w;
+  };
+  const recordCall = (fn) => function (vid, rec, opacity) {
     const m = rec && rec.colorMesh;
     const entry = { vid, mesh: !!m, tris: 0, colored: false, box: null, opacity, at: performance.now() };
     if (m) {
@@ -82,6 +91,7 @@ function pageSide() {
     enumerable: true,
     get: () => view,
     set: (v) => {
+      if (v === view) return;
       const target = v || {};
       if (typeof target.addCSGObject === 'function') target.addCSGObject = record(target.addCSGObject);
       view = watchView(target);
