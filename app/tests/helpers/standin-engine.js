@@ -75,8 +75,11 @@
     hand(vid, mesh(b, parseInt(c.slice(1, 7), 16), alpha === 0 ? 1 : alpha));
   }
 
+  // Downloads stay the page's own: only building is stood in for.
+  const offerDownload = V.async && V.async.offerDownload;
   V.async = {
     requests,
+    offerDownload,
     requestView(doc, vid, resolution) {
       requests.push({ vid, resolution });
       build(doc, vid);
