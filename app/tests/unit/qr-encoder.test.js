@@ -1,0 +1,121 @@
+'use strict';
+// The QR encoder against the decoder the page scans with, and against
+// facts of the published tables.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('fs');
+const path = require('path');
+const jsQR = require('jsqr');
+const { createContext, runFile, APP_DIR } = require('../helpers/vm-loader');
+
+const ctx = createContext();
+['src/core/addons.js', 'src/addons/EXPORT_qrcode/encoder.js'].forEach((f) => runFile(ctx, f));
+const qr = ctx.VEXA3Daddons.EXPORT_qrcode.qr;
+
+// The symbol as RGBA pixels with a quiet zone of 4 modules.
+function pixels(symbol, scale) {
+  const side = (symbol.size + 8) * scale;
+  const data = new Uint8ClampedArray(side * side * 4).fill(255);
+  for (let r = 0; r < symbol.size; r++) {
+    for (let c = 0; c < symbol.size; c++) {
+      if (!symbol.modules[r][c]) continue;
+      for (let y = 0; y < scale; y++) {
+        for (let x = 0; x < scale; x++) {
+          const at = (((4 + r) * scale + y) * side + (4 + c) * scale + x) * 4;
+          data[at] = data[at + 1] = data[at + 2] = 0;
+        }
+      }
+    }
+  }
+  return { data, side };
+}
+
+function roundTrip(bytes) {
+  const symbol = qr.encode(bytes);
+  assert.ok(symbol, 'a symbol for ' + bytes.length + ' bytes');
+  const { data, side } = pixels(symbol, 3);
+  const found = jsQR(data, side, side);
+  assert.ok(found, 'the decoder finds the code of ' + bytes.length + ' bytes');
+  return { symbol, found };
+}
+
+function filler(n, seed) {
+  const out = new Uint8Array(n);
+  let x = seed;
+  for (let i = 0; i < n; i++) {
+    x = (x * 1103515245 + 12345) >>> 0;
+    out[i] = x >>> 24;
+  }
+  return out;
+}
+
+test('payloads of every size class come back byte for byte, in the smallest version', () => {
+  const design = JSON.stringify(JSON.parse(fs.readFileSync(path.join(APP_DIR, 'tests/fixtures/delete-refs.lumo'), 'utf8')));
+  const utf8 = Buffer.from('{"name":"Würfel für Jörg – größer","objects":[]}', 'utf8');
+  const cases = [
+    ['1 byte', Buffer.from('A'), 1],
+    ['17 bytes', Buffer.from('x'.repeat(17)), 1],
+    ['18 bytes', Buffer.from('x'.repeat(18)), 2],
+    ['271 bytes (8-bit count field)', filler(271, 1), 10],
+    ['272 bytes', filler(272, 2), 11],
+    ['858 bytes', filler(858, 3), 20],
+    ['2953 bytes', filler(2953, 4), 40],
+    ['UTF-8 text with umlauts', utf8, qr.versionForBytes(utf8.length)],
+    ['a small design', Buffer.from(design, 'utf8'), qr.versionForBytes(Buffer.byteLength(design))]
+  ];
+  for (const [name, bytes, version] of cases) {
+    const { symbol, found } = roundTrip(bytes);
+    assert.equal(symbol.version, version, name);
+    assert.equal(symbol.size, 4 * version + 17, name);
+    assert.equal(found.version, version, name);
+    assert.deepEqual(Buffer.from(found.binaryData), Buffer.from(bytes), name);
+  }
+  assert.equal(roundTrip(utf8).found.data, utf8.toString('utf8'));
+});
+
+test('byte capacities and version choice follow the level-L table', () => {
+  const capacities = { 1: 17, 2: 32, 5: 106, 9: 230, 10: 271, 20: 858, 30: 1732, 40: 2953 };
+  for (const [v, n] of Object.entries(capacities)) {
+    assert.equal(qr.byteCapacity(Number(v)), n, 'version ' + v);
+    assert.equal(qr.versionForBytes(n), Number(v), n + ' bytes');
+    assert.equal(qr.versionForBytes(n + 1), Number(v) + 1 > 40 ? 0 : Number(v) + 1, n + 1 + ' bytes');
+  }
+  for (const v of [0, 41, 2.5, 'x']) assert.equal(qr.byteCapacity(v), 0, String(v));
+  assert.equal(qr.versionForBytes(0), 1);
+  assert.equal(qr.encode(new Uint8Array(2954)), null);
+});
+
+test('format, version and alignment information match the published values', () => {
+  // Level L, masks 0 to 7, after masking with 101010000010010.
+  const format = [0x77C4, 0x72F3, 0x7DAA, 0x789D, 0x662F, 0x6318, 0x6C41, 0x6976];
+  format.forEach((bits, mask) => assert.equal(qr.formatBits(mask), bits, 'mask ' + mask));
+  assert.equal(qr.versionBits(7), 0x07C94);
+  assert.equal(qr.versionBits(21), 0x15683);
+  assert.equal(qr.versionBits(40), 0x28C69);
+  assert.deepEqual([...qr.alignmentPositions(1)], []);
+  assert.deepEqual([...qr.alignmentPositions(2)], [6, 18]);
+  assert.deepEqual([...qr.alignmentPositions(7)], [6, 22, 38]);
+  assert.deepEqual([...qr.alignmentPositions(32)], [6, 34, 60, 86, 112, 138]);
+  assert.deepEqual([...qr.alignmentPositions(40)], [6, 30, 58, 86, 114, 142, 170]);
+});
+
+test('a symbol carries its format bits in both copies and the fixed patterns', () => {
+  for (const n of [5, 100, 600]) {
+    const s = qr.encode(filler(n, n));
+    const m = s.modules;
+    const at = (r, c) => (m[r][c] ? 1 : 0);
+    // Copy 1, most significant bit first: row 8 from the left, then up column 8.
+    const first = [0, 1, 2, 3, 4, 5, 7, 8].map((c) => at(8, c)).concat([7, 5, 4, 3, 2, 1, 0].map((r) => at(r, 8)));
+    // Copy 2: column 8 from the bottom, then row 8 to the right edge.
+    const second = [];
+    for (let r = s.size - 1; r >= s.size - 7; r--) second.push(at(r, 8));
+    for (let c = s.size - 8; c < s.size; c++) second.push(at(8, c));
+    const want = qr.formatBits(s.mask).toString(2).padStart(15, '0');
+    assert.equal(first.join(''), want, n + ' bytes, first copy');
+    assert.equal(second.join(''), want, n + ' bytes, second copy');
+    assert.equal(at(s.size - 8, 8), 1, 'the dark module');
+    for (let i = 8; i < s.size - 8; i++) assert.equal(at(6, i), i % 2 === 0 ? 1 : 0, 'timing');
+    // Finder rings around (3, 3): dark, light, dark core; separator light.
+    assert.deepEqual([0, 1, 2, 3, 4, 5, 6, 7].map((c) => at(3, c)), [1, 0, 1, 1, 1, 0, 1, 0]);
+  }
+});
