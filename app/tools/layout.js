@@ -86,7 +86,9 @@ module.exports = {
     { name: 'UI_wintitlebar', id: 'addon-UI_wintitlebar', files: ['src/addons/UI_wintitlebar.js'] },
     { name: 'UI_hidelinks', id: 'addon-UI_hidelinks', files: ['src/addons/UI_hidelinks.js'] },
     { name: 'UI_andtitlebar', id: 'addon-UI_andtitlebar', files: ['src/addons/UI_andtitlebar.js'] },
-    { name: 'UI_openfile', id: 'addon-UI_openfile', files: ['src/addons/UI_openfile.js'] }
+    { name: 'UI_openfile', id: 'addon-UI_openfile', files: ['src/addons/UI_openfile.js'] },
+    { name: 'EXPORT_qrcode', id: 'addon-EXPORT_qrcode', files: ['src/addons/EXPORT_qrcode/encoder.js', 'src/addons/EXPORT_qrcode/display.js'] },
+    { name: 'scan_qr', id: 'addon-scan_qr', files: ['src/addons/scan_qr.js'] }
   ],
 
   // Folders copied as they are below app/brivo/addons/<name>/.

@@ -43,7 +43,8 @@ test('the built page starts with the start document in its store', async () => {
   // The list shows the newest object on top.
   assert.deepEqual(state.names, startDoc.objects.map((o) => o.name).reverse());
   assert.equal(state.brand, startDoc.name);
-  assert.deepEqual(state.libs, ['object', 'function', 'function', 'function', 'function', 'function', 'object', 'object']);
+  // jsQR is taken private by the scan add-on.
+  assert.deepEqual(state.libs, ['object', 'function', 'function', 'undefined', 'function', 'function', 'object', 'object']);
   assert.equal(state.profile, 'brivo');
   assert.equal(state.routes, 'VEXA3D.tabfile.updateobject');
   // Without the shell the engine bridge reports its failed load; nothing else may fail.

@@ -49,12 +49,15 @@ function serve(root, options) {
 // page errors of every page opened. Pages come without the engine's
 // WebAssembly files, so without a shell they build with the built-in
 // evaluator, unless options.engine is set; the other options add to the
-// browser context's options (a touch screen, a narrow window).
+// browser context's options (a touch screen, a narrow window); extraArgs
+// adds browser flags (a fake camera).
 async function start(options) {
   if (!fs.existsSync(path.join(PAGE_DIR, 'index.html'))) throw new Error('page not built: run node tools/build.js');
   const withEngine = !!(options && options.engine);
   const contextOptions = Object.assign({}, options || {});
+  const extraArgs = contextOptions.extraArgs || [];
   delete contextOptions.engine;
+  delete contextOptions.extraArgs;
   const server = await serve(PAGE_DIR, { engine: withEngine });
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'brivo-profile-'));
   const context = await chromium.launchPersistentContext(profile, Object.assign({
@@ -63,7 +66,7 @@ async function start(options) {
     locale: 'de-DE',
     viewport: { width: 1280, height: 800 },
     args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run']
+      '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'].concat(extraArgs)
   }, contextOptions));
   if (!withEngine) await context.addInitScript(closeMissingEngineBanner);
   const errors = [];

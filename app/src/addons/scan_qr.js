@@ -1,0 +1,228 @@
+/* scan_qr: reads a design from a QR code held into the camera and opens it
+   in place of the open one (VEXA3D.menu.importQR), with its entry in the
+   import menu when the device has a camera. */
+(function (root) {
+  'use strict';
+  var V = root.VEXA3D;
+  // The decoder stays private to this add-on.
+  var decoder = typeof root.jsQR === 'function' ? root.jsQR : null;
+  try {
+    delete root.jsQR;
+  } catch (e) {
+    root.jsQR = undefined;
+  }
+
+  var SAMPLE_MS = 150;
+  var MAX_FRAME_PX = 480;
+  var OVERLAY_Z = '100000';
+  var HINT = 'QR-Code in die Kamera halten - klicken oder ESC bricht ab';
+
+  var entry = V.addons.register('scan_qr', '0.1.0', {
+    hasCamera: null,
+    decode: function (data, width, height) { return decoder ? decoder(data, width, height) : null; }
+  });
+
+  if (!V.menu || !V.doc) {
+    root.console.error('[scan_qr] VEXA3D-Core nicht gefunden.');
+    entry.status = 'no-core';
+    return;
+  }
+  var M = V.menu;
+  var U = V.utils;
+
+  function mediaDevices() {
+    var nav = root.navigator;
+    return nav && nav.mediaDevices && typeof nav.mediaDevices.getUserMedia === 'function' ? nav.mediaDevices : null;
+  }
+
+  // True unless the device plainly has no camera; a listing that shows
+  // nothing (no permission yet) counts as a camera.
+  function detectCamera() {
+    try {
+      if (!root.isSecureContext) return Promise.resolve(false);
+      var md = mediaDevices();
+      if (!md) return Promise.resolve(false);
+      if (typeof md.enumerateDevices !== 'function') return Promise.resolve(true);
+      return md.enumerateDevices().then(function (list) {
+        list = list || [];
+        return list.length === 0 || Array.prototype.some.call(list, function (d) { return d && d.kind === 'videoinput'; });
+      }, function () { return true; });
+    } catch (e) {
+      return Promise.resolve(false);
+    }
+  }
+
+  function contextOf(element) {
+    return (element && element.nodeType === 1 && V.get(element)) || V.currentCtx;
+  }
+
+  function refuse(text) {
+    root.alert('Der gescannte QR-Code enthaelt kein gueltiges Projekt (' + text + ').');
+    return null;
+  }
+
+  // The scanned text replaces the open design, as an opened file does;
+  // what is not a design leaves the open one as it is.
+  function openText(text, element) {
+    var doc;
+    try {
+      doc = JSON.parse(text);
+    } catch (e) {
+      return refuse('JSON-Fehler: ' + e.message);
+    }
+    if (!U.isDesignDocument(doc)) return refuse('keine Objektliste');
+    try {
+      doc = U.sanitizeFile(doc);
+      M.showDocument(contextOf(element), doc);
+      return doc;
+    } catch (e) {
+      root.console.error('[scan_qr] Oeffnen fehlgeschlagen:', e);
+      root.alert('Fehler beim Oeffnen des gescannten Projekts: ' + U.errorText(e));
+      return null;
+    }
+  }
+
+  function cameraError(e) {
+    var name = e && e.name;
+    if (name === 'NotAllowedError' || name === 'PermissionDeniedError' || name === 'SecurityError') return 'Kamerazugriff verweigert';
+    return 'Kamera nicht verfuegbar (' + (name || 'Fehler') + ')';
+  }
+
+  function Scan(element) {
+    var d = root.document;
+    var self = this;
+    this.element = element;
+    this.closed = false;
+    this.stream = null;
+    this.timer = null;
+    this.canvas = d.createElement('canvas');
+    this.overlay = d.createElement('div');
+    this.overlay.id = 'qrscanOverlay';
+    this.overlay.style.cssText = 'position:fixed;left:0;top:0;right:0;bottom:0;background:#000000;z-index:' + OVERLAY_Z + ';cursor:pointer;';
+    this.video = d.createElement('video');
+    this.video.setAttribute('playsinline', '');
+    this.video.setAttribute('autoplay', '');
+    this.video.playsInline = true;
+    this.video.muted = true;
+    this.video.style.cssText = 'width:100%;height:100%;object-fit:cover;display:block;';
+    this.hint = d.createElement('div');
+    this.hint.className = 'qrscan-hint';
+    this.hint.style.cssText = 'position:absolute;left:50%;bottom:24px;transform:translateX(-50%);padding:8px 14px;' +
+      'border-radius:8px;background:rgba(0,0,0,0.6);color:#ffffff;font:13px sans-serif;pointer-events:none;white-space:nowrap;';
+    this.hint.textContent = HINT;
+    this.overlay.appendChild(this.video);
+    this.overlay.appendChild(this.hint);
+    this.onKey = function (e) {
+      if (e.key !== 'Escape') return;
+      e.preventDefault();
+      e.stopImmediatePropagation();
+      self.close();
+    };
+    this.overlay.addEventListener('click', function () { self.close(); });
+    root.addEventListener('keydown', this.onKey, true);
+    d.body.appendChild(this.overlay);
+  }
+
+  Scan.prototype.release = function () {
+    if (this.stream) this.stream.getTracks().forEach(function (t) { t.stop(); });
+    this.stream = null;
+  };
+
+  Scan.prototype.close = function () {
+    if (this.closed) return;
+    this.closed = true;
+    if (this.timer !== null) root.clearInterval(this.timer);
+    this.timer = null;
+    this.release();
+    root.removeEventListener('keydown', this.onKey, true);
+    if (this.overlay.parentNode) this.overlay.parentNode.removeChild(this.overlay);
+  };
+
+  Scan.prototype.start = function () {
+    var self = this;
+    return mediaDevices().getUserMedia({ video: { facingMode: 'environment' }, audio: false }).then(function (stream) {
+      self.stream = stream;
+      // Closed while the camera was asked: give it back at once.
+      if (self.closed) return self.release();
+      self.video.srcObject = stream;
+      var playing = self.video.play();
+      if (playing && typeof playing.catch === 'function') playing.catch(function () {});
+      self.timer = root.setInterval(function () { self.sample(); }, SAMPLE_MS);
+    }, function (e) {
+      if (self.closed) return;
+      self.hint.textContent = cameraError(e) + ' - klicken zum Schliessen.';
+      self.video.style.display = 'none';
+      self.release();
+    });
+  };
+
+  Scan.prototype.sample = function () {
+    if (this.closed) return;
+    try {
+      var w = this.video.videoWidth;
+      var h = this.video.videoHeight;
+      if (!w || !h) return;
+      var k = Math.min(1, MAX_FRAME_PX / Math.max(w, h));
+      var cw = Math.max(1, Math.round(w * k));
+      var ch = Math.max(1, Math.round(h * k));
+      if (this.canvas.width !== cw || this.canvas.height !== ch) {
+        this.canvas.width = cw;
+        this.canvas.height = ch;
+      }
+      var g = this.canvas.getContext('2d');
+      g.drawImage(this.video, 0, 0, cw, ch);
+      var found = entry.decode(g.getImageData(0, 0, cw, ch).data, cw, ch);
+      if (found && found.data) {
+        this.close();
+        openText(found.data, this.element);
+      }
+    } catch (e) {
+      // A frame that cannot be read now is tried again with the next one.
+    }
+  };
+
+  M.importQR = function (element) {
+    if (typeof M.hideMenu === 'function') M.hideMenu('mainmenu');
+    if (!mediaDevices() || !decoder) {
+      root.alert('Kamera wird in diesem Kontext nicht unterstuetzt.');
+      return null;
+    }
+    var scan = new Scan(element);
+    scan.start();
+    return scan;
+  };
+
+  // The next dropdown that the import menu opens gets the scan entry.
+  function hookImportMenu() {
+    var previous = M.importMenu;
+    M.importMenu = function (element) {
+      var UI = V.ui;
+      var dropdown = UI.dropdown;
+      UI.dropdown = function (anchor, items) {
+        UI.dropdown = dropdown;
+        var shown = items;
+        try {
+          if (entry.hasCamera === true && Array.isArray(items) && items.length && items.every(Array.isArray)) {
+            shown = items.slice();
+            shown[0] = items[0].concat([{ text: 'QR-Code scannen', value: function () { M.importQR(element); } }]);
+          }
+        } catch (e) {
+          root.console.error('[scan_qr] Menue-Patch fehlgeschlagen:', e);
+          shown = items;
+        }
+        return dropdown.call(this, anchor, shown);
+      };
+      try {
+        return previous.apply(this, arguments);
+      } finally {
+        if (UI.dropdown !== dropdown) UI.dropdown = dropdown;
+      }
+    };
+  }
+
+  if (typeof M.importMenu === 'function' && V.ui && typeof V.ui.dropdown === 'function') hookImportMenu();
+  detectCamera().then(function (has) {
+    entry.hasCamera = has;
+    entry.status = 'ready';
+  });
+})(window);

@@ -1,0 +1,236 @@
+'use strict';
+// A design shown as a QR code and read back through a camera: the picture
+// on the screen becomes the camera's video (Chromium's fake capture from a
+// file), and the scan opens the same design in another page.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { start } = require('../helpers/browser');
+const { design } = require('../helpers/files');
+const { createContext, runFile } = require('../helpers/vm-loader');
+
+const SHOT_DIR = path.resolve(__dirname, '../../../build');
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'brivo-qr-'));
+const CAMERA_FILE = path.join(work, 'camera.y4m');
+
+const qrContext = createContext();
+['src/core/addons.js', 'src/addons/EXPORT_qrcode/encoder.js'].forEach((f) => runFile(qrContext, f));
+const qr = qrContext.VEXA3Daddons.EXPORT_qrcode.qr;
+
+let exporter;
+let scanner;
+
+test.before(async () => {
+  // The camera file must exist when the browser starts; each scan reopens it.
+  writeCamera(rgbaOfText('-'));
+  exporter = await start();
+  scanner = await start({ extraArgs: ['--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream',
+    '--use-file-for-fake-video-capture=' + CAMERA_FILE] });
+});
+test.after(async () => {
+  if (exporter) await exporter.stop();
+  if (scanner) await scanner.stop();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+// One still frame as an uncompressed 4:2:0 video: grey levels, no colour.
+function writeCamera({ width, height, data }) {
+  const w = width + (width % 2);
+  const h = height + (height % 2);
+  const luma = Buffer.alloc(w * h, 255);
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const i = (y * width + x) * 4;
+      luma[y * w + x] = Math.round(0.299 * data[i] + 0.587 * data[i + 1] + 0.114 * data[i + 2]);
+    }
+  }
+  const chroma = Buffer.alloc((w / 2) * (h / 2) * 2, 128);
+  fs.writeFileSync(CAMERA_FILE, Buffer.concat([
+    Buffer.from('YUV4MPEG2 W' + w + ' H' + h + ' F10:1 Ip A1:1 C420jpeg\nFRAME\n'), luma, chroma]));
+}
+
+// A QR code of the text drawn by the encoder alone, 6 pixels a module.
+function rgbaOfText(text) {
+  const s = qr.encode(Buffer.from(text, 'utf8'));
+  const u = 6;
+  const side = (s.size + 8) * u;
+  const data = new Uint8Array(side * side * 4).fill(255);
+  for (let y = 0; y < side; y++) {
+    for (let x = 0; x < side; x++) {
+      const r = Math.floor(y / u) - 4;
+      const c = Math.floor(x / u) - 4;
+      if (r >= 0 && c >= 0 && r < s.size && c < s.size && s.modules[r][c]) data.fill(0, (y * side + x) * 4, (y * side + x) * 4 + 3);
+    }
+  }
+  return { width: side, height: side, data };
+}
+
+async function openPage(env) {
+  const page = await env.open('#autorotate=0&theme=light');
+  page.alerts = [];
+  page.on('dialog', (d) => { page.alerts.push(d.message()); d.accept(); });
+  return page;
+}
+
+async function menuEntries(page, key) {
+  if (!(await page.locator('#mainmenu').isVisible())) await page.locator('#menubar .menu-btn').click();
+  await page.locator('#mainmenu .menu-entry[data-menu="' + key + '"]').click();
+  const labels = await page.locator('#wydropdown .dropdown-entry').allTextContents();
+  return labels;
+}
+
+async function pick(page, label) {
+  await page.locator('#wydropdown .dropdown-entry', { hasText: new RegExp('^' + label + '$') }).click();
+}
+
+// The pixels of a PNG, read back through an image in the page.
+async function pngPixels(page, png) {
+  const r = await page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + b64;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.naturalWidth;
+    c.height = img.naturalHeight;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const bytes = g.getImageData(0, 0, c.width, c.height).data;
+    let s = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return { width: c.width, height: c.height, b64: btoa(s) };
+  }, png.toString('base64'));
+  return { width: r.width, height: r.height, data: Buffer.from(r.b64, 'base64') };
+}
+
+async function scan(page) {
+  const entries = await menuEntries(page, 'import');
+  assert.ok(entries.includes('QR-Code scannen'), 'the scan entry is offered: ' + entries.join(', '));
+  await pick(page, 'QR-Code scannen');
+}
+
+test('a design shown as a QR code opens from the camera picture in another page', async () => {
+  const sent = design('Würfel für Jörg');
+  const page = await openPage(exporter);
+  await page.evaluate((d) => VEXA3D.menu.showDocument(VEXA3D.currentCtx, VEXA3D.utils.sanitizeFile(d)), sent);
+  const shown = await page.evaluate(() => VEXA3D.tabs.tab1.file);
+  assert.ok((await menuEntries(page, 'export')).includes('QR-Code'));
+  await pick(page, 'QR-Code');
+  const overlay = page.locator('#qrcodeOverlay');
+  assert.equal(await page.locator('#mainmenu').isVisible(), false);
+  assert.equal(await overlay.locator('div').textContent(), 'Würfel für Jörg');
+  // Module size: the largest that leaves 48 px in the 1280 x 800 window.
+  const bytes = Buffer.byteLength(JSON.stringify(shown));
+  const size = 4 * qr.versionForBytes(bytes) + 17;
+  const u = Math.floor((800 - 48) / (size + 8));
+  const box = await overlay.locator('canvas').boundingBox();
+  assert.deepEqual([box.width, box.height], [u * (size + 8), u * (size + 8)]);
+  const png = await overlay.locator('canvas').screenshot({ path: path.join(SHOT_DIR, 'qr-export.png') });
+  writeCamera(await pngPixels(page, png));
+  await overlay.click();
+  assert.equal(await overlay.count(), 0, 'a click closes the code');
+
+  const other = await openPage(scanner);
+  await other.waitForFunction(() => VEXA3Daddons.scan_qr.status === 'ready');
+  assert.deepEqual(await other.evaluate(() => [VEXA3Daddons.scan_qr.hasCamera, typeof window.jsQR]), [true, 'undefined']);
+  await scan(other);
+  await other.waitForFunction((vid) => VEXA3D.tabs.tab1.file.vid === vid, shown.vid, { timeout: 20000 });
+  assert.deepEqual(await other.evaluate(() => VEXA3D.tabs.tab1.file), shown);
+  assert.equal(await other.locator('#qrscanOverlay').count(), 0, 'the scan closes on success');
+  assert.equal(await other.locator('#appBrand').textContent(), 'Würfel für Jörg');
+  assert.deepEqual(await other.locator('#elementList .item-name').allTextContents(), ['Klotz', 'Breite']);
+  assert.deepEqual(other.alerts, []);
+  assert.deepEqual(exporter.errors.concat(scanner.errors), []);
+  await page.close();
+  await other.close();
+});
+
+test('a QR code that holds no design is refused and the open design stays', async () => {
+  const page = await openPage(scanner);
+  await page.waitForFunction(() => VEXA3Daddons.scan_qr.status === 'ready');
+  const before = await page.evaluate(() => VEXA3D.tabs.tab1.file);
+  const cases = [
+    ['Hallo Welt', /^Der gescannte QR-Code enthaelt kein gueltiges Projekt \(JSON-Fehler: .+\)\.$/],
+    ['{"name":"keine Objekte"}', /^Der gescannte QR-Code enthaelt kein gueltiges Projekt \(keine Objektliste\)\.$/]
+  ];
+  for (const [text, alert] of cases) {
+    writeCamera(rgbaOfText(text));
+    page.alerts.length = 0;
+    await scan(page);
+    await page.waitForFunction(() => !document.getElementById('qrscanOverlay'), null, { timeout: 20000 });
+    assert.equal(page.alerts.length, 1, text);
+    assert.match(page.alerts[0], alert, text);
+    assert.deepEqual(await page.evaluate(() => VEXA3D.tabs.tab1.file), before, text);
+  }
+  await page.close();
+});
+
+test('the scan closes by click or Escape and gives the camera back', async () => {
+  // A camera that sees no code.
+  writeCamera({ width: 64, height: 48, data: new Uint8Array(64 * 48 * 4).fill(200) });
+  const page = await openPage(scanner);
+  await page.waitForFunction(() => VEXA3Daddons.scan_qr.status === 'ready');
+  // Escape before the camera answers: the stream that arrives is stopped.
+  const early = await page.evaluate(async () => {
+    const md = navigator.mediaDevices;
+    const real = md.getUserMedia.bind(md);
+    let stream = null;
+    let release;
+    const gate = new Promise((r) => { release = r; });
+    md.getUserMedia = async (c) => { await gate; stream = await real(c); return stream; };
+    VEXA3D.menu.importQR(null);
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+    const gone = !document.getElementById('qrscanOverlay');
+    release();
+    await new Promise((r) => setTimeout(r, 500));
+    md.getUserMedia = real;
+    return { gone, ended: stream.getTracks().map((t) => t.readyState) };
+  });
+  assert.deepEqual(early, { gone: true, ended: ['ended'] });
+  // A click closes a running scan; its tracks end.
+  await scan(page);
+  await page.waitForFunction(() => {
+    const v = document.querySelector('#qrscanOverlay video');
+    return v && v.srcObject && v.videoWidth > 0;
+  });
+  await page.evaluate(() => { window.qrTracks = document.querySelector('#qrscanOverlay video').srcObject.getTracks(); });
+  assert.equal(await page.locator('#qrscanOverlay .qrscan-hint').textContent(), 'QR-Code in die Kamera halten - klicken oder ESC bricht ab');
+  await page.locator('#qrscanOverlay').click();
+  assert.deepEqual(await page.evaluate(() => [!!document.getElementById('qrscanOverlay'), qrTracks.map((t) => t.readyState)]), [false, ['ended']]);
+  assert.deepEqual(page.alerts, []);
+  await page.close();
+});
+
+test('the export entry needs a design that fits and a screen large enough for it', async () => {
+  const page = await openPage(exporter);
+  // A design of exactly 2953 bytes, the most that version 40 holds.
+  const big = design('');
+  big.name = 'x'.repeat(2953 - Buffer.byteLength(JSON.stringify(big)));
+  const cases = [
+    [big, 600, false],
+    [big, 603, true],
+    [Object.assign({}, big, { name: big.name + 'y' }), 1000, false]
+  ];
+  for (const [d, side, offered] of cases) {
+    await page.setViewportSize({ width: side + 200, height: side });
+    await page.evaluate((doc) => { VEXA3D.tabs.tab1.file = doc; }, d);
+    assert.equal((await menuEntries(page, 'export')).includes('QR-Code'), offered, side + ' px, ' + Buffer.byteLength(JSON.stringify(d)) + ' bytes');
+    await page.keyboard.press('Escape');
+  }
+  // Called directly with the design that does not fit: the alert, no overlay.
+  page.alerts.length = 0;
+  await page.evaluate(() => VEXA3D.doc.exportQR());
+  assert.deepEqual(page.alerts, ['Projekt ist zu gross fuer einen QR-Code (max. 2953 Bytes).']);
+  assert.equal(await page.locator('#qrcodeOverlay').count(), 0);
+  // Escape closes the code and no other handler sees it.
+  await page.evaluate((doc) => { VEXA3D.tabs.tab1.file = doc; }, big);
+  await page.evaluate(() => {
+    window.qrKeys = 0;
+    document.addEventListener('keydown', () => { window.qrKeys++; });
+    VEXA3D.doc.exportQR();
+  });
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await page.evaluate(() => [!!document.getElementById('qrcodeOverlay'), window.qrKeys]), [false, 0]);
+  await page.close();
+});
