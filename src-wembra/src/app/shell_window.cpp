@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/application.h"
+#include "app/camera_access.h"
 #include "app/page_scripts.h"
 #include "lib/drag_geometry.h"
 #include "lib/reply.h"
@@ -44,6 +45,7 @@ ShellWindow::ShellWindow(App& app, const WindowSettings& wanted) : app_(app), la
                                        "user-content-manager", content_, "settings", settings,
                                        nullptr));
   g_object_unref(settings);
+  install_camera_access(view_, content_);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "script-dialog", G_CALLBACK(on_script_dialog), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);

@@ -414,6 +414,65 @@ scenarios.engine = async () => {
   await app.quit();
 };
 
+// The camera is the page's alone: granted for video to the main frame of
+// the app's page, refused to a sub-frame and to the microphone. WebKit's
+// stand-in devices play the camera.
+scenarios.camera = async () => {
+  const app = await launch({ env: { VEXA3D_TEST_CAMERA: 'mock' } });
+  const decisions = () => app.stderr().split('\n').filter((l) => /^vexa3d: (granted|refused) /.test(l));
+  await until('the scan add-on', async () =>
+    (await app.hook.eval('main', `return VEXA3Daddons.scan_qr && VEXA3Daddons.scan_qr.status`)) === 'ready');
+  assert.equal(await app.hook.eval('main', `return VEXA3Daddons.scan_qr.hasCamera`), true);
+  // The scan as a user starts it: the import menu's entry, a live picture.
+  await app.hook.eval('main', `
+    document.querySelector('#menubar .menu-btn').click();
+    document.querySelector('#mainmenu .menu-entry[data-menu="import"]').click();
+    const entry = [...document.querySelectorAll('#wydropdown .dropdown-entry')].find((e) => e.textContent === 'QR-Code scannen');
+    entry.click();
+    return true;`);
+  await until('the camera picture', () => app.hook.eval('main', `
+    const v = document.querySelector('#qrscanOverlay video');
+    return !!(v && v.srcObject && v.videoWidth > 0 && v.currentTime > 0);`));
+  const shot = path.join(BUILD_DIR, 'vexa3d-qr-scan.png');
+  assert.equal(await app.hook.send('screenshot main ' + shot), true);
+  assert.equal(await app.hook.eval('main', `
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+    return !!document.getElementById('qrscanOverlay');`), false);
+  assert.deepEqual(decisions(), ['vexa3d: granted camera']);
+
+  const asks = await app.hook.eval('main', `
+    const ask = (p) => p.then((s) => { const kinds = s.getTracks().map((t) => t.kind); s.getTracks().forEach((t) => t.stop()); return kinds; },
+      (e) => e.name);
+    const frame = document.createElement('iframe');
+    document.body.appendChild(frame);
+    const sub = frame.contentWindow.navigator.mediaDevices;
+    const r = {
+      main: await ask(navigator.mediaDevices.getUserMedia({ video: true })),
+      microphone: await ask(navigator.mediaDevices.getUserMedia({ audio: true })),
+      subFrame: await ask(sub.getUserMedia({ video: true }))
+    };
+    frame.remove();
+    return r;`);
+  assert.deepEqual(asks, { main: ['video'], microphone: 'NotAllowedError', subFrame: 'NotAllowedError' });
+  // The sub-frame's request reached the shell and was refused there.
+  assert.equal(decisions().filter((l) => l === 'vexa3d: refused camera').length >= 1, true, decisions().join('; '));
+  assert.deepEqual((await app.hook.send('messages')).alerts, []);
+  await app.quit();
+
+  // Without a camera WebKit lists no devices, which the page reads as a
+  // camera not yet shown; the scan then says that none is there.
+  const bare = await launch();
+  await until('the scan add-on', async () =>
+    (await bare.hook.eval('main', `return VEXA3Daddons.scan_qr && VEXA3Daddons.scan_qr.status`)) === 'ready');
+  assert.deepEqual(await bare.hook.eval('main', `return (await navigator.mediaDevices.enumerateDevices()).map((d) => d.kind)`), []);
+  await bare.hook.eval('main', `VEXA3D.menu.importQR(null); return true;`);
+  const hint = await until('the camera answer', () => bare.hook.eval('main', `
+    const h = document.querySelector('#qrscanOverlay .qrscan-hint');
+    return h && /Schliessen/.test(h.textContent) && h.textContent;`));
+  assert.match(hint, /^Kamera nicht verfuegbar \(\w+\) - klicken zum Schliessen\.$/);
+  await bare.quit();
+};
+
 (async () => {
   if (!scenarios[scenario]) throw new Error('no scenario ' + scenario);
   await scenarios[scenario]();
