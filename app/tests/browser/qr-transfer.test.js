@@ -11,6 +11,7 @@ const { start } = require('../helpers/browser');
 const { design } = require('../helpers/files');
 const { createContext, runFile } = require('../helpers/vm-loader');
 
+const STANDIN = fs.readFileSync(path.join(__dirname, '../helpers/standin-engine.js'), 'utf8');
 const SHOT_DIR = path.resolve(__dirname, '../../../build');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'brivo-qr-'));
 const CAMERA_FILE = path.join(work, 'camera.y4m');
@@ -69,6 +70,9 @@ function rgbaOfText(text) {
 
 async function openPage(env) {
   const page = await env.open('#autorotate=0&theme=light');
+  // Box stand-ins for the builds: the scan, not the evaluator, is tested.
+  await page.addScriptTag({ content: STANDIN });
+  await page.evaluate(() => VEXA3D.standinFirstBuild());
   page.alerts = [];
   page.on('dialog', (d) => { page.alerts.push(d.message()); d.accept(); });
   return page;
