@@ -155,7 +155,8 @@ test('new starts an empty design; the brand renames it; the export menu offers t
   assert.equal(await page.locator('#appBrand i').count(), 0);
   assert.equal(await page.locator('#appBrand').getAttribute('contenteditable'), null);
   const entries = await dropdownEntry(page, 'export', 'HTML');
-  assert.deepEqual(await page.locator('#wydropdown .dropdown-entry').allTextContents(), ['STL', '3MF', 'HTML']);
+  // The QR add-on adds its entry: the empty design fits in a code.
+  assert.deepEqual(await page.locator('#wydropdown .dropdown-entry').allTextContents(), ['STL', '3MF', 'HTML', 'QR-Code']);
   fs.mkdirSync(SHOT_DIR, { recursive: true });
   await page.screenshot({ path: path.join(SHOT_DIR, 'page-export-menu.png') });
   const [copy] = await Promise.all([page.waitForEvent('download'), entries.click()]);
