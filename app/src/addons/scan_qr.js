@@ -140,7 +140,10 @@
 
   Scan.prototype.start = function () {
     var self = this;
-    return mediaDevices().getUserMedia({ video: { facingMode: 'environment' }, audio: false }).then(function (stream) {
+    var md = mediaDevices();
+    return Promise.resolve().then(function () {
+      return md.getUserMedia({ video: { facingMode: 'environment' }, audio: false });
+    }).then(function (stream) {
       self.stream = stream;
       // Closed while the camera was asked: give it back at once.
       if (self.closed) return self.release();
