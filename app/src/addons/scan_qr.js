@@ -108,7 +108,7 @@
     this.hint = d.createElement('div');
     this.hint.className = 'qrscan-hint';
     this.hint.style.cssText = 'position:absolute;left:50%;bottom:24px;transform:translateX(-50%);padding:8px 14px;' +
-      'border-radius:8px;background:rgba(0,0,0,0.6);color:#ffffff;font:13px sans-serif;pointer-events:none;white-space:nowrap;';
+      'border-radius:8px;background:rgba(0,0,0,0.6);color:#ffffff;font:13px sans-serif;pointer-events:none;max-width:90%;text-align:center;';
     this.hint.textContent = HINT;
     this.overlay.appendChild(this.video);
     this.overlay.appendChild(this.hint);

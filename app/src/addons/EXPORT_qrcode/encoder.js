@@ -203,12 +203,14 @@
     var s = g.size;
     for (var i = 0; i < 15; i++) {
       var on = (bits >>> i) & 1;
-      // Around the top-left finder: up column 8, then along row 8 leftwards.
+      // Beside the top-left finder: bits 0 to 7 down column 8 (around the
+      // timing row), 8 to 14 leftwards along row 8.
       if (i < 6) g.set(i, 8, on);
       else if (i < 8) g.set(i + 1, 8, on);
       else if (i === 8) g.set(8, 7, on);
       else g.set(8, 14 - i, on);
-      // Split between the other two finders.
+      // Split between the other finders: 0 to 7 along row 8 from the right
+      // edge, 8 to 14 down column 8 to the bottom edge.
       if (i < 8) g.set(8, s - 1 - i, on);
       else g.set(s - 15 + i, 8, on);
     }
