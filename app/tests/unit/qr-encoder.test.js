@@ -119,3 +119,20 @@ test('a symbol carries its format bits in both copies and the fixed patterns', (
     assert.deepEqual([0, 1, 2, 3, 4, 5, 6, 7].map((c) => at(3, c)), [1, 0, 1, 1, 1, 0, 1, 0]);
   }
 });
+
+test('the mask score adds runs, 2 x 2 blocks, finder-like patterns and the dark share', () => {
+  const grid = (fn) => Array.from({ length: 21 }, (_, y) => Array.from({ length: 21 }, (_, x) => fn(x, y)));
+  const cases = [
+    // 42 lines of 21: 42 x (3 + 16); 400 blocks x 3; no dark: 10 x (10 - 1).
+    ['all light', grid(() => false), 42 * 19 + 400 * 3 + 90],
+    ['all dark', grid(() => true), 42 * 19 + 400 * 3 + 90],
+    ['checkerboard', grid((x, y) => (x + y) % 2 === 0), 0],
+    // Dark rows 0, 2, ..., 20: 21 row runs; 231 of 441 dark scores 0.
+    ['stripes', grid((x, y) => y % 2 === 0), 21 * 19],
+    // A checkerboard whose top row is 1011101 and then 14 light modules:
+    // the run of 14 scores 3 + 9, the pattern counts in both directions
+    // (light padding before it, four light modules after it), 215 dark.
+    ['finder-like', grid((x, y) => (y === 0 ? x < 7 && x !== 1 && x !== 5 : (x + y) % 2 === 0)), 12 + 2 * 40]
+  ];
+  for (const [name, modules, want] of cases) assert.equal(qr.penalty(modules), want, name);
+});

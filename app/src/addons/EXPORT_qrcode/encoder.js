@@ -315,9 +315,9 @@
     return score;
   }
 
-  function penalty(g) {
-    var s = g.size;
-    var m = g.dark;
+  // The score of a masked symbol's modules; lower is better.
+  function penalty(m) {
+    var s = m.length;
     var score = 0;
     var dark = 0;
     for (var y = 0; y < s; y++) {
@@ -348,7 +348,7 @@
     for (var mask = 0; mask < MASKS.length; mask++) {
       applyMask(g, mask);
       drawFormat(g, mask);
-      var score = penalty(g);
+      var score = penalty(g.dark);
       if (score < bestScore) {
         bestScore = score;
         best = mask;
@@ -366,6 +366,7 @@
     versionForBytes: versionForBytes,
     // For checks against the published tables.
     alignmentPositions: alignmentPositions,
+    penalty: penalty,
     formatBits: formatBits,
     versionBits: versionBits
   };
