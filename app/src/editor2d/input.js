@@ -91,6 +91,7 @@
       if (a && b) {
         var scale = st.pinch.scale * Math.hypot(a.x - b.x, a.y - b.y) / st.pinch.dist;
         st.view = G.zoomAt(st.pinch.view, scale, st.pinch.mid.x, st.pinch.mid.y);
+        Parts.outlines.dropFit();
       }
     } else if (st.guide) {
       Parts.guides.move(p.x, p.y);
@@ -100,6 +101,7 @@
       var dx = p.x - st.pan.last.x, dy = p.y - st.pan.last.y;
       st.pan.moved += Math.abs(dx) + Math.abs(dy);
       st.pan.last = p;
+      if (dx || dy) Parts.outlines.dropFit();
       st.view.ox += dx;
       st.view.oy += dy;
     } else {
@@ -185,6 +187,7 @@
     ev.preventDefault();
     if (!ev.deltaY) return;
     var p = local(ev);
+    Parts.outlines.dropFit();
     st.view = G.zoomAt(st.view, st.view.scale * (ev.deltaY < 0 ? 1.1 : 0.9), p.x, p.y);
     draw();
   }
@@ -223,6 +226,7 @@
       return;
     }
     var W = st.width, H = st.height;
+    Parts.outlines.dropFit();
     if (k === 'ArrowLeft') st.view.ox -= 0.1 * W;
     if (k === 'ArrowRight') st.view.ox += 0.1 * W;
     if (k === 'ArrowUp') st.view.oy += 0.1 * H;

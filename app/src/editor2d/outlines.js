@@ -49,12 +49,10 @@
     if (r.stall) root.clearTimeout(r.stall);
     r.stall = null;
     if (st.open) {
-      if (r.fit) OL.fitView();
-      r.fit = false;
+      if (r.runFit) OL.fitView();
       Parts.draw.draw();
-    } else {
-      r.fit = false;
     }
+    r.runFit = false;
     if (r.again) {
       r.again = false;
       OL.schedule();
@@ -77,10 +75,16 @@
     if (!objects.length || typeof gen !== 'function') {
       st.cache = {};
       r.running = true;
+      r.runFit = r.fit;
+      r.fit = false;
       finish();
       return;
     }
     r.running = true;
+    // The fit asked for goes with this run: one that was running when it
+    // was asked may answer for an older document.
+    r.runFit = r.fit;
+    r.fit = false;
     var answered = false;
     // A back end that never answers (a lost worker) must not stop every
     // later regeneration.
@@ -103,6 +107,12 @@
       st.cache = {};
       finish();
     }
+  };
+
+  // The user zoomed or panned: a fit still to come would undo it.
+  OL.dropFit = function () {
+    S.state.regen.fit = false;
+    S.state.regen.runFit = false;
   };
 
   OL.schedule = function () {

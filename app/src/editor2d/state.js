@@ -55,7 +55,7 @@
       pointers: {}, pan: null, pinch: null, pinched: false, lastTap: null,
       drag: null, guide: null, snapped: [], pointer: null, pressOnRuler: false,
       flashVid: null, flashUntil: 0, flashFrame: 0,
-      regen: { timer: null, running: false, again: false, fit: false, stall: null },
+      regen: { timer: null, running: false, again: false, fit: false, runFit: false, stall: null },
       disarmTimer: null,
       keys: { x: false, y: false, z: false, ctrl: false, meta: false }
     };
@@ -113,7 +113,9 @@
     },
     moveField: function (vid, axis) {
       var item = S.item(vid);
-      return item ? item.querySelector('[data-key="move.' + axis + '"]') : null;
+      if (!item) return null;
+      var key = '[data-key="move.' + axis + '"]';
+      return item.querySelector('input.number-input' + key) || item.querySelector('input' + key);
     },
 
     view3d: function () { return V.threem || {}; },
