@@ -74,27 +74,22 @@
       if (!e || !e.visible || !S.is2D(o)) return;
       var dx = 0, dy = 0;
       if (st.drag && st.drag.vid === o.vid && st.drag.offset) { dx = st.drag.offset.x; dy = st.drag.offset.y; }
-      var v = st.view;
-      g.save();
-      // World millimetres, y up, shifted by the live drag offset.
-      g.setTransform(st.dpr * v.scale, 0, 0, -st.dpr * v.scale, st.dpr * (v.ox + dx * v.scale), st.dpr * (v.oy - dy * v.scale));
       var path = null;
       if (e.svg && typeof root.Path2D === 'function') {
         try { path = new root.Path2D(e.svg); } catch (err) { path = null; }
       }
-      if (!path && e.outline && e.outline.paths) tracePaths(g, e.outline.paths);
-      else if (!path) { g.restore(); return; }
+      if (!path && !(e.outline && e.outline.paths)) return;
+      var v = st.view;
+      // World millimetres, y up, shifted by the live drag offset.
+      g.setTransform(st.dpr * v.scale, 0, 0, -st.dpr * v.scale, st.dpr * (v.ox + dx * v.scale), st.dpr * (v.oy - dy * v.scale));
+      if (!path) tracePaths(g, e.outline.paths);
       g.fillStyle = dark ? G.darken(e.color) : e.color;
       if (path) g.fill(path, 'evenodd'); else g.fill('evenodd');
-      g.restore();
-      // Strokes in screen pixels, whatever the zoom.
-      g.save();
-      g.setTransform(st.dpr * v.scale, 0, 0, -st.dpr * v.scale, st.dpr * (v.ox + dx * v.scale), st.dpr * (v.oy - dy * v.scale));
+      // Strokes are screen pixels wide, whatever the zoom.
       var flashing = st.flashVid === o.vid && now < st.flashUntil;
       g.lineWidth = (flashing ? 3 : 1) / v.scale;
       g.strokeStyle = flashing ? col.flash : col.stroke;
       if (path) g.stroke(path); else g.stroke();
-      g.restore();
     });
   }
 
@@ -172,7 +167,7 @@
     g.font = '20px sans-serif';
     var w = g.measureText(text).width + 28, h = 36;
     var p = G.toScreen(st.view, gd.pos, gd.pos);
-    var cx = gd.axis === 'x' ? p.x : R + 28 + w / 2;
+    var cx = gd.axis === 'x' ? p.x : 28;
     var cy = gd.axis === 'x' ? 28 : p.y;
     // Kept 4 px inside the area the rulers leave free.
     cx = Math.min(Math.max(cx, R + 4 + w / 2), st.width - 4 - w / 2);

@@ -241,3 +241,32 @@ test('the dark theme draws rulers, guides and fills in its own colours', async (
   assert.deepEqual(env.errors, []);
   await page.close();
 });
+
+test('on a touch screen a double tap on empty space closes, one on an object does not', async () => {
+  const touch = await start({ hasTouch: true });
+  try {
+    const page = await touch.open('#autorotate=0&theme=light');
+    await page.evaluate((objects) => {
+      VEXA3D.tabs.tab1.file = { vid: 'vid2d', name: 'Flach', visible: true, lastmodify: 1, objects, attachments: [] };
+      VEXA3D.panel.init(VEXA3D.currentCtx);
+    }, objects());
+    await page.locator('#elementList .item[data-vid="r1"] .item-name').tap();
+    await page.waitForFunction(() => {
+      const st = VEXA3D.editor2dParts.state.state;
+      return VEXA3D.editor2d.isOpen() && !st.regen.running && !st.regen.timer && st.cache.r1 && st.cache.r1.outline;
+    });
+    const onRect = await screenOf(page, 30, 20);
+    await page.touchscreen.tap(onRect.x, onRect.y);
+    await page.touchscreen.tap(onRect.x, onRect.y);
+    assert.equal(await page.evaluate(() => VEXA3D.editor2d.isOpen()), true, 'a double tap on an object keeps it open');
+    assert.equal(await page.evaluate(() => VEXA3D.editor2d.getSelectedVid()), 'r1');
+    const empty = await screenOf(page, -30, 25);
+    await page.touchscreen.tap(empty.x, empty.y);
+    await page.touchscreen.tap(empty.x + 5, empty.y + 5);
+    assert.equal(await page.evaluate(() => VEXA3D.editor2d.isOpen()), false);
+    assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('three-container')).display), 'block');
+    assert.deepEqual(touch.errors, []);
+  } finally {
+    await touch.stop();
+  }
+});
