@@ -222,6 +222,39 @@ test('arrow keys move the selected object by 1 and 10 mm, leaving an expression 
   await page.close();
 });
 
+test('with the move overlay armed a drag needs no modifier, follows the chosen axis or a held key, then disarms', async () => {
+  const page = await openDesign();
+  await selectInList(page, 'c1', ['c1']);
+  const overlay = () => page.evaluate(() => ({
+    armed: VEXA3D.threem.isMoveArmed(), axis: VEXA3D.threem.getMoveAxis(),
+    z: getComputedStyle(document.querySelector('.move-overlay [data-axis="z"]')).display
+  }));
+  await page.locator('.move-overlay .move-main').click();
+  await page.locator('.move-overlay [data-axis="x"]').click();
+  assert.deepEqual(await overlay(), { armed: true, axis: 'x', z: 'none' }, 'armed on x, no Z button in 2D');
+  const scale = await page.evaluate(() => VEXA3D.editor2dParts.state.state.view.scale);
+  const from = await screenOf(page, -30, -20);
+  await drag(page, from, { x: from.x + 5 * scale, y: from.y - 5 * scale });
+  let c1 = find(await docNow(page), 'c1');
+  assert.deepEqual([c1.move.x, c1.move.y], [-25, -20], 'locked to x');
+  // Still armed until the disarm timer runs out: on the free axis, Y pressed during a drag locks it to y.
+  assert.equal((await overlay()).armed, true);
+  await page.locator('.move-overlay [data-axis="xy"]').click();
+  const at = await screenOf(page, -25, -20);
+  await page.mouse.move(at.x, at.y);
+  await page.mouse.down();
+  await page.mouse.move(at.x + 2 * scale, at.y - 2 * scale, { steps: 3 });
+  await page.keyboard.down('y');
+  await page.mouse.move(at.x + 5 * scale, at.y - 5 * scale, { steps: 3 });
+  await page.mouse.up();
+  await page.keyboard.up('y');
+  c1 = find(await docNow(page), 'c1');
+  assert.deepEqual([c1.move.x, c1.move.y], [-25, -15], 'held Y locks to y');
+  await page.waitForFunction(() => !VEXA3D.threem.isMoveArmed(), null, { timeout: 5000 });
+  assert.deepEqual(env.errors, []);
+  await page.close();
+});
+
 test('the dark theme draws rulers, guides and fills in its own colours', async () => {
   const page = await openDesign('dark');
   await page.evaluate(() => { VEXA3D.tabs.tab1.file.guides = [{ axis: 'y', pos: 20 }]; });
