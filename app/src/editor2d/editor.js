@@ -12,11 +12,6 @@
   var E = {};
   var observer = null;
 
-  function view3dContainer() {
-    var st = S.state;
-    return st.container;
-  }
-
   // Backing store at the device's pixel ratio (at most 2), drawing in CSS pixels.
   function size() {
     var st = S.state;
@@ -53,7 +48,6 @@
     container.parentElement.appendChild(c);
     st.canvas = c;
     st.container = container;
-    st.dpr = 1;
     Parts.input.install(c);
     if (typeof root.ResizeObserver === 'function') {
       observer = new root.ResizeObserver(function () {
@@ -72,8 +66,7 @@
     if (typeof vid === 'string') st.selected = vid;
     st.open = true;
     st.canvas.style.display = 'block';
-    var view = view3dContainer();
-    if (view) view.style.display = 'none';
+    if (st.container) st.container.style.display = 'none';
     S.call3d('pause');
     S.call3d('setMoveUi2DMode', true);
     S.call3d('updateMoveUi');
@@ -98,8 +91,7 @@
     st.pointers = {};
     S.cancelDisarm();
     st.canvas.style.display = 'none';
-    var view = view3dContainer();
-    if (view) view.style.display = '';
+    if (st.container) st.container.style.display = '';
     S.call3d('handleResize');
     S.call3d('resume');
     S.call3d('setMoveUi2DMode', false);

@@ -50,7 +50,7 @@
   function fresh() {
     return {
       open: false, doc: null, selected: null, canvas: null, container: null,
-      view: { scale: 1, ox: 0, oy: 0 }, width: 0, height: 0,
+      view: { scale: 1, ox: 0, oy: 0 }, width: 0, height: 0, dpr: 1,
       cache: {},
       pointers: {}, pan: null, pinch: null, pinched: false, lastTap: null,
       drag: null, guide: null, snapped: [], pointer: null, pressOnRuler: false,

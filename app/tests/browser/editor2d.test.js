@@ -181,9 +181,14 @@ test('the wheel zooms about the pointer within the limits; a right click on empt
   assert.ok(Math.abs(s1 / s0 - 1.1) < 1e-9, 'one step up zooms by 1.1');
   const w1 = await world(page);
   assert.ok(Math.abs(w1.x - w0.x) < 1e-9 && Math.abs(w1.y - w0.y) < 1e-9, 'the point under the pointer stays');
-  for (let i = 0; i < 80; i++) await page.mouse.wheel(0, 100);
-  await page.waitForTimeout(100);
-  assert.equal(await page.evaluate(() => VEXA3D.editor2dParts.state.state.view.scale), 0.05);
+  // Many steps at once, as a fast wheel gives them: the scale stops at its limits.
+  const spin = (steps, dy) => page.evaluate(([steps, dy, x, y]) => {
+    const c = document.getElementById('editor2d-canvas');
+    for (let i = 0; i < steps; i++) c.dispatchEvent(new WheelEvent('wheel', { deltaY: dy, clientX: x, clientY: y, bubbles: true, cancelable: true }));
+    return VEXA3D.editor2dParts.state.state.view.scale;
+  }, [steps, dy, p.x, p.y]);
+  assert.equal(await spin(80, 100), 0.05);
+  assert.equal(await spin(120, -100), 50);
   assert.equal(await page.evaluate(() => window.scrollY), 0, 'the page does not scroll');
 
   await page.mouse.click(p.x, p.y - 300 > 40 ? p.y - 300 : 60, { button: 'right' });
