@@ -187,8 +187,8 @@ test('the wheel zooms about the pointer within the limits; a right click on empt
     for (let i = 0; i < steps; i++) c.dispatchEvent(new WheelEvent('wheel', { deltaY: dy, clientX: x, clientY: y, bubbles: true, cancelable: true }));
     return VEXA3D.editor2dParts.state.state.view.scale;
   }, [steps, dy, p.x, p.y]);
-  assert.equal(await spin(80, 100), 0.05);
   assert.equal(await spin(120, -100), 50);
+  assert.equal(await spin(80, 100), 0.05);
   assert.equal(await page.evaluate(() => window.scrollY), 0, 'the page does not scroll');
 
   await page.mouse.click(p.x, p.y - 300 > 40 ? p.y - 300 : 60, { button: 'right' });
