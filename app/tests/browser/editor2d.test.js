@@ -280,7 +280,7 @@ test('the dark theme draws rulers, guides and fills in its own colours', async (
   await page.close();
 });
 
-test('on a touch screen a double tap on empty space closes, one on an object does not', async () => {
+test('on a touch screen two fingers zoom; a double tap on empty space closes, one on an object does not', async () => {
   const touch = await start({ hasTouch: true });
   try {
     const page = await touch.open('#autorotate=0&theme=light');
@@ -298,7 +298,24 @@ test('on a touch screen a double tap on empty space closes, one on an object doe
     await page.touchscreen.tap(onRect.x, onRect.y);
     assert.equal(await page.evaluate(() => VEXA3D.editor2d.isOpen()), true, 'a double tap on an object keeps it open');
     assert.equal(await page.evaluate(() => VEXA3D.editor2d.getSelectedVid()), 'r1');
-    const empty = await screenOf(page, -30, 25);
+    // Two fingers spread from 100 to 200 px apart: twice the scale about their starting midpoint.
+    const cdp = await page.context().newCDPSession(page);
+    const mid = await screenOf(page, 0, 0);
+    const world = () => page.evaluate(([x, y]) => {
+      const st = VEXA3D.editor2dParts.state.state;
+      return { scale: st.view.scale, x: (x - st.view.ox) / st.view.scale, y: (st.view.oy - y) / st.view.scale };
+    }, [Math.round(mid.x), Math.round(mid.y)]);
+    const w0 = await world();
+    const fingers = (d) => [{ x: Math.round(mid.x) - d, y: Math.round(mid.y), id: 1 }, { x: Math.round(mid.x) + d, y: Math.round(mid.y), id: 2 }];
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: fingers(50) });
+    for (const d of [60, 80, 100]) await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: fingers(d) });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    const w1 = await world();
+    assert.ok(Math.abs(w1.scale / w0.scale - 2) < 1e-9, 'pinched to twice the scale: ' + (w1.scale / w0.scale));
+    assert.ok(Math.abs(w1.x - w0.x) < 1e-9 && Math.abs(w1.y - w0.y) < 1e-9, 'the midpoint keeps its world point');
+    assert.equal(await page.evaluate(() => VEXA3D.editor2d.isOpen()), true, 'a pinch is no tap');
+
+    const empty = await screenOf(page, -10, 5);
     await page.touchscreen.tap(empty.x, empty.y);
     await page.touchscreen.tap(empty.x + 5, empty.y + 5);
     assert.equal(await page.evaluate(() => VEXA3D.editor2d.isOpen()), false);
