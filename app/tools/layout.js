@@ -60,7 +60,9 @@ module.exports = {
     { id: 'vexa-panel', files: ['src/panel/inputs.js', 'src/panel/item.js', 'src/panel/edit.js', 'src/panel/fields.js', 'src/panel/list.js', 'src/panel/preview.js'] },
     { id: 'vexa-panel-actions', files: ['src/panel/keypad.js', 'src/panel/color-clipboard.js', 'src/panel/actions.js'] },
     { id: 'vexa-attachments', files: ['src/core/files.js', 'src/panel/attachments.js', 'src/panel/pickers.js'] },
-    { id: 'vexa-commands', files: ['src/ui/commands.js'] }
+    { id: 'vexa-commands', files: ['src/ui/commands.js'] },
+    { id: 'vexa-editor2d', files: ['src/editor2d/geometry.js', 'src/editor2d/state.js', 'src/editor2d/outlines.js',
+      'src/editor2d/draw.js', 'src/editor2d/guides.js', 'src/editor2d/moves.js', 'src/editor2d/input.js', 'src/editor2d/editor.js'] }
   ],
 
   // Page globals set from JSON files, each alone in its script as

@@ -112,8 +112,9 @@
     var obj = V.tabfile.getobject(ctx, vid);
     var is2D = obj && typeof V.is2DObjectType === 'function' && V.is2DObjectType(obj.type);
     if (is2D) {
-      if (typeof E2.isOpen === 'function' && E2.isOpen()) U.callIfFunction('VEXA3D.editor2d.selectOnly', vid);
-      else U.callIfFunction('VEXA3D.editor2d.open', ctx, vid);
+      var doc = openDocument(ctx);
+      if (typeof E2.isOpen === 'function' && E2.isOpen()) U.callIfFunction('VEXA3D.editor2d.selectOnly', doc, vid);
+      else U.callIfFunction('VEXA3D.editor2d.open', doc, vid);
     } else if (typeof E2.isOpen === 'function' && E2.isOpen()) {
       U.callIfFunction('VEXA3D.editor2d.close');
     }

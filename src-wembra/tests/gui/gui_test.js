@@ -473,6 +473,63 @@ scenarios.camera = async () => {
   await bare.quit();
 };
 
+scenarios.editor2d = async () => {
+  // The start document's text in the 2D editor: selected in the list, its
+  // outline from the shell's tool, a Ctrl drag, and the 3D view after closing.
+  const app = await launch();
+  await until('the engine add-on', async () =>
+    (await app.hook.eval('main', `return VEXA3Daddons.CSG_manivexainapp && VEXA3Daddons.CSG_manivexainapp.status`)) === 'ready');
+  const text = await app.hook.eval('main', `
+    const o = VEXA3D.tabs.tab1.file.objects.find((x) => x.type === 'text' && x.visible !== false);
+    document.querySelector('#elementList .item[data-vid="' + o.vid + '"] .item-name').click();
+    return { vid: o.vid, x: o.move.x, y: o.move.y };`);
+  const ready = `const st = VEXA3D.editor2dParts.state.state;
+    return VEXA3D.editor2d.isOpen() && !st.regen.running && !st.regen.timer && !!(st.cache[${JSON.stringify(text.vid)}] || {}).outline;`;
+  await until('the text outline in the editor', () => app.hook.eval('main', ready), 60000);
+  const shot = path.join(BUILD_DIR, 'vexa3d-editor2d.png');
+  assert.equal(await app.hook.send('screenshot main ' + shot), true);
+  const before = await app.hook.eval('main', `
+    const m = VEXA3D.threem.getObject(${JSON.stringify(text.vid)});
+    m.geometry.computeBoundingBox();
+    return m.geometry.boundingBox.min.x;`);
+  // 10 mm right and 5 mm up, grabbed at the middle of the text's box.
+  const moved = await app.hook.eval('main', `
+    const st = VEXA3D.editor2dParts.state.state;
+    const b = st.cache[${JSON.stringify(text.vid)}].outline.box;
+    const c = document.getElementById('editor2d-canvas');
+    const r = c.getBoundingClientRect();
+    const v = st.view;
+    const send = (type, px, py) => c.dispatchEvent(new PointerEvent(type, { bubbles: true, pointerId: 1, pointerType: 'mouse',
+      button: 0, buttons: 1, ctrlKey: true, clientX: r.left + px, clientY: r.top + py }));
+    // A whole pixel on a glyph along the middle of the text (the page sees
+    // whole pixels here), and drags of whole millimetres from it.
+    const hit = VEXA3D.editor2dParts.geometry.hitTest;
+    const py = Math.round(v.oy - (b.miny + b.maxy) / 2 * v.scale);
+    let px = Math.floor(v.ox + b.minx * v.scale);
+    while (px < v.ox + b.maxx * v.scale && !hit(VEXA3D.tabs.tab1.file.objects, st.cache, (px - v.ox) / v.scale, (v.oy - py) / v.scale)) px++;
+    send('pointerdown', px, py);
+    for (let i = 1; i <= 5; i++) send('pointermove', px + 2 * i * v.scale, py - i * v.scale);
+    send('pointerup', px + 10 * v.scale, py - 5 * v.scale);
+    const o = VEXA3D.tabs.tab1.file.objects.find((q) => q.vid === ${JSON.stringify(text.vid)});
+    return [o.move.x, o.move.y];`);
+  // Events carry whole pixels here: within a pixel of the millimetres dragged.
+  const pixel = await app.hook.eval('main', `return 1 / VEXA3D.editor2dParts.state.state.view.scale`);
+  assert.ok(Math.abs(moved[0] - (text.x + 10)) <= pixel && Math.abs(moved[1] - (text.y + 5)) <= pixel, JSON.stringify(moved));
+  assert.equal(moved[0], Math.round(moved[0] * 1000) / 1000, 'written rounded to 3 decimals');
+  // Closing by selecting a solid; the rebuilt mesh lies as far along model x as the text moved.
+  await app.hook.eval('main', `
+    const solid = VEXA3D.tabs.tab1.file.objects.find((x) => x.type === 'cylinder' && x.visible !== false);
+    document.querySelector('#elementList .item[data-vid="' + solid.vid + '"] .item-name').click();
+    return VEXA3D.editor2d.isOpen();`);
+  await until('the moved text mesh', () => app.hook.eval('main', `
+    const m = VEXA3D.threem.getObject(${JSON.stringify(text.vid)});
+    if (!m || VEXA3D.editor2d.isOpen()) return false;
+    m.geometry.computeBoundingBox();
+    return Math.abs(m.geometry.boundingBox.min.x - (${before + moved[0] - text.x})) < 0.01;`), 60000);
+  assert.deepEqual((await app.hook.send('messages')).alerts, []);
+  await app.quit();
+};
+
 (async () => {
   if (!scenarios[scenario]) throw new Error('no scenario ' + scenario);
   await scenarios[scenario]();
