@@ -58,6 +58,7 @@ void handle(Connection* c, const std::string& line) {
     for (ShellWindow* w : app.windows()) list.push_back(window_info(*w));
     return send(c, list);
   }
+  if (cmd == "calls") return send(c, unanswered_page_calls());
   if (cmd == "messages") return send(c, json{{"boxes", app.shown_messages()}, {"alerts", app.shown_alerts()}});
   if (cmd == "dialog-answer") {
     app.preset_answers().push_back(json::parse(rest(), nullptr, false));
