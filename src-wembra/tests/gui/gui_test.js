@@ -242,6 +242,65 @@ scenarios.bridge = async () => {
   assert.equal(r.isFull, false);
   assert.deepEqual(r.late, ['vexa:probe-event', { n: 1 }]);
   assert.equal(JSON.parse(r.big.ok).numTri, built.numTri, 'a 20 MB request passes through the bridge');
+
+  // Malformed component calls are rejections; the app and its window go on.
+  const malformed = [
+    ['plugin:dialog|open', { options: { multiple: 'x' } }, /options\.multiple/],
+    ['plugin:dialog|open', { options: 'x' }, /options/],
+    ['plugin:dialog|open', { options: { filters: [{ name: 1, extensions: ['stl'] }] } }, /filters\[0\]\.name/],
+    ['plugin:dialog|open', { options: { filters: [{ name: 'a', extensions: [1] }] } }, /extensions\[0\]/],
+    ['plugin:dialog|save', { options: { defaultPath: 5 } }, /options\.defaultPath/],
+    ['plugin:dialog|save', { options: { filters: 'stl' } }, /options\.filters/],
+    ['plugin:fs|write_file', { path: 'x', data: '', baseDir: 7 }, /baseDir/],
+    ['plugin:fs|read_file', { path: 3 }, /path/]
+  ];
+  const answers = await app.hook.eval('main', `
+    const inv = window.__WEMBRA__.core.invoke;
+    const out = [];
+    for (const [name, args] of ${JSON.stringify(malformed.map(([n, a]) => [n, a]))}) {
+      try { out.push({ ok: await inv(name, args) }); } catch (e) { out.push({ type: typeof e, err: e }); }
+    }
+    out.push({ ok: await inv('manivexa_probe') });
+    return out;`);
+  malformed.forEach(([name, , pattern], i) => {
+    assert.equal(answers[i].type, 'string', name + ' ' + JSON.stringify(answers[i]));
+    assert.match(answers[i].err, pattern, name);
+  });
+  assert.deepEqual(answers[malformed.length], { ok: '{"ok":true,"version":"1.0.0"}\n' }, 'an ordinary call is still answered');
+  assert.equal(app.proc.exitCode, null, 'the app is still running');
+
+  // Only the page's own bridge may call: frames without it are refused, and
+  // data: and blob: frames do not load at all.
+  const frames = await app.hook.eval('main', `
+    const file = ${JSON.stringify(path.join(cache, 'in.bin'))};
+    const probe = '<script>(async () => { let r; try { r = await window.webkit.messageHandlers.vexa3d.postMessage(JSON.stringify({ cmd: "vexa_read_file_chunk", args: { path: ' + JSON.stringify(file) + ', offset: 0, len: 10 } })); } catch (e) { r = "throw " + e; } parent.postMessage({ probe: String(r) }, "*"); })()<' + '/script>';
+    const load = (setup) => new Promise((resolve) => {
+      const f = document.createElement('iframe');
+      const done = (v) => { window.removeEventListener('message', onMsg); f.remove(); resolve(v); };
+      const onMsg = (e) => { if (e.source === f.contentWindow) done(e.data); };
+      window.addEventListener('message', onMsg);
+      setup(f);
+      document.body.appendChild(f);
+      setTimeout(() => done('no answer'), 3000);
+    });
+    return {
+      data: await load((f) => { f.src = 'data:text/html,' + encodeURIComponent(probe); }),
+      blob: await load((f) => { f.src = URL.createObjectURL(new Blob([probe], { type: 'text/html' })); }),
+      sameOrigin: await load((f) => { f.srcdoc = probe; }),
+      sandboxed: await load((f) => { f.setAttribute('sandbox', 'allow-scripts'); f.srcdoc = '<script>parent.postMessage("shown", "*")<' + '/script>'; })
+    };`);
+  const leaked = (v) => typeof v === 'object' && /YWJjZGVm/.test(v.probe);
+  for (const kind of ['data', 'blob', 'sameOrigin']) {
+    assert.ok(!leaked(frames[kind]), kind + ' frame read the file: ' + JSON.stringify(frames[kind]));
+  }
+  assert.equal(frames.data, 'no answer', 'a data: frame does not load');
+  assert.equal(frames.blob, 'no answer', 'a blob: frame does not load');
+  assert.match(frames.sameOrigin.probe, /Aufruf nur aus der eigenen Seite/);
+  assert.equal(frames.sandboxed, 'shown', 'an inline sandboxed page shows');
+
+  // The update member answers as this build does: no endpoints, no network.
+  assert.equal(await app.hook.eval('main', `try { await window.__WEMBRA__.updater.check(); return 'resolved'; } catch (e) { return e; }`),
+    'keine Update-Endpunkte eingetragen');
   await app.quit();
 };
 
