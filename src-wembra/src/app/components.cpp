@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <memory>
 
 #include "app/application.h"
@@ -166,13 +165,10 @@ void dialog_call(App& app, ShellWindow& window, bool save, const DialogOptions& 
   gtk_file_chooser_set_select_multiple(fc, multiple);
   add_filters(fc, options.filters);
   // The documents folder, not the working folder, unless the page names one.
-  std::string folder = documents_folder();
-  if (options.default_path && !options.default_path->empty() && (*options.default_path)[0] == '/') {
-    const std::string given = *options.default_path;
-    const std::string parent = given.substr(0, std::max<std::size_t>(1, given.rfind('/')));
-    if (g_file_test(given.c_str(), G_FILE_TEST_IS_DIR)) folder = given;
-    else if (g_file_test(parent.c_str(), G_FILE_TEST_IS_DIR)) folder = parent;
-  }
+  const std::string folder =
+      dialog_start_folder(options.default_path, documents_folder(), [](const std::string& p) {
+        return g_file_test(p.c_str(), G_FILE_TEST_IS_DIR) != FALSE;
+      });
   gtk_file_chooser_set_current_folder(fc, folder.c_str());
   if (save) {
     gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);

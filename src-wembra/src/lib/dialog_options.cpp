@@ -79,6 +79,17 @@ Result<DialogOptions> read_dialog_options(const std::string& command, const json
   return R::success(out);
 }
 
+std::string dialog_start_folder(const std::optional<std::string>& default_path,
+                                const std::string& documents,
+                                const std::function<bool(const std::string&)>& is_folder) {
+  if (!default_path || default_path->empty() || (*default_path)[0] != '/') return documents;
+  const std::string& given = *default_path;
+  if (is_folder(given)) return given;
+  const auto slash = given.rfind('/');
+  const std::string parent = slash == 0 ? "/" : given.substr(0, slash);
+  return is_folder(parent) ? parent : documents;
+}
+
 std::string with_filter_extension(const std::string& path, const std::vector<FileFilter>& filters) {
   if (filters.size() != 1 || filters[0].extensions.size() != 1) return {};
   const std::string& ext = filters[0].extensions[0];

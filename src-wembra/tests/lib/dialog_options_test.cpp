@@ -46,6 +46,22 @@ TEST(DialogOptions, ReadsWhatThePageSends) {
   EXPECT_TRUE(read_dialog_options("plugin:dialog|open", json::parse(R"({"options":{"multiple":true}})")).value().multiple);
 }
 
+TEST(DialogOptions, DialogsStartInTheDocumentsFolderUnlessThePageNamesOne) {
+  const auto is_folder = [](const std::string& p) { return p == "/home/k/Modelle" || p == "/"; };
+  const std::pair<std::optional<std::string>, std::string> rows[] = {
+      {std::nullopt, "/home/k/Dokumente"},
+      {"teil.stl", "/home/k/Dokumente"},  // a bare name, as the page sends it
+      {"", "/home/k/Dokumente"},
+      {"/home/k/Modelle", "/home/k/Modelle"},
+      {"/home/k/Modelle/teil.stl", "/home/k/Modelle"},
+      {"/weg/teil.stl", "/home/k/Dokumente"},  // a folder that is not there
+      {"/teil.stl", "/"},
+  };
+  for (const auto& [given, folder] : rows) {
+    EXPECT_EQ(dialog_start_folder(given, "/home/k/Dokumente", is_folder), folder) << given.value_or("(none)");
+  }
+}
+
 TEST(DialogOptions, SaveAnswerGetsTheSingleFiltersExtension) {
   const std::vector<FileFilter> stl{{"STL-Datei", {"stl"}}};
   const std::vector<FileFilter> two{{"A", {"stl"}}, {"B", {"obj"}}};
