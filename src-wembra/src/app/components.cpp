@@ -64,12 +64,12 @@ std::optional<json> preset(App& app) {
 // Frees what a dialog carries with the dialog, answered or not.
 template <class T>
 void carry(GObject* dialog, T* data) {
-  g_object_set_data_full(dialog, "vexa3d-pending", data,
+  g_object_set_data_full(dialog, kDialogPendingKey, data,
                          [](gpointer p) { delete static_cast<T*>(p); });
 }
 template <class T>
 std::unique_ptr<T> take_carried(GObject* dialog) {
-  return std::unique_ptr<T>(static_cast<T*>(g_object_steal_data(dialog, "vexa3d-pending")));
+  return std::unique_ptr<T>(static_cast<T*>(g_object_steal_data(dialog, kDialogPendingKey)));
 }
 
 // Asks before a file is replaced that the user did not name exactly.

@@ -196,6 +196,8 @@ void ShellWindow::settle_calls() {
   auto dialogs = std::move(dialogs_);
   dialogs_.clear();
   for (GObject* d : dialogs) {
+    // Freed first, so that a response raised while closing finds nothing.
+    g_object_set_data(d, kDialogPendingKey, nullptr);
     if (GTK_IS_NATIVE_DIALOG(d)) gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(d));
     else if (GTK_IS_WIDGET(d)) gtk_widget_destroy(GTK_WIDGET(d));
     g_object_unref(d);

@@ -21,6 +21,10 @@ struct PageCall;
 // Page calls not answered yet, over all windows (for the test hook).
 long unanswered_page_calls();
 
+// Object data under which a dialog carries what its answer needs; freed with
+// the dialog, answered or not.
+inline constexpr const char* kDialogPendingKey = "vexa3d-pending";
+
 class ShellWindow : public WindowOps {
  public:
   ShellWindow(App& app, const WindowSettings& wanted);

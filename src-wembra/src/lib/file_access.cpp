@@ -292,7 +292,13 @@ FileAccess::Replaced FileAccess::replace(const std::string& window, const std::s
     out.error = err;
     return out;
   };
-  if (had_old && fchmod(fd, mode) != 0) return fail(errno);
+  if (had_old) {
+    // Owner and group carry over where the process may set them (else the
+    // file is the saving user's, as a new one would be); the mode comes
+    // after, since a change of owner clears set-id bits.
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) (void)!fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    if (fchmod(fd, mode) != 0) return fail(errno);
+  }
   if (!write_all(fd, bytes)) return fail(errno);
   if (fsync(fd) != 0) return fail(errno);
   const int closed = close(fd);
