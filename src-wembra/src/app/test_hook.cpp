@@ -64,6 +64,15 @@ void handle(Connection* c, const std::string& line) {
     app.preset_answers().push_back(json::parse(rest(), nullptr, false));
     return send(c, true);
   }
+  if (cmd == "screen") {
+    // The whole display, dialogs included.
+    GdkWindow* root = gdk_get_default_root_window();
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root),
+                                                 gdk_window_get_height(root));
+    const bool saved = shot && gdk_pixbuf_save(shot, rest().c_str(), "png", nullptr, nullptr);
+    if (shot) g_object_unref(shot);
+    return send(c, saved ? json(true) : json{{"error", "png"}});
+  }
   if (cmd == "quit") {
     send(c, true);
     g_application_quit(G_APPLICATION(app.gtk_app()));
