@@ -259,7 +259,11 @@ TEST_F(RunCliTest, ChildGetsDefaultSigpipeAndNoInheritedFiles) {
   sigaction(SIGPIPE, &ignore, &old);  // as the shell process does
   const int leaked = open("/dev/null", O_RDONLY);  // not close-on-exec
   ASSERT_GE(leaked, 3);
-  tool("cat >/dev/null; grep -E '^Sig(Ign|Blk)' /proc/$$/status; ls /proc/$$/fd | tr '\\n' ' '");
+  // Read by the shell itself, and listed without a pipe: while it waits for
+  // a child the shell blocks signals, and a pipeline's ends are its own
+  // descriptors for a moment, which a child would see.
+  tool("cat >/dev/null; while read -r l; do case $l in SigIgn*|SigBlk*) echo \"$l\";; esac; done "
+       "</proc/$$/status; ls /proc/$$/fd >\"$0.fds\"; tr '\\n' ' ' <\"$0.fds\"");
   const auto r = run("build", "{}");
   sigaction(SIGPIPE, &old, nullptr);
   close(leaked);
