@@ -268,8 +268,9 @@ Result<std::string> run_cli(const ToolLocation& where, const std::string& op,
     }
     if (out_buf.size() + err_buf.size() > limits.output_limit) {
       child.kill_and_reap();
-      return R::failure("manivexa-cli " + op + " abgebrochen: mehr als " +
-                        std::to_string(limits.output_limit) + " Bytes Ausgabe");
+      // In the form of the time limit's answer.
+      return R::failure("manivexa-cli Ausgabelimit: " + op + " nach " +
+                        std::to_string(limits.output_limit) + " Bytes abgebrochen");
     }
 
     pollfd fds[3];

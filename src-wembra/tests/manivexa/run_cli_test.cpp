@@ -184,7 +184,7 @@ TEST_F(RunCliTest, EndsEarlyWhenTheToolStopsListening) {
 TEST_F(RunCliTest, OutputBeyondTheLimitEndsTheRun) {
   limits.output_limit = 1 << 20;
   const std::string pid_file = res / "pid";
-  const std::string too_much = "manivexa-cli build abgebrochen: mehr als 1048576 Bytes Ausgabe";
+  const std::string too_much = "manivexa-cli Ausgabelimit: build nach 1048576 Bytes abgebrochen";
   struct Row {
     const char* what;
     std::string body;
