@@ -112,18 +112,55 @@ function assemble(layout, appDir) {
   return parts.join('\n') + '\n';
 }
 
-// Empties dir except the kept relative paths (and the folders leading to them).
-function wipe(dir, keep, rel) {
-  for (const name of fs.readdirSync(dir)) {
-    const r = rel ? rel + '/' + name : name;
-    const full = path.join(dir, name);
-    if (keep.includes(r)) continue;
-    if (keep.some((k) => k.startsWith(r + '/')) && fs.statSync(full).isDirectory()) {
-      wipe(full, keep, r);
-      continue;
-    }
-    fs.rmSync(full, { recursive: true, force: true });
+// Relative paths of the files under dir.
+function filesUnder(dir, rel, out) {
+  out = out || [];
+  for (const e of fs.readdirSync(path.join(dir, rel || ''), { withFileTypes: true })) {
+    const r = rel ? rel + '/' + e.name : e.name;
+    if (e.isDirectory()) filesUnder(dir, r, out);
+    else out.push(r);
   }
+  return out;
+}
+
+function sameContent(a, b) {
+  const sa = fs.statSync(a);
+  const sb = fs.statSync(b, { throwIfNoEntry: false });
+  return !!sb && sb.isFile() && sa.size === sb.size && fs.readFileSync(a).equals(fs.readFileSync(b));
+}
+
+// Moves the staged page into dir file by file, replacing only files whose
+// content changed, and removes what the build no longer makes (except the
+// kept paths). Unchanged files keep their times, so nothing built from the
+// page is rebuilt.
+function syncInto(stage, dir, keep) {
+  const made = new Set(filesUnder(stage));
+  for (const rel of made) {
+    const from = path.join(stage, rel);
+    const to = path.join(dir, rel);
+    if (sameContent(from, to)) continue;
+    const there = fs.statSync(to, { throwIfNoEntry: false });
+    if (there && !there.isFile()) fs.rmSync(to, { recursive: true, force: true });
+    fs.mkdirSync(path.dirname(to), { recursive: true });
+    fs.renameSync(from, to);
+  }
+  const kept = (r) => keep.some((k) => r === k || r.startsWith(k + '/'));
+  const leadsToKept = (r) => keep.some((k) => k.startsWith(r + '/'));
+  const madeDirs = new Set();
+  for (const rel of made) {
+    for (let i = rel.indexOf('/'); i >= 0; i = rel.indexOf('/', i + 1)) madeDirs.add(rel.slice(0, i));
+  }
+  (function prune(rel) {
+    for (const e of fs.readdirSync(path.join(dir, rel || ''), { withFileTypes: true })) {
+      const r = rel ? rel + '/' + e.name : e.name;
+      if (kept(r) || made.has(r)) continue;
+      if (e.isDirectory() && (madeDirs.has(r) || leadsToKept(r))) {
+        prune(r);
+        continue;
+      }
+      fs.rmSync(path.join(dir, r), { recursive: true, force: true });
+    }
+  })('');
 }
 
 function build(outDir, layout, appDir) {
@@ -132,20 +169,25 @@ function build(outDir, layout, appDir) {
   outDir = outDir || path.join(appDir, 'brivo');
   const html = assemble(layout, appDir);
   fs.mkdirSync(outDir, { recursive: true });
-  wipe(outDir, (layout.keep || []).concat(['index.html']), '');
-  // Unchanged output keeps its time, so nothing built from it is rebuilt.
-  const index = path.join(outDir, 'index.html');
-  if (!fs.existsSync(index) || fs.readFileSync(index, 'utf8') !== html) fs.writeFileSync(index, html);
-  for (const f of layout.addonFolders || []) {
-    fs.cpSync(path.join(appDir, f.from), path.join(outDir, 'addons', f.name), { recursive: true, preserveTimestamps: true });
-  }
-  for (const g of layout.generators || []) {
-    require(path.join(appDir, g))({ appDir, outDir });
+  // Everything is made in a staging folder beside the page first (so that
+  // moving a file in is a rename), then synced into it.
+  const stage = fs.mkdtempSync(path.join(path.dirname(outDir), '.' + path.basename(outDir) + '-build-'));
+  try {
+    fs.writeFileSync(path.join(stage, 'index.html'), html);
+    for (const f of layout.addonFolders || []) {
+      fs.cpSync(path.join(appDir, f.from), path.join(stage, 'addons', f.name), { recursive: true, preserveTimestamps: true });
+    }
+    for (const g of layout.generators || []) {
+      require(path.join(appDir, g))({ appDir, outDir: stage });
+    }
+    syncInto(stage, outDir, layout.keep || []);
+  } finally {
+    fs.rmSync(stage, { recursive: true, force: true });
   }
   return { outDir, bytes: Buffer.byteLength(html) };
 }
 
-module.exports = { assemble, build, escapeInline, scriptPart, wipe, TEMPLATE_ASSIGNMENT };
+module.exports = { assemble, build, escapeInline, scriptPart, syncInto, TEMPLATE_ASSIGNMENT };
 
 if (require.main === module) {
   try {

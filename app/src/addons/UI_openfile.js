@@ -136,13 +136,15 @@
     }
     var load = v.template.load;
     var wrapped = function (callback) {
-      var items = queue.splice(0, queue.length);
+      // Entries after the chosen one stay queued and open once booted.
       var chosen = null;
-      for (var i = 0; i < items.length && !chosen; i++) {
-        var r = parse(items[i].name, items[i].text);
+      while (queue.length && !chosen) {
+        var item = queue.shift();
+        var r = parse(item.name, item.text);
         if (r.doc) chosen = r.doc;
-        else root.alert(q(items[i].name) + ' ist keine gültige LUMO-Datei (keine Objektliste).');
+        else root.alert(q(item.name) + ' ist keine gültige LUMO-Datei (keine Objektliste).');
       }
+      if (!queue.length) firstQueued = 0;
       if (!chosen) {
         return load.call(v.template, function (start) {
           if (typeof callback === 'function') callback(start);

@@ -156,6 +156,33 @@ test('an unchanged rebuild leaves the page file untouched', () => {
   assert.equal(fs.readFileSync(index, 'utf8'), html);
 });
 
+test('an unchanged rebuild writes no file, and a changed one only what changed', () => {
+  const wasm = fs.mkdtempSync(path.join(os.tmpdir(), 'wasm-'));
+  fs.writeFileSync(path.join(wasm, 'manivexa.js'), 'export default 1;');
+  fs.writeFileSync(path.join(wasm, 'manivexa.wasm'), 'one');
+  const out = fs.mkdtempSync(path.join(os.tmpdir(), 'brivo-'));
+  withWasmDir(wasm, () => build(out));
+  const old = new Date(2000, 0, 1);
+  const walk = (d, rel = '') => fs.readdirSync(path.join(d, rel), { withFileTypes: true })
+    .flatMap((e) => e.isDirectory() ? walk(d, rel + e.name + '/') : [rel + e.name]).sort();
+  const files = walk(out);
+  assert.ok(files.length > 10 && files.includes('addons/LANG_switch/de-de/basis.json'), files.join(' '));
+  for (const f of files) {
+    if (!f.startsWith('addons/CSG_manivexainapp/js/manivexa.')) fs.utimesSync(path.join(out, f), old, old);
+  }
+  const times = () => Object.fromEntries(walk(out).map((f) => [f, fs.statSync(path.join(out, f)).mtimeMs]));
+  const before = times();
+  withWasmDir(wasm, () => build(out));
+  assert.deepEqual(times(), before);
+  assert.deepEqual(fs.readdirSync(path.dirname(out)).filter((n) => n.startsWith('.' + path.basename(out))), [], 'no staging folder stays behind');
+  // A changed engine file is replaced; the rest keeps its time.
+  fs.writeFileSync(path.join(wasm, 'manivexa.wasm'), 'two!');
+  withWasmDir(wasm, () => build(out));
+  const after = times();
+  const changed = Object.keys(after).filter((f) => after[f] !== before[f]);
+  assert.deepEqual(changed, ['addons/CSG_manivexainapp/js/manivexa.wasm']);
+});
+
 test('the worker scripts run one after another in a bare worker-like context', () => {
   // The evaluator worker joins these scripts' texts; absent ones are empty.
   const order = ['csg-1', 'csg-2-formats', 'stl-parser', 'vexa-utils', 'polygon-clipping', 'opentype', 'engrave', 'vexa-csg', 'parameter'];

@@ -13,17 +13,6 @@
 
 namespace vexa3d {
 
-void on_main_thread(std::function<void()> fn) {
-  auto* boxed = new std::function<void()>(std::move(fn));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-}
-
 App::App(GtkApplication* gtk_app, AppContext context, std::vector<std::string> argv)
     : gtk_app_(gtk_app),
       context_(std::move(context)),
@@ -92,9 +81,10 @@ ShellWindow* App::create_window(const WindowSettings& wanted, std::string* error
 void App::window_closed(ShellWindow* w) {
   auto it = windows_.find(w->label());
   if (it == windows_.end() || it->second.get() != w) return;
-  // Freed after the destroy signal has run to its end.
+  // Freed after the destroy signal has run to its end; its grants go now.
   ShellWindow* released = it->second.release();
   windows_.erase(it);
+  files_.drop_window(w->label());
   g_idle_add(
       [](gpointer p) -> gboolean {
         delete static_cast<ShellWindow*>(p);

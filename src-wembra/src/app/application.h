@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app_context.h"
+#include "app/main_thread.h"
 #include "app/shell_window.h"
 #include "documents/open_files.h"
 #include "lib/blocking_pool.h"
@@ -76,6 +77,7 @@ class App : public ShellHost, public WindowHost, public SetupSteps {
   FileAccess& files() { return files_; }
   BlockingPool& pool() { return pool_; }
   WebKitWebContext* web_context() const { return web_context_; }
+  const UpdaterSettings& updater_settings() const { return context_.updater; }
 
  private:
   void plugin_call(ShellWindow& window, const std::string& command, const nlohmann::json& args,
@@ -97,7 +99,5 @@ class App : public ShellHost, public WindowHost, public SetupSteps {
   std::vector<std::string> shown_alerts_;
 };
 
-// Moves `fn` onto the main loop (runs at once when called there).
-void on_main_thread(std::function<void()> fn);
 
 }  // namespace vexa3d

@@ -9,9 +9,13 @@
 
 #include "app/application.h"
 #include "lib/arguments.h"
+#include "lib/dialog_options.h"
+#include "lib/download_folder.h"
+#include "lib/file_chunks.h"
 #include "text/base64.h"
 #include "text/os_error.h"
 #include "text/path_text.h"
+#include "update/update_check.h"
 
 namespace vexa3d {
 
@@ -19,28 +23,14 @@ namespace {
 
 using nlohmann::json;
 
-std::string lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
-bool ends_with_ci(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && lower(s.substr(s.size() - tail.size())) == lower(tail);
-}
-
-void add_filters(GtkFileChooser* chooser, const json& filters) {
-  if (!filters.is_array()) return;
+void add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters) {
   for (const auto& f : filters) {
-    if (!f.is_object() || !f.contains("extensions") || !f["extensions"].is_array()) continue;
     GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, f.value("name", std::string()).c_str());
-    for (const auto& ext : f["extensions"]) {
-      if (!ext.is_string()) continue;
+    gtk_file_filter_set_name(filter, f.name.c_str());
+    for (const auto& ext : f.extensions) {
       // Patterns are case-sensitive; match any case of the extension.
       std::string pattern = "*.";
-      for (char c : ext.get<std::string>()) {
+      for (char c : ext) {
         const char lo = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         const char up = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         pattern += lo == up ? std::string(1, c) : std::string("[") + lo + up + "]";
@@ -49,6 +39,17 @@ void add_filters(GtkFileChooser* chooser, const json& filters) {
     }
     gtk_file_chooser_add_filter(chooser, filter);
   }
+}
+
+// The page waits this long for a save dialog, then writes to the download
+// folder instead; a later answer must not grant anything.
+constexpr gint64 kSaveDialogWaitUs = 180 * G_USEC_PER_SEC;
+
+// Where the dialogs start: the user's documents folder, else the home folder.
+std::string documents_folder() {
+  const char* d = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+  if (d && d[0] == '/' && g_file_test(d, G_FILE_TEST_IS_DIR)) return d;
+  return g_get_home_dir();
 }
 
 // The next preset answer of the test hook, if any.
@@ -60,6 +61,17 @@ std::optional<json> preset(App& app) {
   return v;
 }
 
+// Frees what a dialog carries with the dialog, answered or not.
+template <class T>
+void carry(GObject* dialog, T* data) {
+  g_object_set_data_full(dialog, kDialogPendingKey, data,
+                         [](gpointer p) { delete static_cast<T*>(p); });
+}
+template <class T>
+std::unique_ptr<T> take_carried(GObject* dialog) {
+  return std::unique_ptr<T>(static_cast<T*>(g_object_steal_data(dialog, kDialogPendingKey)));
+}
+
 // Asks before a file is replaced that the user did not name exactly.
 void confirm_replace(App& app, ShellWindow& window, const std::string& path,
                      std::function<void(bool)> then) {
@@ -68,25 +80,37 @@ void confirm_replace(App& app, ShellWindow& window, const std::string& path,
     return;
   }
   const std::string name = last_component(path).value_or(path);
-  GtkWidget* d = gtk_message_dialog_new(window.gtk_window(), GTK_DIALOG_MODAL,
-                                        GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO,
-                                        "\u201E%s\u201C gibt es schon. Ersetzen?", name.c_str());
-  auto* cb = new std::function<void(bool)>(std::move(then));
-  g_signal_connect(d, "response", G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer p) {
-                     std::unique_ptr<std::function<void(bool)>> f(
-                         static_cast<std::function<void(bool)>*>(p));
+  GtkWidget* d = gtk_message_dialog_new(
+      window.gtk_window(), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO, "\u201E%s\u201C gibt es schon. Ersetzen?",
+      name.c_str());
+  struct Pending {
+    ShellWindow* window;
+    std::function<void(bool)> then;
+  };
+  g_object_ref(d);
+  window.keep_dialog(G_OBJECT(d));
+  carry(G_OBJECT(d), new Pending{&window, std::move(then)});
+  g_signal_connect(d, "response", G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer) {
+                     auto p = take_carried<Pending>(G_OBJECT(dialog));
+                     if (!p) return;
+                     p->window->forget_dialog(G_OBJECT(dialog));
                      gtk_widget_destroy(GTK_WIDGET(dialog));
-                     (*f)(response == GTK_RESPONSE_YES);
+                     g_object_unref(dialog);
+                     p->then(response == GTK_RESPONSE_YES);
                    }),
-                   cb);
+                   nullptr);
   gtk_widget_show(d);
 }
 
-void finish_save(App& app, ShellWindow& window, std::string path, const json& filters,
-                 Responder respond) {
+void finish_save(App& app, ShellWindow& window, std::string path,
+                 const std::vector<FileFilter>& filters, Responder respond) {
   const std::string extended = with_filter_extension(path, filters);
-  auto grant = [&app, respond](const std::string& p) {
-    app.files().grant_write(p);
+  const std::string label = window.label();
+  auto grant = [&app, label, respond](const std::string& p) {
+    // Only for a window that is still there: grants go with their window.
+    if (!app.window(label)) return respond(Reply::resolve(nullptr));
+    app.files().grant_write(label, p);
     respond(Reply::resolve(p));
   };
   if (extended.empty()) {
@@ -104,50 +128,68 @@ void finish_save(App& app, ShellWindow& window, std::string path, const json& fi
   });
 }
 
-void dialog_call(App& app, ShellWindow& window, bool save, const json& options,
+void dialog_call(App& app, ShellWindow& window, bool save, const DialogOptions& options,
                  Responder respond) {
-  const json filters = options.value("filters", json::array());
+  const std::string label = window.label();
   if (auto answer = preset(app)) {
     if (answer->is_object() && answer->contains("error")) {
-      respond(Reply::reject(answer->value("error", std::string())));
+      const json& e = (*answer)["error"];
+      respond(Reply::reject(e.is_string() ? e.get<std::string>() : e.dump()));
+    } else if (save && answer->is_object() && answer->contains("path") &&
+               (*answer)["path"].is_string()) {
+      // The test's answer given a number of seconds after the dialog showed.
+      const json& after = (*answer)["afterSeconds"];
+      const gint64 waited = after.is_number() ? static_cast<gint64>(after.get<double>() * G_USEC_PER_SEC) : 0;
+      if (waited > kSaveDialogWaitUs) return respond(Reply::resolve(nullptr));
+      finish_save(app, window, (*answer)["path"].get<std::string>(), options.filters,
+                  std::move(respond));
     } else if (save && answer->is_string()) {
-      finish_save(app, window, answer->get<std::string>(), filters, std::move(respond));
+      finish_save(app, window, answer->get<std::string>(), options.filters, std::move(respond));
     } else {
-      if (answer->is_string()) app.files().grant_read(answer->get<std::string>());
+      if (answer->is_string()) app.files().grant_read(label, answer->get<std::string>());
       if (answer->is_array()) {
         for (const auto& p : *answer) {
-          if (p.is_string()) app.files().grant_read(p.get<std::string>());
+          if (p.is_string()) app.files().grant_read(label, p.get<std::string>());
         }
       }
       respond(Reply::resolve(*answer));
     }
     return;
   }
-  const bool multiple = !save && options.value("multiple", false);
+  const bool multiple = !save && options.multiple;
+  // Title and buttons are GTK's own, in the desktop's language.
   GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-      save ? "Speichern" : "Öffnen", window.gtk_window(),
-      save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
-      save ? "_Speichern" : "_Öffnen", "_Abbrechen");
+      nullptr, window.gtk_window(),
+      save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
   GtkFileChooser* fc = GTK_FILE_CHOOSER(chooser);
   gtk_file_chooser_set_select_multiple(fc, multiple);
-  add_filters(fc, filters);
+  add_filters(fc, options.filters);
+  // The documents folder, not the working folder, unless the page names one.
+  const std::string folder =
+      dialog_start_folder(options.default_path, documents_folder(), [](const std::string& p) {
+        return g_file_test(p.c_str(), G_FILE_TEST_IS_DIR) != FALSE;
+      });
+  gtk_file_chooser_set_current_folder(fc, folder.c_str());
   if (save) {
     gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
-    const auto name = last_component(options.value("defaultPath", std::string()));
+    const auto name = last_component(options.default_path.value_or(""));
     if (name) gtk_file_chooser_set_current_name(fc, name->c_str());
   }
   struct Pending {
     App* app;
-    ShellWindow* window;
     std::string label;
     bool save;
     bool multiple;
-    json filters;
+    std::vector<FileFilter> filters;
+    gint64 shown_at;
     Responder respond;
   };
-  auto* p = new Pending{&app, &window, window.label(), save, multiple, filters, std::move(respond)};
-  g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer data) {
-                     std::unique_ptr<Pending> p(static_cast<Pending*>(data));
+  window.keep_dialog(G_OBJECT(chooser));
+  carry(G_OBJECT(chooser), new Pending{&app, label, save, multiple, options.filters,
+                                       g_get_monotonic_time(), std::move(respond)});
+  g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer) {
+                     auto p = take_carried<Pending>(G_OBJECT(d));
+                     if (!p) return;
                      std::vector<std::string> paths;
                      if (response == GTK_RESPONSE_ACCEPT) {
                        GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
@@ -157,34 +199,30 @@ void dialog_call(App& app, ShellWindow& window, bool save, const json& options,
                        }
                        g_slist_free(files);
                      }
+                     ShellWindow* w = p->app->window(p->label);
+                     if (w) w->forget_dialog(G_OBJECT(d));
                      g_object_unref(d);
-                     if (paths.empty()) {
+                     // Nothing for a window that is gone, nor after the page
+                     // stopped waiting for a save target.
+                     const bool late = p->save && g_get_monotonic_time() - p->shown_at > kSaveDialogWaitUs;
+                     if (paths.empty() || !w || late) {
                        p->respond(Reply::resolve(nullptr));
                        return;
                      }
                      if (p->save) {
-                       // The window may have closed while the dialog was open.
-                       ShellWindow* w = p->app->window(p->label);
-                       if (!w) {
-                         p->app->files().grant_write(paths[0]);
-                         p->respond(Reply::resolve(paths[0]));
-                         return;
-                       }
                        finish_save(*p->app, *w, paths[0], p->filters, p->respond);
                        return;
                      }
-                     for (const auto& path : paths) p->app->files().grant_read(path);
+                     for (const auto& path : paths) p->app->files().grant_read(p->label, path);
                      if (p->multiple) p->respond(Reply::resolve(paths));
                      else p->respond(Reply::resolve(paths[0]));
                    }),
-                   p);
+                   nullptr);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 
 std::string download_dir() {
-  const char* d = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-  if (d && d[0] == '/') return d;
-  return std::string(g_get_home_dir()) + "/Downloads";
+  return download_folder(g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD), g_get_home_dir());
 }
 
 Result<Nothing> write_all(int fd, const std::string& bytes) {
@@ -198,15 +236,16 @@ Result<Nothing> write_all(int fd, const std::string& bytes) {
   return Result<Nothing>::success({});
 }
 
-Reply read_file(const FileAccess& files, const std::string& path) {
-  const auto opened = files.open_read(path, O_NONBLOCK);
-  if (opened.refused) return Reply::reject(*opened.refused);
+Reply read_file(const FileAccess& files, const std::string& window, const std::string& path) {
   const std::string failed = "Datei nicht lesbar (" + path + "): ";
+  const auto opened = files.open_read(window, path);
+  if (opened.refused) return Reply::reject(*opened.refused);
+  if (opened.not_regular) return Reply::reject(failed + kNotRegular);
   if (opened.fd < 0) return Reply::reject(failed + os_error_text(opened.error));
   struct stat st;
   if (fstat(opened.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(opened.fd);
-    return Reply::reject(failed + "keine normale Datei");
+    return Reply::reject(failed + kNotRegular);
   }
   std::string bytes;
   char buf[65536];
@@ -228,63 +267,65 @@ Reply read_file(const FileAccess& files, const std::string& path) {
   return Reply::resolve(base64_encode(bytes));
 }
 
-Reply write_file(const FileAccess& files, const std::string& path, const std::string& b64,
-                 const std::string& base_dir) {
+Reply write_file(const FileAccess& files, const std::string& window, const std::string& path,
+                 const std::string& b64, const std::string& base_dir) {
   auto decoded = base64_decode_strict(b64);
   if (!decoded.ok) return Reply::reject("Base64-Decoding fehlgeschlagen: " + decoded.reason);
   const std::string failed = "Datei nicht schreibbar (" + path + "): ";
-  int fd = -1;
-  if (base_dir == "Download") {
-    // Only a new file directly in the download folder; nothing there is replaced.
-    if (path.empty() || path == "." || path == ".." || path.find('/') != std::string::npos ||
-        path.find('\0') != std::string::npos) {
-      return Reply::reject("Ungueltiger Dateiname fuer den Download-Ordner: " + path);
-    }
-    const std::string dir = download_dir();
-    g_mkdir_with_parents(dir.c_str(), 0755);
-    fd = open((dir + "/" + path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-              0666);
-    if (fd < 0 && errno == EEXIST) {
-      return Reply::reject("Im Download-Ordner gibt es " + path + " schon");
-    }
-    if (fd < 0) return Reply::reject(failed + os_error_text(errno));
-  } else if (base_dir.empty()) {
-    const auto opened = files.open_write(path, true);
-    if (opened.refused) return Reply::reject(*opened.refused);
-    if (opened.fd < 0) return Reply::reject(failed + os_error_text(opened.error));
-    fd = opened.fd;
-  } else {
-    return Reply::reject("Basisordner nicht unterstuetzt: " + base_dir);
+  if (base_dir.empty()) {
+    // A failed write leaves the old file as it was.
+    const auto replaced = files.replace(window, path, decoded.bytes);
+    if (replaced.refused) return Reply::reject(*replaced.refused);
+    if (replaced.not_regular) return Reply::reject(failed + kNotRegular);
+    if (replaced.error) return Reply::reject(failed + os_error_text(replaced.error));
+    return Reply::resolve(nullptr);
   }
+  if (base_dir != "Download") return Reply::reject("Basisordner nicht unterstuetzt: " + base_dir);
+  // Only a new, visible file directly in the download folder; nothing there
+  // is replaced.
+  if (auto refused = download_name_refusal(path)) return Reply::reject(*refused);
+  const std::string dir = download_dir();
+  g_mkdir_with_parents(dir.c_str(), 0755);
+  const int fd = open((dir + "/" + path).c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == EEXIST) return Reply::reject("Im Download-Ordner gibt es " + path + " schon");
+  if (fd < 0) return Reply::reject(failed + os_error_text(errno));
   auto written = write_all(fd, decoded.bytes);
-  close(fd);
-  if (!written.ok()) return Reply::reject(failed + written.error());
+  const int closed = close(fd);
+  if (written.ok() && closed != 0) written = Result<Nothing>::failure(os_error_text(errno));
+  if (!written.ok()) {
+    // No half file stays behind under the user's name.
+    unlink((dir + "/" + path).c_str());
+    return Reply::reject(failed + written.error());
+  }
   return Reply::resolve(nullptr);
 }
 
 }  // namespace
 
-std::string with_filter_extension(const std::string& path, const json& filters) {
-  if (!filters.is_array() || filters.size() != 1) return {};
-  const json& f = filters[0];
-  if (!f.is_object() || !f.contains("extensions") || !f["extensions"].is_array() ||
-      f["extensions"].size() != 1 || !f["extensions"][0].is_string()) {
-    return {};
-  }
-  const std::string ext = f["extensions"][0].get<std::string>();
-  if (ext.empty() || path.empty() || ends_with_ci(path, "." + ext)) return {};
-  return path + "." + ext;
-}
-
 void call_component(App& app, ShellWindow& window, const std::string& name, const json& args,
                     Responder respond) {
   const Arguments a("plugin:" + name, args);
-  const json options =
-      args.is_object() && args.contains("options") && args["options"].is_object()
-          ? args["options"]
-          : json::object();
   if (name == "dialog|open" || name == "dialog|save") {
-    dialog_call(app, window, name == "dialog|save", options, std::move(respond));
+    auto options = read_dialog_options("plugin:" + name, args);
+    if (!options.ok()) return respond(Reply::reject(options.error()));
+    dialog_call(app, window, name == "dialog|save", options.value(), std::move(respond));
+    return;
+  }
+  if (name == "updater|check") {
+    // This build lists no endpoints: the updater cannot be made, and nothing
+    // is contacted.
+    auto updater = make_updater(app.updater_settings());
+    if (!updater.ok()) return respond(Reply::reject(updater.error()));
+    auto reply = std::make_shared<Reply>();
+    app.pool().submit(
+        [reply, u = updater.value()] {
+          auto offered = u->check();
+          *reply = offered.ok() ? Reply::resolve(offered.value()) : Reply::reject(offered.error());
+        },
+        [reply, respond](BlockingPool::Outcome o) {
+          respond(o.completed ? *reply : Reply::reject("Task-Fehler: " + o.failure));
+        });
     return;
   }
   if (name == "fs|read_file") {
@@ -292,7 +333,9 @@ void call_component(App& app, ShellWindow& window, const std::string& name, cons
     if (!path.ok()) return respond(Reply::reject(path.error()));
     const FileAccess& files = app.files();
     auto reply = std::make_shared<Reply>();
-    app.pool().submit([reply, &files, p = path.value()] { *reply = read_file(files, p); },
+    app.pool().submit([reply, &files, w = window.label(), p = path.value()] {
+                        *reply = read_file(files, w, p);
+                      },
                       [reply, respond](BlockingPool::Outcome o) {
                         respond(o.completed ? *reply : Reply::reject("Task-Fehler: " + o.failure));
                       });
@@ -303,14 +346,17 @@ void call_component(App& app, ShellWindow& window, const std::string& name, cons
     if (!path.ok()) return respond(Reply::reject(path.error()));
     auto data = a.string("data");
     if (!data.ok()) return respond(Reply::reject(data.error()));
-    const std::string base = args.is_object() && args.contains("baseDir") && args["baseDir"].is_string()
-                                 ? args["baseDir"].get<std::string>()
-                                 : "";
+    std::string base;
+    if (args.contains("baseDir") && !args["baseDir"].is_null()) {
+      auto given = a.string("baseDir");
+      if (!given.ok()) return respond(Reply::reject(given.error()));
+      base = given.value();
+    }
     const FileAccess& files = app.files();
     auto reply = std::make_shared<Reply>();
     app.pool().submit(
-        [reply, &files, p = path.value(), d = std::move(data.value()), base] {
-          *reply = write_file(files, p, d, base);
+        [reply, &files, w = window.label(), p = path.value(), d = std::move(data.value()), base] {
+          *reply = write_file(files, w, p, d, base);
         },
         [reply, respond](BlockingPool::Outcome o) {
           respond(o.completed ? *reply : Reply::reject("Task-Fehler: " + o.failure));

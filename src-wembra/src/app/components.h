@@ -14,12 +14,9 @@ class App;
 class ShellWindow;
 
 // `name` is "<component>|<command>". File access goes only to what the user
-// picked in a dialog, the cache folder, and new files in the download folder.
+// picked in one of this window's dialogs, the cache folder, and new files in
+// the download folder.
 void call_component(App& app, ShellWindow& window, const std::string& name,
                     const nlohmann::json& args, Responder respond);
-
-// The save dialog's answer with the single filter's extension appended when
-// it lacks it ("" when there is nothing to append).
-std::string with_filter_extension(const std::string& path, const nlohmann::json& filters);
 
 }  // namespace vexa3d

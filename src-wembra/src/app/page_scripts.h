@@ -1,27 +1,36 @@
 // The scripts the shell puts into every page.
 #pragma once
 
+#include <string>
+
 namespace vexa3d {
 
-// window.__WEMBRA__, injected at document start. Calls go to the shell as
-// JSON text and come back as an envelope, so a rejection is a plain string.
-// Events that arrive before anyone listens wait for the first listener.
+// window.__WEMBRA__, injected at document start into the top frame only.
+// Calls go to the shell as JSON text with the window's call token, which
+// stays inside this closure, and come back as an envelope, so a rejection is
+// a plain string. Events that arrive before anyone listens wait for the
+// first listener. "@CALL_TOKEN@" is replaced by the token as a JSON string.
 inline constexpr const char* kBridgeScript = R"JS(
 (function () {
   'use strict';
   if (window.__WEMBRA__) return;
   var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.vexa3d;
   if (!handler) return;
+  var token = @CALL_TOKEN@;
+  // Taken now, so that nothing the page or a frame replaces later sees it.
+  var post = handler.postMessage.bind(handler);
+  var stringify = JSON.stringify;
+  var parse = JSON.parse;
 
   function invoke(cmd, args) {
     var text;
     try {
-      text = JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args });
+      text = stringify({ cmd: String(cmd), args: args === undefined ? {} : args, token: token });
     } catch (e) {
       return Promise.reject('Argumente nicht als JSON darstellbar: ' + e);
     }
-    return handler.postMessage(text).then(function (reply) {
-      var envelope = JSON.parse(reply);
+    return post(text).then(function (reply) {
+      var envelope = parse(reply);
       if (envelope.ok) return envelope.value;
       throw String(envelope.error);
     });
@@ -90,6 +99,9 @@ inline constexpr const char* kBridgeScript = R"JS(
         return invoke('plugin:fs|write_file', { path: path, data: b64, baseDir: baseDir });
       }
     },
+    updater: {
+      check: function () { return invoke('plugin:updater|check', {}); }
+    },
     path: {
       BaseDirectory: BaseDirectory,
       cacheDir: function () { return invoke('plugin:path|cache_dir', {}); }
@@ -123,6 +135,14 @@ inline constexpr const char* kBridgeScript = R"JS(
   Object.defineProperty(window, '__WEMBRA__', { value: Object.freeze(bridge), configurable: false });
 })();
 )JS";
+
+// The bridge for one window, with its call token (hex, so safe as written).
+inline std::string bridge_script(const std::string& token) {
+  std::string script = kBridgeScript;
+  const std::string mark = "@CALL_TOKEN@";
+  script.replace(script.find(mark), mark.size(), "'" + token + "'");
+  return script;
+}
 
 // Evaluated at every load event: no context menu, no reload keys, and the
 // page's full-screen calls routed to the window. Safe to run more than once.

@@ -1,6 +1,12 @@
 #include "app/shell_window.h"
 
+#include <sys/random.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include <nlohmann/json.hpp>
 
@@ -18,9 +24,77 @@ bool is_own_page(const char* uri) {
   return uri && std::strncmp(uri, kOrigin, std::strlen(kOrigin)) == 0;
 }
 
+bool starts_with(const char* s, const char* head) {
+  return s && std::strncmp(s, head, std::strlen(head)) == 0;
+}
+
+std::atomic<long> unanswered{0};
+
+std::string random_token() {
+  unsigned char bytes[16] = {};
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n > 0) got += static_cast<std::size_t>(n);
+    else if (errno != EINTR) std::abort();  // no randomness: no safe bridge
+  }
+  std::string hex;
+  char buf[3];
+  for (unsigned char b : bytes) {
+    std::snprintf(buf, sizeof buf, "%02x", b);
+    hex += buf;
+  }
+  return hex;
+}
+
 }  // namespace
 
-ShellWindow::ShellWindow(App& app, const WindowSettings& wanted) : app_(app), label_(wanted.label) {
+// One call of the page, answered once on the main loop: by its command, by
+// its window going away, or, should every responder be dropped unanswered,
+// with a rejection.
+struct PageCall {
+  WebKitScriptMessageReply* reply;
+  JSCContext* js;
+  std::weak_ptr<std::set<std::shared_ptr<PageCall>>> registry;
+  bool settled = false;
+
+  PageCall(WebKitScriptMessageReply* r, JSCContext* c) : reply(r), js(c) {
+    webkit_script_message_reply_ref(reply);
+    g_object_ref(js);
+    ++unanswered;
+  }
+  ~PageCall() {
+    if (settled) return;
+    WebKitScriptMessageReply* r = reply;
+    JSCContext* c = js;
+    on_main_thread([r, c] {
+      JSCValue* v = jsc_value_new_string(c, envelope_text(Reply::reject("Aufruf ohne Antwort beendet")).c_str());
+      webkit_script_message_reply_return_value(r, v);
+      g_object_unref(v);
+      webkit_script_message_reply_unref(r);
+      g_object_unref(c);
+      --unanswered;
+    });
+  }
+
+  // Main thread only.
+  static void settle(const std::shared_ptr<PageCall>& call, const std::string& text) {
+    if (call->settled) return;
+    call->settled = true;
+    if (auto reg = call->registry.lock()) reg->erase(call);
+    JSCValue* v = jsc_value_new_string(call->js, text.c_str());
+    webkit_script_message_reply_return_value(call->reply, v);
+    g_object_unref(v);
+    webkit_script_message_reply_unref(call->reply);
+    g_object_unref(call->js);
+    --unanswered;
+  }
+};
+
+long unanswered_page_calls() { return unanswered.load(); }
+
+ShellWindow::ShellWindow(App& app, const WindowSettings& wanted)
+    : app_(app), label_(wanted.label), call_token_(random_token()) {
   window_ = GTK_WINDOW(gtk_application_window_new(app.gtk_app()));
   gtk_window_set_title(window_, wanted.title.c_str());
   gtk_window_set_default_size(window_, wanted.width, wanted.height);
@@ -28,10 +102,12 @@ ShellWindow::ShellWindow(App& app, const WindowSettings& wanted) : app_(app), la
 
   // One content manager per view: a message then knows its window.
   content_ = webkit_user_content_manager_new();
-  webkit_user_content_manager_add_script(
-      content_, webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
-                                       nullptr));
+  const std::string bridge = bridge_script(call_token_);
+  WebKitUserScript* script =
+      webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_, script);
+  webkit_user_script_unref(script);
   g_signal_connect(content_, "script-message-with-reply-received::vexa3d", G_CALLBACK(on_message),
                    this);
   webkit_user_content_manager_register_script_message_handler_with_reply(content_, "vexa3d",
@@ -39,7 +115,6 @@ ShellWindow::ShellWindow(App& app, const WindowSettings& wanted) : app_(app), la
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_webgl(settings, TRUE);
-  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, std::getenv("VEXA3D_TEST_HOOK") != nullptr);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(),
                                        "user-content-manager", content_, "settings", settings,
@@ -70,6 +145,7 @@ ShellWindow::ShellWindow(App& app, const WindowSettings& wanted) : app_(app), la
 }
 
 ShellWindow::~ShellWindow() {
+  settle_calls();
   g_signal_handlers_disconnect_by_data(content_, this);
   if (!destroyed_) {
     g_signal_handlers_disconnect_by_data(view_, this);
@@ -107,9 +183,37 @@ std::optional<std::string> ShellWindow::set_simple_fullscreen(bool enable) {
   return std::nullopt;
 }
 
+void ShellWindow::keep_dialog(GObject* dialog) { dialogs_.push_back(dialog); }
+
+void ShellWindow::forget_dialog(GObject* dialog) {
+  for (auto it = dialogs_.begin(); it != dialogs_.end(); ++it) {
+    if (*it == dialog) {
+      dialogs_.erase(it);
+      return;
+    }
+  }
+}
+
+void ShellWindow::settle_calls() {
+  // Dialogs first: what they hold is freed with them, and none answers late.
+  auto dialogs = std::move(dialogs_);
+  dialogs_.clear();
+  for (GObject* d : dialogs) {
+    // Freed first, so that a response raised while closing finds nothing.
+    g_object_set_data(d, kDialogPendingKey, nullptr);
+    if (GTK_IS_NATIVE_DIALOG(d)) gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(d));
+    else if (GTK_IS_WIDGET(d)) gtk_widget_destroy(GTK_WIDGET(d));
+    g_object_unref(d);
+  }
+  const auto calls = *open_calls_;
+  const std::string text = envelope_text(Reply::reject("Fenster " + label_ + " geschlossen"));
+  for (const auto& call : calls) PageCall::settle(call, text);
+}
+
 void ShellWindow::on_destroy(GtkWidget*, gpointer self) {
   auto* w = static_cast<ShellWindow*>(self);
   w->destroyed_ = true;
+  w->settle_calls();
   w->app_.window_closed(w);
 }
 
@@ -130,38 +234,44 @@ gboolean ShellWindow::on_message(WebKitUserContentManager*, JSCValue* message,
                                  WebKitScriptMessageReply* reply, gpointer self) {
   auto* w = static_cast<ShellWindow*>(self);
   JSCContext* js = jsc_value_get_context(message);
-  auto answer = [reply, js](const std::string& text) {
-    JSCValue* v = jsc_value_new_string(js, text.c_str());
-    webkit_script_message_reply_return_value(reply, v);
-    g_object_unref(v);
+  auto call = std::make_shared<PageCall>(reply, js);
+  call->registry = w->open_calls_;
+  w->open_calls_->insert(call);
+  auto refuse = [&call](const std::string& text) {
+    PageCall::settle(call, envelope_text(Reply::reject(text)));
   };
-  // Only the application's own page may call the shell.
+  // Only the bridge of the application's own page may call the shell.
   if (!is_own_page(webkit_web_view_get_uri(w->view_)) || !jsc_value_is_string(message)) {
-    answer(envelope_text(Reply::reject("Aufruf nur aus der eigenen Seite")));
+    refuse("Aufruf nur aus der eigenen Seite");
     return TRUE;
   }
   char* raw = jsc_value_to_string(message);
-  nlohmann::json call = nlohmann::json::parse(raw, nullptr, false);
+  nlohmann::json parsed = nlohmann::json::parse(raw, nullptr, false);
   g_free(raw);
-  if (!call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
-    answer(envelope_text(Reply::reject("ungueltiger Aufruf")));
+  if (!parsed.is_object() || !parsed.contains("token") || parsed["token"] != w->call_token_) {
+    refuse("Aufruf nur aus der eigenen Seite");
     return TRUE;
   }
-  webkit_script_message_reply_ref(reply);
-  g_object_ref(js);
+  if (!parsed.contains("cmd") || !parsed["cmd"].is_string()) {
+    refuse("ungueltiger Aufruf");
+    return TRUE;
+  }
   // Answered once, on the main loop, wherever the command finished.
-  Responder respond = [reply, js](Reply r) {
+  Responder respond = [call](Reply r) {
     auto text = std::make_shared<std::string>(envelope_text(r));
-    on_main_thread([reply, js, text] {
-      JSCValue* v = jsc_value_new_string(js, text->c_str());
-      webkit_script_message_reply_return_value(reply, v);
-      g_object_unref(v);
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(js);
-    });
+    on_main_thread([call, text] { PageCall::settle(call, *text); });
   };
-  nlohmann::json args = call.contains("args") ? call["args"] : nlohmann::json::object();
-  w->app_.page_call(*w, call["cmd"].get<std::string>(), args, std::move(respond));
+  const std::string name = parsed["cmd"].get<std::string>();
+  nlohmann::json args = parsed.contains("args") ? std::move(parsed["args"]) : nlohmann::json::object();
+  // No page call may take the application down: whatever a command throws
+  // rejects that call, and the shell goes on.
+  try {
+    w->app_.page_call(*w, name, args, respond);
+  } catch (const std::exception& e) {
+    respond(Reply::reject(std::string("Befehl ") + name + " fehlgeschlagen: " + e.what()));
+  } catch (...) {
+    respond(Reply::reject(std::string("Befehl ") + name + " fehlgeschlagen"));
+  }
   return TRUE;
 }
 
@@ -174,14 +284,29 @@ gboolean ShellWindow::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialo
 
 gboolean ShellWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                        WebKitPolicyDecisionType type, gpointer) {
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    // Frames of data: and blob: addresses would be documents of their own
+    // inside the app; the page needs such addresses only for downloads and
+    // for what it fetches, never as a frame.
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response) &&
+        (starts_with(uri, "data:") || starts_with(uri, "blob:"))) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    return FALSE;
+  }
   auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && !is_own_page(uri) &&
-      !(uri && (std::strncmp(uri, "blob:", 5) == 0 || std::strncmp(uri, "data:", 5) == 0 ||
-                std::strcmp(uri, "about:blank") == 0))) {
-    // The windows show only the application's own page.
+  // The windows show only the application's own page; a frame may also hold
+  // an inline document (the maker's reply page) or nothing.
+  const bool allowed = is_own_page(uri) || starts_with(uri, "blob:") ||
+                       starts_with(uri, "data:") ||
+                       (uri && (std::strcmp(uri, "about:blank") == 0 ||
+                                std::strcmp(uri, "about:srcdoc") == 0));
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && !allowed) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }

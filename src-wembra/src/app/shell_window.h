@@ -5,7 +5,10 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "app/app_context.h"
 #include "lib/fullscreen.h"
@@ -13,6 +16,14 @@
 namespace vexa3d {
 
 class App;
+struct PageCall;
+
+// Page calls not answered yet, over all windows (for the test hook).
+long unanswered_page_calls();
+
+// Object data under which a dialog carries what its answer needs; freed with
+// the dialog, answered or not.
+inline constexpr const char* kDialogPendingKey = "vexa3d-pending";
 
 class ShellWindow : public WindowOps {
  public:
@@ -32,6 +43,11 @@ class ShellWindow : public WindowOps {
   // The drag strip; once per window.
   void install_strip();
 
+  // A dialog shown for this window: it goes when the window goes, and its
+  // reference is dropped then unless `forget_dialog` came first.
+  void keep_dialog(GObject* dialog);
+  void forget_dialog(GObject* dialog);
+
   // WindowOps: GTK has one full-screen mode, so native and simple are one.
   Result<bool> is_native_fullscreen() override { return Result<bool>::success(fullscreen_); }
   std::optional<std::string> leave_native_fullscreen() override;
@@ -50,8 +66,17 @@ class ShellWindow : public WindowOps {
                                     gpointer self);
   static gboolean on_strip_press(GtkWidget*, GdkEventButton* event, gpointer self);
 
+  // Answers every open call and closes the window's dialogs.
+  void settle_calls();
+
   App& app_;
   std::string label_;
+  // Known only to the bridge in this window's top frame, and sent with every
+  // call: a frame without the bridge cannot call the shell.
+  std::string call_token_;
+  using OpenCalls = std::set<std::shared_ptr<PageCall>>;
+  std::shared_ptr<OpenCalls> open_calls_ = std::make_shared<OpenCalls>();
+  std::vector<GObject*> dialogs_;
   GtkWindow* window_ = nullptr;
   GtkOverlay* overlay_ = nullptr;
   WebKitWebView* view_ = nullptr;

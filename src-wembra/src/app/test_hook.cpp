@@ -58,10 +58,20 @@ void handle(Connection* c, const std::string& line) {
     for (ShellWindow* w : app.windows()) list.push_back(window_info(*w));
     return send(c, list);
   }
+  if (cmd == "calls") return send(c, unanswered_page_calls());
   if (cmd == "messages") return send(c, json{{"boxes", app.shown_messages()}, {"alerts", app.shown_alerts()}});
   if (cmd == "dialog-answer") {
     app.preset_answers().push_back(json::parse(rest(), nullptr, false));
     return send(c, true);
+  }
+  if (cmd == "screen") {
+    // The whole display, dialogs included.
+    GdkWindow* root = gdk_get_default_root_window();
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root),
+                                                 gdk_window_get_height(root));
+    const bool saved = shot && gdk_pixbuf_save(shot, rest().c_str(), "png", nullptr, nullptr);
+    if (shot) g_object_unref(shot);
+    return send(c, saved ? json(true) : json{{"error", "png"}});
   }
   if (cmd == "quit") {
     send(c, true);

@@ -19,10 +19,12 @@ class Arguments {
   Result<std::uint64_t> u64(const char* key) const;
   Result<bool> boolean(const char* key) const;
 
- private:
-  const nlohmann::json* find(const char* key) const;
+  // The rejection texts, for callers that decode nested values themselves.
   std::string missing(const char* key) const;
   std::string wrong_type(const char* key, const nlohmann::json& v, const char* expected) const;
+
+ private:
+  const nlohmann::json* find(const char* key) const;
 
   std::string command_;
   const nlohmann::json& args_;

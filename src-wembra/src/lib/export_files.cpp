@@ -10,8 +10,9 @@
 
 namespace vexa3d {
 
-Result<std::uint64_t> export_write_chunk(const FileAccess& access, const std::string& path,
-                                         std::uint64_t offset, const std::string& data_b64) {
+Result<std::uint64_t> export_write_chunk(const FileAccess& access, const std::string& window,
+                                         const std::string& path, std::uint64_t offset,
+                                         const std::string& data_b64) {
   using R = Result<std::uint64_t>;
   auto decoded = base64_decode_strict(data_b64);
   if (!decoded.ok) return R::failure("Base64-Decoding fehlgeschlagen: " + decoded.reason);
@@ -20,8 +21,9 @@ Result<std::uint64_t> export_write_chunk(const FileAccess& access, const std::st
 
   const std::string open_failed = "Temp-Datei nicht anlegbar (" + path + "): ";
   if (path.find('\0') != std::string::npos) return R::failure(open_failed + kNulInPath);
-  const auto opened = access.open_write(path, offset == 0);
+  const auto opened = access.open_write(window, path, offset == 0);
   if (opened.refused) return R::failure(*opened.refused);
+  if (opened.not_regular) return R::failure(open_failed + kNotRegular);
   if (opened.fd < 0) return R::failure(open_failed + os_error_text(opened.error));
   const int fd = opened.fd;
 

@@ -5,9 +5,13 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <vector>
 
 #include "lib/app_identity.h"
@@ -94,19 +98,23 @@ std::string resolve_path(const std::string& path) {
 
 FileAccess::FileAccess(std::string cache_dir) : cache_dir_(std::move(cache_dir)) {}
 
-void FileAccess::grant_read(const std::string& path) {
+void FileAccess::grant_read(const std::string& window, const std::string& path) {
   const auto resolved = resolve_path(path);
   if (resolved.empty()) return;
   std::lock_guard<std::mutex> lock(mu_);
-  readable_.insert(resolved);
+  grants_[window].readable.insert(resolved);
 }
 
-void FileAccess::grant_write(const std::string& path) {
+void FileAccess::grant_write(const std::string& window, const std::string& path) {
   const auto resolved = resolve_path(path);
   if (resolved.empty()) return;
   std::lock_guard<std::mutex> lock(mu_);
-  writable_.insert(resolved);
-  readable_.insert(resolved);
+  grants_[window].writable.insert(resolved);
+}
+
+void FileAccess::drop_window(const std::string& window) {
+  std::lock_guard<std::mutex> lock(mu_);
+  grants_.erase(window);
 }
 
 bool FileAccess::in_cache(const std::string& resolved) const {
@@ -118,45 +126,64 @@ bool FileAccess::in_cache(const std::string& resolved) const {
          resolved[root.size()] == '/';
 }
 
-bool FileAccess::allowed(const std::string& resolved, bool write) const {
+bool FileAccess::allowed(const std::string& window, const std::string& resolved,
+                         bool write) const {
   if (resolved.empty()) return false;
   if (in_cache(resolved)) return true;
   std::lock_guard<std::mutex> lock(mu_);
-  return write ? writable_.count(resolved) > 0 : readable_.count(resolved) > 0;
+  const auto it = grants_.find(window);
+  if (it == grants_.end()) return false;
+  const auto& set = write ? it->second.writable : it->second.readable;
+  return set.count(resolved) > 0;
 }
 
-FileAccess::Opened FileAccess::open_checked(const std::string& path, int flags, mode_t mode,
-                                            bool write) const {
+FileAccess::Opened FileAccess::open_checked(const std::string& window, const std::string& path,
+                                            int flags, mode_t mode, bool write) const {
   Opened out;
   const auto resolved = resolve_path(path);
-  if (!allowed(resolved, write)) {
+  if (!allowed(window, resolved, write)) {
     out.refused = refusal(path);
     return out;
   }
-  const int fd = open_no_links(resolved, flags, mode);
+  // Non-blocking, so that a FIFO cannot hold the thread; cleared below.
+  const int fd = open_no_links(resolved, flags | O_NONBLOCK, mode);
   if (fd < 0) {
     // A link where the check saw none: it was swapped in, or it dangles.
     if (errno == ELOOP) out.refused = refusal(path);
+    else if (errno == ENXIO && write) out.not_regular = true;  // a FIFO nobody reads
     else out.error = errno;
     return out;
   }
-  if (!allowed(descriptor_path(fd), write)) {
+  if (!allowed(window, descriptor_path(fd), write)) {
     close(fd);
     out.refused = refusal(path);
     return out;
+  }
+  // A write goes to a regular file only; a read of anything else fails in
+  // its read, as the chunk reader reports it.
+  struct stat st;
+  if (write && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    close(fd);
+    out.not_regular = true;
+    return out;
+  }
+  if (!(flags & O_NONBLOCK)) {
+    const int now = fcntl(fd, F_GETFL);
+    if (now >= 0) fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
   }
   out.fd = fd;
   return out;
 }
 
-FileAccess::Opened FileAccess::open_read(const std::string& path, int extra_flags) const {
-  return open_checked(path, O_RDONLY | extra_flags, 0, false);
+FileAccess::Opened FileAccess::open_read(const std::string& window, const std::string& path,
+                                         int extra_flags) const {
+  return open_checked(window, path, O_RDONLY | extra_flags, 0, false);
 }
 
-FileAccess::Opened FileAccess::open_write(const std::string& path, bool truncate,
-                                          mode_t mode) const {
+FileAccess::Opened FileAccess::open_write(const std::string& window, const std::string& path,
+                                          bool truncate, mode_t mode) const {
   // Emptied only after the descriptor is checked, never through a link.
-  Opened out = open_checked(path, O_WRONLY | O_CREAT, mode, true);
+  Opened out = open_checked(window, path, O_WRONLY | O_CREAT, mode, true);
   if (out.fd >= 0 && truncate && ftruncate(out.fd, 0) != 0) {
     out.error = errno;
     close(out.fd);
@@ -165,10 +192,129 @@ FileAccess::Opened FileAccess::open_write(const std::string& path, bool truncate
   return out;
 }
 
+namespace {
+
+std::string temp_name(const std::string& name) {
+  static std::atomic<unsigned> counter{0};
+  unsigned char random[6] = {};
+  if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+    const auto t = static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    for (std::size_t i = 0; i < sizeof random; ++i) random[i] = static_cast<unsigned char>(t >> (8 * i));
+  }
+  static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string tag;
+  for (unsigned char c : random) tag += digits[c % 36];
+  tag += std::to_string(counter++);
+  // Hidden, and well under the usual name limit however long `name` is.
+  return "." + name.substr(0, 180) + "." + tag + ".tmp";
+}
+
+bool write_all(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+FileAccess::Replaced FileAccess::replace(const std::string& window, const std::string& path,
+                                         const std::string& bytes) const {
+  Replaced out;
+  const auto resolved = resolve_path(path);
+  if (!allowed(window, resolved, true) || resolved == "/") {
+    out.refused = refusal(path);
+    return out;
+  }
+  const auto slash = resolved.rfind('/');
+  const std::string folder = slash == 0 ? "/" : resolved.substr(0, slash);
+  const std::string name = resolved.substr(slash + 1);
+  const int dir = open_no_links(folder, O_RDONLY | O_DIRECTORY, 0);
+  if (dir < 0) {
+    if (errno == ELOOP) out.refused = refusal(path);
+    else out.error = errno;
+    return out;
+  }
+  const std::string held = descriptor_path(dir);
+  if (!allowed(window, (held == "/" ? "" : held) + "/" + name, true)) {
+    close(dir);
+    out.refused = refusal(path);
+    return out;
+  }
+  // The old file's mode carries over; a link in its place is refused, and a
+  // FIFO or device is never opened.
+  mode_t mode = 0;
+  bool had_old = false;
+  struct stat old;
+  if (fstatat(dir, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISLNK(old.st_mode)) {
+      close(dir);
+      out.refused = refusal(path);
+      return out;
+    }
+    if (!S_ISREG(old.st_mode)) {
+      close(dir);
+      out.not_regular = true;
+      return out;
+    }
+    had_old = true;
+    mode = old.st_mode & 07777;
+  } else if (errno != ENOENT) {
+    out.error = errno;
+    close(dir);
+    return out;
+  }
+
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    temp = temp_name(name);
+    fd = openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    out.error = errno;
+    close(dir);
+    return out;
+  }
+  auto fail = [&](int err) {
+    if (fd >= 0) close(fd);
+    unlinkat(dir, temp.c_str(), 0);
+    close(dir);
+    out.error = err;
+    return out;
+  };
+  if (had_old) {
+    // Owner and group carry over where the process may set them (else the
+    // file is the saving user's, as a new one would be); the mode comes
+    // after, since a change of owner clears set-id bits.
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) (void)!fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    if (fchmod(fd, mode) != 0) return fail(errno);
+  }
+  if (!write_all(fd, bytes)) return fail(errno);
+  if (fsync(fd) != 0) return fail(errno);
+  const int closed = close(fd);
+  fd = -1;
+  if (closed != 0) return fail(errno);
+  if (renameat(dir, temp.c_str(), dir, name.c_str()) != 0) return fail(errno);
+  // The new name is on disk only once the folder is; the data is already.
+  if (fsync(dir) != 0 && errno != EINVAL) out.error = errno;
+  close(dir);
+  return out;
+}
+
 FileAccess::Removed FileAccess::remove(const std::string& path) const {
   Removed out;
   const auto resolved = resolve_path(path);
-  if (!allowed(resolved, true)) {
+  if (!in_cache(resolved)) {
     out.refused = refusal(path);
     return out;
   }
@@ -183,7 +329,7 @@ FileAccess::Removed FileAccess::remove(const std::string& path) const {
     return out;
   }
   const std::string held = descriptor_path(dir);
-  if (!allowed((held == "/" ? "" : held) + "/" + name, true)) {
+  if (!in_cache((held == "/" ? "" : held) + "/" + name)) {
     close(dir);
     out.refused = refusal(path);
     return out;
@@ -194,23 +340,15 @@ FileAccess::Removed FileAccess::remove(const std::string& path) const {
   return out;
 }
 
-std::optional<std::string> FileAccess::check_read(const std::string& path) const {
-  const auto resolved = resolve_path(path);
-  if (!resolved.empty()) {
-    if (in_cache(resolved)) return std::nullopt;
-    std::lock_guard<std::mutex> lock(mu_);
-    if (readable_.count(resolved)) return std::nullopt;
-  }
+std::optional<std::string> FileAccess::check_read(const std::string& window,
+                                                  const std::string& path) const {
+  if (allowed(window, resolve_path(path), false)) return std::nullopt;
   return refusal(path);
 }
 
-std::optional<std::string> FileAccess::check_write(const std::string& path) const {
-  const auto resolved = resolve_path(path);
-  if (!resolved.empty()) {
-    if (in_cache(resolved)) return std::nullopt;
-    std::lock_guard<std::mutex> lock(mu_);
-    if (writable_.count(resolved)) return std::nullopt;
-  }
+std::optional<std::string> FileAccess::check_write(const std::string& window,
+                                                   const std::string& path) const {
+  if (allowed(window, resolve_path(path), true)) return std::nullopt;
   return refusal(path);
 }
 

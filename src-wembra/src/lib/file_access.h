@@ -1,7 +1,9 @@
-// Which paths the page may read, write or remove: files the user picked in one
-// of the shell's dialogs, and everything under the application's cache folder.
+// Which paths a window's page may read or write: files the user picked in
+// one of that window's dialogs, and everything under the application's cache
+// folder. Only files in the cache folder may be removed.
 #pragma once
 
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -15,14 +17,16 @@ class FileAccess {
  public:
   explicit FileAccess(std::string cache_dir);
 
-  // Fed by the dialogs: a file picked to open may be read, a file picked as a
-  // save target may be written and removed.
-  void grant_read(const std::string& path);
-  void grant_write(const std::string& path);
+  // Fed by the dialogs of the window with this label: a file picked to open
+  // may be read, a file picked as a save target may be written.
+  void grant_read(const std::string& window, const std::string& path);
+  void grant_write(const std::string& window, const std::string& path);
+  // The window is gone: its grants go with it.
+  void drop_window(const std::string& window);
 
   // None when allowed, else the refusal text naming the path.
-  std::optional<std::string> check_read(const std::string& path) const;
-  std::optional<std::string> check_write(const std::string& path) const;
+  std::optional<std::string> check_read(const std::string& window, const std::string& path) const;
+  std::optional<std::string> check_write(const std::string& window, const std::string& path) const;
 
   // Opens what the check allowed, and checks what was opened: no link is
   // followed on the way (one swapped in after the check, or a dangling one,
@@ -31,12 +35,26 @@ class FileAccess {
     int fd = -1;                         // open when >= 0; the caller closes it
     std::optional<std::string> refused;  // the refusal text
     int error = 0;                       // errno of a failed open otherwise
+    bool not_regular = false;            // a folder, FIFO, device or socket
   };
-  Opened open_read(const std::string& path, int extra_flags = 0) const;
+  // Neither waits on a FIFO; a write refuses anything but a regular file.
+  Opened open_read(const std::string& window, const std::string& path, int extra_flags = 0) const;
   // Creates the file if needed; `truncate` empties it once it is checked.
-  Opened open_write(const std::string& path, bool truncate, mode_t mode = 0666) const;
+  Opened open_write(const std::string& window, const std::string& path, bool truncate,
+                    mode_t mode = 0666) const;
 
-  // Unlinks a path allowed for writing, through its checked folder. Missing
+  // Replaces the whole file so that a failure at any point leaves the old one
+  // as it was: a temporary file in the same (checked) folder with the old
+  // mode, written, synced and renamed over the target, then the folder synced.
+  struct Replaced {
+    std::optional<std::string> refused;
+    int error = 0;             // errno of the step that failed
+    bool not_regular = false;  // the target exists and is no regular file
+  };
+  Replaced replace(const std::string& window, const std::string& path,
+                   const std::string& bytes) const;
+
+  // Unlinks a path in the cache folder, through its checked folder. Missing
   // (also a missing folder on the way) counts as removed.
   struct Removed {
     std::optional<std::string> refused;
@@ -47,14 +65,18 @@ class FileAccess {
   const std::string& cache_dir() const { return cache_dir_; }
 
  private:
+  struct Grants {
+    std::set<std::string> readable;
+    std::set<std::string> writable;
+  };
   bool in_cache(const std::string& resolved) const;
-  bool allowed(const std::string& resolved, bool write) const;
-  Opened open_checked(const std::string& path, int flags, mode_t mode, bool write) const;
+  bool allowed(const std::string& window, const std::string& resolved, bool write) const;
+  Opened open_checked(const std::string& window, const std::string& path, int flags, mode_t mode,
+                      bool write) const;
 
   const std::string cache_dir_;
   mutable std::mutex mu_;
-  std::set<std::string> readable_;
-  std::set<std::string> writable_;
+  std::map<std::string, Grants> grants_;  // by window label
 };
 
 // $XDG_CACHE_HOME/<app id>, else $HOME/.cache/<app id>.

@@ -11,18 +11,17 @@
 
 namespace vexa3d {
 
-Result<std::string> read_file_chunk(const FileAccess& access, const std::string& path,
-                                    std::uint64_t offset, std::uint64_t len) {
+Result<std::string> read_file_chunk(const FileAccess& access, const std::string& window,
+                                    const std::string& path, std::uint64_t offset,
+                                    std::uint64_t len) {
   using R = Result<std::string>;
   const std::string open_failed = "Datei nicht lesbar (" + path + "): ";
   if (path.find('\0') != std::string::npos) return R::failure(open_failed + kNulInPath);
-  // Non-blocking open so that a FIFO cannot hold a pool thread forever.
-  const auto opened = access.open_read(path, O_NONBLOCK);
+  const auto opened = access.open_read(window, path);
   if (opened.refused) return R::failure(*opened.refused);
+  if (opened.not_regular) return R::failure(open_failed + kNotRegular);
   if (opened.fd < 0) return R::failure(open_failed + os_error_text(opened.error));
   const int fd = opened.fd;
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 
   if (lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
     const int err = errno;

@@ -94,11 +94,11 @@ class SigpipeGuard {
   bool was_pending_ = false;
 };
 
-// Reads what is there, stopping once `buf` holds more than `limit` bytes;
-// false once the pipe has ended or failed.
-bool drain(int fd, std::string& buf, std::size_t limit) {
+// Reads what is there, stopping once `buf` and `other` together hold more
+// than `limit` bytes; false once the pipe has ended or failed.
+bool drain(int fd, std::string& buf, const std::string& other, std::size_t limit) {
   char chunk[65536];
-  while (buf.size() <= limit) {
+  while (buf.size() + other.size() <= limit) {
     const ssize_t n = read(fd, chunk, sizeof chunk);
     if (n > 0) {
       buf.append(chunk, static_cast<std::size_t>(n));
@@ -111,8 +111,10 @@ bool drain(int fd, std::string& buf, std::size_t limit) {
   return true;
 }
 
-// Kills and reaps the child on every way out, exceptions included, unless
-// it was reaped already.
+// The tool leads a process group of its own, so whatever it started goes
+// with it. The group is killed while the tool is still unreaped: its id
+// cannot have been handed to anyone else then. Kills and reaps on every way
+// out, exceptions included, unless that happened already.
 class Child {
  public:
   explicit Child(pid_t pid) : pid_(pid) {}
@@ -120,26 +122,36 @@ class Child {
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
-  // The exit status once the child has ended; waitpid's errno on failure.
+  // The exit status once the child has ended; the wait's errno on failure.
+  // Processes the tool left behind are killed before it is reaped.
   std::optional<int> poll_status(int& error) {
     if (status_) return status_;
-    int st = 0;
-    const pid_t r = waitpid(pid_, &st, WNOHANG);
-    if (r < 0) error = errno;
-    if (r == pid_) status_ = st;
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) < 0) {
+      error = errno;
+      return status_;
+    }
+    if (info.si_pid != pid_) return status_;
+    kill(-pid_, SIGKILL);
+    reap();
     return status_;
   }
   void kill_and_reap() {
     if (status_) return;
-    kill(pid_, SIGKILL);
+    kill(-pid_, SIGKILL);
+    kill(pid_, SIGKILL);  // in case it left its group
+    reap();
+  }
+
+ private:
+  pid_t pid_;
+  void reap() {
     int st = 0;
     while (waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
     }
     status_ = st;
   }
 
- private:
-  pid_t pid_;
   std::optional<int> status_;
 };
 
@@ -200,7 +212,9 @@ Result<std::string> run_cli(const ToolLocation& where, const std::string& op,
   sigset_t empty;
   sigemptyset(&empty);
   posix_spawnattr_setsigmask(&attr, &empty);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr,
+                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
   std::vector<char*> argv = {const_cast<char*>(tool->c_str()), const_cast<char*>(op.c_str()),
                              nullptr};
@@ -252,12 +266,11 @@ Result<std::string> run_cli(const ToolLocation& where, const std::string& op,
       return R::failure("manivexa-cli Timeout: " + op + " nach " + std::to_string(secs.count()) +
                         " s abgebrochen");
     }
-    for (const auto* stream : {&out_buf, &err_buf}) {
-      if (stream->size() <= limits.output_limit) continue;
+    if (out_buf.size() + err_buf.size() > limits.output_limit) {
       child.kill_and_reap();
-      return R::failure("manivexa-cli " + op + " abgebrochen: mehr als " +
-                        std::to_string(limits.output_limit) + " Bytes Ausgabe auf " +
-                        (stream == &out_buf ? "stdout" : "stderr"));
+      // In the form of the time limit's answer.
+      return R::failure("manivexa-cli Ausgabelimit: " + op + " nach " +
+                        std::to_string(limits.output_limit) + " Bytes abgebrochen");
     }
 
     pollfd fds[3];
@@ -288,9 +301,9 @@ Result<std::string> run_cli(const ToolLocation& where, const std::string& op,
         }
         if (written == payload.size()) close_fd(in_w);
       } else if (fds[i].fd == out_r) {
-        if (!drain(out_r, out_buf, limits.output_limit)) close_fd(out_r);
+        if (!drain(out_r, out_buf, err_buf, limits.output_limit)) close_fd(out_r);
       } else if (fds[i].fd == err_r) {
-        if (!drain(err_r, err_buf, limits.output_limit)) close_fd(err_r);
+        if (!drain(err_r, err_buf, out_buf, limits.output_limit)) close_fd(err_r);
       }
     }
   }

@@ -25,8 +25,9 @@ struct RunLimits {
   // long output is still read after the tool exited (a process it left
   // behind may hold the pipes open).
   std::chrono::milliseconds grace = std::chrono::milliseconds(500);
-  // Bytes kept per output stream; more ends the run.
-  std::size_t output_limit = std::size_t{2} << 30;
+  // Bytes kept of both output streams together; more ends the run. The
+  // page cannot take a reply much longer than this as one string anyway.
+  std::size_t output_limit = std::size_t{256} << 20;
 };
 
 inline constexpr const char* kToolRelativePath = "resources/manivexa-cli";

@@ -1,6 +1,9 @@
 // The build-time generator, run on a small page folder.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -44,6 +47,27 @@ TEST(AssetPack, KeysEveryFileButAppleDoubleOnes) {
     EXPECT_NE(cpp.find(key), std::string::npos) << key;
   }
   EXPECT_EQ(cpp.find("._"), std::string::npos);
+}
+
+// A pack of an unchanged page writes nothing, so nothing is recompiled.
+TEST(AssetPack, UnchangedPageLeavesTheOutputsUntouched) {
+  TempDir page;
+  TempDir out;
+  write_file(page / "index.html", "<!doctype html>");
+  run_pack(page.path(), out / "t");
+  const timespec old[2] = {{946684800, 0}, {946684800, 0}};
+  for (const char* ext : {".cpp", ".bin"}) utimensat(AT_FDCWD, (out / ("t" + std::string(ext))).c_str(), old, 0);
+  const auto mtime = [&](const char* ext) {
+    struct stat st {};
+    stat((out / ("t" + std::string(ext))).c_str(), &st);
+    return st.st_mtime;
+  };
+  EXPECT_NE(run_pack(page.path(), out / "t").find("(unchanged)"), std::string::npos);
+  EXPECT_EQ(mtime(".cpp"), 946684800);
+  EXPECT_EQ(mtime(".bin"), 946684800);
+  write_file(page / "index.html", "<!doctype html><p>neu");
+  EXPECT_EQ(run_pack(page.path(), out / "t").find("(unchanged)"), std::string::npos);
+  EXPECT_NE(mtime(".bin"), 946684800);
 }
 
 TEST(AssetPack, MissingPageGivesAnEmptyTable) {

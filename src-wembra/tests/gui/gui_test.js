@@ -242,6 +242,65 @@ scenarios.bridge = async () => {
   assert.equal(r.isFull, false);
   assert.deepEqual(r.late, ['vexa:probe-event', { n: 1 }]);
   assert.equal(JSON.parse(r.big.ok).numTri, built.numTri, 'a 20 MB request passes through the bridge');
+
+  // Malformed component calls are rejections; the app and its window go on.
+  const malformed = [
+    ['plugin:dialog|open', { options: { multiple: 'x' } }, /options\.multiple/],
+    ['plugin:dialog|open', { options: 'x' }, /options/],
+    ['plugin:dialog|open', { options: { filters: [{ name: 1, extensions: ['stl'] }] } }, /filters\[0\]\.name/],
+    ['plugin:dialog|open', { options: { filters: [{ name: 'a', extensions: [1] }] } }, /extensions\[0\]/],
+    ['plugin:dialog|save', { options: { defaultPath: 5 } }, /options\.defaultPath/],
+    ['plugin:dialog|save', { options: { filters: 'stl' } }, /options\.filters/],
+    ['plugin:fs|write_file', { path: 'x', data: '', baseDir: 7 }, /baseDir/],
+    ['plugin:fs|read_file', { path: 3 }, /path/]
+  ];
+  const answers = await app.hook.eval('main', `
+    const inv = window.__WEMBRA__.core.invoke;
+    const out = [];
+    for (const [name, args] of ${JSON.stringify(malformed.map(([n, a]) => [n, a]))}) {
+      try { out.push({ ok: await inv(name, args) }); } catch (e) { out.push({ type: typeof e, err: e }); }
+    }
+    out.push({ ok: await inv('manivexa_probe') });
+    return out;`);
+  malformed.forEach(([name, , pattern], i) => {
+    assert.equal(answers[i].type, 'string', name + ' ' + JSON.stringify(answers[i]));
+    assert.match(answers[i].err, pattern, name);
+  });
+  assert.deepEqual(answers[malformed.length], { ok: '{"ok":true,"version":"1.0.0"}\n' }, 'an ordinary call is still answered');
+  assert.equal(app.proc.exitCode, null, 'the app is still running');
+
+  // Only the page's own bridge may call: frames without it are refused, and
+  // data: and blob: frames do not load at all.
+  const frames = await app.hook.eval('main', `
+    const file = ${JSON.stringify(path.join(cache, 'in.bin'))};
+    const probe = '<script>(async () => { let r; try { r = await window.webkit.messageHandlers.vexa3d.postMessage(JSON.stringify({ cmd: "vexa_read_file_chunk", args: { path: ' + JSON.stringify(file) + ', offset: 0, len: 10 } })); } catch (e) { r = "throw " + e; } parent.postMessage({ probe: String(r) }, "*"); })()<' + '/script>';
+    const load = (setup) => new Promise((resolve) => {
+      const f = document.createElement('iframe');
+      const done = (v) => { window.removeEventListener('message', onMsg); f.remove(); resolve(v); };
+      const onMsg = (e) => { if (e.source === f.contentWindow) done(e.data); };
+      window.addEventListener('message', onMsg);
+      setup(f);
+      document.body.appendChild(f);
+      setTimeout(() => done('no answer'), 3000);
+    });
+    return {
+      data: await load((f) => { f.src = 'data:text/html,' + encodeURIComponent(probe); }),
+      blob: await load((f) => { f.src = URL.createObjectURL(new Blob([probe], { type: 'text/html' })); }),
+      sameOrigin: await load((f) => { f.srcdoc = probe; }),
+      sandboxed: await load((f) => { f.setAttribute('sandbox', 'allow-scripts'); f.srcdoc = '<script>parent.postMessage("shown", "*")<' + '/script>'; })
+    };`);
+  const leaked = (v) => typeof v === 'object' && /YWJjZGVm/.test(v.probe);
+  for (const kind of ['data', 'blob', 'sameOrigin']) {
+    assert.ok(!leaked(frames[kind]), kind + ' frame read the file: ' + JSON.stringify(frames[kind]));
+  }
+  assert.equal(frames.data, 'no answer', 'a data: frame does not load');
+  assert.equal(frames.blob, 'no answer', 'a blob: frame does not load');
+  assert.match(frames.sameOrigin.probe, /Aufruf nur aus der eigenen Seite/);
+  assert.equal(frames.sandboxed, 'shown', 'an inline sandboxed page shows');
+
+  // The update member answers as this build does: no endpoints, no network.
+  assert.equal(await app.hook.eval('main', `try { await window.__WEMBRA__.updater.check(); return 'resolved'; } catch (e) { return e; }`),
+    'keine Update-Endpunkte eingetragen');
   await app.quit();
 };
 
@@ -294,6 +353,16 @@ scenarios.documents = async () => {
   await until('doc-1 to close', async () => !(await app.hook.send('windows')).some((x) => x.label === 'doc-1'));
   await sleep(3000);
   assert.equal(await app.hook.eval('doc-0', `return JSON.parse(await window.__WEMBRA__.core.invoke('manivexa_probe')).ok`), true);
+
+  // A window closed while its open dialog is up: the dialog goes with it and
+  // the call is settled, not left pending.
+  await app.hook.eval('doc-0', `
+    window.__WEMBRA__.dialog.open({ multiple: false }).catch(() => {});
+    setTimeout(() => window.__WEMBRA__.core.invoke('plugin:window|close', {}), 1000);
+    return true;`);
+  await until('doc-0 to close', async () => !(await app.hook.send('windows')).some((x) => x.label === 'doc-0'));
+  await until('every call to be answered', async () => (await app.hook.send('calls')) === 0, 10000);
+  assert.equal(await app.hook.eval('main', `return JSON.parse(await window.__WEMBRA__.core.invoke('manivexa_probe')).ok`), true);
   await app.quit();
 };
 
@@ -335,7 +404,11 @@ scenarios.strip = async () => {
 };
 
 scenarios.save_open = async () => {
-  const app = await launch();
+  // The desktop's download folder is the home folder itself here.
+  const home = makeHome();
+  fs.mkdirSync(path.join(home, 'config'), { recursive: true });
+  fs.writeFileSync(path.join(home, 'config', 'user-dirs.dirs'), 'XDG_DOWNLOAD_DIR="$HOME/"\n');
+  const app = await launch({ home });
   const docs = path.join(app.home, 'docs');
   fs.mkdirSync(docs);
   const target = path.join(docs, 'teil');
@@ -369,6 +442,52 @@ scenarios.save_open = async () => {
   assert.match(r.dots, /Dateiname/);
   assert.match(r.again, /schon/);
   assert.equal(fs.readFileSync(path.join(app.home, 'Downloads', 'neu.stl'), 'utf8'), 'AB');
+
+  // The download folder gets no hidden files, even when the download folder
+  // is the home folder itself.
+  const hidden = await app.hook.eval('main', `
+    const res = [];
+    for (const name of ['.bash_login', '.', 'a/b']) {
+      try { await window.__WEMBRA__.fs.writeFile(name, new Uint8Array([1]), { baseDir: 'Download' }); res.push('written'); } catch (e) { res.push(e); }
+    }
+    return res;`);
+  hidden.forEach((e) => assert.match(e, /^Ungueltiger Dateiname fuer den Download-Ordner/));
+  assert.ok(!fs.existsSync(path.join(app.home, '.bash_login')));
+  assert.ok(!fs.existsSync(path.join(app.home, 'Downloads', '.bash_login')));
+
+  // A save answered after the page stopped waiting grants nothing.
+  const late = path.join(docs, 'spaet.stl');
+  await app.hook.send('dialog-answer ' + JSON.stringify({ path: late, afterSeconds: 200 }));
+  const lateAnswer = await app.hook.eval('main', `
+    const p = await window.__WEMBRA__.dialog.save({ defaultPath: 'spaet.stl' });
+    try { await window.__WEMBRA__.fs.writeFile(${JSON.stringify(late)}, new Uint8Array([1])); return [p, 'written']; } catch (e) { return [p, e]; }`);
+  assert.equal(lateAnswer[0], null);
+  assert.match(lateAnswer[1], /^Pfad nicht erlaubt/);
+  assert.ok(!fs.existsSync(late));
+
+  // A FIFO picked as the target is refused at once, not waited on.
+  const fifo = path.join(docs, 'rohr.stl');
+  cp.execFileSync('mkfifo', [fifo]);
+  await app.hook.send('dialog-answer ' + JSON.stringify(fifo));
+  const fifoAnswer = await app.hook.eval('main', `
+    const p = await window.__WEMBRA__.dialog.save({ defaultPath: 'rohr.stl' });
+    try { await window.__WEMBRA__.fs.writeFile(p, new Uint8Array([1])); return 'written'; } catch (e) { return e; }`);
+  assert.match(fifoAnswer, /keine normale Datei/);
+
+  // A save over an existing design replaces it whole and keeps its mode.
+  const kept = path.join(docs, 'alt.lumo');
+  fs.writeFileSync(kept, lumo('Alt'));
+  fs.chmodSync(kept, 0o640);
+  await app.hook.send('dialog-answer ' + JSON.stringify(kept));
+  await app.hook.eval('main', `
+    const p = await window.__WEMBRA__.dialog.save({ defaultPath: 'alt.lumo' });
+    await window.__WEMBRA__.fs.writeFile(p, new TextEncoder().encode('neu'));
+    return true;`);
+  assert.equal(fs.readFileSync(kept, 'utf8'), 'neu');
+  assert.equal(fs.statSync(kept).mode & 0o777, 0o640);
+  assert.deepEqual(fs.readdirSync(docs).filter((n) => n.startsWith('.')), [], 'no temporary file is left');
+  // A save target is written, never read back by the page.
+  assert.match(await app.hook.eval('main', `try { await window.__WEMBRA__.fs.readFile(${JSON.stringify(kept)}); return 'read'; } catch (e) { return e; }`), /^Pfad nicht erlaubt/);
 
   // The open dialog feeds a file input as the browser picker would.
   const picked = path.join(docs, 'modell.lumo');

@@ -17,7 +17,7 @@ class ExportFilesTest : public ::testing::Test {
   ExportFilesTest() : access(dir.path()) {}
   Result<std::uint64_t> write(const std::string& path, std::uint64_t offset,
                               const std::string& bytes) {
-    return export_write_chunk(access, path, offset, base64_encode(bytes));
+    return export_write_chunk(access, "main", path, offset, base64_encode(bytes));
   }
   TempDir dir;
   FileAccess access;
@@ -53,8 +53,8 @@ TEST_F(ExportFilesTest, BadPiecesLeaveTheDiskUntouched) {
       {"a-b_", "Base64-Decoding fehlgeschlagen: Invalid symbol 45, offset 1."},
   };
   for (const auto& [b64, error] : cases) {
-    EXPECT_EQ(export_write_chunk(access, f, 0, b64).error(), error);
-    EXPECT_EQ(export_write_chunk(access, dir / "new.tmp", 0, b64).error(), error);
+    EXPECT_EQ(export_write_chunk(access, "main", f, 0, b64).error(), error);
+    EXPECT_EQ(export_write_chunk(access, "main", dir / "new.tmp", 0, b64).error(), error);
   }
   EXPECT_EQ(read_file(f), "bleibt");
   EXPECT_FALSE(std::filesystem::exists(dir / "new.tmp"));
@@ -121,9 +121,9 @@ TEST_F(ExportFilesTest, RefusesPathsOutsideTheGrants) {
                 "): weder in einem Dialog gewählt noch im Cache-Ordner der App");
   EXPECT_EQ(read_file(victim), "original");
 
-  access.grant_read(victim);  // picked to open: still not writable
+  access.grant_read("main", victim);  // picked to open: still not writable
   EXPECT_EQ(write(victim, 0, "boese").error(), refusal);
-  access.grant_write(victim);  // picked as a save target
+  access.grant_write("main", victim);  // picked as a save target
   EXPECT_EQ(write(victim, 0, "neu").value(), 3u);
   EXPECT_EQ(read_file(victim), "neu");
 }

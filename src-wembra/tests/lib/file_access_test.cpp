@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/temp_dir.h"
 
@@ -29,8 +34,8 @@ TEST(FileAccess, ResolvesLinksAndDotsBeforeChecking) {
       {"relative.tmp", false},
   };
   for (const auto& [path, allowed] : cases) {
-    EXPECT_EQ(!access.check_write(path).has_value(), allowed) << path;
-    EXPECT_EQ(!access.check_read(path).has_value(), allowed) << path;
+    EXPECT_EQ(!access.check_write("main", path).has_value(), allowed) << path;
+    EXPECT_EQ(!access.check_read("main", path).has_value(), allowed) << path;
   }
 }
 
@@ -38,13 +43,140 @@ TEST(FileAccess, GrantsAreExactFiles) {
   TempDir dir;
   FileAccess access(dir / "cache");
   testing::write_file(dir / "docs/a.lumo", "{}");
-  access.grant_read(dir / "docs/a.lumo");
-  EXPECT_FALSE(access.check_read(dir / "docs/./a.lumo"));
-  EXPECT_TRUE(access.check_read(dir / "docs/b.lumo"));
-  EXPECT_TRUE(access.check_write(dir / "docs/a.lumo"));
-  access.grant_write(dir / "docs/out.stl");  // a save target need not exist yet
-  EXPECT_FALSE(access.check_write(dir / "docs/out.stl"));
-  EXPECT_FALSE(access.check_read(dir / "docs/out.stl"));
+  access.grant_read("main", dir / "docs/a.lumo");
+  EXPECT_FALSE(access.check_read("main", dir / "docs/./a.lumo"));
+  EXPECT_TRUE(access.check_read("main", dir / "docs/b.lumo"));
+  EXPECT_TRUE(access.check_write("main", dir / "docs/a.lumo"));
+  access.grant_write("main", dir / "docs/out.stl");  // a save target need not exist yet
+  EXPECT_FALSE(access.check_write("main", dir / "docs/out.stl"));
+  EXPECT_TRUE(access.check_read("main", dir / "docs/out.stl")) << "a save target is not readable";
+}
+
+TEST(FileAccess, GrantsBelongToTheirWindow) {
+  TempDir dir;
+  FileAccess access(dir / "cache");
+  const std::string picked = dir / "a.lumo";
+  const std::string target = dir / "out.stl";
+  testing::write_file(picked, "{}");
+  access.grant_read("main", picked);
+  access.grant_write("main", target);
+  EXPECT_FALSE(access.check_read("main", picked));
+  EXPECT_TRUE(access.check_read("doc-0", picked)) << "another window never picked it";
+  EXPECT_TRUE(access.check_write("doc-0", target));
+  EXPECT_TRUE(access.replace("doc-0", target, "x").refused.has_value());
+
+  access.drop_window("main");  // the window closed
+  EXPECT_TRUE(access.check_read("main", picked));
+  EXPECT_TRUE(access.check_write("main", target));
+  // The cache folder stays open to every window.
+  EXPECT_FALSE(access.check_write("doc-0", dir / "cache/x.tmp"));
+}
+
+TEST(FileAccess, OnlyCacheFilesAreRemoved) {
+  TempDir dir;
+  FileAccess access(dir / "cache");
+  const std::string target = dir / "out.stl";
+  testing::write_file(target, "gespeichert");
+  testing::write_file(dir / "cache/x.tmp", "temp");
+  access.grant_write("main", target);
+  EXPECT_TRUE(access.remove(target).refused.has_value()) << "a save target is not removable";
+  EXPECT_EQ(testing::read_file(target), "gespeichert");
+  EXPECT_FALSE(access.remove(dir / "cache/x.tmp").refused.has_value());
+  EXPECT_FALSE(std::filesystem::exists(dir / "cache/x.tmp"));
+}
+
+// The whole file is replaced or nothing changes: what is written goes to a
+// temporary file beside the target first.
+TEST(FileAccess, ReplaceKeepsTheOldFileOnFailure) {
+  TempDir dir;
+  FileAccess access(dir / "cache");
+  const std::string target = dir / "teil.lumo";
+  testing::write_file(target, "alt");
+  chmod(target.c_str(), 0640);
+  access.grant_write("main", target);
+
+  auto r = access.replace("main", target, "neu und laenger");
+  EXPECT_FALSE(r.refused || r.error || r.not_regular);
+  EXPECT_EQ(testing::read_file(target), "neu und laenger");
+  struct stat st;
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u) << "the old mode carries over";
+
+  // A new file gets the usual mode; no temporary file stays behind.
+  const std::string fresh = dir / "neu.stl";
+  access.grant_write("main", fresh);
+  EXPECT_FALSE(access.replace("main", fresh, "solid").error);
+  EXPECT_EQ(testing::read_file(fresh), "solid");
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 2u);
+
+  // A folder that refuses new files: the write fails and the old file stays.
+  if (geteuid() != 0) {
+    chmod(dir.path().c_str(), 0555);
+    r = access.replace("main", target, "verloren");
+    chmod(dir.path().c_str(), 0755);
+    EXPECT_EQ(r.error, EACCES);
+    EXPECT_EQ(testing::read_file(target), "neu und laenger");
+  }
+
+  // A link in the target's place is refused, and so is a FIFO, at once.
+  std::filesystem::create_symlink(dir / "elsewhere", dir / "link.stl");
+  access.grant_write("main", dir / "link.stl");
+  EXPECT_TRUE(access.replace("main", dir / "link.stl", "x").refused.has_value());
+  EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
+  const std::string fifo = dir / "pipe.stl";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  access.grant_write("main", fifo);
+  EXPECT_TRUE(access.replace("main", fifo, "x").not_regular);
+}
+
+// A full disk: the old design survives a save that does not fit.
+TEST(FileAccess, ReplaceOnAFullDiskKeepsTheOldFile) {
+  if (!testing::running_as_root()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  TempDir dir;
+  if (mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0) {
+    GTEST_SKIP() << "tmpfs not mountable here: " << std::strerror(errno);
+  }
+  struct Unmount {
+    const std::string& path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{dir.path()};
+  FileAccess access(dir / "cache");
+  const std::string target = dir / "entwurf.lumo";
+  const std::string old(1027, 'a');
+  testing::write_file(target, old);
+  access.grant_write("main", target);
+
+  const auto r = access.replace("main", target, std::string(128 << 10, 'b'));
+  EXPECT_EQ(r.error, ENOSPC);
+  EXPECT_EQ(testing::read_file(target), old);
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 1u) << "the temporary file is removed";
+  // What fits still replaces it.
+  EXPECT_EQ(access.replace("main", target, "klein").error, 0);
+  EXPECT_EQ(testing::read_file(target), "klein");
+}
+
+// Opening a FIFO for writing would wait for a reader forever.
+TEST(FileAccess, WritesNoFifoWithoutBlocking) {
+  TempDir dir;
+  const std::string cache = dir / "cache";
+  std::filesystem::create_directories(cache);
+  FileAccess access(cache);
+  const std::string fifo = cache + "/pipe.tmp";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  auto opened = access.open_write("main", fifo, true);
+  EXPECT_EQ(opened.fd, -1);
+  EXPECT_TRUE(opened.not_regular) << "no reader";
+  // With a reader the open would succeed: still no regular file.
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  opened = access.open_write("main", fifo, true);
+  EXPECT_EQ(opened.fd, -1);
+  EXPECT_TRUE(opened.not_regular) << "a reader is there";
+  close(reader);
 }
 
 // What is opened is checked, not only the path before it: a link that
@@ -57,11 +189,11 @@ TEST(FileAccess, OpensNoLinkThatLeadsOutside) {
   const std::string outside = dir / "outside.txt";
   std::filesystem::create_symlink(outside, cache + "/dangling.tmp");
 
-  auto opened = access.open_write(cache + "/dangling.tmp", true);
+  auto opened = access.open_write("main", cache + "/dangling.tmp", true);
   EXPECT_EQ(opened.fd, -1);
   EXPECT_TRUE(opened.refused.has_value());
   EXPECT_FALSE(std::filesystem::exists(outside)) << "nothing may be created through the link";
-  EXPECT_TRUE(access.open_read(cache + "/dangling.tmp").refused.has_value());
+  EXPECT_TRUE(access.open_read("main", cache + "/dangling.tmp").refused.has_value());
 
   // Removing the dangling link removes the link, never its target.
   testing::write_file(outside, "bleibt");
@@ -73,7 +205,7 @@ TEST(FileAccess, OpensNoLinkThatLeadsOutside) {
 
   // A plain file in the cache opens, and truncation comes after the check.
   testing::write_file(cache + "/a.tmp", "alt");
-  opened = access.open_write(cache + "/a.tmp", true);
+  opened = access.open_write("main", cache + "/a.tmp", true);
   ASSERT_GE(opened.fd, 0);
   close(opened.fd);
   EXPECT_EQ(testing::read_file(cache + "/a.tmp"), "");

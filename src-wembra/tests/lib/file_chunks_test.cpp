@@ -19,7 +19,7 @@ class ReadChunkTest : public ::testing::Test {
     write_file(dir / "h.bin", hundred);
   }
   Result<std::string> read(const std::string& path, std::uint64_t offset, std::uint64_t len) {
-    return read_file_chunk(access, path, offset, len);
+    return read_file_chunk(access, "main", path, offset, len);
   }
   TempDir dir;
   FileAccess access;
@@ -94,7 +94,7 @@ TEST_F(ReadChunkTest, RefusesPathsOutsideTheGrants) {
   EXPECT_EQ(read(other / "private.key", 0, 10).error(),
             "Pfad nicht erlaubt (" + (other / "private.key") +
                 "): weder in einem Dialog gewählt noch im Cache-Ordner der App");
-  access.grant_read(other / "private.key");
+  access.grant_read("main", other / "private.key");
   EXPECT_EQ(read(other / "private.key", 0, 10).value(), base64_encode("geheim"));
 }
 

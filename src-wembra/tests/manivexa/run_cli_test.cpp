@@ -184,15 +184,61 @@ TEST_F(RunCliTest, EndsEarlyWhenTheToolStopsListening) {
 TEST_F(RunCliTest, OutputBeyondTheLimitEndsTheRun) {
   limits.output_limit = 1 << 20;
   const std::string pid_file = res / "pid";
-  tool("echo $$ > '" + pid_file + "'; head -c 3000000 /dev/zero; sleep 30");
-  EXPECT_EQ(run("build", "{}").error(),
-            "manivexa-cli build abgebrochen: mehr als 1048576 Bytes Ausgabe auf stdout");
-  EXPECT_EQ(kill(std::stoi(testing::read_file(pid_file)), 0), -1) << "the tool must be gone";
-  tool("head -c 3000000 /dev/zero >&2; exit 1");
-  EXPECT_EQ(run("build", "{}").error(),
-            "manivexa-cli build abgebrochen: mehr als 1048576 Bytes Ausgabe auf stderr");
+  const std::string too_much = "manivexa-cli Ausgabelimit: build nach 1048576 Bytes abgebrochen";
+  struct Row {
+    const char* what;
+    std::string body;
+  } rows[] = {
+      {"stdout", "head -c 3000000 /dev/zero; sleep 30"},
+      {"stderr", "head -c 3000000 /dev/zero >&2; exit 1"},
+      // Neither stream alone passes the limit; together they do.
+      {"both", "head -c 600000 /dev/zero; head -c 600000 /dev/zero >&2; sleep 30"},
+  };
+  for (const auto& row : rows) {
+    tool("echo $$ > '" + pid_file + "'; " + row.body);
+    EXPECT_EQ(run("build", "{}").error(), too_much) << row.what;
+    EXPECT_EQ(kill(std::stoi(testing::read_file(pid_file)), 0), -1) << "the tool must be gone";
+  }
   tool("head -c 1048576 /dev/zero | tr '\\0' x");  // exactly the limit passes
   EXPECT_EQ(run("build", "{}").value().size(), 1048576u);
+  tool("head -c 524288 /dev/zero | tr '\\0' x; head -c 524288 /dev/zero >&2");
+  EXPECT_EQ(run("build", "{}").value().size(), 524288u);
+  expect_no_children();
+}
+
+// True once the process is gone or only waits to be reaped by someone else.
+bool ended(pid_t pid) {
+  const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+  for (int i = 0; i < 100; ++i) {
+    if (kill(pid, 0) != 0) return true;
+    const std::string text = testing::read_file(stat);
+    const auto close_paren = text.rfind(')');
+    if (close_paren != std::string::npos && text.compare(close_paren + 1, 3, " Z ") == 0) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+TEST_F(RunCliTest, WhatTheToolStartedEndsWithIt) {
+  const std::string pid_file = res / "grandchild";
+  struct Row {
+    const char* what;
+    std::chrono::milliseconds time_limit;
+    std::string body;
+    bool ok;
+  } rows[] = {
+      {"killed at the time limit", 1000ms, "exec sleep 30", false},
+      {"left behind by a tool that answered", 30000ms, "printf ok", true},
+  };
+  for (const auto& row : rows) {
+    std::filesystem::remove(pid_file);
+    tool("sleep 60 </dev/null >/dev/null 2>&1 & echo $! > '" + pid_file + "'; " + row.body);
+    limits.time_limit = row.time_limit;
+    EXPECT_EQ(run("build", "{}").ok(), row.ok) << row.what;
+    const pid_t grandchild = std::stoi(testing::read_file(pid_file));
+    EXPECT_TRUE(ended(grandchild)) << row.what;
+    if (!ended(grandchild)) kill(grandchild, SIGKILL);
+  }
   expect_no_children();
 }
 
@@ -213,7 +259,11 @@ TEST_F(RunCliTest, ChildGetsDefaultSigpipeAndNoInheritedFiles) {
   sigaction(SIGPIPE, &ignore, &old);  // as the shell process does
   const int leaked = open("/dev/null", O_RDONLY);  // not close-on-exec
   ASSERT_GE(leaked, 3);
-  tool("cat >/dev/null; grep -E '^Sig(Ign|Blk)' /proc/$$/status; ls /proc/$$/fd | tr '\\n' ' '");
+  // Read by the shell itself, and listed without a pipe: while it waits for
+  // a child the shell blocks signals, and a pipeline's ends are its own
+  // descriptors for a moment, which a child would see.
+  tool("cat >/dev/null; while read -r l; do case $l in SigIgn*|SigBlk*) echo \"$l\";; esac; done "
+       "</proc/$$/status; ls /proc/$$/fd >\"$0.fds\"; tr '\\n' ' ' <\"$0.fds\"");
   const auto r = run("build", "{}");
   sigaction(SIGPIPE, &old, nullptr);
   close(leaked);
