@@ -39,12 +39,13 @@
   var nextId = 1;       // one counter for every request of the page
   var waiting = {};
 
-  function rejectAll(initMessage) {
+  // The start gets the worker's own error, every other waiting request the end.
+  function rejectAll(startId, startMessage) {
     var ids = Object.keys(waiting);
     var all = waiting;
     waiting = {};
     ids.forEach(function (id) {
-      all[id].reject(new Error(Number(id) === initId ? initMessage : 'meshfix worker terminated'));
+      all[id].reject(new Error(Number(id) === startId ? startMessage : 'meshfix worker terminated'));
     });
   }
 
@@ -69,8 +70,9 @@
 
   function onCrash(event) {
     var text = event && event.message ? event.message : 'unknown';
+    var startId = initId;
     stopWorker();
-    rejectAll('meshfix-worker error: ' + text);
+    rejectAll(startId, 'meshfix-worker error: ' + text);
   }
 
   function send(method, params, buffer) {
@@ -294,4 +296,4 @@
       }
     }, 50);
   }
-})(window);
+})(typeof self !== 'undefined' ? self : this);
