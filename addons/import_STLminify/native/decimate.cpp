@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <unordered_map>
 
 #include <CGAL/Polygon_mesh_processing/orient_polygon_soup.h>
 #include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
@@ -109,7 +110,12 @@ struct Tracker {
   Surface* surface = nullptr;
   Surface::Property_map<Vertex, Quadric> quadric;
   Quadric merged;  // of the edge being collapsed
-  std::vector<Point3> samples;
+  // Vertices that keep their place (the borders of a piece); none when not pinning.
+  Surface::Property_map<Vertex, bool> pinned;
+  bool pinning = false;
+  bool mergedPinned = false;
+  std::vector<Point3>& samples;
+  explicit Tracker(std::vector<Point3>& s) : samples(s) {}
   Surface::Property_map<Face, std::vector<uint32_t>> owned;
   size_t vertices = 0;
   // Between the filter's yes and the collapse: the samples to hand on.
@@ -129,6 +135,12 @@ void CollectStar(Tracker* t, Vertex v) {
 struct QuadricPlacement {
   template <typename Profile>
   boost::optional<Point3> operator()(const Profile& profile) const {
+    if (t->pinning) {
+      const bool p0 = t->pinned[profile.v0()], p1 = t->pinned[profile.v1()];
+      if (p0 && p1) return boost::none;
+      if (p0) return profile.p0();
+      if (p1) return profile.p1();
+    }
     const Quadric q = t->quadric[profile.v0()] + t->quadric[profile.v1()];
     return q.Minimum(CGAL::midpoint(profile.p0(), profile.p1()));
   }
@@ -251,12 +263,14 @@ struct HandOnSamples : SMS::Edge_collapse_visitor_base<Surface> {
   template <typename Profile>
   void OnCollapsing(const Profile& profile, const boost::optional<Point3>&) {
     t_->merged = t_->quadric[profile.v0()] + t_->quadric[profile.v1()];
+    if (t_->pinning) t_->mergedPinned = t_->pinned[profile.v0()] || t_->pinned[profile.v1()];
   }
 
   template <typename Profile>
   void OnCollapsed(const Profile&, Vertex kept) {
     --t_->vertices;
     t_->quadric[kept] = t_->merged;
+    if (t_->pinning) t_->pinned[kept] = t_->mergedPinned;
     for (Face f : t_->star) t_->owned[f].clear();
     const Surface& s = *t_->surface;
     std::vector<Face> around;
@@ -293,10 +307,14 @@ struct VertexCountReached {
   size_t target;
 };
 
-// A surface for the edge collapse: directly when the faces already form one, else after
-// the soup has been made orientable (which splits non-manifold edges and vertices).
-void BuildSurface(TriangleList* mesh, Surface* surface) {
-  if (ToSurface(*mesh, surface) && PMP::duplicate_non_manifold_vertices(*surface) == 0) return;
+// A surface for the edge collapse: directly when the faces already form one (true: face i
+// of the list is face i of the surface), else after the soup has been made orientable
+// (which splits non-manifold edges and vertices, and may reorder the faces).
+bool BuildSurface(TriangleList* mesh, Surface* surface) {
+  if (ToSurface(*mesh, surface)) {
+    PMP::duplicate_non_manifold_vertices(*surface);  // adds vertices only
+    return true;
+  }
   std::vector<std::array<double, 3>> points = mesh->points;
   std::vector<std::vector<std::size_t>> faces;
   faces.reserve(mesh->faces.size());
@@ -309,6 +327,185 @@ void BuildSurface(TriangleList* mesh, Surface* surface) {
   PMP::polygon_soup_to_polygon_mesh(cgalPoints, faces, *surface);
   PMP::duplicate_non_manifold_vertices(*surface);
   surface->collect_garbage();
+  return false;
+}
+
+
+// Samples of the original surface, owned by the faces of the current list, carried from
+// one pass to the next. An empty byFace: the list's own vertices are the samples.
+struct Samples {
+  std::vector<Point3> points;
+  std::vector<std::vector<uint32_t>> byFace;
+};
+
+// One pass of collapses down to `target` vertices; with pinBorders, border vertices keep
+// their place (the seams between pieces).
+void Collapse(TriangleList* mesh, size_t target, const DecimateLimits& limits, bool pinBorders,
+              Samples* samples) {
+  Surface surface;
+  const bool sameFaces = BuildSurface(mesh, &surface);
+  if (surface.number_of_faces() == 0) throw std::runtime_error("mesh has no faces to decimate");
+
+  Tracker tracker(samples->points);
+  tracker.surface = &surface;
+  tracker.vertices = surface.number_of_vertices();
+  tracker.owned = surface.add_property_map<Face, std::vector<uint32_t>>("f:samples").first;
+  if (limits.hausdorffError > 0) {
+    if (sameFaces && samples->byFace.size() == mesh->faces.size()) {
+      size_t i = 0;
+      for (Face f : surface.faces()) tracker.owned[f] = std::move(samples->byFace[i++]);
+    } else {
+      for (Vertex v : surface.vertices()) {
+        for (Face f : CGAL::faces_around_target(surface.halfedge(v), surface)) {
+          if (f == Surface::null_face()) continue;
+          tracker.owned[f].push_back(static_cast<uint32_t>(tracker.samples.size()));
+          tracker.samples.push_back(surface.point(v));
+          break;
+        }
+      }
+    }
+  }
+  samples->byFace.clear();
+
+  if (tracker.vertices > target) {
+    tracker.quadric = surface.add_property_map<Vertex, Quadric>("v:quadric").first;
+    InitQuadrics(&tracker);
+    if (pinBorders) {
+      tracker.pinning = true;
+      tracker.pinned = surface.add_property_map<Vertex, bool>("v:pinned", false).first;
+      for (Vertex v : surface.vertices()) tracker.pinned[v] = surface.is_border(v, false);
+    }
+    VertexCountReached stop{&tracker, target};
+    SMS::edge_collapse(surface, stop,
+                       CGAL::parameters::get_cost(QuadricCost{&tracker})
+                           .get_placement(QuadricPlacement{&tracker})
+                           .filter(LimitFilter(&tracker, limits))
+                           .visitor(HandOnSamples(&tracker)));
+  }
+  surface.collect_garbage();
+  FromSurface(surface, mesh);
+  if (limits.hausdorffError > 0) {
+    samples->byFace.reserve(mesh->faces.size());
+    for (Face f : surface.faces()) samples->byFace.push_back(std::move(tracker.owned[f]));
+  }
+}
+
+// Large meshes are first decimated piece by piece, each piece a run of faces in Morton
+// order of their centres with its borders pinned: a piece's priority queue and mesh fit
+// in the cache, which makes each collapse much cheaper (1 M triangles to 100 k: 24 s
+// before, 11 s after, in WebAssembly on a loaded machine). The seams are left for the last
+// pass over the whole mesh.
+constexpr size_t kPieceFaces = 100000;
+
+struct MortonOrder {
+  std::array<double, 3> low{}, scale{};
+  explicit MortonOrder(const TriangleList& mesh) {
+    std::array<double, 3> high{};
+    for (int k = 0; k < 3; ++k) low[k] = INFINITY, high[k] = -INFINITY;
+    for (const auto& p : mesh.points) {
+      for (int k = 0; k < 3; ++k) low[k] = std::min(low[k], p[k]), high[k] = std::max(high[k], p[k]);
+    }
+    for (int k = 0; k < 3; ++k) scale[k] = high[k] > low[k] ? 1023.0 / (high[k] - low[k]) : 0.0;
+  }
+  static uint64_t Spread(uint64_t x) {
+    x &= 0x3ff;
+    x = (x | x << 16) & 0x30000ff;
+    x = (x | x << 8) & 0x300f00f;
+    x = (x | x << 4) & 0x30c30c3;
+    x = (x | x << 2) & 0x9249249;
+    return x;
+  }
+  uint64_t Code(const TriangleList& mesh, const std::array<uint32_t, 3>& f) const {
+    uint64_t c = 0;
+    for (int k = 0; k < 3; ++k) {
+      const double centre = (mesh.points[f[0]][k] + mesh.points[f[1]][k] + mesh.points[f[2]][k]) / 3;
+      c |= Spread(static_cast<uint64_t>((centre - low[k]) * scale[k])) << k;
+    }
+    return c;
+  }
+};
+
+void CollapseInPieces(TriangleList* mesh, const DecimateLimits& limits, Samples* samples) {
+  const MortonOrder morton(*mesh);
+  std::vector<std::pair<uint64_t, uint32_t>> order(mesh->faces.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = {morton.Code(*mesh, mesh->faces[i]), static_cast<uint32_t>(i)};
+  std::sort(order.begin(), order.end());
+
+  const size_t pieces = (order.size() + kPieceFaces - 1) / kPieceFaces;
+  const double keep = static_cast<double>(limits.targetVertices) / static_cast<double>(mesh->points.size());
+  // Vertices in more than one piece lie on seams: pinned in each, then merged.
+  std::vector<uint32_t> lastPiece(mesh->points.size(), UINT32_MAX);
+  std::vector<uint8_t> shared(mesh->points.size(), 0);
+  for (size_t p = 0; p < pieces; ++p) {
+    for (size_t i = order.size() * p / pieces; i < order.size() * (p + 1) / pieces; ++i) {
+      for (uint32_t v : mesh->faces[order[i].second]) {
+        if (lastPiece[v] != UINT32_MAX && lastPiece[v] != p) shared[v] = 1;
+        lastPiece[v] = static_cast<uint32_t>(p);
+      }
+    }
+  }
+  TriangleList out;
+  std::vector<std::vector<uint32_t>> outSamples;
+  std::vector<uint32_t> local(mesh->points.size(), UINT32_MAX);
+  for (size_t p = 0; p < pieces; ++p) {
+    size_t seam = 0;
+    TriangleList piece;
+    const size_t from = order.size() * p / pieces, to = order.size() * (p + 1) / pieces;
+    for (size_t i = from; i < to; ++i) {
+      std::array<uint32_t, 3> f = mesh->faces[order[i].second];
+      for (uint32_t& v : f) {
+        if (local[v] == UINT32_MAX) {
+          local[v] = static_cast<uint32_t>(piece.points.size());
+          piece.points.push_back(mesh->points[v]);
+          seam += shared[v];
+        }
+        v = local[v];
+      }
+      piece.faces.push_back(f);
+    }
+    for (size_t i = from; i < to; ++i) {
+      for (uint32_t v : mesh->faces[order[i].second]) local[v] = UINT32_MAX;
+    }
+    // The piece's share of the target among its own vertices; its seam vertices stay.
+    const size_t target = static_cast<size_t>(std::ceil(keep * (piece.points.size() - seam))) + seam;
+    samples->byFace.clear();
+    Collapse(&piece, target, limits, true, samples);
+    const uint32_t base = static_cast<uint32_t>(out.points.size());
+    out.points.insert(out.points.end(), piece.points.begin(), piece.points.end());
+    for (auto f : piece.faces) out.faces.push_back({f[0] + base, f[1] + base, f[2] + base});
+    for (auto& own : samples->byFace) outSamples.push_back(std::move(own));
+  }
+
+  // The pieces meet at pinned vertices, which kept their coordinates exactly.
+  struct Key {
+    double x, y, z;
+    bool operator==(const Key& o) const { return x == o.x && y == o.y && z == o.z; }
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      const std::hash<double> h;
+      return h(k.x) * 0x9E3779B97F4A7C15ull ^ h(k.y) * 0xC2B2AE3D27D4EB4Full ^ h(k.z);
+    }
+  };
+  std::unordered_map<Key, uint32_t, KeyHash> seen;
+  seen.reserve(out.points.size());
+  std::vector<uint32_t> remap(out.points.size());
+  mesh->points.clear();
+  for (size_t i = 0; i < out.points.size(); ++i) {
+    const auto& q = out.points[i];
+    auto [it, inserted] = seen.emplace(Key{q[0], q[1], q[2]}, static_cast<uint32_t>(mesh->points.size()));
+    if (inserted) mesh->points.push_back(q);
+    remap[i] = it->second;
+  }
+  mesh->faces.clear();
+  samples->byFace.clear();
+  for (size_t i = 0; i < out.faces.size(); ++i) {
+    const auto& f = out.faces[i];
+    const std::array<uint32_t, 3> g{remap[f[0]], remap[f[1]], remap[f[2]]};
+    if (g[0] == g[1] || g[1] == g[2] || g[0] == g[2]) continue;
+    mesh->faces.push_back(g);
+    if (!outSamples.empty()) samples->byFace.push_back(std::move(outSamples[i]));
+  }
 }
 
 }  // namespace
@@ -318,41 +515,13 @@ Json Decimate(TriangleList* mesh, const DecimateLimits& limits) {
   result["verticesBefore"] = mesh->points.size();
   result["facesBefore"] = mesh->faces.size();
   result["targetVertices"] = limits.targetVertices;
+  if (mesh->faces.empty()) throw std::runtime_error("mesh has no faces to decimate");
 
-  Surface surface;
-  BuildSurface(mesh, &surface);
-  if (surface.number_of_faces() == 0) throw std::runtime_error("mesh has no faces to decimate");
-
-  Tracker tracker;
-  tracker.surface = &surface;
-  tracker.vertices = surface.number_of_vertices();
-  tracker.owned = surface.add_property_map<Face, std::vector<uint32_t>>("f:samples").first;
-  if (limits.hausdorffError > 0) {
-    tracker.samples.reserve(surface.number_of_vertices());
-    for (Vertex v : surface.vertices()) {
-      for (Face f : CGAL::faces_around_target(surface.halfedge(v), surface)) {
-        if (f == Surface::null_face()) continue;
-        tracker.owned[f].push_back(static_cast<uint32_t>(tracker.samples.size()));
-        tracker.samples.push_back(surface.point(v));
-        break;
-      }
-    }
+  Samples samples;
+  if (mesh->faces.size() >= 2 * kPieceFaces && mesh->points.size() > 2 * limits.targetVertices) {
+    CollapseInPieces(mesh, limits, &samples);
   }
-
-  if (tracker.vertices > limits.targetVertices) {
-    tracker.quadric = surface.add_property_map<Vertex, Quadric>("v:quadric").first;
-    InitQuadrics(&tracker);
-    VertexCountReached stop{&tracker, limits.targetVertices};
-    SMS::edge_collapse(surface, stop,
-                       CGAL::parameters::get_cost(QuadricCost{&tracker})
-                           .get_placement(QuadricPlacement{&tracker})
-                           .filter(LimitFilter(&tracker, limits))
-                           .visitor(HandOnSamples(&tracker)));
-  }
-  surface.remove_property_map(tracker.owned);
-  if (tracker.quadric) surface.remove_property_map(tracker.quadric);
-  surface.collect_garbage();
-  FromSurface(surface, mesh);
+  Collapse(mesh, limits.targetVertices, limits, false, &samples);
 
   result["verticesAfter"] = mesh->points.size();
   result["facesAfter"] = mesh->faces.size();
