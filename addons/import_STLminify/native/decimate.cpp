@@ -392,9 +392,9 @@ void Collapse(TriangleList* mesh, size_t target, const DecimateLimits& limits, b
 
 // Large meshes are first decimated piece by piece, each piece a run of faces in Morton
 // order of their centres with its borders pinned: a piece's priority queue and mesh fit
-// in the cache, which makes each collapse much cheaper (1 M triangles to 100 k: 24 s
-// before, 11 s after, in WebAssembly on a loaded machine). The seams are left for the last
-// pass over the whole mesh.
+// in the cache, which makes each collapse cheaper (1 M triangles to 100 k, natively:
+// 12 to 15 s in one pass, about 9 s in pieces). The seams are left for the last pass over
+// the whole mesh.
 constexpr size_t kPieceFaces = 100000;
 
 struct MortonOrder {
