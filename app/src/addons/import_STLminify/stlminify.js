@@ -192,7 +192,7 @@
 
   function messageOf(e) { return e && e.message ? e.message : String(e); }
 
-  function reductionRecord(att, before, after, result) {
+  function reductionRecord(before, after, result) {
     var c = S.config;
     var d = result.decimate;
     var r = result.repair;
@@ -257,7 +257,7 @@
           return;
         }
         var sizeBefore = attachment.content.length;
-        var rec = reductionRecord(attachment, sizeBefore, content.length, out.result);
+        var rec = reductionRecord(sizeBefore, content.length, out.result);
         attachment.content = content;
         attachment._stlminify = rec;
         root.console.log(TAG + ' PMP decimate+repair: ' + rec.decimate.facesBefore + ' -> ' + rec.decimate.facesAfter +

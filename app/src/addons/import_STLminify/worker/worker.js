@@ -87,11 +87,10 @@ function decimate(params) {
   params = params || {};
   var targets = ['targetVertices', 'targetFaces', 'targetRatio'].filter(function (k) { return given(params[k]); });
   if (targets.length !== 1) fail('Exactly one of targetVertices, targetFaces, or targetRatio must be provided');
-  var stats = record(analyzer.analyze(), 'Failed to decimate mesh');
   var target;
   if (given(params.targetVertices)) target = Math.ceil(Number(params.targetVertices));
   else if (given(params.targetFaces)) target = Math.ceil((Number(params.targetFaces) + 4) / 2);
-  else target = Math.ceil(Number(params.targetRatio) * stats.vertices);
+  else target = Math.ceil(Number(params.targetRatio) * record(analyzer.analyze(), 'Failed to decimate mesh').vertices);
   if (!(target >= 0)) fail('Decimation target must be a number, not ' + JSON.stringify(params[targets[0]]));
   var num = function (v, d) { return given(v) && isFinite(Number(v)) ? Number(v) : d; };
   var r = record(analyzer.decimate(target, num(params.aspectRatio, 0), num(params.normalDeviation, 180),
