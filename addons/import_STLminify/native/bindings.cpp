@@ -17,13 +17,18 @@ class MeshAnalyzer {
     mesh_ = TriangleList();
     loaded_ = false;
     std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return Fail("cannot open " + path);
-    std::string bytes(static_cast<size_t>(in.tellg()), '\0');
-    in.seekg(0);
-    in.read(&bytes[0], static_cast<std::streamsize>(bytes.size()));
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    if (size < 0) return Fail("cannot open " + path);
     TriangleList mesh;
     std::string error;
-    if (!ReadStl(bytes, &mesh, &error)) return Fail(error);
+    try {
+      std::string bytes(static_cast<size_t>(size), '\0');
+      in.seekg(0);
+      in.read(&bytes[0], static_cast<std::streamsize>(bytes.size()));
+      if (!ReadStl(bytes, &mesh, &error)) return Fail(error);
+    } catch (const std::bad_alloc&) {
+      return Fail("out of memory");
+    }
     mesh_ = std::move(mesh);
     loaded_ = true;
     lastError_.clear();
