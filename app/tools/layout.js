@@ -83,6 +83,8 @@ module.exports = {
       'src/addons/CSG_manivexainapp/bridge.js', 'src/addons/CSG_manivexainapp/prepare.js',
       'src/addons/CSG_manivexainapp/results.js', 'src/addons/CSG_manivexainapp/native.js',
       'src/addons/CSG_manivexainapp/engine-worker.js', 'src/addons/CSG_manivexainapp/wasm.js'] },
+    { name: 'import_STLminify', id: 'addon-import_STLminify', files: [
+      'src/addons/import_STLminify/meshes.js', 'src/addons/import_STLminify/stlminify.js'] },
     { name: 'EXPORT_mp_limit', id: 'addon-EXPORT_mp_limit', files: ['src/addons/EXPORT_mp_limit.js'] },
     { name: 'UI_wembrasave', id: 'addon-UI_wembrasave', files: ['src/addons/UI_wembrasave.js'] },
     { name: 'UI_wintitlebar', id: 'addon-UI_wintitlebar', files: ['src/addons/UI_wintitlebar.js'] },
@@ -94,7 +96,10 @@ module.exports = {
   ],
 
   // Folders copied as they are below app/brivo/addons/<name>/.
-  addonFolders: [{ name: 'CSG_manivexainapp/js', from: 'src/addons/CSG_manivexainapp/js' }],
+  addonFolders: [
+    { name: 'CSG_manivexainapp/js', from: 'src/addons/CSG_manivexainapp/js' },
+    { name: 'import_STLminify/vendor/meshfix-wasm', from: 'src/addons/import_STLminify/worker' }
+  ],
 
   // Node modules run after the page is written, each given { appDir, outDir }
   // (for files that are generated, such as locale files).
@@ -102,6 +107,6 @@ module.exports = {
 
   start: { id: 'vexa-boot', files: ['src/boot.js'] },
 
-  // Left in place by the build: written by the engine's WebAssembly build.
-  keep: ['addons/CSG_manivexainapp/js']
+  // Left in place by the build: written by the WebAssembly builds.
+  keep: ['addons/CSG_manivexainapp/js', 'addons/import_STLminify/vendor/meshfix-wasm']
 };

@@ -1,24 +1,26 @@
-// Copies the engine's WebAssembly files (manivexa.js, manivexa.wasm) from the
-// WebAssembly build folder into the page's engine add-on folder when that
-// build exists; without it the page is built all the same and builds with
-// its own evaluator. VEXA_WASM_DIR names another build folder.
+// Copies the WebAssembly builds' files into the page when those builds exist: the engine
+// (manivexa.js, manivexa.wasm, from build/wasm) into its add-on folder, and the STL
+// reduction's mesh module (meshfix-core.js, meshfix-core.wasm, from build/meshfix) beside
+// its worker. Without them the page is built all the same: it then builds with its own
+// evaluator and leaves large STL imports as they are. VEXA_WASM_DIR and VEXA_MESHFIX_DIR
+// name other build folders.
 'use strict';
 
 const fs = require('fs');
 const path = require('path');
 
-const FILES = ['manivexa.js', 'manivexa.wasm'];
+const SETS = [
+  { env: 'VEXA_WASM_DIR', build: 'wasm', files: ['manivexa.js', 'manivexa.wasm'], to: ['CSG_manivexainapp', 'js'] },
+  { env: 'VEXA_MESHFIX_DIR', build: 'meshfix', files: ['meshfix-core.js', 'meshfix-core.wasm'],
+    to: ['import_STLminify', 'vendor', 'meshfix-wasm'] }
+];
 
-function wasmDir(appDir) {
-  return process.env.VEXA_WASM_DIR || path.join(appDir, '..', 'build', 'wasm');
-}
-
-module.exports = function copyWasmFiles({ appDir, outDir }) {
-  const from = wasmDir(appDir);
-  if (!FILES.every((f) => fs.existsSync(path.join(from, f)))) return [];
-  const to = path.join(outDir, 'addons', 'CSG_manivexainapp', 'js');
+function copySet(set, appDir, outDir) {
+  const from = process.env[set.env] || path.join(appDir, '..', 'build', set.build);
+  if (!set.files.every((f) => fs.existsSync(path.join(from, f)))) return [];
+  const to = path.join(outDir, 'addons', ...set.to);
   fs.mkdirSync(to, { recursive: true });
-  for (const f of FILES) {
+  for (const f of set.files) {
     const src = path.join(from, f);
     const dst = path.join(to, f);
     const s = fs.statSync(src);
@@ -30,5 +32,9 @@ module.exports = function copyWasmFiles({ appDir, outDir }) {
     fs.copyFileSync(src, dst);
     fs.utimesSync(dst, s.atime, s.mtime);
   }
-  return FILES;
+  return set.files;
+}
+
+module.exports = function copyWasmFiles({ appDir, outDir }) {
+  return SETS.flatMap((set) => copySet(set, appDir, outDir));
 };

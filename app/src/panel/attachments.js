@@ -181,6 +181,14 @@
     else el.textContent = ic.text;
   }
 
+  // "1.002.528 → 99.998 Dreiecke" for an STL that was reduced on import.
+  A.reductionText = function (att) {
+    var r = att && att._stlminify;
+    if (!r || r.reduced !== true || !isFinite(r.before) || !isFinite(r.after)) return '';
+    var n = function (v) { return Number(v).toLocaleString('de-DE'); };
+    return n(r.before) + ' → ' + n(r.after) + ' Dreiecke';
+  };
+
   function row(d, att, index) {
     var item = d.createElement('div');
     item.className = 'attachment-item';
@@ -206,6 +214,14 @@
     A.protectDelete(del);
     item.appendChild(dl);
     item.appendChild(name);
+    var reduced = A.reductionText(att);
+    if (reduced) {
+      var note = d.createElement('span');
+      note.className = 'attachment-reduction';
+      note.title = 'Beim Import verkleinert';
+      note.textContent = reduced;
+      item.appendChild(note);
+    }
     item.appendChild(del);
     return item;
   }

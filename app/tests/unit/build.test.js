@@ -93,14 +93,18 @@ test('bad sources fail the build with a clear message', () => {
 });
 
 // Runs fn with the page build taking the engine's WebAssembly files from dir.
+// Both WebAssembly builds (engine and mesh module) are looked for in dir.
 function withWasmDir(dir, fn) {
-  const before = process.env.VEXA_WASM_DIR;
-  process.env.VEXA_WASM_DIR = dir;
+  const names = ['VEXA_WASM_DIR', 'VEXA_MESHFIX_DIR'];
+  const before = names.map((n) => process.env[n]);
+  for (const n of names) process.env[n] = dir;
   try {
     return fn();
   } finally {
-    if (before === undefined) delete process.env.VEXA_WASM_DIR;
-    else process.env.VEXA_WASM_DIR = before;
+    names.forEach((n, i) => {
+      if (before[i] === undefined) delete process.env[n];
+      else process.env[n] = before[i];
+    });
   }
 }
 
@@ -109,6 +113,9 @@ test('a rebuild wipes the old page but keeps the engine files', () => {
   const kept = path.join(out, 'addons/CSG_manivexainapp/js');
   fs.mkdirSync(kept, { recursive: true });
   fs.writeFileSync(path.join(kept, 'manivexa.wasm'), 'wasm');
+  const mesh = path.join(out, 'addons/import_STLminify/vendor/meshfix-wasm');
+  fs.mkdirSync(mesh, { recursive: true });
+  fs.writeFileSync(path.join(mesh, 'meshfix-core.wasm'), 'mesh');
   fs.writeFileSync(path.join(out, 'addons/CSG_manivexainapp/stale.js'), 'x');
   fs.mkdirSync(path.join(out, 'addons/old'), { recursive: true });
   fs.writeFileSync(path.join(out, 'addons/old/file'), 'x');
@@ -116,9 +123,11 @@ test('a rebuild wipes the old page but keeps the engine files', () => {
   withWasmDir(fs.mkdtempSync(path.join(os.tmpdir(), 'no-wasm-')), () => build(out));
   const list = (d) => fs.readdirSync(d).sort();
   assert.deepEqual(list(out), ['addons', 'index.html']);
-  assert.deepEqual(list(path.join(out, 'addons')), ['CSG_manivexainapp', 'LANG_switch']);
+  assert.deepEqual(list(path.join(out, 'addons')), ['CSG_manivexainapp', 'LANG_switch', 'import_STLminify']);
   assert.deepEqual(list(path.join(out, 'addons/CSG_manivexainapp')), ['js']);
   assert.equal(fs.readFileSync(path.join(kept, 'manivexa.wasm'), 'utf8'), 'wasm');
+  assert.deepEqual(list(mesh), ['meshfix-core.wasm', 'worker.js']);
+  assert.equal(fs.readFileSync(path.join(mesh, 'meshfix-core.wasm'), 'utf8'), 'mesh');
   assert.equal(fs.readFileSync(path.join(out, 'index.html'), 'utf8'), html);
 });
 
@@ -141,6 +150,13 @@ test('the engine files come into the page when their build exists, and only then
   fs.writeFileSync(path.join(wasm, 'manivexa.wasm'), 'two!');
   withWasmDir(wasm, () => build(out));
   assert.equal(fs.readFileSync(path.join(js(out), 'manivexa.wasm'), 'utf8'), 'two!');
+  // The mesh module goes beside its worker, on the same terms.
+  const mesh = path.join(out, 'addons/import_STLminify/vendor/meshfix-wasm');
+  assert.deepEqual(fs.readdirSync(mesh).sort(), ['worker.js']);
+  fs.writeFileSync(path.join(wasm, 'meshfix-core.js'), 'var MeshfixCore;');
+  fs.writeFileSync(path.join(wasm, 'meshfix-core.wasm'), 'mesh');
+  withWasmDir(wasm, () => build(out));
+  assert.deepEqual(fs.readdirSync(mesh).sort(), ['meshfix-core.js', 'meshfix-core.wasm', 'worker.js']);
 });
 
 test('an unchanged rebuild leaves the page file untouched', () => {

@@ -1,0 +1,49 @@
+// The mesh module's current mesh: an indexed triangle list, the form every stage reads and
+// writes. Stages that need a halfedge structure build one from it and hand back this form.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace meshfix {
+
+using Json = nlohmann::json;
+
+struct TriangleList {
+  std::vector<std::array<double, 3>> points;
+  std::vector<std::array<uint32_t, 3>> faces;
+};
+
+// mesh_io.cpp. ReadStl refuses a binary file shorter than its declared triangle count
+// needs before it allocates anything, and a vertex that is not finite.
+bool ReadStl(const std::string& bytes, TriangleList* mesh, std::string* error);
+std::string WriteStlBinary(const TriangleList& mesh);
+// Drops points that no face uses, keeping the order of the rest.
+void DropUnusedPoints(TriangleList* mesh);
+
+// repair.cpp: the repair steps, in the order the worker runs them, and the analysis.
+Json Analyze(const TriangleList& mesh);
+Json Weld(TriangleList* mesh, double epsilon);
+Json RemoveDegenerates(TriangleList* mesh, double minArea);
+Json SplitNonManifoldVertices(TriangleList* mesh);
+Json FillHoles(TriangleList* mesh, int maxHoleEdges);
+Json FixNormals(TriangleList* mesh);
+
+// decimate.cpp: edge collapses down to targetVertices while every collapse keeps the
+// triangles' aspect ratio (quality 0..1) above aspectRatio, turns no normal by more than
+// normalDeviation degrees and keeps every original vertex within hausdorffError of the
+// surface. Returns the counts; throws std::runtime_error when the mesh cannot be read as
+// a surface.
+struct DecimateLimits {
+  size_t targetVertices = 0;
+  double aspectRatio = 0;
+  double normalDeviation = 180;
+  double hausdorffError = 0;  // 0: no bound
+};
+Json Decimate(TriangleList* mesh, const DecimateLimits& limits);
+
+}  // namespace meshfix

@@ -1,0 +1,162 @@
+// The STL reduction's mesh worker in node: worker.js runs in a vm context of its own with
+// the built mesh module, and a Worker-like object passes messages to it the way a browser
+// does (asynchronously, buffers moved). Also generators of test meshes as binary STL.
+'use strict';
+
+const fs = require('fs');
+const path = require('path');
+const vm = require('vm');
+
+const APP_DIR = path.resolve(__dirname, '../..');
+const WORKER_FILE = path.join(APP_DIR, 'src/addons/import_STLminify/worker/worker.js');
+const MODULE_DIR = process.env.VEXA_MESHFIX_DIR || path.join(APP_DIR, '..', 'build', 'meshfix');
+const CORE_JS = path.join(MODULE_DIR, 'meshfix-core.js');
+const CORE_WASM = path.join(MODULE_DIR, 'meshfix-core.wasm');
+const built = fs.existsSync(CORE_JS) && fs.existsSync(CORE_WASM);
+const skip = built ? false : 'mesh module not built (' + MODULE_DIR + ')';
+
+function copyOf(msg) {
+  return structuredClone(msg);
+}
+
+// A worker whose scope is a vm context: `onmessage` on this side gets its answers.
+class NodeMeshWorker {
+  constructor() {
+    this.onmessage = null;
+    this.onerror = null;
+    this.progress = [];
+    this.terminated = false;
+    const base = 'file://' + path.join(MODULE_DIR, 'worker.js');
+    const scope = {
+      console, URL, TextDecoder, TextEncoder, WebAssembly, setTimeout, clearTimeout,
+      location: { href: base },
+      fetch: async (url) => {
+        const file = new URL(url).pathname;
+        const bytes = fs.readFileSync(file);
+        return { ok: true, status: 200, arrayBuffer: async () => bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) };
+      },
+      importScripts: (url) => {
+        const file = new URL(url).pathname;
+        new vm.Script(fs.readFileSync(file, 'utf8'), { filename: file }).runInContext(this.scope);
+      },
+      postMessage: (msg) => {
+        if (this.terminated) return;
+        const copy = copyOf(msg);
+        if (copy && copy.type === 'progress') this.progress.push(copy);
+        setImmediate(() => { if (!this.terminated && this.onmessage) this.onmessage({ data: copy }); });
+      }
+    };
+    scope.self = scope;
+    this.scope = vm.createContext(scope);
+    new vm.Script(fs.readFileSync(WORKER_FILE, 'utf8'), { filename: WORKER_FILE }).runInContext(this.scope);
+  }
+
+  postMessage(msg) {
+    const copy = copyOf(msg);
+    setImmediate(() => this.scope.onmessage({ data: copy }));
+  }
+
+  terminate() { this.terminated = true; }
+}
+
+// Sends requests and waits for the answer with the same id.
+function client(worker) {
+  let id = 0;
+  const waiting = new Map();
+  worker.onmessage = (ev) => {
+    const w = waiting.get(ev.data.id);
+    if (!w) return;
+    waiting.delete(ev.data.id);
+    w(ev.data);
+  };
+  return (method, params, buffer) => new Promise((resolve) => {
+    waiting.set(++id, resolve);
+    worker.postMessage({ id, method, params: params || {}, buffer });
+  });
+}
+
+// Binary STL of a triangle list: positions [[x, y, z], ...], faces [[a, b, c], ...].
+function binaryStl(positions, faces) {
+  const buf = Buffer.alloc(84 + 50 * faces.length);
+  buf.writeUInt32LE(faces.length, 80);
+  faces.forEach((f, k) => f.forEach((v, c) => {
+    for (let a = 0; a < 3; a++) buf.writeFloatLE(positions[v][a], 84 + 50 * k + 12 + 12 * c + 4 * a);
+  }));
+  return buf;
+}
+
+// A sphere as a subdivided octahedron: 8 n^2 triangles, outward.
+function sphere(n, r) {
+  const positions = [];
+  const faces = [];
+  const seen = new Map();
+  const vertex = (x, y, z) => {
+    const l = Math.hypot(x, y, z);
+    const p = [r * x / l, r * y / l, r * z / l];
+    const key = p.map((c) => Math.round(c * 1e6)).join(',');
+    if (!seen.has(key)) { seen.set(key, positions.length); positions.push(p); }
+    return seen.get(key);
+  };
+  for (const sx of [1, -1]) for (const sy of [1, -1]) for (const sz of [1, -1]) {
+    const grid = [];
+    for (let i = 0; i <= n; i++) {
+      grid.push([]);
+      for (let j = 0; j <= n - i; j++) grid[i].push(vertex(sx * i / n, sy * j / n, sz * (n - i - j) / n));
+    }
+    const add = sx * sy * sz < 0 ? (a, b, c) => faces.push([a, c, b]) : (a, b, c) => faces.push([a, b, c]);
+    for (let i = 0; i < n; i++) for (let j = 0; j < n - i; j++) {
+      add(grid[i][j], grid[i + 1][j], grid[i][j + 1]);
+      if (j + 1 < n - i) add(grid[i + 1][j], grid[i + 1][j + 1], grid[i][j + 1]);
+    }
+  }
+  return { positions, faces };
+}
+
+// Reads a binary STL into welded positions and faces (exact float equality).
+function readStl(bytes) {
+  const b = Buffer.from(bytes.buffer ? new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength) : bytes);
+  const count = b.readUInt32LE(80);
+  const positions = [];
+  const faces = [];
+  const seen = new Map();
+  for (let t = 0; t < count; t++) {
+    const f = [];
+    for (let c = 0; c < 3; c++) {
+      const at = 84 + 50 * t + 12 + 12 * c;
+      const p = [b.readFloatLE(at), b.readFloatLE(at + 4), b.readFloatLE(at + 8)];
+      const key = p.join(',');
+      if (!seen.has(key)) { seen.set(key, positions.length); positions.push(p); }
+      f.push(seen.get(key));
+    }
+    faces.push(f);
+  }
+  return { positions, faces };
+}
+
+// Closed and consistently oriented: every edge is used once in each direction.
+function edgeDefects(faces) {
+  const directed = new Map();
+  for (const f of faces) {
+    for (let k = 0; k < 3; k++) {
+      const key = f[k] + '>' + f[(k + 1) % 3];
+      directed.set(key, (directed.get(key) || 0) + 1);
+    }
+  }
+  let defects = 0;
+  for (const [key, n] of directed) {
+    const [a, b] = key.split('>');
+    if (n !== 1 || directed.get(b + '>' + a) !== 1) defects++;
+  }
+  return defects;
+}
+
+function signedVolume({ positions, faces }) {
+  let v = 0;
+  for (const [a, b, c] of faces) {
+    const [p, q, r] = [positions[a], positions[b], positions[c]];
+    v += p[0] * (q[1] * r[2] - q[2] * r[1]) - p[1] * (q[0] * r[2] - q[2] * r[0]) + p[2] * (q[0] * r[1] - q[1] * r[0]);
+  }
+  return v / 6;
+}
+
+module.exports = { NodeMeshWorker, client, binaryStl, sphere, readStl, edgeDefects, signedVolume, skip, MODULE_DIR };

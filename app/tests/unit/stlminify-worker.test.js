@@ -1,0 +1,138 @@
+'use strict';
+// The mesh worker with the built mesh module, in node: reduction of a large sphere within
+// its limits, repair of a broken mesh, and the worker's error texts.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { NodeMeshWorker, client, binaryStl, sphere, readStl, edgeDefects, signedVolume, skip } = require('../helpers/meshfix');
+
+const arrayBuffer = (buf) => buf.buffer.slice(buf.byteOffset, buf.byteOffset + buf.byteLength);
+
+async function started() {
+  const worker = new NodeMeshWorker();
+  const call = client(worker);
+  const init = await call('init', { coreUrl: 'meshfix-core.js', wasmUrl: 'meshfix-core.wasm' });
+  assert.equal(init.result, true);
+  return { worker, call };
+}
+
+test('a 400k-triangle sphere is reduced to at most 100k, closed, outward and within the Hausdorff limit', { skip }, async () => {
+  const R = 10;
+  const input = sphere(224, R);  // 401408 triangles
+  assert.ok(input.faces.length > 400000);
+  const { worker, call } = await started();
+  const stats = await call('analyze', { format: 'stl' }, arrayBuffer(binaryStl(input.positions, input.faces)));
+  assert.equal(stats.result.faces, input.faces.length);
+  assert.equal(stats.result.watertight, true);
+  const d = (await call('decimate', { targetFaces: 100000, aspectRatio: 0.1, normalDeviation: 15, hausdorffError: 0.1 })).result;
+  assert.equal(d.facesBefore, input.faces.length);
+  assert.equal(d.targetVertices, 50002);
+  assert.ok(d.facesAfter <= 100000 && d.reachedTarget, JSON.stringify(d));
+  const r = (await call('repair', { weldEpsilon: 1e-6, minArea: 1e-10, maxHoleEdges: 100 })).result;
+  assert.equal(r.removeDegenerates, null, 'a watertight mesh keeps its triangles');
+  assert.equal(r.facesBefore, d.facesAfter);
+  assert.deepEqual(worker.progress.map((p) => [p.step, p.stepIndex, p.totalSteps]),
+    [['weld', 0, 5], ['removeDegenerates', 1, 5], ['splitVertices', 2, 5], ['fillHoles', 3, 5], ['fixNormals', 4, 5]]);
+  const out = await call('exportMesh', { format: 'stl' });
+  const mesh = readStl(out.result.buffer);
+  assert.equal(mesh.faces.length, r.facesAfter);
+  assert.equal(edgeDefects(mesh.faces), 0, 'closed and consistently oriented');
+  // On a sphere both directions of the Hausdorff distance follow from radii: every vertex
+  // lies within the limit of the sphere, and every face plane (outward) no further in.
+  for (const p of mesh.positions) assert.ok(Math.abs(Math.hypot(...p) - R) <= 0.1 + 1e-5, 'vertex off the sphere: ' + p);
+  for (const [a, b, c] of mesh.faces) {
+    const [p, q, s] = [mesh.positions[a], mesh.positions[b], mesh.positions[c]];
+    const u = [q[0] - p[0], q[1] - p[1], q[2] - p[2]];
+    const w = [s[0] - p[0], s[1] - p[1], s[2] - p[2]];
+    const n = [u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]];
+    const plane = (n[0] * p[0] + n[1] * p[1] + n[2] * p[2]) / Math.hypot(...n);
+    assert.ok(plane >= R - 0.1 - 1e-5, 'face too far inside or facing in: ' + plane);
+  }
+});
+
+// Two tetrahedra sharing one corner (a non-manifold vertex), one of them with a face
+// missing (a hole), a face turned the wrong way, an exact duplicate of a vertex and a
+// degenerate sliver; plus a closed box with a hole of 10 edges.
+function brokenMesh() {
+  const positions = [];
+  const faces = [];
+  const add = (pts, tris) => {
+    const base = positions.length;
+    positions.push(...pts);
+    faces.push(...tris.map((t) => t.map((i) => base + i)));
+  };
+  // Tetrahedron A, outward; its apex is shared with B.
+  add([[0, 0, 0], [4, 0, 0], [0, 4, 0], [1, 1, 4]], [[0, 2, 1], [0, 1, 3], [1, 2, 3], [2, 0, 3]]);
+  // Tetrahedron B above it, touching at (1, 1, 4) through its own copy of that corner,
+  // 5e-7 away; one side is missing (a hole of 3 edges) and one is given inside out.
+  add([[1, 1, 4.0000005], [5, 1, 8], [1, 5, 8], [-3, -3, 8]], [[1, 2, 3], [0, 2, 1], [0, 3, 1]]);
+  // A sliver (zero area) along an edge of A.
+  add([[0, 0, 0], [2, 0, 0], [4, 0, 0]], [[0, 1, 2]]);
+  return { positions, faces };
+}
+
+// A cylinder wall of 10 segments with both caps, one cap left out: a hole of 10 edges.
+function openCylinder() {
+  const positions = [[0, 0, 0], [0, 0, 5]];
+  const faces = [];
+  for (let i = 0; i < 10; i++) {
+    const a = (2 * Math.PI * i) / 10;
+    positions.push([3 * Math.cos(a), 3 * Math.sin(a), 0], [3 * Math.cos(a), 3 * Math.sin(a), 5]);
+  }
+  const lo = (i) => 2 + 2 * (i % 10);
+  const hi = (i) => 3 + 2 * (i % 10);
+  for (let i = 0; i < 10; i++) {
+    faces.push([lo(i), lo(i + 1), hi(i + 1)], [lo(i), hi(i + 1), hi(i)]);
+    faces.push([0, lo(i + 1), lo(i)]);
+  }
+  return { positions, faces };
+}
+
+test('repair: welds, removes slivers, splits the shared corner, fills holes and orients outward', { skip }, async () => {
+  const cases = [
+    { name: 'two tetrahedra at one corner', mesh: brokenMesh() },
+    { name: 'cylinder with a 10-edge hole', mesh: openCylinder(), filled: 1 }
+  ];
+  for (const c of cases) {
+    const { call } = await started();
+    const stats = (await call('analyze', { format: 'stl' }, arrayBuffer(binaryStl(c.mesh.positions, c.mesh.faces)))).result;
+    assert.equal(stats.watertight, false, c.name);
+    const r = (await call('repair', { weldEpsilon: 1e-6, minArea: 1e-10, maxHoleEdges: 100 })).result;
+    assert.ok(r.fillHoles.filled >= 1, c.name + ': ' + JSON.stringify(r.fillHoles));
+    const mesh = readStl((await call('exportMesh', { format: 'stl' })).result.buffer);
+    assert.equal(edgeDefects(mesh.faces), 0, c.name + ': closed and consistently oriented');
+    assert.ok(signedVolume(mesh) > 0, c.name + ': outward');
+    if (c.name.startsWith('two')) {
+      assert.ok(r.weld.merged >= 1, 'the near copy of the corner is welded: ' + JSON.stringify(r.weld));
+      assert.ok(r.removeDegenerates && r.removeDegenerates.removed >= 1, JSON.stringify(r.removeDegenerates));
+      assert.ok(r.splitVertices.split >= 1, 'the shared corner is split: ' + JSON.stringify(r.splitVertices));
+      assert.equal(mesh.faces.length, 8, 'two tetrahedra');
+    }
+  }
+});
+
+test('holes above the edge limit stay open', { skip }, async () => {
+  const { call } = await started();
+  const m = openCylinder();
+  await call('analyze', { format: 'stl' }, arrayBuffer(binaryStl(m.positions, m.faces)));
+  const r = (await call('repair', { weldEpsilon: 1e-6, minArea: 1e-10, maxHoleEdges: 9 })).result;
+  assert.deepEqual([r.fillHoles.holes, r.fillHoles.filled, r.fillHoles.tooLarge], [1, 0, 1]);
+});
+
+test('error texts of the worker', { skip }, async () => {
+  const { call } = await started();
+  const errorOf = async (...args) => { const a = await call(...args); return a.error && a.error.message; };
+  for (const m of ['decimate', 'repair', 'exportMesh']) assert.equal(await errorOf(m, { targetFaces: 10 }), 'No mesh loaded', m);
+  assert.equal(await errorOf('smooth', {}), 'Unknown method: smooth');
+  // A head that declares more triangles than the file holds is refused, and no mesh stays.
+  const tetra = binaryStl([[0, 0, 0], [1, 0, 0], [0, 1, 0], [0, 0, 1]], [[0, 2, 1], [0, 1, 3], [1, 2, 3], [2, 0, 3]]);
+  const lying = Buffer.from(tetra);
+  lying.writeUInt32LE(50000000, 80);
+  assert.match(await errorOf('analyze', { format: 'stl' }, arrayBuffer(lying)), /declares 50000000 triangles/);
+  assert.equal(await errorOf('decimate', { targetFaces: 10 }), 'No mesh loaded');
+  assert.equal((await call('analyze', { format: 'stl' }, arrayBuffer(tetra))).result.faces, 4);
+  const exactlyOne = 'Exactly one of targetVertices, targetFaces, or targetRatio must be provided';
+  for (const p of [{}, { targetFaces: 2, targetVertices: 3 }, { targetRatio: 0.5, targetFaces: 2 }]) {
+    assert.equal(await errorOf('decimate', p), exactlyOne, JSON.stringify(p));
+  }
+  assert.equal((await call('decimate', { targetRatio: 1 })).result.facesAfter, 4);
+});

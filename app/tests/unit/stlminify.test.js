@@ -1,0 +1,277 @@
+'use strict';
+// The STL reduction add-on on the page side: its STL helpers, the attachment hook with a
+// stand-in mesh worker (what is left alone, what is recorded, failures) and its installation.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { load, plain } = require('../helpers/vm-loader');
+const { binaryStl, sphere } = require('../helpers/meshfix');
+
+const TETRA = { positions: [[0, 0, 0], [1, 0, 0], [0, 1, 0], [0, 0, 1]], faces: [[0, 2, 1], [0, 1, 3], [1, 2, 3], [2, 0, 3]] };
+
+// A mesh worker stand-in: answers each method through `answers` (a function of the
+// request, or a value), records the requests, and can crash.
+function standInWorker(answers) {
+  const log = { created: 0, requests: [], terminated: 0 };
+  class Worker {
+    constructor(url) {
+      log.created++;
+      log.url = url;
+      this.alive = true;
+      log.current = this;
+    }
+    postMessage(msg) {
+      log.requests.push({ method: msg.method, id: msg.id, params: msg.params, bytes: msg.buffer ? msg.buffer.byteLength : 0 });
+      const a = answers[msg.method];
+      setImmediate(() => {
+        if (!this.alive) return;
+        if (a === 'crash') { this.onerror({ message: 'boom' }); return; }
+        let reply;
+        try {
+          reply = { id: msg.id, result: typeof a === 'function' ? a(msg) : a };
+        } catch (e) {
+          reply = { id: msg.id, error: { message: e.message } };
+        }
+        this.onmessage({ data: { type: 'progress', requestId: msg.id, step: 'x', stepIndex: 0, totalSteps: 5 } });
+        this.onmessage({ data: reply });
+      });
+    }
+    terminate() { this.alive = false; log.terminated++; }
+  }
+  return { Worker, log };
+}
+
+const GOOD = {
+  init: true,
+  analyze: (m) => ({ faces: m.buffer.byteLength }),
+  decimate: { verticesBefore: 300002, verticesAfter: 50002, facesBefore: 600000, facesAfter: 100000, reachedTarget: true },
+  repair: { weld: { merged: 0 }, removeDegenerates: null, splitVertices: { split: 0 }, fillHoles: { filled: 0 }, fixNormals: { flippedFaces: 0 },
+    verticesBefore: 50002, verticesAfter: 50002, facesBefore: 100000, facesAfter: 100000 },
+  exportMesh: () => ({ buffer: new Uint8Array(binaryStl(TETRA.positions, TETRA.faces)).buffer })
+};
+
+function page(answers, extra) {
+  const out = { log: [], warn: [] };
+  const w = standInWorker(answers || GOOD);
+  const ctx = load(['stl-parser', 'addon-import_STLminify'], Object.assign({
+    console: { log: (...a) => out.log.push(a.join(' ')), warn: (...a) => out.warn.push(a.join(' ')), info() {}, error() {} },
+    atob, btoa,
+    setInterval, clearInterval, DataView, Uint8Array, ArrayBuffer, Promise,
+    Worker: w.Worker
+  }, extra || {}));
+  return { V: ctx.VEXA3D, addons: ctx.VEXA3Daddons, worker: w.log, out, ctx };
+}
+
+// A binary STL of more than 3145728 base64 characters that declares `count` triangles
+// (the records beyond the first are zero).
+function bigStl(count) {
+  const buf = Buffer.alloc(84 + 50 * count);
+  buf.writeUInt32LE(count, 80);
+  return buf;
+}
+const attachment = (bytes, type) => ({ vid: 'vid1', filename: 'big.stl', filetype: type || 'model/stl', content: Buffer.from(bytes).toString('base64') });
+
+test('triangle counts of text and binary STL', () => {
+  const { V } = page();
+  const text = (s) => Buffer.from(s, 'latin1');
+  const facet = 'facet normal 0 0 1\n outer loop\n vertex 0 0 0\n vertex 1 0 0\n vertex 0 1 0\n endloop\nendfacet\n';
+  const withHead = (head, count) => { const b = Buffer.alloc(84); b.write(head, 0, 'latin1'); b.writeUInt32LE(count, 80); return b; };
+  const cases = [
+    ['text: each facet once, endfacet not counted', text('solid x\n' + facet + facet + facet + 'endsolid x\n'), 3],
+    ['text: "solid" after blanks and in capitals', text('  SOLID x\n' + facet + 'endsolid\n'), 1],
+    ['binary: the count at byte 80', withHead('binary part', 123456), 123456],
+    ['binary despite "solid": a zero byte in the head', withHead('solid x', 7), 7],
+    ['binary: a head not beginning with "solid"', text('mesh ' + facet.repeat(3)), text('mesh ' + facet.repeat(3)).readUInt32LE(80)],
+    ['short binary: no count', Buffer.from([1, 2, 3]), 0],
+    ['empty', Buffer.alloc(0), 0]
+  ];
+  for (const [name, bytes, count] of cases) assert.equal(V.stlMinify.countSTLTriangles(new Uint8Array(bytes)), count, name);
+});
+
+test('indexMesh welds at the scale and keeps the order of first appearance', () => {
+  const { V } = page();
+  const S = V.stlMinify;
+  const pos = [0, 0, 0, 1, 0, 0, 1.000004, 0, 0, 0, 1, 0, 1.00001, 0, 0, 0, 0, 0];
+  const a = S.indexMesh(pos);
+  assert.deepEqual(Array.from(a.positions), [0, 0, 0, 1, 0, 0, 0, 1, 0, 1.00001, 0, 0]);
+  assert.deepEqual(Array.from(a.indices), [0, 1, 1, 2, 3, 0]);
+  // A coarser scale welds more; given indices are remapped.
+  const b = S.indexMesh(pos, [5, 4, 3], 1000);
+  assert.deepEqual(Array.from(b.indices), [0, 1, 2]);
+  assert.equal(b.positions.length, 9);
+});
+
+test('writeSTLBinary and parseSTLToMesh round trip, with unit normals', () => {
+  const { V } = page();
+  const S = V.stlMinify;
+  const positions = TETRA.positions.flat();
+  const indices = TETRA.faces.flat();
+  const bytes = S.writeSTLBinary(positions, indices);
+  const b = Buffer.from(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  assert.equal(b.length, 84 + 50 * 4);
+  assert.ok(b.subarray(0, 80).every((x) => x === 0));
+  assert.equal(b.readUInt32LE(80), 4);
+  assert.deepEqual([b.readFloatLE(84), b.readFloatLE(88), b.readFloatLE(92)], [0, 0, -1], 'normal of the first face');
+  assert.equal(b.readUInt16LE(84 + 48), 0);
+  // Triangles as corner coordinates, whatever the order of the distinct vertices.
+  const corners = (m) => Array.from(m.indices, (i) => Array.from(m.positions.slice(3 * i, 3 * i + 3)));
+  const back = S.parseSTLToMesh(bytes);
+  assert.equal(back.positions.length, 12, 'four distinct vertices');
+  assert.deepEqual(corners(back), indices.map((i) => TETRA.positions[i]));
+  // The same from text, and a truncated binary reads only its whole records.
+  const text = 'solid t\n' + TETRA.faces.map((f) => 'facet normal 0 0 0\nouter loop\n' +
+    f.map((v) => 'vertex ' + TETRA.positions[v].join(' ') + '\n').join('') + 'endloop\nendfacet\n').join('') + 'endsolid t\n';
+  assert.deepEqual(corners(S.parseSTLToMesh(new Uint8Array(Buffer.from(text)))), corners(back));
+  const cut = S.parseSTLToMesh(bytes.subarray(0, 84 + 50 * 2 + 20));
+  assert.deepEqual(corners(cut), corners(back).slice(0, 6));
+  // A zero-area triangle keeps its zero normal.
+  const flat = Buffer.from(S.writeSTLBinary([0, 0, 0, 1, 0, 0, 2, 0, 0], [0, 1, 2]));
+  assert.deepEqual([flat.readFloatLE(84), flat.readFloatLE(88), flat.readFloatLE(92)], [0, 0, 0]);
+});
+
+test('prepareAttachment leaves small, non-STL, few-triangle and broken attachments alone and never rejects', async () => {
+  const { V, worker, out } = page();
+  const limitChars = 3145728;
+  const justAtLimit = { filetype: 'model/stl', content: 'A'.repeat(limitChars) };
+  // A head that promises 10 M triangles in a 3.5 MB file.
+  const lying = bigStl(70000);
+  lying.writeUInt32LE(10000000, 80);
+  const cases = [
+    ['missing', undefined],
+    ['not STL', attachment(bigStl(300000), 'image/png')],
+    ['content not text', { filetype: 'model/stl', content: { nested: true } }],
+    ['exactly at the size limit', justAtLimit],
+    ['large text, few triangles', attachment(bigStl(150000))],
+    ['not base64', { filetype: 'model/stl', content: '%%%' + 'A'.repeat(limitChars) }],
+    ['declares more triangles than it holds', attachment(lying)]
+  ];
+  for (const [name, a] of cases) {
+    const before = JSON.stringify(a);
+    const result = await V.stlMinify.prepareAttachment(a);
+    assert.equal(result, a, name);
+    assert.equal(JSON.stringify(result), before, name + ': unchanged');
+  }
+  assert.equal(worker.created, 0, 'no worker for any of them');
+  assert.equal(out.warn.filter((w) => w.startsWith('[import_STLminify] preprocess fehlgeschlagen, STL unveraendert:')).length, 2, out.warn.join('\n'));
+  // With a lower limit the 150000-triangle file is reduced.
+  const a = attachment(bigStl(150000));
+  await V.stlMinify.prepareAttachment(a, { triLimit: 100000 });
+  assert.equal(a._stlminify.reduced, true);
+});
+
+test('a large STL is reduced: content replaced, record added, one line on the console', async () => {
+  const { V, worker, out } = page();
+  const a = attachment(bigStl(210000));
+  const sizeBefore = a.content.length;
+  assert.ok(sizeBefore > 3145728);
+  const result = await V.stlMinify.prepareAttachment(a);
+  assert.equal(result, a);
+  assert.deepEqual(worker.requests.map((r) => r.method), ['init', 'analyze', 'decimate', 'repair', 'exportMesh']);
+  assert.equal(worker.url, './addons/import_STLminify/vendor/meshfix-wasm/worker.js');
+  assert.deepEqual(worker.requests.map((r) => r.id), [1, 2, 3, 4, 5]);
+  assert.deepEqual(plain(worker.requests[0].params), { coreUrl: 'meshfix-core.js', wasmUrl: 'meshfix-core.wasm' });
+  assert.equal(worker.requests[1].bytes, 84 + 50 * 210000);
+  assert.deepEqual(plain(worker.requests[2].params), { targetFaces: 100000, aspectRatio: 0.1, normalDeviation: 15, hausdorffError: 0.1 });
+  assert.deepEqual(plain(worker.requests[3].params), { weldEpsilon: 1e-6, minArea: 1e-10, maxHoleEdges: 100 });
+  assert.equal(Buffer.from(a.content, 'base64').readUInt32LE(80), 4, 'the exported mesh');
+  const r = plain(a._stlminify);
+  assert.deepEqual(r, {
+    reduced: true, before: 600000, after: 100000, sizeBefore, sizeAfter: a.content.length,
+    engine: 'meshfix-wasm-pmp', version: '0.3.1',
+    decimate: { verticesBefore: 300002, verticesAfter: 50002, facesBefore: 600000, facesAfter: 100000, reachedTarget: true,
+      aspectRatio: 0.1, normalDeviation: 15, hausdorffError: 0.1 },
+    repair: { engine: 'meshfix-wasm', version: '0.3.1', applied: true, weld: { merged: 0 }, removeDegenerates: null,
+      splitVertices: { split: 0 }, fillHoles: { filled: 0 }, fixNormals: { flippedFaces: 0 }, facesBefore: 100000, facesAfter: 100000 }
+  });
+  assert.deepEqual(out.log.filter((l) => l.startsWith('[import_STLminify] PMP')), [
+    '[import_STLminify] PMP decimate+repair: 600000 -> 100000 (Ziel 100000, reached=true) -> 100000 faces (' +
+    Math.round(sizeBefore / 1024) + ' -> 0 KB base64) [meshfix-wasm-pmp]']);
+  // The worker stays for the next reduction.
+  await V.stlMinify.prepareAttachment(attachment(bigStl(210000)));
+  assert.equal(worker.created, 1);
+  assert.deepEqual(worker.requests.slice(5).map((r) => [r.method, r.id]), [['analyze', 6], ['decimate', 7], ['repair', 8], ['exportMesh', 9]]);
+});
+
+test('pipeline failures leave the attachment as imported and say why', async () => {
+  const bad = (over) => Object.assign({}, GOOD, over);
+  const cases = [
+    ['empty repair', bad({ repair: Object.assign({}, GOOD.repair, { facesAfter: 0 }) }), 'meshfix produced empty mesh'],
+    ['no decimate count', bad({ decimate: { facesAfter: 'many' } }), 'meshfix decimate returned invalid result'],
+    ['no repair count', bad({ repair: {} }), 'meshfix repair returned invalid result'],
+    ['empty export', bad({ exportMesh: () => ({ buffer: new ArrayBuffer(0) }) }), 'meshfix exportMesh returned empty'],
+    ['module error', bad({ analyze: () => { throw new Error('Failed to load mesh'); } }), 'Failed to load mesh'],
+    ['error without text', bad({ decimate: () => { throw new Error(''); } }), 'meshfix error'],
+    ['worker crash during init', bad({ init: 'crash' }), 'meshfix-worker error: boom'],
+    ['worker crash later', bad({ repair: 'crash' }), 'meshfix worker terminated']
+  ];
+  for (const [name, answers, message] of cases) {
+    const { V, out } = page(answers);
+    const a = attachment(bigStl(210000));
+    const before = JSON.stringify(a);
+    assert.equal(await V.stlMinify.prepareAttachment(a), a, name);
+    assert.equal(JSON.stringify(a), before, name + ': unchanged');
+    assert.deepEqual(out.warn, ['[import_STLminify] PMP pipeline fehlgeschlagen, STL unveraendert: ' + message], name);
+  }
+});
+
+test('a crashed or failed worker is replaced by the next reduction', async () => {
+  let first = true;
+  const answers = Object.assign({}, GOOD, { init: () => { if (first) { first = false; throw new Error('no module'); } return true; } });
+  const { V, worker } = page(answers);
+  await V.stlMinify.prepareAttachment(attachment(bigStl(210000)));
+  assert.equal(worker.terminated, 1, 'a failed init ends the worker');
+  const a = attachment(bigStl(210000));
+  await V.stlMinify.prepareAttachment(a);
+  assert.equal(worker.created, 2);
+  assert.equal(a._stlminify.reduced, true);
+});
+
+test('two reductions at once take turns on the one worker', async () => {
+  const active = [];
+  let overlap = false;
+  const answers = Object.assign({}, GOOD, {
+    analyze: (m) => { if (active.length) overlap = true; active.push(m.id); return {}; },
+    exportMesh: () => { active.pop(); return GOOD.exportMesh(); }
+  });
+  const { V, worker } = page(answers);
+  const a = attachment(bigStl(210000));
+  const b = attachment(bigStl(220000));
+  await Promise.all([V.stlMinify.prepareAttachment(a), V.stlMinify.prepareAttachment(b)]);
+  assert.equal(overlap, false);
+  assert.deepEqual(worker.requests.map((r) => r.method),
+    ['init', 'analyze', 'decimate', 'repair', 'exportMesh', 'analyze', 'decimate', 'repair', 'exportMesh']);
+  assert.equal(worker.requests[1].bytes, 84 + 50 * 210000);
+  assert.equal(worker.requests[5].bytes, 84 + 50 * 220000);
+  assert.ok(a._stlminify && b._stlminify);
+});
+
+test('installation: the hook is replaced and the entry says ready; without a hook, standalone', async () => {
+  const { V, addons, out } = page();
+  assert.equal(V.prepareStlAttachment, V.stlMinify.prepareAttachment);
+  assert.equal(V.prepareStlAttachment._stlMinifyWrapped, true);
+  assert.deepEqual([addons.import_STLminify.status, addons.import_STLminify.version], ['ready', '2.0.0']);
+  assert.equal(addons.import_STLminify.api, V.stlMinify);
+  assert.equal(V.stlMinify.version, '2.0.0');
+  assert.ok(out.log.includes('import_STLminify ready (v2.0.0): PMP-Decimate+Repair im Worker (meshfix-wasm)'));
+
+  // Without the STL reader, the add-on waits for the hook, then gives up.
+  const polls = [];
+  const ctx = load(['addon-import_STLminify'], {
+    console: { log: (...a) => polls.push(a.join(' ')), warn() {} },
+    setInterval: (fn) => { polls.timer = fn; return 1; }, clearInterval: () => { polls.cleared = true; }
+  });
+  assert.equal(ctx.VEXA3Daddons.import_STLminify.status, 'loading');
+  for (let i = 0; i < 199; i++) polls.timer();
+  assert.equal(ctx.VEXA3Daddons.import_STLminify.status, 'loading');
+  polls.timer();
+  assert.equal(ctx.VEXA3Daddons.import_STLminify.status, 'standalone');
+  assert.ok(polls.cleared);
+  assert.ok(polls.includes('import_STLminify standalone (v2.0.0): Kern ohne VEXA3D-Hook'));
+});
+
+test('the reduction record shows as before and after triangle counts in the attachments panel', () => {
+  const ctx = load(['vexa-utils', 'vexa-attachments'], { console: { log() {}, warn() {}, error() {} } });
+  const A = ctx.VEXA3D.panel.attachments;
+  assert.ok(A && typeof A.reductionText === 'function');
+  assert.equal(A.reductionText({ _stlminify: { reduced: true, before: 1002528, after: 99998 } }), '1.002.528 → 99.998 Dreiecke');
+  for (const a of [{}, { _stlminify: { reduced: false, before: 1, after: 1 } }, null]) assert.equal(A.reductionText(a), '');
+});
