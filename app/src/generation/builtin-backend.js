@@ -205,6 +205,12 @@
     else showView(req.file, req.vid, csg);
   }
 
+  // The whole-design view belongs to the preview that asked for it.
+  function previewOwns(file) {
+    var pv = V.panel && V.panel.preview;
+    return !pv || typeof pv.ownsFile !== 'function' || pv.ownsFile(file);
+  }
+
   function stale(req) {
     return isViewAim(req.aim) && req.token !== A.documentToken();
   }
@@ -252,6 +258,7 @@
     }
     if (view) Q.notifyDone(req.vid);
     if (H.state.latest.get(req.vid) !== seq) return;
+    if (view && req.vid === '_all_' && !previewOwns(req.original)) return;
     if (!data.error) {
       W.retry.delete(req.vid);
       var csg;

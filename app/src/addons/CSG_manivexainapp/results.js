@@ -209,6 +209,13 @@
     if (q && typeof q.notifyDone === 'function') q.notifyDone(vid);
   };
 
+  // The whole-design view is the preview's: it counts only while the
+  // preview that asked for it is on.
+  R.previewOwns = function (doc) {
+    var pv = V.panel && V.panel.preview;
+    return !pv || typeof pv.ownsFile !== 'function' || pv.ownsFile(doc);
+  };
+
   R.documentToken = function () {
     return V.async && typeof V.async.documentToken === 'function' ? V.async.documentToken() : 0;
   };
@@ -269,7 +276,9 @@
       var token = (latest[vid] || 0) + 1;
       latest[vid] = token;
       var docToken = R.documentToken();
-      job.current = function () { return latest[vid] === token && R.documentToken() === docToken; };
+      job.current = function () {
+        return latest[vid] === token && R.documentToken() === docToken && (vid !== '_all_' || R.previewOwns(doc));
+      };
       return builds.view(job);
     }
 
