@@ -102,7 +102,9 @@ test('the engine worker answers builds sent before its load in order, errors one
   await page.waitForFunction(() => VEXA3Daddons.CSG_manivexainapp.status === 'ready', null, { timeout: 60000 });
   const out = await page.evaluate(async () => {
     const M = VEXA3D.manivexa;
-    const cylinder = JSON.stringify({ objects: [{ vid: 'c', type: 'cylinder', size: { diameter: 10, height: 5 } }] });
+    // Three equal cylinders: waiting views of one object would be dropped for
+    // the newest, views of different objects are all built.
+    const cylinder = JSON.stringify({ objects: ['c', 'd', 'e'].map((vid) => ({ vid, type: 'cylinder', size: { diameter: 10, height: 5 } })) });
     const w = new Worker(URL.createObjectURL(new Blob([M.engineWorker.source()], { type: 'application/javascript' })));
     const replies = [];
     const done = new Promise((resolve) => {
@@ -116,11 +118,11 @@ test('the engine worker answers builds sent before its load in order, errors one
     // Posted before the engine is loaded or while it loads: queued, then
     // answered in this order.
     w.postMessage({ op: 'build', id: 1, jsonStr: cylinder, vid: 'c', wantColors: false, aim: 'threem' });
-    w.postMessage({ op: 'build', id: 2, jsonStr: 42, vid: 'c', wantColors: false, aim: 'threem' });
-    w.postMessage({ op: 'build', id: 3, jsonStr: cylinder, vid: 'c', resolution: 32, wantColors: false, aim: 'threem' });
+    w.postMessage({ op: 'build', id: 2, jsonStr: 42, vid: 'x', wantColors: false, aim: 'threem' });
+    w.postMessage({ op: 'build', id: 3, jsonStr: cylinder, vid: 'd', resolution: 32, wantColors: false, aim: 'threem' });
     w.postMessage({ op: 'init', urlJs: M.wasm.urls.urlJs, urlWasm: M.wasm.urls.urlWasm });
     w.postMessage({ op: 'build', id: 4, jsonStr: cylinder, vid: 'nothing', resolution: 32, wantColors: false, aim: 'threem' });
-    w.postMessage({ op: 'build', id: 5, jsonStr: cylinder, vid: 'c', resolution: 64, wantColors: true, aim: 'threem' });
+    w.postMessage({ op: 'build', id: 5, jsonStr: cylinder, vid: 'e', resolution: 64, wantColors: true, aim: 'threem' });
     await done;
     w.terminate();
     return replies.map((m) => ({

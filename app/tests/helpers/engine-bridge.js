@@ -46,7 +46,7 @@ async function until(test, what) {
 // noAsync (no scheduler), console (sink).
 function setup(options) {
   const opts = options || {};
-  const calls = { invoke: [], kept: [], notify: [], shown: [], downloads: [], logs: [] };
+  const calls = { invoke: [], kept: [], notify: [], shown: [], downloads: [], logs: [], progress: [] };
   const log = (kind) => (...args) => calls.logs.push([kind, args.map((a) => (a && a.message) ? a.message : String(a)).join(' ')]);
   const fakeConsole = { log: log('log'), info: log('info'), warn: log('warn'), error: log('error') };
   const globals = { Blob, console: fakeConsole };
@@ -66,6 +66,7 @@ function setup(options) {
     const notifyDone = (vid) => calls.notify.push(vid);
     V.async = {
       viewQueue: { notifyDone },
+      showProgress(label, done, total) { calls.progress.push([label, done, total]); },
       generate(...args) {
         calls.kept.push(['generate', ...args]);
         if (args[2] === undefined || args[2] === 'threem') notifyDone(args[1]);

@@ -115,8 +115,14 @@
   // The engine on the page's thread, then its worker; installed once the
   // page core is there.
   B.loadWebAssembly = function () {
-    return Promise.resolve().then(M.wasm.load).then(function (module) {
-      M.wasm.startWorker();
+    // The worker loads its own engine at the same time as the page's
+    // thread: the first drawing waits for whichever is later, not for both
+    // one after the other.
+    M.wasm.startWorker();
+    return Promise.resolve().then(M.wasm.load).catch(function (e) {
+      M.wasm.stopWorker();
+      throw e;
+    }).then(function (module) {
       return poll(coreReady).then(function () {
         checkCore();
         B.install('wasm', module);

@@ -62,14 +62,46 @@
       }
     }
 
+    // A view build whose object has a newer view build waiting behind it is
+    // answered as superseded without being built: only the newest value of
+    // an object is worth the time.
+    function superseded(msg) {
+      if (msg.aim !== 'threem') return false;
+      for (var i = 0; i < queue.length; i++) if (queue[i].vid === msg.vid && queue[i].aim === 'threem') return true;
+      return false;
+    }
+
+    // One build per task, so that messages sent meanwhile are in the queue
+    // before the next build is chosen.
+    var draining = false;
+    function drain() {
+      if (draining || !initialised || !queue.length) return;
+      draining = true;
+      scope.setTimeout(function () {
+        draining = false;
+        var msg = queue.shift();
+        if (msg) {
+          if (superseded(msg)) scope.postMessage({ op: 'build', id: msg.id, vid: msg.vid, superseded: true });
+          else build(msg);
+        }
+        if (queue.length) drain();
+        else if (!announced) {
+          announced = true;
+          scope.postMessage({ op: 'ready' });
+        }
+      }, 0);
+    }
+    var announced = false;
+
     function load(msg) {
       return loadEngine(scope, msg.urlJs, msg.urlWasm).then(function (module) {
         engine = module;
         initialised = true;
-        var waiting = queue;
-        queue = [];
-        waiting.forEach(build);
-        scope.postMessage({ op: 'ready' });
+        if (queue.length) drain();
+        else {
+          announced = true;
+          scope.postMessage({ op: 'ready' });
+        }
       }).catch(function (e) {
         loadFailure = text(e);
         scope.postMessage({ op: 'init-error', error: loadFailure });
@@ -88,8 +120,10 @@
         load(msg);
       } else if (msg.op === 'build') {
         if (loadFailure !== null) scope.postMessage({ op: 'build', id: msg.id, vid: msg.vid, error: loadFailure });
-        else if (!initialised) queue.push(msg);
-        else build(msg);
+        else {
+          queue.push(msg);
+          drain();
+        }
       }
     };
   };

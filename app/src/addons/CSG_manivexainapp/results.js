@@ -196,6 +196,31 @@
     return box;
   };
 
+  // The status line of an export, from the click until the file is offered
+  // or the export has failed; done() may be called more than once.
+  R.exportProgress = function (label) {
+    var show = V.async && typeof V.async.showProgress === 'function' ? V.async.showProgress : null;
+    var open = true;
+    if (show) show(label, 0, 1);
+    return {
+      done: function () {
+        if (!open) return;
+        open = false;
+        if (show) show(label, 1, 1);
+      }
+    };
+  };
+
+  // Runs `fn` once the page has drawn what is on screen now (the progress
+  // line), before work that blocks the page's thread.
+  R.afterPaint = function (fn) {
+    if (typeof root.requestAnimationFrame === 'function' && root.document && root.document.visibilityState !== 'hidden') {
+      root.requestAnimationFrame(function () { root.setTimeout(fn, 0); });
+    } else {
+      root.setTimeout(fn, 0);
+    }
+  };
+
   // Circle segments the engine builds per unit of the page's resolution.
   R.RESOLUTION_MULTIPLIER = 3;
 
