@@ -25,7 +25,7 @@ function recorder() {
     const w = new NativeWorker(url, options);
     const post = w.postMessage.bind(w);
     w.postMessage = (msg, transfer) => {
-      if (msg && msg.op === 'build') window.__workerBuilds.push(msg.vid);
+      if (msg && msg.op === 'build') window.__workerBuilds.push(msg.aim === 'threem' ? msg.vid : msg.aim + ':' + msg.vid);
       return post(msg, transfer);
     };
     w.addEventListener('message', (ev) => {
@@ -164,6 +164,43 @@ test('sections and STL buffers come from the engine on the page thread', { skip 
   assert.ok(out.stl[0].bytes > 84 && (out.stl[0].bytes - 84) % 50 === 0);
   assert.deepEqual(out.stl[1], { vid: 'nope', bytes: 0, error: 'empty' });
   assert.deepEqual(out.cag, [{ vid: 'r', area: 24 }]);
+  await page.close();
+});
+
+test('exports from the menu: the whole-design STL is built in the worker with a status line, a one-object 3MF is a file', { skip }, async () => {
+  const page = await openPage();
+  await page.waitForFunction(() => VEXA3Daddons.CSG_manivexainapp.status === 'ready', null, { timeout: 60000 });
+  // The page-thread engine builds nothing during the STL export.
+  await page.evaluate(() => {
+    const P = VEXA3Daddons.CSG_manivexainapp.Module.VexaPipeline.prototype;
+    const build = P.build;
+    window.__pageBuilds = [];
+    P.build = function (json, vid) { window.__pageBuilds.push(vid); return build.apply(this, arguments); };
+  });
+  await page.locator('#menubar .menu-btn').click();
+  await page.locator('#mainmenu .menu-entry[data-menu="export"]').click();
+  const [download] = await Promise.all([
+    page.waitForEvent('download', { timeout: 120000 }),
+    page.locator('#wydropdown .dropdown-entry', { hasText: /^STL$/ }).click().then(async () => {
+      assert.equal(await page.locator('#vexa-progress').textContent(), 'STL: 0 / 1', 'the status line shows from the click on');
+    })
+  ]);
+  const bytes = fs.readFileSync(await download.path());
+  assert.ok(bytes.length > 84 && (bytes.length - 84) % 50 === 0 && bytes.readUInt32LE(80) === (bytes.length - 84) / 50);
+  const r = await page.evaluate(() => ({ builds: window.__workerBuilds, page: window.__pageBuilds, line: !!document.getElementById('vexa-progress') }));
+  assert.ok(r.builds.includes('stl:_all_'), JSON.stringify(r.builds));
+  assert.deepEqual([r.page, r.line], [[], false]);
+
+  // One object as 3MF, on the page thread: a zip with the model part.
+  const vid = await page.evaluate(() => window.VEXA3DtemplateJson.objects.find((o) => o.type === 'cylinder' && o.visible !== false).vid);
+  const [pkg] = await Promise.all([
+    page.waitForEvent('download', { timeout: 60000 }),
+    page.evaluate((v) => VEXA3D.async.generate(VEXA3D.tabs.tab1.file, v, '3mf', 64), vid)
+  ]);
+  const zip = fs.readFileSync(await pkg.path());
+  assert.equal(pkg.suggestedFilename(), 'Zylinder 7.3mf');
+  assert.equal(zip.readUInt32LE(0), 0x04034b50, 'a zip file');
+  assert.ok(zip.includes(Buffer.from('3D/3dmodel.model')));
   await page.close();
 });
 
