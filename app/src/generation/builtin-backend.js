@@ -120,6 +120,21 @@
     }, 100);
   };
 
+  // The status line of the exports under way, from the click until each
+  // one's file is offered or it has failed for good.
+  var exporting = { stl: 0, '3mf': 0 };
+  function exportLabel(aim) { return aim === 'stl' ? 'STL' : '3MF'; }
+  function exportStarted(aim) {
+    exporting[aim] += 1;
+    A.showProgress(exportLabel(aim), 0, exporting[aim]);
+  }
+  function exportEnded(aim) {
+    if (!exporting[aim]) return;
+    exporting[aim] -= 1;
+    if (exporting[aim]) A.showProgress(exportLabel(aim), 0, exporting[aim]);
+    else A.showProgress(exportLabel(aim), 1, 1);
+  }
+
   function tellUser(text) {
     if (typeof root.alert === 'function') root.alert(text);
   }
@@ -134,6 +149,7 @@
   }
 
   function deliverStl(solved, vid, csg, filename) {
+    exportEnded('stl');
     try {
       A.offerDownload(csg.toStlBinary(), filename + '.stl', 'application/octet-stream');
     } catch (e) {
@@ -143,6 +159,7 @@
 
   function deliver3mf(solved, csg) {
     var name = solved && solved.name ? solved.name : 'model';
+    exportEnded('3mf');
     return Promise.resolve().then(function () {
       var writer = V['3mf'];
       if (!writer || typeof writer.exportCSG !== 'function') throw new Error('3MF-Writer nicht verfuegbar');
@@ -196,6 +213,7 @@
     } catch (e) {
       log.error('CSG Error (sync):', e);
       setErrorState(req.vid, messageOf(e));
+      if (!isViewAim(req.aim)) exportEnded(req.aim);
       if (req.aim === 'stl') tellUser('STL-Export fehlgeschlagen: ' + messageOf(e));
       if (req.aim === '3mf') tellUser('3MF-Export fehlgeschlagen: ' + messageOf(e));
       return;
@@ -216,6 +234,7 @@
   }
 
   function finalFailure(req, message) {
+    if (!isViewAim(req.aim)) exportEnded(req.aim);
     log.error('CSG Worker Error (' + req.vid + '):', message);
     setErrorState(req.vid, message);
     if (req.aim === 'stl') tellUser('STL-Export fehlgeschlagen: ' + message);
@@ -257,7 +276,10 @@
       return;
     }
     if (view) Q.notifyDone(req.vid);
-    if (H.state.latest.get(req.vid) !== seq) return;
+    if (H.state.latest.get(req.vid) !== seq) {
+      if (!view) exportEnded(req.aim);
+      return;
+    }
     if (view && req.vid === '_all_' && !previewOwns(req.original)) return;
     if (!data.error) {
       W.retry.delete(req.vid);
@@ -265,6 +287,7 @@
       try {
         csg = root.CSG.fromCompactBinary(data.csgData);
       } catch (e) {
+        if (!view) exportEnded(req.aim);
         if (req.aim === 'stl') stlFailed(e);
         else if (req.aim === '3mf') {
           log.error('3MF Download Error:', e);
@@ -339,6 +362,7 @@
       original: file, file: solved, vid: vid, aim: aim, resolution: res, attempt: attempt || 0,
       token: view ? A.documentToken() : 0, cleared: Q._cleared
     };
+    if (!view && !req.attempt) exportStarted(aim);
     H.addJob(function () { runJob(req); });
   }
 
