@@ -168,6 +168,10 @@
       N.run('build', { jsonStr: prepared.text, vid: vid, segments: job.segments, wantColors: job.wantColors }, current)
         .then(function (reply) {
           if (reply === N.SUPERSEDED || !current()) return;
+          if (!job.showable()) {
+            R.notifyDone(vid);
+            return;
+          }
           var shown = R.findObject(prepared.doc, vid) || job.object;
           show(vid, hasMesh(reply) ? R.viewMeshRecord(R.meshFromReply(reply), shown) : {}, shown);
           R.notifyDone(vid);

@@ -258,7 +258,9 @@
   //   stl(job), threemf(job), view(job): one object (or '_all_'); `job` holds
   //     doc, vid, resolution, segments, object, prepared, wantColors,
   //     current() (false once a newer view build of the object or another
-  //     document came) and kept() (the replaced function on the same call);
+  //     document came), showable() (false once the preview that asked for
+  //     the whole design has ended) and kept() (the replaced function on the
+  //     same call);
   //     what they return, generate returns.
   //   cags(prepared, vids, segments, done) and
   //   stlBuffers(prepared, vids, segments, progress, finish).
@@ -301,9 +303,8 @@
       var token = (latest[vid] || 0) + 1;
       latest[vid] = token;
       var docToken = R.documentToken();
-      job.current = function () {
-        return latest[vid] === token && R.documentToken() === docToken && (vid !== '_all_' || R.previewOwns(doc));
-      };
+      job.current = function () { return latest[vid] === token && R.documentToken() === docToken; };
+      job.showable = function () { return vid !== '_all_' || R.previewOwns(doc); };
       return builds.view(job);
     }
 

@@ -288,7 +288,7 @@
       if (worker) {
         X.postBuild(worker, { jsonStr: prepared.text, vid: vid, resolution: job.resolution, wantColors: job.wantColors }, function (reply) {
           R.notifyDone(vid);
-          if (!job.current() || reply.superseded === true) return;
+          if (!job.current() || !job.showable() || reply.superseded === true) return;
           if (typeof reply.error === 'string') {
             log('error', TAG + 'worker build error:', reply.error);
             try {
