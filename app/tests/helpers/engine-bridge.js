@@ -46,7 +46,7 @@ async function until(test, what) {
 // noAsync (no scheduler), console (sink).
 function setup(options) {
   const opts = options || {};
-  const calls = { invoke: [], kept: [], notify: [], shown: [], downloads: [], logs: [], progress: [] };
+  const calls = { invoke: [], kept: [], notify: [], shown: [], downloads: [], logs: [], progress: [], fits: 0 };
   const log = (kind) => (...args) => calls.logs.push([kind, args.map((a) => (a && a.message) ? a.message : String(a)).join(' ')]);
   const fakeConsole = { log: log('log'), info: log('info'), warn: log('warn'), error: log('error') };
   const globals = { Blob, console: fakeConsole };
@@ -82,6 +82,7 @@ function setup(options) {
     };
   }
   V.threem = {
+    scheduleAutoFit() { calls.fits += 1; },
     addCSGObject(vid, record, opacity) {
       if (opts.showThrows) throw new Error('view broke');
       const m = record && record.colorMesh;

@@ -353,3 +353,27 @@ test('native exports show the status line while the tool runs; a preview that ha
   await tick();
   assert.deepEqual(env.calls.shown.filter((s) => s.vid === '_preview_').length, 0);
 });
+
+test('the start view is framed once every object of the first build has reported, or after the limit', async () => {
+  const pending = [];
+  const env = await nativeSetup((op, body) => new Promise((resolve) => pending.push({ body, resolve })), { doc: doc() });
+  await until(() => pending.length === 3, 'three first-build runs');
+  assert.equal(env.calls.fits, 0, 'no fit on the first meshes alone');
+  pending[0].resolve(JSON.stringify(tetra()));
+  pending[1].resolve(JSON.stringify({ empty: true }));
+  await until(() => env.calls.notify.length === 2, 'two reported');
+  assert.equal(env.calls.fits, 0);
+  pending[2].resolve(JSON.stringify(tetra()));
+  await until(() => env.calls.fits === 1, 'framed');
+  // Later views do not frame again.
+  env.V.async.generate(doc(), 'a', 'threem', 32);
+  await until(() => pending.length === 4, 'a later run');
+  pending[3].resolve(JSON.stringify(tetra()));
+  await until(() => env.calls.notify.length === 4, 'reported');
+  assert.equal(env.calls.fits, 1);
+
+  // An object that never reports does not keep the view unframed.
+  const env2 = setup({ invoke: (cmd) => cmd === 'manivexa_probe' ? '{"ok":true}' : new Promise(() => {}), doc: doc() });
+  env2.M.bridge.FRAME_LIMIT_MS = 20;
+  await until(() => env2.calls.fits === 1, 'framed after the limit');
+});

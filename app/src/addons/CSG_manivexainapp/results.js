@@ -229,9 +229,13 @@
     if (c && typeof c.error === 'function') c.error.apply(c, arguments);
   }
 
+  // Set by the first build while it waits for its views.
+  R.onViewDone = null;
+
   R.notifyDone = function (vid) {
     var q = V.async && V.async.viewQueue;
     if (q && typeof q.notifyDone === 'function') q.notifyDone(vid);
+    if (typeof R.onViewDone === 'function') R.onViewDone(vid);
   };
 
   // The whole-design view is the preview's: it counts only while the
