@@ -48,7 +48,7 @@ function setup(options) {
   const opts = options || {};
   const calls = { invoke: [], kept: [], notify: [], shown: [], downloads: [], logs: [], progress: [], fits: 0 };
   const log = (kind) => (...args) => calls.logs.push([kind, args.map((a) => (a && a.message) ? a.message : String(a)).join(' ')]);
-  const fakeConsole = { log: log('log'), info: log('info'), warn: log('warn'), error: log('error') };
+  const fakeConsole = { log: log('log'), debug: log('debug'), info: log('info'), warn: log('warn'), error: log('error') };
   const globals = { Blob, console: fakeConsole };
   if (opts.invoke) {
     globals.__WEMBRA__ = {
