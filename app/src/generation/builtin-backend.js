@@ -522,7 +522,9 @@
       el = d.createElement('div');
       el.id = 'vexa-progress';
       el.setAttribute('role', 'status');
-      el.style.cssText = 'position:fixed;right:12px;bottom:12px;z-index:1000;padding:6px 10px;border-radius:6px;' +
+      // Bottom left, over the 3D view: the right pane (z-index 10000) would
+      // cover it on the right.
+      el.style.cssText = 'position:fixed;left:12px;bottom:12px;z-index:10001;padding:6px 10px;border-radius:6px;' +
         'background:rgba(0,0,0,0.75);color:#fff;font:13px sans-serif;pointer-events:none';
       d.body.appendChild(el);
     }

@@ -183,6 +183,13 @@ test('exports from the menu: the whole-design STL is built in the worker with a 
     page.waitForEvent('download', { timeout: 120000 }),
     page.locator('#wydropdown .dropdown-entry', { hasText: /^STL$/ }).click().then(async () => {
       assert.equal(await page.locator('#vexa-progress').textContent(), 'STL: 0 / 1', 'the status line shows from the click on');
+      // Over the 3D view, not under the right pane.
+      const clear = await page.evaluate(() => {
+        const a = document.getElementById('vexa-progress').getBoundingClientRect();
+        const b = document.querySelector('#app .right-pane').getBoundingClientRect();
+        return a.width > 0 && (a.right <= b.left || a.left >= b.right || a.bottom <= b.top || a.top >= b.bottom);
+      });
+      assert.ok(clear, 'the status line is not covered by the pane');
     })
   ]);
   const bytes = fs.readFileSync(await download.path());
