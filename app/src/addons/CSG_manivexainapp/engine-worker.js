@@ -72,8 +72,10 @@
     }
 
     // One build per task, so that messages sent meanwhile are in the queue
-    // before the next build is chosen.
+    // before the next build is chosen. "ready" follows the builds that
+    // waited for the load.
     var draining = false;
+    var announced = false;
     function drain() {
       if (draining || !initialised || !queue.length) return;
       draining = true;
@@ -91,7 +93,6 @@
         }
       }, 0);
     }
-    var announced = false;
 
     function load(msg) {
       return loadEngine(scope, msg.urlJs, msg.urlWasm).then(function (module) {
