@@ -76,10 +76,26 @@
     // waited for the load.
     var draining = false;
     var announced = false;
+    // A message to itself yields without the few milliseconds that nested
+    // timers are held back by.
+    var yieldTask = (function () {
+      if (typeof scope.MessageChannel !== 'function') return function (fn) { scope.setTimeout(fn, 0); };
+      var channel = new scope.MessageChannel();
+      var next = null;
+      channel.port1.onmessage = function () {
+        var fn = next;
+        next = null;
+        if (fn) fn();
+      };
+      return function (fn) {
+        next = fn;
+        channel.port2.postMessage(0);
+      };
+    })();
     function drain() {
       if (draining || !initialised || !queue.length) return;
       draining = true;
-      scope.setTimeout(function () {
+      yieldTask(function () {
         draining = false;
         var msg = queue.shift();
         if (msg) {
@@ -91,7 +107,7 @@
           announced = true;
           scope.postMessage({ op: 'ready' });
         }
-      }, 0);
+      });
     }
 
     function load(msg) {
