@@ -167,7 +167,7 @@ test('sections and STL buffers come from the engine on the page thread', { skip 
   await page.close();
 });
 
-test('exports from the menu: the whole-design STL is built in the worker with a status line, a one-object 3MF is a file', { skip }, async () => {
+test('exports from the menu: the whole-design STL is built in the worker with a status line; 3MF files come from the worker too', { skip }, async () => {
   const page = await openPage();
   await page.waitForFunction(() => VEXA3Daddons.CSG_manivexainapp.status === 'ready', null, { timeout: 60000 });
   // The page-thread engine builds nothing during the STL export.
@@ -198,16 +198,21 @@ test('exports from the menu: the whole-design STL is built in the worker with a 
   assert.ok(r.builds.includes('stl:_all_'), JSON.stringify(r.builds));
   assert.deepEqual([r.page, r.line], [[], false]);
 
-  // One object as 3MF, on the page thread: a zip with the model part.
+  // 3MF of one object and of the whole design, from the worker's model XML:
+  // zip files with the model part.
   const vid = await page.evaluate(() => window.VEXA3DtemplateJson.objects.find((o) => o.type === 'cylinder' && o.visible !== false).vid);
-  const [pkg] = await Promise.all([
-    page.waitForEvent('download', { timeout: 60000 }),
-    page.evaluate((v) => VEXA3D.async.generate(VEXA3D.tabs.tab1.file, v, '3mf', 64), vid)
-  ]);
-  const zip = fs.readFileSync(await pkg.path());
-  assert.equal(pkg.suggestedFilename(), 'Zylinder 7.3mf');
-  assert.equal(zip.readUInt32LE(0), 0x04034b50, 'a zip file');
-  assert.ok(zip.includes(Buffer.from('3D/3dmodel.model')));
+  for (const [target, name] of [[vid, 'Zylinder 7.3mf'], ['_all_', 'LUMO3D Start.3mf']]) {
+    const [pkg] = await Promise.all([
+      page.waitForEvent('download', { timeout: 120000 }),
+      page.evaluate((v) => VEXA3D.async.generate(VEXA3D.tabs.tab1.file, v, '3mf', 64), target)
+    ]);
+    const zip = fs.readFileSync(await pkg.path());
+    assert.equal(pkg.suggestedFilename(), name);
+    assert.equal(zip.readUInt32LE(0), 0x04034b50, 'a zip file');
+    assert.ok(zip.includes(Buffer.from('3D/3dmodel.model')));
+  }
+  assert.ok((await page.evaluate(() => window.__workerBuilds)).includes('3mf:_all_'));
+  assert.deepEqual(await page.evaluate(() => window.__pageBuilds), []);
   await page.close();
 });
 

@@ -4,7 +4,7 @@
 // happens to failures.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, TETRA, tick } = require('../helpers/engine-bridge');
+const { setup, TETRA, tick, until } = require('../helpers/engine-bridge');
 const { plain } = require('../helpers/vm-loader');
 
 // An engine module that records its pipelines and gives a tetrahedron for
@@ -210,6 +210,26 @@ test('an STL download is built in the worker at 192 segments, with a status line
   assert.deepEqual(plain(calls.progress.slice(2)), [['STL', 0, 1], ['STL', 1, 1]]);
 });
 
+test('3MF exports are made in the worker, which sends the model XML for the page to pack', async () => {
+  const env = await wasmSetup();
+  const { worker, calls } = env;
+  const d = doc();
+  env.V.async.generate(d, '_all_', '3mf', 64);
+  env.V.async.generate(d, 'a', '3mf', 64);
+  env.V.async.generate(d, 'empty', '3mf', 64);
+  const [all, one, none] = worker.sent.slice(-3);
+  assert.deepEqual(plain([all.aim, all.vid, all.parts, all.name]), ['3mf', '_all_', [['a', 'a', ''], ['b', 'b', '']], 'Doc']);
+  assert.deepEqual(plain([one.aim, one.vid, one.resolution, one.name]), ['3mf', 'a', 64, 'Doc']);
+  assert.deepEqual(plain(calls.progress), [['3MF', 0, 1], ['3MF', 0, 1], ['3MF', 0, 1]]);
+  worker.reply({ op: 'build', id: all.id, vid: '_all_', xml: '<model/>' });
+  worker.reply({ op: 'build', id: one.id, vid: 'a', error: 'kaputt' });
+  worker.reply({ op: 'build', id: none.id, vid: 'empty', empty: true });
+  await until(() => calls.progress.length === 6, 'all three ended');
+  assert.deepEqual(plain(calls.downloads.map((x) => [x.name, x.type])), [['Doc.3mf', 'model/3mf']]);
+  assert.ok(calls.logs.some(([k, t]) => k === 'error' && t === '[CSG_manivexainapp] 3MF-Export fehlgeschlagen: kaputt'));
+  assert.equal(env.engine.log.builds.length, 0, 'nothing built on the page thread');
+});
+
 test('a single-object 3MF takes the model XML before the solid is released', async () => {
   const env = await wasmSetup();
   env.worker.fail('boom');
@@ -259,7 +279,9 @@ test('the engine worker builds only the newest waiting view of an object; export
       setWantColors() {}
       build(json, vid) { built.push(json); return solid(vid); }
       delete() {}
-    }
+    },
+    _vexaMultiObjectXML: (json, parts) => '<all ' + parts.length + '/>',
+    _vexaModelXML: (s, name) => '<one ' + name + '/>'
   };
   let loaded;
   env.M.engineWorker.main(scope, () => new Promise((r) => { loaded = () => r(engineModule); }));
@@ -279,8 +301,11 @@ test('the engine worker builds only the newest waiting view of an object; export
   // Sent once loaded, faster than the worker takes them: only the last counts.
   view(6, 'b');
   view(7, 'b');
+  send({ op: 'build', id: 8, vid: '_all_', jsonStr: 'doc', aim: '3mf', parts: [['a', 'A', '']], name: 'Doc' });
+  send({ op: 'build', id: 9, vid: 'a', jsonStr: 'one9', aim: '3mf', name: 'Doc' });
   run();
-  const answer = (m) => m.op === 'ready' ? 'ready' : m.id + (m.superseded ? ' superseded' : m.meshGL ? ' built' : ' ' + m.error);
-  assert.deepEqual(posted.map(answer), ['1 superseded', '2 superseded', '3 built', '4 built', '5 built', 'ready', '6 superseded', '7 built']);
-  assert.deepEqual(built, ['b3', 'stl4', 'a5', 'b7']);
+  const answer = (m) => m.op === 'ready' ? 'ready' : m.id + (m.superseded ? ' superseded' : m.meshGL ? ' built' : m.xml ? ' ' + m.xml : ' ' + m.error);
+  assert.deepEqual(posted.map(answer), ['1 superseded', '2 superseded', '3 built', '4 built', '5 built', 'ready', '6 superseded', '7 built',
+    '8 <all 1/>', '9 <one Doc/>']);
+  assert.deepEqual(built, ['b3', 'stl4', 'a5', 'b7', 'one9']);
 });

@@ -34,9 +34,33 @@
       return pipeline;
     }
 
+    // A 3MF export: the model XML of the listed parts (the engine's own
+    // pipeline), or of one object with its colours.
+    function modelXml(msg) {
+      if (msg.vid === '_all_') return { xml: engine._vexaMultiObjectXML(msg.jsonStr, msg.parts || []) };
+      var p = pipelineFor(RESOLUTION_MULTIPLIER * (msg.resolution || 64));
+      p.setWantColors(true);
+      var solid = null;
+      try {
+        solid = p.build(msg.jsonStr, msg.vid);
+        return solid.isEmpty() ? { empty: true } : { xml: engine._vexaModelXML(solid, String(msg.name || 'model')) };
+      } finally {
+        p.setWantColors(false);
+        if (solid) solid.delete();
+      }
+    }
+
     function build(msg) {
       var solid = null;
       try {
+        if (msg.aim === '3mf') {
+          var out = modelXml(msg);
+          out.op = 'build';
+          out.id = msg.id;
+          out.vid = msg.vid;
+          scope.postMessage(out);
+          return;
+        }
         var p = pipelineFor(RESOLUTION_MULTIPLIER * (msg.resolution || 64));
         p.setWantColors(!!msg.wantColors);
         solid = p.build(msg.jsonStr, msg.vid);

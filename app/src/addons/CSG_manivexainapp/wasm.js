@@ -103,10 +103,13 @@
   X.postBuild = function (worker, request, callback) {
     var id = nextId++;
     waiting[id] = callback;
-    worker.postMessage({
+    var msg = {
       op: 'build', id: id, jsonStr: request.jsonStr, vid: request.vid,
       resolution: request.resolution, wantColors: !!request.wantColors, aim: request.aim || 'threem'
-    });
+    };
+    if (request.parts) msg.parts = request.parts;
+    if (request.name !== undefined) msg.name = request.name;
+    worker.postMessage(msg);
     return id;
   };
 
@@ -234,14 +237,43 @@
       }
     }
 
+    // A 3MF export in the engine worker: it sends the model XML, which the
+    // page packs.
+    function threemfInWorker(worker, job, list) {
+      var doc = job.doc;
+      var vid = job.vid;
+      var multi = vid === '_all_';
+      var fileName = (multi ? R.fileBase(R.documentName(doc)) : R.downloadName(job.prepared.doc, vid)) + '.3mf';
+      var failText = multi ? '3MF-Multi-Object-Fehler:' : '3MF-Export fehlgeschlagen:';
+      var progress = R.exportProgress('3MF');
+      X.postBuild(worker, {
+        jsonStr: job.prepared.text, vid: vid, resolution: job.resolution || 64, aim: '3mf',
+        parts: list, name: R.documentName(doc)
+      }, function (reply) {
+        Promise.resolve().then(function () {
+          if (typeof reply.error === 'string') throw new Error(reply.error);
+          return reply.empty === true ? null : V['3mf'].packModel(reply.xml);
+        }).then(function (blob) {
+          progress.done();
+          if (blob) R.offerDownload(blob, fileName, 'model/3mf');
+        }).catch(function (e) {
+          progress.done();
+          log('error', TAG + failText, e);
+        });
+      });
+      return undefined;
+    }
+
     function threemf(job) {
       var doc = job.doc;
       var vid = job.vid;
       var prepared = job.prepared;
       var helpers = entry().vexamanifold;
+      var worker = entry().worker;
       if (vid === '_all_') {
         var list = M.native.parts(doc);
         if (!list.length) return job.kept();
+        if (worker) return threemfInWorker(worker, job, list);
         var all = R.exportProgress('3MF');
         R.afterPaint(function () {
           Promise.resolve().then(function () {
@@ -256,6 +288,7 @@
         });
         return undefined;
       }
+      if (worker) return threemfInWorker(worker, job, null);
       var one = R.exportProgress('3MF');
       R.afterPaint(function () {
         var pack;
