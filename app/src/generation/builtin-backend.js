@@ -120,6 +120,21 @@
     }, 100);
   };
 
+  // The status line of the exports under way, from the click until each
+  // one's file is offered or it has failed for good.
+  var exporting = { stl: 0, '3mf': 0 };
+  function exportLabel(aim) { return aim === 'stl' ? 'STL' : '3MF'; }
+  function exportStarted(aim) {
+    exporting[aim] += 1;
+    A.showProgress(exportLabel(aim), 0, exporting[aim]);
+  }
+  function exportEnded(aim) {
+    if (!exporting[aim]) return;
+    exporting[aim] -= 1;
+    if (exporting[aim]) A.showProgress(exportLabel(aim), 0, exporting[aim]);
+    else A.showProgress(exportLabel(aim), 1, 1);
+  }
+
   function tellUser(text) {
     if (typeof root.alert === 'function') root.alert(text);
   }
@@ -134,6 +149,7 @@
   }
 
   function deliverStl(solved, vid, csg, filename) {
+    exportEnded('stl');
     try {
       A.offerDownload(csg.toStlBinary(), filename + '.stl', 'application/octet-stream');
     } catch (e) {
@@ -143,6 +159,7 @@
 
   function deliver3mf(solved, csg) {
     var name = solved && solved.name ? solved.name : 'model';
+    exportEnded('3mf');
     return Promise.resolve().then(function () {
       var writer = V['3mf'];
       if (!writer || typeof writer.exportCSG !== 'function') throw new Error('3MF-Writer nicht verfuegbar');
@@ -196,6 +213,7 @@
     } catch (e) {
       log.error('CSG Error (sync):', e);
       setErrorState(req.vid, messageOf(e));
+      if (!isViewAim(req.aim)) exportEnded(req.aim);
       if (req.aim === 'stl') tellUser('STL-Export fehlgeschlagen: ' + messageOf(e));
       if (req.aim === '3mf') tellUser('3MF-Export fehlgeschlagen: ' + messageOf(e));
       return;
@@ -205,11 +223,18 @@
     else showView(req.file, req.vid, csg);
   }
 
+  // The whole-design view belongs to the preview that asked for it.
+  function previewOwns(file) {
+    var pv = V.panel && V.panel.preview;
+    return !pv || typeof pv.ownsFile !== 'function' || pv.ownsFile(file);
+  }
+
   function stale(req) {
     return isViewAim(req.aim) && req.token !== A.documentToken();
   }
 
   function finalFailure(req, message) {
+    if (!isViewAim(req.aim)) exportEnded(req.aim);
     log.error('CSG Worker Error (' + req.vid + '):', message);
     setErrorState(req.vid, message);
     if (req.aim === 'stl') tellUser('STL-Export fehlgeschlagen: ' + message);
@@ -251,13 +276,18 @@
       return;
     }
     if (view) Q.notifyDone(req.vid);
-    if (H.state.latest.get(req.vid) !== seq) return;
+    if (H.state.latest.get(req.vid) !== seq) {
+      if (!view) exportEnded(req.aim);
+      return;
+    }
+    if (view && req.vid === '_all_' && !previewOwns(req.original)) return;
     if (!data.error) {
       W.retry.delete(req.vid);
       var csg;
       try {
         csg = root.CSG.fromCompactBinary(data.csgData);
       } catch (e) {
+        if (!view) exportEnded(req.aim);
         if (req.aim === 'stl') stlFailed(e);
         else if (req.aim === '3mf') {
           log.error('3MF Download Error:', e);
@@ -332,6 +362,7 @@
       original: file, file: solved, vid: vid, aim: aim, resolution: res, attempt: attempt || 0,
       token: view ? A.documentToken() : 0, cleared: Q._cleared
     };
+    if (!view && !req.attempt) exportStarted(aim);
     H.addJob(function () { runJob(req); });
   }
 
@@ -491,7 +522,9 @@
       el = d.createElement('div');
       el.id = 'vexa-progress';
       el.setAttribute('role', 'status');
-      el.style.cssText = 'position:fixed;right:12px;bottom:12px;z-index:1000;padding:6px 10px;border-radius:6px;' +
+      // Bottom left, over the 3D view: the right pane (z-index 10000) would
+      // cover it on the right.
+      el.style.cssText = 'position:fixed;left:12px;bottom:12px;z-index:10001;padding:6px 10px;border-radius:6px;' +
         'background:rgba(0,0,0,0.75);color:#fff;font:13px sans-serif;pointer-events:none';
       d.body.appendChild(el);
     }

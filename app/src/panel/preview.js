@@ -147,9 +147,10 @@
     var doc = tab && tab.file;
     var map = V.threem && V.threem.getObjectMap ? V.threem.getObjectMap() : {};
     PV.originalVisibilities = {};
+    // The meshes are hidden by the view once the preview mesh arrives: until
+    // then the design stays on screen.
     Object.keys(map).forEach(function (vid) {
       PV.originalVisibilities[vid] = map[vid].visible;
-      map[vid].visible = false;
     });
     PV.previewFile = doc ? U.cp(doc) : null;
     var top = PV.importantParameters(doc)[0];
@@ -161,8 +162,15 @@
     U.callIfFunction('VEXA3D.threem.updateMoveUi');
   };
 
+  // Whether a preview build of `file` still belongs to the preview on screen:
+  // a reply for a preview that has ended, or for an earlier one, is dropped.
+  PV.ownsFile = function (file) {
+    return PV.isActive && !!file && file === PV.previewFile;
+  };
+
   PV.exit = function () {
     if (!PV.isActive) return;
+    U.callIfFunction('VEXA3D.async.viewQueue.forget', '_all_');
     U.callIfFunction('VEXA3D.threem.removeObject', '_preview_');
     var map = V.threem && V.threem.getObjectMap ? V.threem.getObjectMap() : {};
     Object.keys(PV.originalVisibilities).forEach(function (vid) {

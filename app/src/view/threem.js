@@ -322,11 +322,22 @@
     root.requestAnimationFrame(frame);
   };
 
+  function hideForPreview(pv, vid, mesh) {
+    if (vid === PREVIEW) return;
+    var memory = pv.originalVisibilities = pv.originalVisibilities || {};
+    if (!Object.prototype.hasOwnProperty.call(memory, vid)) memory[vid] = mesh.visible !== false;
+    mesh.visible = false;
+  }
+
   threem.addCSGObject = function (vid, record, opacity) {
     if (!S.scene) return;
     if (S.dragVid !== null && S.dragVid === vid) return;
     if (Object.prototype.hasOwnProperty.call(S.dead, vid)) return;
     if (vid !== PREVIEW && !documentHas(vid)) return;
+    var pv = V.panel && V.panel.preview;
+    // A preview mesh that arrives after its preview has ended would cover
+    // the design until the next preview.
+    if (vid === PREVIEW && record && record.colorMesh && !(pv && pv.isActive)) return;
     var previous = S.objects[vid];
     if (previous) {
       S.scene.remove(previous);
@@ -367,12 +378,11 @@
     ud.originalOpacity = op;
     buildMaterials(mesh);
     mesh.rotation.set(-Math.PI / 2, 0, -Math.PI / 2, 'XYZ');
-    // Meshes that arrive while the preview is shown wait hidden for its end.
-    var pv = V.panel && V.panel.preview;
-    if (vid !== PREVIEW && pv && pv.isActive) {
-      var memory = pv.originalVisibilities = pv.originalVisibilities || {};
-      if (!Object.prototype.hasOwnProperty.call(memory, vid)) memory[vid] = true;
-      mesh.visible = false;
+    // The objects stay on screen until the preview mesh is there; from then
+    // on they, and meshes that arrive later, wait hidden for the preview's end.
+    if (pv && pv.isActive) {
+      if (vid === PREVIEW) Object.keys(S.objects).forEach(function (other) { hideForPreview(pv, other, S.objects[other]); });
+      else if (S.objects[PREVIEW]) hideForPreview(pv, vid, mesh);
     }
     S.scene.add(mesh);
     S.objects[vid] = mesh;

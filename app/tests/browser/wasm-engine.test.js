@@ -25,7 +25,7 @@ function recorder() {
     const w = new NativeWorker(url, options);
     const post = w.postMessage.bind(w);
     w.postMessage = (msg, transfer) => {
-      if (msg && msg.op === 'build') window.__workerBuilds.push(msg.vid);
+      if (msg && msg.op === 'build') window.__workerBuilds.push(msg.aim === 'threem' ? msg.vid : msg.aim + ':' + msg.vid);
       return post(msg, transfer);
     };
     w.addEventListener('message', (ev) => {
@@ -102,7 +102,9 @@ test('the engine worker answers builds sent before its load in order, errors one
   await page.waitForFunction(() => VEXA3Daddons.CSG_manivexainapp.status === 'ready', null, { timeout: 60000 });
   const out = await page.evaluate(async () => {
     const M = VEXA3D.manivexa;
-    const cylinder = JSON.stringify({ objects: [{ vid: 'c', type: 'cylinder', size: { diameter: 10, height: 5 } }] });
+    // Three equal cylinders: waiting views of one object would be dropped for
+    // the newest, views of different objects are all built.
+    const cylinder = JSON.stringify({ objects: ['c', 'd', 'e'].map((vid) => ({ vid, type: 'cylinder', size: { diameter: 10, height: 5 } })) });
     const w = new Worker(URL.createObjectURL(new Blob([M.engineWorker.source()], { type: 'application/javascript' })));
     const replies = [];
     const done = new Promise((resolve) => {
@@ -116,11 +118,11 @@ test('the engine worker answers builds sent before its load in order, errors one
     // Posted before the engine is loaded or while it loads: queued, then
     // answered in this order.
     w.postMessage({ op: 'build', id: 1, jsonStr: cylinder, vid: 'c', wantColors: false, aim: 'threem' });
-    w.postMessage({ op: 'build', id: 2, jsonStr: 42, vid: 'c', wantColors: false, aim: 'threem' });
-    w.postMessage({ op: 'build', id: 3, jsonStr: cylinder, vid: 'c', resolution: 32, wantColors: false, aim: 'threem' });
+    w.postMessage({ op: 'build', id: 2, jsonStr: 42, vid: 'x', wantColors: false, aim: 'threem' });
+    w.postMessage({ op: 'build', id: 3, jsonStr: cylinder, vid: 'd', resolution: 32, wantColors: false, aim: 'threem' });
     w.postMessage({ op: 'init', urlJs: M.wasm.urls.urlJs, urlWasm: M.wasm.urls.urlWasm });
     w.postMessage({ op: 'build', id: 4, jsonStr: cylinder, vid: 'nothing', resolution: 32, wantColors: false, aim: 'threem' });
-    w.postMessage({ op: 'build', id: 5, jsonStr: cylinder, vid: 'c', resolution: 64, wantColors: true, aim: 'threem' });
+    w.postMessage({ op: 'build', id: 5, jsonStr: cylinder, vid: 'e', resolution: 64, wantColors: true, aim: 'threem' });
     await done;
     w.terminate();
     return replies.map((m) => ({
@@ -162,6 +164,55 @@ test('sections and STL buffers come from the engine on the page thread', { skip 
   assert.ok(out.stl[0].bytes > 84 && (out.stl[0].bytes - 84) % 50 === 0);
   assert.deepEqual(out.stl[1], { vid: 'nope', bytes: 0, error: 'empty' });
   assert.deepEqual(out.cag, [{ vid: 'r', area: 24 }]);
+  await page.close();
+});
+
+test('exports from the menu: the whole-design STL is built in the worker with a status line; 3MF files come from the worker too', { skip }, async () => {
+  const page = await openPage();
+  await page.waitForFunction(() => VEXA3Daddons.CSG_manivexainapp.status === 'ready', null, { timeout: 60000 });
+  // The page-thread engine builds nothing during the STL export.
+  await page.evaluate(() => {
+    const P = VEXA3Daddons.CSG_manivexainapp.Module.VexaPipeline.prototype;
+    const build = P.build;
+    window.__pageBuilds = [];
+    P.build = function (json, vid) { window.__pageBuilds.push(vid); return build.apply(this, arguments); };
+  });
+  await page.locator('#menubar .menu-btn').click();
+  await page.locator('#mainmenu .menu-entry[data-menu="export"]').click();
+  const [download] = await Promise.all([
+    page.waitForEvent('download', { timeout: 120000 }),
+    page.locator('#wydropdown .dropdown-entry', { hasText: /^STL$/ }).click().then(async () => {
+      assert.equal(await page.locator('#vexa-progress').textContent(), 'STL: 0 / 1', 'the status line shows from the click on');
+      // Over the 3D view, not under the right pane.
+      const clear = await page.evaluate(() => {
+        const a = document.getElementById('vexa-progress').getBoundingClientRect();
+        const b = document.querySelector('#app .right-pane').getBoundingClientRect();
+        return a.width > 0 && (a.right <= b.left || a.left >= b.right || a.bottom <= b.top || a.top >= b.bottom);
+      });
+      assert.ok(clear, 'the status line is not covered by the pane');
+    })
+  ]);
+  const bytes = fs.readFileSync(await download.path());
+  assert.ok(bytes.length > 84 && (bytes.length - 84) % 50 === 0 && bytes.readUInt32LE(80) === (bytes.length - 84) / 50);
+  const r = await page.evaluate(() => ({ builds: window.__workerBuilds, page: window.__pageBuilds, line: !!document.getElementById('vexa-progress') }));
+  assert.ok(r.builds.includes('stl:_all_'), JSON.stringify(r.builds));
+  assert.deepEqual([r.page, r.line], [[], false]);
+
+  // 3MF of one object and of the whole design, from the worker's model XML:
+  // zip files with the model part.
+  const vid = await page.evaluate(() => window.VEXA3DtemplateJson.objects.find((o) => o.type === 'cylinder' && o.visible !== false).vid);
+  for (const [target, name] of [[vid, 'Zylinder 7.3mf'], ['_all_', 'LUMO3D Start.3mf']]) {
+    const [pkg] = await Promise.all([
+      page.waitForEvent('download', { timeout: 120000 }),
+      page.evaluate((v) => VEXA3D.async.generate(VEXA3D.tabs.tab1.file, v, '3mf', 64), target)
+    ]);
+    const zip = fs.readFileSync(await pkg.path());
+    assert.equal(pkg.suggestedFilename(), name);
+    assert.equal(zip.readUInt32LE(0), 0x04034b50, 'a zip file');
+    assert.ok(zip.includes(Buffer.from('3D/3dmodel.model')));
+  }
+  assert.ok((await page.evaluate(() => window.__workerBuilds)).includes('3mf:_all_'));
+  assert.deepEqual(await page.evaluate(() => window.__pageBuilds), []);
   await page.close();
 });
 

@@ -46,9 +46,9 @@ async function until(test, what) {
 // noAsync (no scheduler), console (sink).
 function setup(options) {
   const opts = options || {};
-  const calls = { invoke: [], kept: [], notify: [], shown: [], downloads: [], logs: [] };
+  const calls = { invoke: [], kept: [], notify: [], shown: [], downloads: [], logs: [], progress: [], fits: 0 };
   const log = (kind) => (...args) => calls.logs.push([kind, args.map((a) => (a && a.message) ? a.message : String(a)).join(' ')]);
-  const fakeConsole = { log: log('log'), info: log('info'), warn: log('warn'), error: log('error') };
+  const fakeConsole = { log: log('log'), debug: log('debug'), info: log('info'), warn: log('warn'), error: log('error') };
   const globals = { Blob, console: fakeConsole };
   if (opts.invoke) {
     globals.__WEMBRA__ = {
@@ -66,6 +66,7 @@ function setup(options) {
     const notifyDone = (vid) => calls.notify.push(vid);
     V.async = {
       viewQueue: { notifyDone },
+      showProgress(label, done, total) { calls.progress.push([label, done, total]); },
       generate(...args) {
         calls.kept.push(['generate', ...args]);
         if (args[2] === undefined || args[2] === 'threem') notifyDone(args[1]);
@@ -81,6 +82,7 @@ function setup(options) {
     };
   }
   V.threem = {
+    scheduleAutoFit() { calls.fits += 1; },
     addCSGObject(vid, record, opacity) {
       if (opts.showThrows) throw new Error('view broke');
       const m = record && record.colorMesh;

@@ -327,3 +327,53 @@ test('a page without its 3D view skips the first build', async () => {
   assert.deepEqual([env.runs().length, env.calls.kept.length], [0, 0]);
   assert.ok(env.calls.logs.some(([k, t]) => k === 'warn' && t === '[CSG_manivexainapp] VEXA3D.threem.addCSGObject nicht verfuegbar'));
 });
+
+test('native exports show the status line while the tool runs; a preview that has ended gets no mesh', async () => {
+  const pending = [];
+  const env = await nativeSetup((op, body) => new Promise((resolve) => pending.push({ op, body, resolve })));
+  const d = doc();
+  env.V.async.generate(d, '_all_', 'stl', 64);
+  env.V.async.generate(d, '_all_', '3mf', 64);
+  await until(() => pending.length === 2, 'two tool runs');
+  assert.deepEqual(plain(env.calls.progress), [['STL', 0, 1], ['3MF', 0, 1]], 'shown from the click on');
+  pending[0].resolve(JSON.stringify(tetra()));
+  pending[1].resolve(JSON.stringify({ xml: '<model/>' }));
+  await until(() => env.calls.downloads.length === 2, 'two files');
+  assert.deepEqual(plain(env.calls.progress.slice(2)).sort(), [['3MF', 1, 1], ['STL', 1, 1]]);
+
+  // The preview's whole-design view is shown only while that preview is on.
+  let owner = d;
+  env.ctx.VEXA3D.panel = { preview: { mostImportantColor: '#3498db', ownsFile: (f) => f === owner } };
+  env.V.async.generate(d, '_all_', 'threem', 32);
+  env.V.async.generate(d, '_all_', 'threem', 32);
+  await until(() => pending.length === 4, 'two view runs');
+  owner = null;
+  pending[3].resolve(JSON.stringify(tetra()));
+  await until(() => env.calls.notify.includes('_all_'), 'released');
+  await tick();
+  assert.deepEqual(env.calls.shown.filter((s) => s.vid === '_preview_').length, 0);
+});
+
+test('the start view is framed once every object of the first build has reported, or after the limit', async () => {
+  const pending = [];
+  const env = await nativeSetup((op, body) => new Promise((resolve) => pending.push({ body, resolve })), { doc: doc() });
+  await until(() => pending.length === 3, 'three first-build runs');
+  assert.equal(env.calls.fits, 0, 'no fit on the first meshes alone');
+  pending[0].resolve(JSON.stringify(tetra()));
+  pending[1].resolve(JSON.stringify({ empty: true }));
+  await until(() => env.calls.notify.length === 2, 'two reported');
+  assert.equal(env.calls.fits, 0);
+  pending[2].resolve(JSON.stringify(tetra()));
+  await until(() => env.calls.fits === 1, 'framed');
+  // Later views do not frame again.
+  env.V.async.generate(doc(), 'a', 'threem', 32);
+  await until(() => pending.length === 4, 'a later run');
+  pending[3].resolve(JSON.stringify(tetra()));
+  await until(() => env.calls.notify.length === 4, 'reported');
+  assert.equal(env.calls.fits, 1);
+
+  // An object that never reports does not keep the view unframed.
+  const env2 = setup({ invoke: (cmd) => cmd === 'manivexa_probe' ? '{"ok":true}' : new Promise(() => {}), doc: doc() });
+  env2.M.bridge.FRAME_LIMIT_MS = 20;
+  await until(() => env2.calls.fits === 1, 'framed after the limit');
+});

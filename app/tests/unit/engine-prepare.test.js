@@ -84,6 +84,13 @@ test('outlines go into a copy, for embedded documents too; the open document sta
   assert.deepEqual(inner._polygons.map(corners), [['0,0', '0,6', '6,0', '6,6']]);
   assert.equal(sent.objects[3]._polygons, undefined);
   assert.deepEqual(plain(counter.calls), [['t', 'text'], ['s', 'svg'], ['t2', 'text']]);
+  // What was found goes to the verbose level only: a rebuild writes no
+  // outline to the console's ordinary levels.
+  const kinds = (re) => env.calls.logs.filter(([, t]) => re.test(t)).map(([k]) => k);
+  assert.deepEqual(kinds(/cagToPolygons: 1 polygons aus 4 sides/), ['debug', 'debug']);
+  assert.deepEqual(kinds(/text input SVG:\n<svg /), ['debug', 'debug', 'debug']);
+  assert.ok(kinds(/preprocessEngraving|candidate|engrave: vid=/).length >= 5);
+  assert.deepEqual(env.calls.logs.filter(([k]) => k !== 'debug'), []);
 });
 
 test('outlines are made once per document state; a failed outline sends none', () => {

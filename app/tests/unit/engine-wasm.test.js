@@ -4,7 +4,7 @@
 // happens to failures.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, TETRA, tick } = require('../helpers/engine-bridge');
+const { setup, TETRA, tick, until } = require('../helpers/engine-bridge');
 const { plain } = require('../helpers/vm-loader');
 
 // An engine module that records its pipelines and gives a tetrahedron for
@@ -65,8 +65,8 @@ async function wasmSetup(options) {
   const env = setup(Object.assign({ doc: { objects: [] } }, options || {}));
   env.ctx.Worker = function () { return worker; };
   env.ctx.URL.createObjectURL = () => 'blob:engine';
+  env.ctx.location = { href: 'http://x/app/index.html' };
   env.M.wasm.load = () => {
-    env.M.wasm.urls = { urlJs: 'http://x/manivexa.js?v=0.1.5', urlWasm: 'http://x/manivexa.wasm?v=0.1.5' };
     env.entry.vexamanifold = { analyzeMeshClosure: () => ({ tris: 4, degenerateTris: 0, boundaryEdges: 0, nonManifoldEdges: 0 }) };
     return Promise.resolve(engine.module);
   };
@@ -82,7 +82,10 @@ const doc = () => ({ vid: 'd', name: 'Doc', objects: [{ vid: 'a', type: 'cube' }
 test('view builds go to the worker, which is told where the engine is; replies find their build by id', async () => {
   const env = await wasmSetup();
   const { worker } = env;
-  assert.deepEqual(plain(worker.sent[0]), { op: 'init', urlJs: 'http://x/manivexa.js?v=0.1.5', urlWasm: 'http://x/manivexa.wasm?v=0.1.5' });
+  assert.deepEqual(plain(worker.sent[0]), {
+    op: 'init', urlJs: 'http://x/app/addons/CSG_manivexainapp/js/manivexa.js?v=0.1.5',
+    urlWasm: 'http://x/app/addons/CSG_manivexainapp/js/manivexa.wasm?v=0.1.5'
+  });
   assert.equal(env.entry.worker, worker);
   assert.equal(env.entry.Module, env.engine.module);
   const d = doc();
@@ -138,6 +141,8 @@ test('page-thread calls: segments from the resolution, one pipeline while they s
   ];
   for (const [call, vid, segments, colors] of cases) {
     call();
+    // Exports start once the progress line has been drawn.
+    await tick();
     assert.deepEqual(log.builds.pop(), { vid, segments, colors });
   }
   // 192, 96 and 192 again: a new pipeline for each change, the same one otherwise.
@@ -157,5 +162,150 @@ test('page-thread calls: segments from the resolution, one pipeline while they s
     [['a', 84 + 4 * 50, null], ['empty', 0, 'empty'], ['bad', 0, 'engine says no']]);
   // A failing STL download is made by the built-in back end.
   env.V.async.generate(d, 'bad', 'stl');
+  await tick();
   assert.deepEqual(plain(env.calls.kept.map((c) => c.slice(0, 4))), plain([['generate', d, 'bad', 'stl']]));
+});
+
+test('the worker loads its engine beside the page thread, and goes when the page thread cannot load', async () => {
+  for (const fails of [false, true]) {
+    const engine = standInEngine();
+    const worker = Object.assign(standInWorker(), { terminated: false, terminate() { this.terminated = true; } });
+    const env = setup({ doc: { objects: [] } });
+    env.ctx.Worker = function () { return worker; };
+    env.ctx.URL.createObjectURL = () => 'blob:engine';
+    env.ctx.location = { href: 'http://x/index.html' };
+    let finish;
+    env.M.wasm.load = () => new Promise((resolve, reject) => {
+      finish = () => (fails ? reject(new Error('HTTP 404 fuer x')) : resolve(engine.module));
+    });
+    await tick();
+    assert.equal(typeof finish, 'function', 'the page-thread load has started');
+    assert.deepEqual(worker.sent.map((m) => m.op), ['init'], 'the worker was told to load before the page thread finished');
+    finish();
+    await env.M.bridge.started;
+    assert.deepEqual([env.entry.status, worker.terminated, env.entry.worker === worker], fails ? ['failed', true, false] : ['ready', false, true]);
+  }
+});
+
+test('an STL download is built in the worker at 192 segments, with a status line from the click to the file', async () => {
+  const env = await wasmSetup();
+  const { worker, calls } = env;
+  const d = doc();
+  const mesh = () => ({ numTri: 4, numProp: 3, vertProperties: new Float32Array(TETRA.props), triVerts: new Uint32Array(TETRA.tris), flipWinding: false });
+  env.V.async.generate(d, '_all_', 'stl', 64);
+  const sent = worker.sent.pop();
+  assert.deepEqual([sent.op, sent.vid, sent.aim, sent.resolution, sent.wantColors], ['build', '_all_', 'stl', 64, false]);
+  assert.deepEqual(plain(calls.progress), [['STL', 0, 1]], 'the status line shows at once');
+  worker.reply({ op: 'build', id: sent.id, vid: '_all_', meshGL: mesh() });
+  assert.deepEqual(plain(calls.progress), [['STL', 0, 1], ['STL', 1, 1]]);
+  assert.deepEqual(plain(calls.downloads.map((x) => [x.name, x.type, x.data.byteLength])), [['Doc.stl', 'application/sla', 84 + 4 * 50]]);
+  assert.equal(env.engine.log.builds.length, 0, 'nothing built on the page thread');
+
+  // A failure in the worker goes to the built-in back end and ends the line.
+  env.V.async.generate(d, 'a', 'stl');
+  const again = worker.sent.pop();
+  assert.equal(again.resolution, 64);
+  worker.reply({ op: 'build', id: again.id, vid: 'a', error: 'kaputt' });
+  assert.deepEqual(plain(calls.kept.map((c) => c.slice(0, 4))), plain([['generate', d, 'a', 'stl']]));
+  assert.deepEqual(plain(calls.progress.slice(2)), [['STL', 0, 1], ['STL', 1, 1]]);
+});
+
+test('3MF exports are made in the worker, which sends the model XML for the page to pack', async () => {
+  const env = await wasmSetup();
+  const { worker, calls } = env;
+  const d = doc();
+  env.V.async.generate(d, '_all_', '3mf', 64);
+  env.V.async.generate(d, 'a', '3mf', 64);
+  env.V.async.generate(d, 'empty', '3mf', 64);
+  const [all, one, none] = worker.sent.slice(-3);
+  assert.deepEqual(plain([all.aim, all.vid, all.parts, all.name]), ['3mf', '_all_', [['a', 'a', ''], ['b', 'b', '']], 'Doc']);
+  assert.deepEqual(plain([one.aim, one.vid, one.resolution, one.name]), ['3mf', 'a', 64, 'Doc']);
+  assert.deepEqual(plain(calls.progress), [['3MF', 0, 1], ['3MF', 0, 1], ['3MF', 0, 1]]);
+  worker.reply({ op: 'build', id: all.id, vid: '_all_', xml: '<model/>' });
+  worker.reply({ op: 'build', id: one.id, vid: 'a', error: 'kaputt' });
+  worker.reply({ op: 'build', id: none.id, vid: 'empty', empty: true });
+  await until(() => calls.progress.length === 6, 'all three ended');
+  assert.deepEqual(plain(calls.downloads.map((x) => [x.name, x.type])), [['Doc.3mf', 'model/3mf']]);
+  assert.ok(calls.logs.some(([k, t]) => k === 'error' && t === '[CSG_manivexainapp] 3MF-Export fehlgeschlagen: kaputt'));
+  assert.equal(env.engine.log.builds.length, 0, 'nothing built on the page thread');
+});
+
+test('a single-object 3MF takes the model XML before the solid is released', async () => {
+  const env = await wasmSetup();
+  env.worker.fail('boom');
+  const helpers = await import('../../src/addons/CSG_manivexainapp/js/vexamanifold.js');
+  env.entry.vexamanifold = helpers;
+  const released = new Set();
+  env.engine.module._vexaModelXML = (solid, name) => {
+    if (released.has(solid)) throw new Error('Cannot pass deleted object as a pointer of type Manifold');
+    return '<model name="' + name + '"/>';
+  };
+  const Pipeline = env.engine.module.VexaPipeline;
+  const build = Pipeline.prototype.build;
+  Pipeline.prototype.build = function (jsonStr, vid) {
+    const solid = build.call(this, jsonStr, vid);
+    solid.delete = () => released.add(solid);
+    return solid;
+  };
+  const packed = [];
+  env.V['3mf'].packModel = (xml) => { packed.push(xml); return Promise.resolve(new Blob([xml])); };
+  const saved = globalThis.VEXA3D;
+  globalThis.VEXA3D = env.V;
+  try {
+    env.V.async.generate(doc(), 'b', '3mf', 32);
+    for (let i = 0; i < 20 && !env.calls.downloads.length; i++) await tick();
+  } finally {
+    globalThis.VEXA3D = saved;
+  }
+  assert.deepEqual(packed, ['<model name="Doc"/>']);
+  assert.deepEqual(plain(env.calls.downloads.map((x) => x.name)), ['Doc.3mf']);
+  assert.equal(released.size, 1, 'the solid is released');
+  assert.deepEqual(plain(env.calls.progress), [['3MF', 0, 1], ['3MF', 1, 1]]);
+});
+
+test('the engine worker builds only the newest waiting view of an object; exports are never dropped', async () => {
+  const env = setup({ doc: { objects: [] } });
+  const posted = [];
+  const built = [];
+  const timers = [];
+  const scope = { postMessage: (m) => posted.push(m), setTimeout: (fn) => timers.push(fn) };
+  const solid = (vid) => ({
+    isEmpty: () => false, volume: () => 1, delete() {},
+    getMesh: () => ({ numTri: 1, numProp: 3, vertProperties: new Float32Array(9), triVerts: new Uint32Array([0, 1, 2]) })
+  });
+  const engineModule = {
+    VexaPipeline: class {
+      setDefaultCircularSegments() {}
+      setWantColors() {}
+      build(json, vid) { built.push(json); return solid(vid); }
+      delete() {}
+    },
+    _vexaMultiObjectXML: (json, parts) => '<all ' + parts.length + '/>',
+    _vexaModelXML: (s, name) => '<one ' + name + '/>'
+  };
+  let loaded;
+  env.M.engineWorker.main(scope, () => new Promise((r) => { loaded = () => r(engineModule); }));
+  const send = (msg) => scope.onmessage({ data: msg });
+  const view = (id, vid) => send({ op: 'build', id, vid, jsonStr: vid + id, resolution: 32, aim: 'threem' });
+  const run = () => { while (timers.length) timers.shift()(); };
+  // Sent while the engine loads: a, a again, b, an STL of a, a once more.
+  send({ op: 'init', urlJs: 'j', urlWasm: 'w' });
+  view(1, 'a');
+  view(2, 'a');
+  view(3, 'b');
+  send({ op: 'build', id: 4, vid: 'a', jsonStr: 'stl4', resolution: 64, aim: 'stl' });
+  view(5, 'a');
+  loaded();
+  await tick();
+  run();
+  // Sent once loaded, faster than the worker takes them: only the last counts.
+  view(6, 'b');
+  view(7, 'b');
+  send({ op: 'build', id: 8, vid: '_all_', jsonStr: 'doc', aim: '3mf', parts: [['a', 'A', '']], name: 'Doc' });
+  send({ op: 'build', id: 9, vid: 'a', jsonStr: 'one9', aim: '3mf', name: 'Doc' });
+  run();
+  const answer = (m) => m.op === 'ready' ? 'ready' : m.id + (m.superseded ? ' superseded' : m.meshGL ? ' built' : m.xml ? ' ' + m.xml : ' ' + m.error);
+  assert.deepEqual(posted.map(answer), ['1 superseded', '2 superseded', '3 built', '4 built', '5 built', 'ready', '6 superseded', '7 built',
+    '8 <all 1/>', '9 <one Doc/>']);
+  assert.deepEqual(built, ['b3', 'stl4', 'a5', 'b7', 'one9']);
 });

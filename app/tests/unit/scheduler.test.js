@@ -218,3 +218,23 @@ test('a worker without work is recycled after 30 s', () => {
   env.V.async.requestView(doc, 'b0');
   assert.equal(env.workers.length, 2);
 });
+
+test('an export shows its status line from the request until its file is offered or it has failed for good', () => {
+  const env = createEnv();
+  const doc = openDocument(env, boxDocument(1));
+  const lines = [];
+  env.V.async.showProgress = (label, done, total) => lines.push(label + ' ' + done + '/' + total);
+  env.V['3mf'] = { exportCSG: () => Promise.resolve('PKG') };
+  env.V.async.generate(doc, '_all_', 'stl', 64);
+  env.V.async.generate(doc, 'b0', 'stl', 64);
+  assert.deepEqual(lines, ['STL 0/1', 'STL 0/2'], 'shown at once, before any build');
+  answerSolid(env);
+  answerSolid(env);
+  assert.deepEqual(lines.slice(2), ['STL 0/1', 'STL 1/1'], 'gone once both files are offered');
+  // A failure is retried once on a fresh worker; the line stays until the end.
+  env.V.async.generate(doc, '_all_', '3mf', 64);
+  answerError(env, 'kein Speicher');
+  assert.deepEqual(lines.slice(4), ['3MF 0/1']);
+  answerError(env, 'kein Speicher');
+  assert.deepEqual(lines.slice(4), ['3MF 0/1', '3MF 1/1']);
+});

@@ -66,6 +66,31 @@
     });
   }
 
+  B.FRAME_LIMIT_MS = 8000;
+
+  // The start view frames the first build's solids once all of them are
+  // there (one camera flight, not one per early mesh), or after
+  // FRAME_LIMIT_MS when some never report back.
+  function frameWhenBuilt(list) {
+    var view = V.threem;
+    if (!view || typeof view.scheduleAutoFit !== 'function' || !list.length) return;
+    var waiting = new Set(list.map(function (o) { return o.vid; }));
+    var timer = null;
+    var frame = function () {
+      if (!waiting) return;
+      waiting = null;
+      root.clearTimeout(timer);
+      M.results.onViewDone = null;
+      view.scheduleAutoFit();
+    };
+    M.results.onViewDone = function (vid) {
+      if (!waiting) return;
+      waiting.delete(vid);
+      if (!waiting.size) frame();
+    };
+    timer = root.setTimeout(frame, B.FRAME_LIMIT_MS);
+  }
+
   // Builds every shown object of the active tab once, as soon as both the
   // back end is decided and the start document is loaded.
   function firstBuild(installed) {
@@ -77,6 +102,10 @@
         return 0;
       }
       var list = buildable(doc);
+      // The built-in back end releases its views itself: its meshes keep the
+      // view's own auto-fit waiting instead.
+      if (installed) frameWhenBuilt(list);
+      else if (typeof V.threem.scheduleAutoFit === 'function') V.threem.scheduleAutoFit();
       list.forEach(function (o) {
         try {
           V.async.generate(doc, o.vid, 'threem', 32);
@@ -115,8 +144,14 @@
   // The engine on the page's thread, then its worker; installed once the
   // page core is there.
   B.loadWebAssembly = function () {
-    return Promise.resolve().then(M.wasm.load).then(function (module) {
-      M.wasm.startWorker();
+    // The worker loads its own engine at the same time as the page's
+    // thread: the first drawing waits for whichever is later, not for both
+    // one after the other.
+    M.wasm.startWorker();
+    return Promise.resolve().then(M.wasm.load).catch(function (e) {
+      M.wasm.stopWorker();
+      throw e;
+    }).then(function (module) {
       return poll(coreReady).then(function () {
         checkCore();
         B.install('wasm', module);

@@ -34,9 +34,33 @@
       return pipeline;
     }
 
+    // A 3MF export: the model XML of the listed parts (the engine's own
+    // pipeline), or of one object with its colours.
+    function modelXml(msg) {
+      if (msg.vid === '_all_') return { xml: engine._vexaMultiObjectXML(msg.jsonStr, msg.parts || []) };
+      var p = pipelineFor(RESOLUTION_MULTIPLIER * (msg.resolution || 64));
+      p.setWantColors(true);
+      var solid = null;
+      try {
+        solid = p.build(msg.jsonStr, msg.vid);
+        return solid.isEmpty() ? { empty: true } : { xml: engine._vexaModelXML(solid, String(msg.name || 'model')) };
+      } finally {
+        p.setWantColors(false);
+        if (solid) solid.delete();
+      }
+    }
+
     function build(msg) {
       var solid = null;
       try {
+        if (msg.aim === '3mf') {
+          var out = modelXml(msg);
+          out.op = 'build';
+          out.id = msg.id;
+          out.vid = msg.vid;
+          scope.postMessage(out);
+          return;
+        }
         var p = pipelineFor(RESOLUTION_MULTIPLIER * (msg.resolution || 64));
         p.setWantColors(!!msg.wantColors);
         solid = p.build(msg.jsonStr, msg.vid);
@@ -62,14 +86,63 @@
       }
     }
 
+    // A view build whose object has a newer view build waiting behind it is
+    // answered as superseded without being built: only the newest value of
+    // an object is worth the time.
+    function superseded(msg) {
+      if (msg.aim !== 'threem') return false;
+      for (var i = 0; i < queue.length; i++) if (queue[i].vid === msg.vid && queue[i].aim === 'threem') return true;
+      return false;
+    }
+
+    // One build per task, so that messages sent meanwhile are in the queue
+    // before the next build is chosen. "ready" follows the builds that
+    // waited for the load.
+    var draining = false;
+    var announced = false;
+    // A message to itself yields without the few milliseconds that nested
+    // timers are held back by.
+    var yieldTask = (function () {
+      if (typeof scope.MessageChannel !== 'function') return function (fn) { scope.setTimeout(fn, 0); };
+      var channel = new scope.MessageChannel();
+      var next = null;
+      channel.port1.onmessage = function () {
+        var fn = next;
+        next = null;
+        if (fn) fn();
+      };
+      return function (fn) {
+        next = fn;
+        channel.port2.postMessage(0);
+      };
+    })();
+    function drain() {
+      if (draining || !initialised || !queue.length) return;
+      draining = true;
+      yieldTask(function () {
+        draining = false;
+        var msg = queue.shift();
+        if (msg) {
+          if (superseded(msg)) scope.postMessage({ op: 'build', id: msg.id, vid: msg.vid, superseded: true });
+          else build(msg);
+        }
+        if (queue.length) drain();
+        else if (!announced) {
+          announced = true;
+          scope.postMessage({ op: 'ready' });
+        }
+      });
+    }
+
     function load(msg) {
       return loadEngine(scope, msg.urlJs, msg.urlWasm).then(function (module) {
         engine = module;
         initialised = true;
-        var waiting = queue;
-        queue = [];
-        waiting.forEach(build);
-        scope.postMessage({ op: 'ready' });
+        if (queue.length) drain();
+        else {
+          announced = true;
+          scope.postMessage({ op: 'ready' });
+        }
       }).catch(function (e) {
         loadFailure = text(e);
         scope.postMessage({ op: 'init-error', error: loadFailure });
@@ -88,8 +161,10 @@
         load(msg);
       } else if (msg.op === 'build') {
         if (loadFailure !== null) scope.postMessage({ op: 'build', id: msg.id, vid: msg.vid, error: loadFailure });
-        else if (!initialised) queue.push(msg);
-        else build(msg);
+        else {
+          queue.push(msg);
+          drain();
+        }
       }
     };
   };

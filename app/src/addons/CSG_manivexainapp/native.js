@@ -117,11 +117,15 @@
     function stl(job) {
       var prepared = job.prepared;
       var vid = job.vid;
+      // The tool runs off the page's thread; the status line shows meanwhile.
+      var progress = R.exportProgress('STL');
       N.run('build', { jsonStr: prepared.text, vid: vid, segments: job.segments, wantColors: false }).then(function (reply) {
+        progress.done();
         if (!hasMesh(reply)) return;
         var mesh = R.meshFromReply(reply);
         R.offerDownload(R.stlBinary(mesh), R.downloadName(prepared.doc, vid) + '.stl', 'application/sla');
       }).catch(function (e) {
+        progress.done();
         if (root.console) root.console.error(TAG + 'native stl error:', e);
         try {
           job.kept();
@@ -143,12 +147,15 @@
         ? N.run('multi_xml', { partsJson: prepared.text, parts: list })
         : N.run('build_xml', { jsonStr: prepared.text, vid: vid, segments: job.segments, name: R.documentName(doc) });
       var fileName = (multi ? R.fileBase(R.documentName(doc)) : R.downloadName(prepared.doc, vid)) + '.3mf';
+      var progress = R.exportProgress('3MF');
       request.then(function (reply) {
         if (typeof reply.xml !== 'string' || reply.xml === '') throw new Error('leeres 3MF-XML');
         return V['3mf'].packModel(reply.xml);
       }).then(function (blob) {
+        progress.done();
         R.offerDownload(blob, fileName, 'model/3mf');
       }).catch(function (e) {
+        progress.done();
         if (root.console) root.console.error(TAG + (multi ? 'native 3mf multi error:' : 'native 3mf error:'), e);
       });
       return undefined;
@@ -161,6 +168,10 @@
       N.run('build', { jsonStr: prepared.text, vid: vid, segments: job.segments, wantColors: job.wantColors }, current)
         .then(function (reply) {
           if (reply === N.SUPERSEDED || !current()) return;
+          if (!job.showable()) {
+            R.notifyDone(vid);
+            return;
+          }
           var shown = R.findObject(prepared.doc, vid) || job.object;
           show(vid, hasMesh(reply) ? R.viewMeshRecord(R.meshFromReply(reply), shown) : {}, shown);
           R.notifyDone(vid);

@@ -19,6 +19,13 @@
     if (c && typeof c[kind] === 'function') c[kind].apply(c, args);
   }
 
+  // What the preparation found is repeated for every request, whichever
+  // object it builds (a text's whole outline among it): it goes to the
+  // console's verbose level, out of the way of the page's own messages.
+  function trace(args) {
+    log('debug', args);
+  }
+
   function objectsOf(doc) {
     return doc && Array.isArray(doc.objects) ? doc.objects : [];
   }
@@ -227,8 +234,8 @@
   function ringsOfOutline(cag) {
     var sides = cag && Array.isArray(cag.sides) ? cag.sides : [];
     var rings = P.sidesToRings(sides);
-    log('info', [TAG + 'cagToPolygons: ' + rings.length + ' polygons aus ' + sides.length + ' sides']);
-    log('info', [TAG + 'text input SVG:\n' + diagnosticSvg(rings)]);
+    trace([TAG + 'cagToPolygons: ' + rings.length + ' polygons aus ' + sides.length + ' sides']);
+    trace([TAG + 'text input SVG:\n' + diagnosticSvg(rings)]);
     return rings;
   }
 
@@ -246,10 +253,10 @@
         '.engrave=' + (engrave ? 'OK' : 'MISSING')]);
       return;
     }
-    log('info', [TAG + 'preprocessEngraving: ' + objects.length + ' objects total, ' + candidates.length + ' text/svg']);
+    trace([TAG + 'preprocessEngraving: ' + objects.length + ' objects total, ' + candidates.length + ' text/svg']);
     var num = P.numberReader(doc);
     candidates.forEach(function (o) {
-      log('info', [TAG + 'text/svg candidate: vid=' + o.vid + ' type=' + o.type + ' fontVid=' + o.fontVid +
+      trace([TAG + 'text/svg candidate: vid=' + o.vid + ' type=' + o.type + ' fontVid=' + o.fontVid +
         ' text=' + textContent(o)]);
       var cag;
       try {
@@ -265,7 +272,7 @@
       var rings = ringsOfOutline(cag);
       o._polygons = rings;
       if (rings.length) {
-        log('info', [TAG + 'engrave: vid=' + o.vid + ' (type=' + o.type + ') -> ' + rings.length +
+        trace([TAG + 'engrave: vid=' + o.vid + ' (type=' + o.type + ') -> ' + rings.length +
           ' polygons, first has ' + rings[0].length + ' pts']);
       }
     });

@@ -196,6 +196,31 @@
     return box;
   };
 
+  // The status line of an export, from the click until the file is offered
+  // or the export has failed; done() may be called more than once.
+  R.exportProgress = function (label) {
+    var show = V.async && typeof V.async.showProgress === 'function' ? V.async.showProgress : null;
+    var open = true;
+    if (show) show(label, 0, 1);
+    return {
+      done: function () {
+        if (!open) return;
+        open = false;
+        if (show) show(label, 1, 1);
+      }
+    };
+  };
+
+  // Runs `fn` once the page has drawn what is on screen now (the progress
+  // line), before work that blocks the page's thread.
+  R.afterPaint = function (fn) {
+    if (typeof root.requestAnimationFrame === 'function' && root.document && root.document.visibilityState !== 'hidden') {
+      root.requestAnimationFrame(function () { root.setTimeout(fn, 0); });
+    } else {
+      root.setTimeout(fn, 0);
+    }
+  };
+
   // Circle segments the engine builds per unit of the page's resolution.
   R.RESOLUTION_MULTIPLIER = 3;
 
@@ -204,9 +229,20 @@
     if (c && typeof c.error === 'function') c.error.apply(c, arguments);
   }
 
+  // Set by the first build while it waits for its views.
+  R.onViewDone = null;
+
   R.notifyDone = function (vid) {
     var q = V.async && V.async.viewQueue;
     if (q && typeof q.notifyDone === 'function') q.notifyDone(vid);
+    if (typeof R.onViewDone === 'function') R.onViewDone(vid);
+  };
+
+  // The whole-design view is the preview's: it counts only while the
+  // preview that asked for it is on.
+  R.previewOwns = function (doc) {
+    var pv = V.panel && V.panel.preview;
+    return !pv || typeof pv.ownsFile !== 'function' || pv.ownsFile(doc);
   };
 
   R.documentToken = function () {
@@ -226,7 +262,9 @@
   //   stl(job), threemf(job), view(job): one object (or '_all_'); `job` holds
   //     doc, vid, resolution, segments, object, prepared, wantColors,
   //     current() (false once a newer view build of the object or another
-  //     document came) and kept() (the replaced function on the same call);
+  //     document came), showable() (false once the preview that asked for
+  //     the whole design has ended) and kept() (the replaced function on the
+  //     same call);
   //     what they return, generate returns.
   //   cags(prepared, vids, segments, done) and
   //   stlBuffers(prepared, vids, segments, progress, finish).
@@ -270,6 +308,7 @@
       latest[vid] = token;
       var docToken = R.documentToken();
       job.current = function () { return latest[vid] === token && R.documentToken() === docToken; };
+      job.showable = function () { return vid !== '_all_' || R.previewOwns(doc); };
       return builds.view(job);
     }
 

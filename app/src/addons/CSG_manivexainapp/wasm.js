@@ -28,18 +28,19 @@
   var loading = null;
 
   // The page-thread engine module, loaded once; later calls share the load.
+  X.engineUrls = function () {
+    if (!X.urls) X.urls = { urlJs: X.address('manivexa.js'), urlWasm: X.address('manivexa.wasm') };
+    return X.urls;
+  };
+
   X.load = function () {
     if (loading) return loading;
-    var urlJs;
-    var urlWasm;
     loading = Promise.resolve().then(function () {
-      urlJs = X.address('manivexa.js');
-      urlWasm = X.address('manivexa.wasm');
-      return M.engineWorker.loadEngine(root, urlJs, urlWasm);
+      var urls = X.engineUrls();
+      return M.engineWorker.loadEngine(root, urls.urlJs, urls.urlWasm);
     }).then(function (module) {
       return import(X.address('vexamanifold.js')).then(function (helpers) {
         entry().vexamanifold = helpers;
-        X.urls = { urlJs: urlJs, urlWasm: urlWasm };
         return module;
       });
     });
@@ -68,7 +69,11 @@
   // engine serves view builds while there is none.
   X.startWorker = function () {
     var worker = null;
+    // A page without workers builds its views on its own thread.
+    if (typeof root.Worker !== 'function') return null;
+    var urls;
     try {
+      urls = X.engineUrls();
       var blob = new root.Blob([M.engineWorker.source()], { type: 'application/javascript' });
       worker = new root.Worker(root.URL.createObjectURL(blob));
     } catch (e) {
@@ -82,18 +87,29 @@
     });
     worker.addEventListener('message', onWorkerMessage);
     entry().worker = worker;
-    worker.postMessage({ op: 'init', urlJs: X.urls.urlJs, urlWasm: X.urls.urlWasm });
+    worker.postMessage({ op: 'init', urlJs: urls.urlJs, urlWasm: urls.urlWasm });
     return worker;
   };
 
-  // Posts one view build; `callback` gets the worker's reply exactly once.
+  // Ends a worker that started beside a page-thread load that failed.
+  X.stopWorker = function () {
+    var worker = entry().worker;
+    entry().worker = null;
+    if (worker && typeof worker.terminate === 'function') worker.terminate();
+  };
+
+  // Posts one build (a view unless `request.aim` says otherwise); `callback`
+  // gets the worker's reply exactly once.
   X.postBuild = function (worker, request, callback) {
     var id = nextId++;
     waiting[id] = callback;
-    worker.postMessage({
+    var msg = {
       op: 'build', id: id, jsonStr: request.jsonStr, vid: request.vid,
-      resolution: request.resolution, wantColors: !!request.wantColors, aim: 'threem'
-    });
+      resolution: request.resolution, wantColors: !!request.wantColors, aim: request.aim || 'threem'
+    };
+    if (request.parts) msg.parts = request.parts;
+    if (request.name !== undefined) msg.name = request.name;
+    worker.postMessage(msg);
     return id;
   };
 
@@ -148,7 +164,10 @@
 
   // Binary STL of a solid, after the closure check.
   function stlOf(solid) {
-    var mesh = solidMesh(solid);
+    return stlOfMesh(solidMesh(solid));
+  }
+
+  function stlOfMesh(mesh) {
     var helpers = entry().vexamanifold;
     if (helpers && typeof helpers.analyzeMeshClosure === 'function') {
       var c = helpers.analyzeMeshClosure({ vertProperties: mesh.vp, triVerts: mesh.tv, numProp: mesh.stride });
@@ -170,17 +189,78 @@
       M.native.show(vid, record, object);
     }
 
+    // An STL download: in the engine worker when it runs, so the page keeps
+    // drawing and the progress line shows from the click on.
     function stl(job) {
       var prepared = job.prepared;
       var vid = job.vid;
+      var name = R.downloadName(prepared.doc, vid) + '.stl';
+      var progress = R.exportProgress('STL');
+      var worker = entry().worker;
+      if (worker) {
+        X.postBuild(worker, { jsonStr: prepared.text, vid: vid, resolution: job.resolution || 64, wantColors: false, aim: 'stl' }, function (reply) {
+          progress.done();
+          if (typeof reply.error === 'string') {
+            log('error', TAG + 'stl error:', reply.error);
+            return keptAfter(job);
+          }
+          if (!reply.meshGL || !(Number(reply.meshGL.numTri) > 0)) return undefined;
+          try {
+            R.offerDownload(stlOfMesh(X.meshOf(reply.meshGL, reply.meshGL.flipWinding)), name, 'application/sla');
+          } catch (e) {
+            log('error', TAG + 'stl error:', e);
+          }
+          return undefined;
+        });
+        return undefined;
+      }
+      R.afterPaint(function () {
+        try {
+          var file = X.withSolid(module, { jsonStr: prepared.text, vid: vid, segments: job.segments, wantColors: false },
+            function (solid) { return solid ? stlOf(solid) : null; });
+          progress.done();
+          if (file) R.offerDownload(file, name, 'application/sla');
+        } catch (e) {
+          progress.done();
+          log('error', TAG + 'stl error:', e);
+          keptAfter(job);
+        }
+      });
+      return undefined;
+    }
+
+    function keptAfter(job) {
       try {
-        var file = X.withSolid(module, { jsonStr: prepared.text, vid: vid, segments: job.segments, wantColors: false },
-          function (solid) { return solid ? stlOf(solid) : null; });
-        if (file) R.offerDownload(file, R.downloadName(prepared.doc, vid) + '.stl', 'application/sla');
+        job.kept();
       } catch (e) {
         log('error', TAG + 'stl error:', e);
-        return job.kept();
       }
+    }
+
+    // A 3MF export in the engine worker: it sends the model XML, which the
+    // page packs.
+    function threemfInWorker(worker, job, list) {
+      var doc = job.doc;
+      var vid = job.vid;
+      var multi = vid === '_all_';
+      var fileName = (multi ? R.fileBase(R.documentName(doc)) : R.downloadName(job.prepared.doc, vid)) + '.3mf';
+      var failText = multi ? '3MF-Multi-Object-Fehler:' : '3MF-Export fehlgeschlagen:';
+      var progress = R.exportProgress('3MF');
+      X.postBuild(worker, {
+        jsonStr: job.prepared.text, vid: vid, resolution: job.resolution || 64, aim: '3mf',
+        parts: list, name: R.documentName(doc)
+      }, function (reply) {
+        Promise.resolve().then(function () {
+          if (typeof reply.error === 'string') throw new Error(reply.error);
+          return reply.empty === true ? null : V['3mf'].packModel(reply.xml);
+        }).then(function (blob) {
+          progress.done();
+          if (blob) R.offerDownload(blob, fileName, 'model/3mf');
+        }).catch(function (e) {
+          progress.done();
+          log('error', TAG + failText, e);
+        });
+      });
       return undefined;
     }
 
@@ -189,33 +269,46 @@
       var vid = job.vid;
       var prepared = job.prepared;
       var helpers = entry().vexamanifold;
+      var worker = entry().worker;
       if (vid === '_all_') {
         var list = M.native.parts(doc);
         if (!list.length) return job.kept();
-        Promise.resolve().then(function () {
-          return helpers.multiObject3MFBlob(module, prepared.text, list, R.documentName(doc));
-        }).then(function (blob) {
-          R.offerDownload(blob, R.fileBase(R.documentName(doc)) + '.3mf', 'model/3mf');
-        }).catch(function (e) {
-          log('error', TAG + '3MF-Multi-Object-Fehler:', e);
+        if (worker) return threemfInWorker(worker, job, list);
+        var all = R.exportProgress('3MF');
+        R.afterPaint(function () {
+          Promise.resolve().then(function () {
+            return helpers.multiObject3MFBlob(module, prepared.text, list, R.documentName(doc));
+          }).then(function (blob) {
+            all.done();
+            R.offerDownload(blob, R.fileBase(R.documentName(doc)) + '.3mf', 'model/3mf');
+          }).catch(function (e) {
+            all.done();
+            log('error', TAG + '3MF-Multi-Object-Fehler:', e);
+          });
         });
         return undefined;
       }
-      var pack;
-      try {
-        if (!helpers) throw new Error('vexamanifold.js Helper nicht geladen.');
-        pack = X.withSolid(module, { jsonStr: prepared.text, vid: vid, segments: job.segments, wantColors: true },
-          function (solid) { return solid ? helpers.manifoldTo3MFBlob(module, solid, R.documentName(doc)) : null; });
-      } catch (e) {
-        pack = Promise.reject(e);
-      } finally {
-        // Colours are on for this one build only.
-        if (cached.pipeline) cached.pipeline.setWantColors(false);
-      }
-      Promise.resolve(pack).then(function (blob) {
-        if (blob) R.offerDownload(blob, R.downloadName(prepared.doc, vid) + '.3mf', 'model/3mf');
-      }).catch(function (e) {
-        log('error', TAG + '3MF-Export fehlgeschlagen:', e);
+      if (worker) return threemfInWorker(worker, job, null);
+      var one = R.exportProgress('3MF');
+      R.afterPaint(function () {
+        var pack;
+        try {
+          if (!helpers) throw new Error('vexamanifold.js Helper nicht geladen.');
+          pack = X.withSolid(module, { jsonStr: prepared.text, vid: vid, segments: job.segments, wantColors: true },
+            function (solid) { return solid ? helpers.manifoldTo3MFBlob(module, solid, R.documentName(doc)) : null; });
+        } catch (e) {
+          pack = Promise.reject(e);
+        } finally {
+          // Colours are on for this one build only.
+          if (cached.pipeline) cached.pipeline.setWantColors(false);
+        }
+        Promise.resolve(pack).then(function (blob) {
+          one.done();
+          if (blob) R.offerDownload(blob, R.downloadName(prepared.doc, vid) + '.3mf', 'model/3mf');
+        }).catch(function (e) {
+          one.done();
+          log('error', TAG + '3MF-Export fehlgeschlagen:', e);
+        });
       });
       return undefined;
     }
@@ -228,7 +321,7 @@
       if (worker) {
         X.postBuild(worker, { jsonStr: prepared.text, vid: vid, resolution: job.resolution, wantColors: job.wantColors }, function (reply) {
           R.notifyDone(vid);
-          if (!job.current()) return;
+          if (!job.current() || !job.showable() || reply.superseded === true) return;
           if (typeof reply.error === 'string') {
             log('error', TAG + 'worker build error:', reply.error);
             try {

@@ -59,8 +59,15 @@ export function analyzeMeshClosure(mesh) {
 }
 
 // The 3MF package of one solid under `name`, with vertex colours when it has them.
+// The XML is taken at once: the caller releases the solid as soon as this returns.
 export function manifoldTo3MFBlob(Module, solid, name) {
-  return Promise.resolve().then(() => packModel(Module._vexaModelXML(solid, String(name || 'model'))));
+  let xml;
+  try {
+    xml = Module._vexaModelXML(solid, String(name || 'model'));
+  } catch (e) {
+    return Promise.reject(e);
+  }
+  return Promise.resolve().then(() => packModel(xml));
 }
 
 // The 3MF package of the listed parts ([vid, name, colour] each), built by the engine
