@@ -1,6 +1,7 @@
 #include "builders/sweeps.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <stdexcept>
 
@@ -89,7 +90,12 @@ Manifold BuildLathe(VexaPipeline& p, const json& doc, const json& obj, const std
     }
   const std::vector<CrossSection> cuts = ResolveOutlines(p, doc, cutVids, visiting);
   const int own = Ji(Jobj(Jobj(obj, "size"), "segments"), 0);
-  const int segments = own <= 2 ? 2 * p.segments : ClampSegments(own);
+  // Twice the request's count in 64 bits: a huge negative count must stay negative (the
+  // kernel's default), not wrap round to a huge positive one.
+  const long long twice = 2LL * p.segments;
+  const int segments = own > 2 ? ClampSegments(own)
+                       : twice < 3 ? 0
+                                   : static_cast<int>(std::min<long long>(twice, INT_MAX));
   return Lathe(profiles, cuts, segments);
 }
 
