@@ -89,6 +89,12 @@ TEST(LatheTool, Table) {
        {profile, hole, LatheObject({"p"}, {"h"}, {{"segments", 64}})}, "la", 96, false, -1, -1,
        std::array<double, 6>{-10, -10, 0, 10, 10, 20}, 20 * (NGonArea(10, 64) - NGonArea(4, 64)),
        1e-3},
+      // The cut shares the axis and the top cap with the profile: turned as one outline, no
+      // boolean of solids has to sort out the shared faces.
+      {"a bore from the top along the axis",
+       {profile, Rect("bore", 3, 15, 0, 5), LatheObject({"p"}, {"bore"})}, "la", 96, false, -1, -1,
+       std::array<double, 6>{-10, -10, 0, 10, 10, 20}, 20 * NGonArea(10, 192) - 15 * NGonArea(3, 192),
+       1e-3},
       {"cut entries may be objects with a vid; numbers and empty vids are skipped",
        {profile, hole,
         LatheObject({"p"}, {5, {{"vid", ""}}, {{"vid", "h"}}, {{"vid", 7}}}, {{"segments", 64}})},
