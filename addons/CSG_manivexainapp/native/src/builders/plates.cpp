@@ -36,24 +36,30 @@ bool ConvexOutline(const CrossSection& cs) {
   return true;
 }
 
+// A collar loft that the kernel did not accept, though both outlines exist.
+struct NoCollarLoft {};
+
 // One loft of a chamfer collar: from the outline to its offset by delta (top-wide) or
 // from the offset to the outline, `size` high, standing on z = base.
 Manifold CollarLoft(const CrossSection& outline, double delta, double size, bool topWide,
                     int segments, double base) {
   const CrossSection other = OffsetOutline(outline, delta, segments);
+  if (other.IsEmpty()) return Manifold();  // an inward offset that leaves nothing
   const Manifold l =
       topWide ? Loft(outline, other, size, 0, 0, 0) : Loft(other, outline, size, 0, 0, 0);
+  if (l.IsEmpty()) throw NoCollarLoft();
   return base == 0 ? l : l.Translate({0, 0, base});
 }
 
-// The Part's lofts for a convex outline; for any other outline, or should a loft still
-// cross itself, the bevel from the straight skeleton.
+// The lofts for a convex outline; for any other outline, or should a loft still fail, the
+// bevel from the straight skeleton. Either way no chamfer is dropped.
 template <typename LoftOp, typename BevelOp>
 Manifold Bevelled(const CrossSection& outline, LoftOp loft, BevelOp bevel) {
   if (ConvexOutline(outline)) {
     try {
       return loft();
     } catch (const LoftCrossesItself&) {
+    } catch (const NoCollarLoft&) {
     }
   }
   return bevel(outline.ToPolygons());
