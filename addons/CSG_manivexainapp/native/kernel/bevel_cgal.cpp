@@ -10,6 +10,7 @@
 #include <CGAL/create_straight_skeleton_from_polygon_with_holes_2.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -96,6 +97,7 @@ struct RoofPoint {
   double t;
   size_t id;
 };
+constexpr size_t kCutPoint = SIZE_MAX;
 
 // The roof of a region cut at height `size`: triangles that face up (z = time), and the
 // loops where the cut meets it, counter-clockwise around the part higher than the cut.
@@ -161,7 +163,10 @@ class RoofBuilder {
   }
 
  private:
-  // Triangulates one face and cuts its triangles at the bevel's height.
+  // The part of one face below the bevel's height, as triangles. Cut first and then
+  // triangulated where the face crosses the height once (the usual case): that leaves out the
+  // crowd of skeleton points where many fronts meet, far above a small bevel. Otherwise
+  // the whole face is triangulated and each triangle cut.
   void Face(std::vector<RoofPoint> face) {
     if (Area(Points(face)) < 0) std::reverse(face.begin(), face.end());
     std::vector<RoofPoint> pts;
@@ -170,9 +175,43 @@ class RoofBuilder {
     while (pts.size() > 1 && pts.front().p.x == pts.back().p.x && pts.front().p.y == pts.back().p.y)
       pts.pop_back();
     if (pts.size() < 3) return;
+    if (CutFace(pts)) return;
     const std::vector<std::array<uint32_t, 3>> tris = TriangulateLoops({Points(pts)});
     if (tris.empty()) throw KernelError("bevel: a face of the straight skeleton cannot be triangulated");
     for (const auto& t : tris) Cut({pts[t[0]], pts[t[1]], pts[t[2]]});
+  }
+
+  // The face cut at the bevel's height in one piece; false when it crosses the height more
+  // than once or the piece cannot be triangulated.
+  bool CutFace(const std::vector<RoofPoint>& pts) {
+    auto above = [&](const RoofPoint& q) { return q.t > size_; };
+    std::vector<RoofPoint> kept;
+    std::vector<vec2> exits, entries;
+    const size_t n = pts.size();
+    for (size_t i = 0; i < n; ++i) {
+      const RoofPoint& a = pts[i];
+      const RoofPoint& b = pts[(i + 1) % n];
+      if (!above(a)) kept.push_back(a);
+      if (above(a) != above(b)) {
+        const vec2 c = Crossing(a, b);
+        kept.push_back({c, size_, kCutPoint});
+        (above(b) ? exits : entries).push_back(c);
+      }
+    }
+    if (exits.size() > 1) return false;
+    std::vector<RoofPoint> piece;
+    for (const RoofPoint& q : kept)
+      if (piece.empty() || q.p.x != piece.back().p.x || q.p.y != piece.back().p.y) piece.push_back(q);
+    while (piece.size() > 1 && piece.front().p.x == piece.back().p.x && piece.front().p.y == piece.back().p.y)
+      piece.pop_back();
+    if (piece.size() >= 3) {
+      const std::vector<std::array<uint32_t, 3>> tris = TriangulateLoops({Points(piece)});
+      if (tris.empty()) return false;
+      for (const auto& t : tris) tris_.push_back({Lift(piece[t[0]]), Lift(piece[t[1]]), Lift(piece[t[2]])});
+    }
+    if (exits.size() == 1 && (entries[0].x != exits[0].x || entries[0].y != exits[0].y))
+      cuts_.emplace_back(entries[0], exits[0]);
+    return true;
   }
 
   static SimplePolygon Points(const std::vector<RoofPoint>& pts) {

@@ -21,17 +21,22 @@ CrossSection OffsetOutline(const CrossSection& cs, double delta, int segments) {
   return cs.Offset(delta, CrossSection::JoinType::Round, 2.0, std::max(segments, 8));
 }
 
-// A single convex contour: its lofts to its offsets never cross themselves, so its
-// chamfers are the lofts themselves. Any other outline is bevelled from its straight
+// Every contour convex (an outline, a ring): its lofts to its offsets pair like with like,
+// so its chamfers are those lofts. Any other outline is bevelled from its straight
 // skeleton, where each edge moves in parallel and the lofts would cross at concave corners.
 bool ConvexOutline(const CrossSection& cs) {
   const kernel::Polygons polys = cs.ToPolygons();
-  if (polys.size() != 1 || polys[0].size() < 3) return false;
-  const kernel::SimplePolygon& c = polys[0];
-  const size_t n = c.size();
-  for (size_t i = 0; i < n; ++i) {
-    const kernel::vec2 a = c[i], b = c[(i + 1) % n], d = c[(i + 2) % n];
-    if ((b.x - a.x) * (d.y - b.y) - (b.y - a.y) * (d.x - b.x) < 0) return false;
+  if (polys.empty()) return false;
+  for (const kernel::SimplePolygon& c : polys) {
+    const size_t n = c.size();
+    if (n < 3) return false;
+    double area = 0;
+    for (size_t i = 0; i < n; ++i) area += c[i].x * c[(i + 1) % n].y - c[(i + 1) % n].x * c[i].y;
+    for (size_t i = 0; i < n; ++i) {
+      const kernel::vec2 a = c[i], b = c[(i + 1) % n], d = c[(i + 2) % n];
+      const double turn = (b.x - a.x) * (d.y - b.y) - (b.y - a.y) * (d.x - b.x);
+      if (turn * area < 0) return false;  // turns against the contour's own direction
+    }
   }
   return true;
 }
