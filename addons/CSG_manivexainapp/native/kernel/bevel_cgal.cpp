@@ -58,18 +58,18 @@ Polygon2 ToCgal(const SimplePolygon& c) {
 }
 
 // Counter-clockwise contours are outer boundaries; each clockwise one is a hole of the
-// smallest outer boundary around it.
-std::vector<PolygonWithHoles> Nest(const Polygons& contours) {
+// smallest outer boundary around it. Each group: an outer boundary, then its holes.
+std::vector<Polygons> Components(const Polygons& contours) {
   std::vector<size_t> outers;
   for (size_t i = 0; i < contours.size(); ++i)
     if (Area(contours[i]) > 0) outers.push_back(i);
   std::sort(outers.begin(), outers.end(),
             [&](size_t a, size_t b) { return Area(contours[a]) < Area(contours[b]); });
-  std::vector<PolygonWithHoles> out;
+  std::vector<Polygons> out;
   std::vector<Polygon2> outerPolys;
   for (size_t i : outers) {
     outerPolys.push_back(ToCgal(contours[i]));
-    out.emplace_back(outerPolys.back());
+    out.push_back({contours[i]});
   }
   for (const SimplePolygon& c : contours) {
     if (Area(c) > 0) continue;
@@ -79,12 +79,21 @@ std::vector<PolygonWithHoles> Nest(const Polygons& contours) {
         const CGAL::Bounded_side side = outerPolys[k].bounded_side(K::Point_2(v.x, v.y));
         if (side == CGAL::ON_BOUNDARY) continue;
         if (side == CGAL::ON_BOUNDED_SIDE) {
-          out[k].add_hole(ToCgal(c));
+          out[k].push_back(c);
           placed = true;
         }
         break;
       }
     if (!placed) throw KernelError("bevel: a hole of the outline lies outside it");
+  }
+  return out;
+}
+
+std::vector<PolygonWithHoles> Nest(const Polygons& contours) {
+  std::vector<PolygonWithHoles> out;
+  for (const Polygons& group : Components(contours)) {
+    out.emplace_back(ToCgal(group[0]));
+    for (size_t i = 1; i < group.size(); ++i) out.back().add_hole(ToCgal(group[i]));
   }
   return out;
 }
@@ -168,7 +177,6 @@ class RoofBuilder {
   // crowd of skeleton points where many fronts meet, far above a small bevel. Otherwise
   // the whole face is triangulated and each triangle cut.
   void Face(std::vector<RoofPoint> face) {
-    if (Area(Points(face)) < 0) std::reverse(face.begin(), face.end());
     std::vector<RoofPoint> pts;
     for (const RoofPoint& q : face)
       if (pts.empty() || q.p.x != pts.back().p.x || q.p.y != pts.back().p.y) pts.push_back(q);
@@ -220,11 +228,33 @@ class RoofBuilder {
     return out;
   }
 
-  vec2 Crossing(const RoofPoint& u, const RoofPoint& w) const {
+  // Where the edge u-w meets the bevel's height, the same whichever face asks. A corner
+  // exactly at the height is that corner itself, as the faces that keep it have it. Where
+  // many fronts meet, skeleton points lie on each other's edges and a face's triangles may
+  // cut a piece of an edge instead of the edge: such crossings differ in the last bits, and
+  // are joined to the first one met within kJoin.
+  vec2 Crossing(const RoofPoint& u, const RoofPoint& w) {
+    if (u.t == size_) return u.p;
+    if (w.t == size_) return w.p;
     const RoofPoint& a = u.id < w.id ? u : w;
     const RoofPoint& b = u.id < w.id ? w : u;
     const double s = (size_ - a.t) / (b.t - a.t);
-    return {a.p.x + s * (b.p.x - a.p.x), a.p.y + s * (b.p.y - a.p.y)};
+    return Join({a.p.x + s * (b.p.x - a.p.x), a.p.y + s * (b.p.y - a.p.y)});
+  }
+
+  vec2 Join(vec2 p) {
+    constexpr double kJoin = 1e-9;
+    const int64_t cx = static_cast<int64_t>(std::floor(p.x / kJoin));
+    const int64_t cy = static_cast<int64_t>(std::floor(p.y / kJoin));
+    for (int64_t dx = -1; dx <= 1; ++dx)
+      for (int64_t dy = -1; dy <= 1; ++dy) {
+        auto it = joined_.find({cx + dx, cy + dy});
+        if (it == joined_.end()) continue;
+        for (const vec2& q : it->second)
+          if (std::fabs(q.x - p.x) <= kJoin && std::fabs(q.y - p.y) <= kJoin) return q;
+      }
+    joined_[{cx, cy}].push_back(p);
+    return p;
   }
 
   void Cut(const std::array<RoofPoint, 3>& t) {
@@ -258,6 +288,7 @@ class RoofBuilder {
   size_t base_ = 0, maxId_ = 0;
   std::vector<std::array<vec3, 3>> tris_;
   std::vector<std::pair<vec2, vec2>> cuts_;
+  std::map<std::pair<int64_t, int64_t>, std::vector<vec2>> joined_;
 };
 
 Roof InwardRoof(const Polygons& region, double size) {
@@ -384,31 +415,46 @@ Manifold ChamferedPrism(const Polygons& polys, double height, double size) {
   return w.Finish();
 }
 
+// Grown regions of separate parts may overlap: each part is built on its own (a frame
+// around all of them would make one skeleton of every contour, which costs the square of
+// their points) and the parts are united.
+template <typename Build>
+Manifold EachPart(const Polygons& region, Build build) {
+  std::vector<Manifold> parts;
+  for (const Polygons& part : Components(region)) parts.push_back(build(part));
+  if (parts.size() == 1) return parts.front();
+  return Manifold::BatchBoolean(parts, OpType::Add);
+}
+
 Manifold FlaredPrism(const Polygons& polys, double height, double size) {
   const Polygons region = Clean(polys);
   if (!Usable(region, height, size)) return Manifold();
   size = std::min(size, height);
   const double base = height - size;
-  const Roof roof = OutwardRoof(region, size);
-  MeshWriter w;
-  w.Cap(region, 0, false);
-  w.Walls(region, 0, base);
-  for (const auto& t : roof.tris) w.Tri(t, true, base);
-  w.Cap(Reversed(roof.loops), height, true);
-  return w.Finish();
+  return EachPart(region, [&](const Polygons& part) {
+    const Roof roof = OutwardRoof(part, size);
+    MeshWriter w;
+    w.Cap(part, 0, false);
+    w.Walls(part, 0, base);
+    for (const auto& t : roof.tris) w.Tri(t, true, base);
+    w.Cap(Reversed(roof.loops), height, true);
+    return w.Finish();
+  });
 }
 
 Manifold BevelCollar(const Polygons& polys, double size) {
   const Polygons region = Clean(polys);
   if (!Usable(region, size, size)) return Manifold();
-  const Roof in = InwardRoof(region, size), out = OutwardRoof(region, size);
-  MeshWriter w;
-  for (const auto& t : in.tris) w.Tri(t, true, 0);
-  for (const auto& t : out.tris) w.Tri(t, true, 0);
-  Polygons top = Reversed(out.loops);
-  for (const SimplePolygon& l : Reversed(in.loops)) top.push_back(l);
-  w.Cap(top, size, true);
-  return w.Finish();
+  return EachPart(region, [&](const Polygons& part) {
+    const Roof in = InwardRoof(part, size), out = OutwardRoof(part, size);
+    MeshWriter w;
+    for (const auto& t : in.tris) w.Tri(t, true, 0);
+    for (const auto& t : out.tris) w.Tri(t, true, 0);
+    Polygons top = Reversed(out.loops);
+    for (const SimplePolygon& l : Reversed(in.loops)) top.push_back(l);
+    w.Cap(top, size, true);
+    return w.Finish();
+  });
 }
 
 }  // namespace kernel
