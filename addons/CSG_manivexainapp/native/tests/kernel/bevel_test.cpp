@@ -59,6 +59,21 @@ Polygons LWithHole() {
   return p;
 }
 
+// A letter o: an ellipse with a counter, far enough from the origin that skeleton points
+// meeting on its axis differ in their last bits.
+Polygons LetterO(double x) {
+  Polygons p(2);
+  for (int i = 0; i < 48; ++i) {
+    const double a = 2 * kPi * i / 48;
+    p[0].push_back({x + 4.5 * std::cos(a), 6 * std::sin(a)});
+  }
+  for (int i = 0; i < 32; ++i) {
+    const double a = -2 * kPi * i / 32;
+    p[1].push_back({x + 2.5 * std::cos(a), 3.5 * std::sin(a)});
+  }
+  return p;
+}
+
 struct Case {
   std::string name;
   Polygons region;
@@ -71,6 +86,7 @@ std::vector<Case> Cases() {
       {"concave L", L(), 5, 1},
       {"star", Star(), 3, 0.5},
       {"L with a hole", LWithHole(), 3, 0.5},
+      {"letter o far out", LetterO(164.5), 2, 0.5},
   };
 }
 
