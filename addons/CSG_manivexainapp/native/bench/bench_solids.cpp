@@ -59,6 +59,20 @@ int main() {
       "plate", 64, 3);
   Run("plate 100 x 60, 20 threaded M3 holes, chamfers, 64 seg", PlateDocument(100, 60, 20),
       "plate", 64, 1);
+  // A concave outline of round arcs: the chamfers come from its straight skeleton.
+  Run("plate on a 5-circle cloud, both chamfers, 64 seg",
+      {{"objects",
+        {{{"vid", "c0"}, {"type", "circle"}, {"size", {{"diameter", 12}}}},
+         {{"vid", "c1"}, {"type", "circle"}, {"size", {{"diameter", 12}}}, {"move", {{"x", 8}, {"y", 3}}}},
+         {{"vid", "c2"}, {"type", "circle"}, {"size", {{"diameter", 12}}}, {"move", {{"x", 16}}}},
+         {{"vid", "c3"}, {"type", "circle"}, {"size", {{"diameter", 12}}}, {"move", {{"x", 24}, {"y", 3}}}},
+         {{"vid", "c4"}, {"type", "circle"}, {"size", {{"diameter", 12}}}, {"move", {{"x", 32}}}},
+         {{"vid", "cloud"}, {"type", "merge2d"}, {"union", {"c0", "c1", "c2", "c3", "c4"}}},
+         {{"vid", "hole"}, {"type", "merge2d"}, {"union", {"c1", "c2"}}, {"size", {{"scalex", 30}, {"scaley", 30}}}},
+         {{"vid", "plate"}, {"type", "plate"}, {"outershell", "cloud"},
+          {"size", {{"depth", 3}, {"faseTopOuter", 1}, {"faseTopInner", 0.5}}},
+          {"innercuts", {{{"vid", "hole"}, {"depth", 0}}}}}}}},
+      "plate", 64, 3);
   Run("flat relief 256 x 256 on 100 x 100",
       {{"objects",
         {{{"vid", "r"},

@@ -63,6 +63,13 @@ int main() {
         {{"vid", "o"}, {"type", "lathe"}, {"outcut", {"p"}}, {"innercuts", {"h"}},
          {"size", {{"segments", 192}}}}},
        "o"},
+      {"lathe, bore along the axis to the top, 128 segments",
+       {{{"vid", "p"}, {"type", "rectangle"}, {"size", {{"x", 10}, {"y", 20}}}},
+        {{"vid", "h"}, {"type", "rectangle"}, {"size", {{"x", 3}, {"y", 15}}},
+         {"move", {{"y", 5}}}},
+        {{"vid", "o"}, {"type", "lathe"}, {"outcut", {"p"}}, {"innercuts", {"h"}},
+         {"size", {{"segments", 128}}}}},
+       "o"},
       {"loft, 64-gon to 512-gon",
        {Circle("b", 40, 64), Circle("t", 20, 512),
         {{"vid", "o"}, {"type", "loft"}, {"bottom", {"b"}}, {"top", {"t"}},
@@ -76,7 +83,7 @@ int main() {
   for (const Case& c : cases) {
     const std::string doc = json({{"objects", c.objects}}).dump();
     const bench::BuildFigure f = bench::TimeBuild(doc, c.vid, {96, 7, false, true});
-    std::printf("  %-34s %8.2f ms, %7zu triangles\n", c.name, f.medianMs, f.triangles);
+    std::printf("  %-52s %8.2f ms, %7zu triangles\n", c.name, f.medianMs, f.triangles);
   }
   return 0;
 }

@@ -289,40 +289,85 @@ Manifold Manifold::RefineToLength(double length, const FaceFilter& where) const 
   return MakeManifold(std::move(out));
 }
 
-// Joins vertices closer than the tolerance and drops the faces that collapse. Kept only when
-// the outcome is still a closed, oriented solid; otherwise the input is returned unchanged.
-Manifold Manifold::Simplify(double tolerance) const {
-  if (IsEmpty() || !(tolerance >= 0) || !std::isfinite(tolerance)) return *this;
-  const MeshData& in = *data_;
+namespace {
+
+vec3 Cross(vec3 u, vec3 v) { return {u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x}; }
+double Dot(vec3 u, vec3 v) { return u.x * v.x + u.y * v.y + u.z * v.z; }
+
+// Groups of vertices that short edges join, each led by its lowest index. A group only
+// takes in vertices within the tolerance of its leader, so no vertex moves further than
+// that, however long a chain of short edges runs (a ring of them stays a ring).
+std::vector<uint32_t> JoinShortEdges(const MeshData& in, double tolerance) {
   const size_t nv = in.verts.size();
-  std::vector<uint32_t> parent(nv);
-  std::iota(parent.begin(), parent.end(), 0u);
-  auto find = [&](uint32_t i) {
-    while (parent[i] != i) i = parent[i] = parent[parent[i]];
-    return i;
-  };
-  bool any = false;
+  std::vector<uint32_t> leader(nv);
+  std::iota(leader.begin(), leader.end(), 0u);
+  // Each group as a list: next[v] follows v in its group, last[l] ends the group of l.
+  std::vector<uint32_t> next(nv, UINT32_MAX), last(leader);
   for (const Tri& t : in.tris)
     for (int i = 0; i < 3; ++i) {
       const uint32_t a = t[i], b = t[(i + 1) % 3];
-      if (Length(in.verts[a] - in.verts[b]) > tolerance) continue;
-      uint32_t ra = find(a), rb = find(b);
-      if (ra == rb) continue;
-      parent[std::max(ra, rb)] = std::min(ra, rb);
-      any = true;
+      if (a > b || Length(in.verts[a] - in.verts[b]) > tolerance) continue;
+      const uint32_t la = leader[a], lb = leader[b];
+      if (la == lb) continue;
+      const uint32_t keep = std::min(la, lb), gone = std::max(la, lb);
+      const vec3 at = in.verts[keep];
+      bool near = true;
+      for (uint32_t m = gone; near && m != UINT32_MAX; m = next[m])
+        near = Length(in.verts[m] - at) <= tolerance;
+      if (!near) continue;
+      for (uint32_t m = gone; m != UINT32_MAX; m = next[m]) leader[m] = keep;
+      next[last[keep]] = gone;
+      last[keep] = last[gone];
     }
+  return leader;
+}
+
+}  // namespace
+
+// Joins vertices closer than the tolerance and drops the faces that collapse. A group whose
+// joining would turn a remaining face round is left apart. Kept only when the outcome is
+// still a closed, oriented solid; otherwise the input is returned unchanged.
+Manifold Manifold::Simplify(double tolerance) const {
+  if (IsEmpty() || !(tolerance >= 0) || !std::isfinite(tolerance)) return *this;
+  const MeshData& in = *data_;
+  std::vector<uint32_t> leader = JoinShortEdges(in, tolerance);
+  const size_t nv = in.verts.size();
+  bool any = false;
+  for (uint32_t v = 0; v < nv; ++v) any = any || leader[v] != v;
   if (!any) return *this;
+
+  // Faces that survive the joins must keep their facing; where one would not, the groups
+  // of its corners are taken apart again, which can only help the faces around them.
+  bool flipped = true;
+  for (int round = 0; round < 8 && flipped; ++round) {
+    std::vector<uint32_t> undo;
+    for (const Tri& t : in.tris) {
+      const Tri j{leader[t[0]], leader[t[1]], leader[t[2]]};
+      if (j == t || j[0] == j[1] || j[1] == j[2] || j[2] == j[0]) continue;
+      const vec3 before = Cross(in.verts[t[1]] - in.verts[t[0]], in.verts[t[2]] - in.verts[t[0]]);
+      const vec3 after = Cross(in.verts[j[1]] - in.verts[j[0]], in.verts[j[2]] - in.verts[j[0]]);
+      if (Dot(before, after) > 0) continue;
+      for (uint32_t l : j) undo.push_back(l);
+    }
+    flipped = !undo.empty();
+    if (!flipped) break;
+    std::sort(undo.begin(), undo.end());
+    for (uint32_t v = 0; v < nv; ++v)
+      if (std::binary_search(undo.begin(), undo.end(), leader[v])) leader[v] = v;
+  }
+  if (flipped) return *this;
 
   MeshData m;
   m.verts = in.verts;
   m.numProp = in.numProp;
   for (size_t f = 0; f < in.tris.size(); ++f) {
     Tri t = in.tris[f];
-    for (uint32_t& i : t) i = find(i);
+    for (uint32_t& i : t) i = leader[i];
     if (t[0] == t[1] || t[1] == t[2] || t[2] == t[0]) continue;
     m.tris.push_back(t);
     for (int k = 0; k < in.numProp; ++k) m.faceProps.push_back(in.faceProps[f * in.numProp + k]);
   }
+  if (m.tris.size() == in.tris.size()) return *this;
   if (m.tris.empty() || !IsClosedOriented(m.tris)) return *this;
   CompactVertices(m);
   SplitPinchedVertices(m);

@@ -11,6 +11,7 @@
 #include "builders/outlines.h"
 #include "builders/shapes_2d.h"
 #include "kernel/loop_caps.h"
+#include "kernel/self_intersection.h"
 #include "pipeline/accessors.h"
 
 namespace vexamanifold {
@@ -328,6 +329,11 @@ Manifold Loft(const CrossSection& bottom, const CrossSection& top, double height
   if (mesh.vertProperties.empty() || mesh.triVerts.empty()) return Manifold();
   Manifold solid(mesh);
   if (solid.GetStatus() != kernel::Status::NoError) return Manifold();
+  if (kernel::SelfIntersects(solid))
+    throw LoftCrossesItself(
+        "loft: its side walls cross themselves (the bottom and top outlines are too unlike "
+        "where their points are paired, as at the inner corners of a concave outline and "
+        "its offset)");
   return solid;
 }
 

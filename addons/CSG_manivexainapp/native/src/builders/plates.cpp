@@ -1,10 +1,10 @@
 #include "builders/plates.h"
 
 #include <algorithm>
-#include <iostream>
 
 #include "builders/loft.h"
 #include "builders/threads.h"
+#include "kernel/bevel.h"
 #include "pipeline/accessors.h"
 
 namespace vexamanifold {
@@ -21,29 +21,69 @@ CrossSection OffsetOutline(const CrossSection& cs, double delta, int segments) {
   return cs.Offset(delta, CrossSection::JoinType::Round, 2.0, std::max(segments, 8));
 }
 
-// A chamfer whose collar the kernel cannot use (a loft between an outline and its offset
-// can cross itself at concave corners) is left out, with a note on the diagnostics, so the
-// plate keeps its cuts instead of failing as a whole.
-template <typename Op>
-Manifold WithChamfer(const Manifold& without, const char* what, Op op) {
-  try {
-    return op();
-  } catch (const kernel::TimeLimitError&) {
-    throw;
-  } catch (const kernel::KernelError& e) {
-    std::cerr << "plate: " << what << " left out: " << e.what() << '\n';
-    return without;
+// Every contour convex (an outline, a ring): its lofts to its offsets pair like with like,
+// so its chamfers are those lofts. Any other outline is bevelled from its straight
+// skeleton, where each edge moves in parallel and the lofts would cross at concave corners.
+bool ConvexOutline(const CrossSection& cs) {
+  const kernel::Polygons polys = cs.ToPolygons();
+  if (polys.empty()) return false;
+  for (const kernel::SimplePolygon& c : polys) {
+    const size_t n = c.size();
+    if (n < 3) return false;
+    double area = 0;
+    for (size_t i = 0; i < n; ++i) area += c[i].x * c[(i + 1) % n].y - c[(i + 1) % n].x * c[i].y;
+    for (size_t i = 0; i < n; ++i) {
+      const kernel::vec2 a = c[i], b = c[(i + 1) % n], d = c[(i + 2) % n];
+      const double turn = (b.x - a.x) * (d.y - b.y) - (b.y - a.y) * (d.x - b.x);
+      if (turn * area < 0) return false;  // turns against the contour's own direction
+    }
   }
+  return true;
 }
+
+// A collar loft that the kernel did not accept, though both outlines exist.
+struct NoCollarLoft {};
 
 // One loft of a chamfer collar: from the outline to its offset by delta (top-wide) or
 // from the offset to the outline, `size` high, standing on z = base.
 Manifold CollarLoft(const CrossSection& outline, double delta, double size, bool topWide,
                     int segments, double base) {
   const CrossSection other = OffsetOutline(outline, delta, segments);
+  if (other.IsEmpty()) return Manifold();  // an inward offset that leaves nothing
   const Manifold l =
       topWide ? Loft(outline, other, size, 0, 0, 0) : Loft(other, outline, size, 0, 0, 0);
+  if (l.IsEmpty()) throw NoCollarLoft();
   return base == 0 ? l : l.Translate({0, 0, base});
+}
+
+// The lofts for a convex outline; for any other outline, or should a loft still fail, the
+// bevel from the straight skeleton. Either way no chamfer is dropped.
+template <typename LoftOp, typename BevelOp>
+Manifold Bevelled(const CrossSection& outline, LoftOp loft, BevelOp bevel) {
+  if (ConvexOutline(outline)) {
+    try {
+      return loft();
+    } catch (const LoftCrossesItself&) {
+    } catch (const NoCollarLoft&) {
+    }
+  }
+  return bevel(outline.ToPolygons());
+}
+
+// Turns a solid standing on z = 0 upside down onto z = base: its top then lies at base.
+Manifold UpsideDown(const Manifold& solid, double base) {
+  return solid.Mirror({0, 0, 1}).Translate({0, 0, base});
+}
+
+// What a chamfer of size c adds to the mouth of a cut: the band from the outline at z = base
+// to the outline grown by c at z = base + c (topWide), or upside down.
+Manifold Mouth(const CrossSection& outline, double c, bool topWide, int segments, double base) {
+  return Bevelled(
+      outline, [&] { return CollarLoft(outline, c, c, topWide, segments, base); },
+      [&](const kernel::Polygons& polys) {
+        const Manifold flare = kernel::FlaredPrism(polys, c, c);
+        return topWide ? flare.Translate({0, 0, base}) : UpsideDown(flare, base + c);
+      });
 }
 
 // A cut body with its collar added is the body with the collar's outer loft added: the
@@ -55,10 +95,8 @@ Manifold CutBodies(const Manifold& solid, const std::vector<Manifold>& bodies,
   const Manifold all = UniteSolids(bodies);
   if (!result.IsEmpty() && !all.IsEmpty()) result = CleanupSmallFaces(result - all);
   if (result.IsEmpty() || mouths.empty()) return result;
-  return WithChamfer(result, "cut chamfers", [&] {
-    const Manifold wide = UniteSolids(mouths);
-    return wide.IsEmpty() ? result : CleanupSmallFaces(result - wide);
-  });
+  const Manifold wide = UniteSolids(mouths);
+  return wide.IsEmpty() ? result : CleanupSmallFaces(result - wide);
 }
 
 // Subtracts the threaded holes: first every countersink, then every screw, each set side
@@ -180,17 +218,14 @@ Manifold MachineLathe(VexaPipeline& p, const json& doc, const json& obj, const s
     if (cut.IsEmpty()) continue;
     cuts.push_back(std::move(cut));
     const double c = std::min(d, chamfer);
-    if (c > 0) mouths.push_back(CollarLoft(outline, c, c, true, p.segments, b - c));
+    if (c > 0) mouths.push_back(Mouth(outline, c, true, p.segments, b - c));
   }
   // No clean-up in this path: the lathe body keeps its own small faces.
   Manifold result = body;
   const Manifold all = UniteSolids(cuts);
   if (!all.IsEmpty()) result = result - all;
-  if (!result.IsEmpty() && !mouths.empty())
-    result = WithChamfer(result, "cut chamfers", [&] {
-      const Manifold wide = UniteSolids(mouths);
-      return wide.IsEmpty() ? result : result - wide;
-    });
+  const Manifold wide = UniteSolids(mouths);
+  if (!result.IsEmpty() && !wide.IsEmpty()) result = result - wide;
   return CutThreads(result, threads);
 }
 
@@ -218,10 +253,18 @@ double EffectiveCutDepth(double depth, double height) {
 Manifold ChamferCollar(const CrossSection& outline, double size, bool topWide, int segments,
                        double base) {
   if (outline.IsEmpty() || !(size > 0)) return Manifold();
-  const Manifold outer = CollarLoft(outline, size, size, topWide, segments, base);
-  const Manifold inner = CollarLoft(outline, -size, size, topWide, segments, base);
-  if (outer.IsEmpty() || inner.IsEmpty()) return outer;
-  return outer - inner;
+  return Bevelled(
+      outline,
+      [&] {
+        const Manifold outer = CollarLoft(outline, size, size, topWide, segments, base);
+        const Manifold inner = CollarLoft(outline, -size, size, topWide, segments, base);
+        if (outer.IsEmpty() || inner.IsEmpty()) return outer;
+        return outer - inner;
+      },
+      [&](const kernel::Polygons& polys) {
+        const Manifold collar = kernel::BevelCollar(polys, size);
+        return topWide ? collar.Translate({0, 0, base}) : UpsideDown(collar, base + size);
+      });
 }
 
 Manifold ExtrudeLayer(const CrossSection& outline, double z0, double h) {
@@ -249,10 +292,13 @@ Manifold Plate(const PlateParams& params, int segments) {
   // The slab minus the top-wide collar: the outer loft takes the whole top band, the inner
   // loft (outline to its inward offset) is what stays of it.
   if (outer > 0)
-    plate = WithChamfer(plate, "outer chamfer", [&] {
-      const Manifold top = CollarLoft(outline, -outer, outer, true, segments, depth - outer);
-      return UniteSolids({ExtrudeLayer(outline, 0, depth - outer), top});
-    });
+    plate = Bevelled(
+        outline,
+        [&] {
+          const Manifold top = CollarLoft(outline, -outer, outer, true, segments, depth - outer);
+          return UniteSolids({ExtrudeLayer(outline, 0, depth - outer), top});
+        },
+        [&](const kernel::Polygons& polys) { return kernel::ChamferedPrism(polys, depth, outer); });
 
   std::vector<Manifold> bodies, mouths;
   for (const PlateInnerCut& cut : params.innerCuts) {
@@ -262,7 +308,7 @@ Manifold Plate(const PlateParams& params, int segments) {
     Manifold body = ExtrudeLayer(cut.outline, depth - d, d);
     if (body.IsEmpty()) continue;
     bodies.push_back(std::move(body));
-    if (c > 0) mouths.push_back(CollarLoft(cut.outline, c, c, true, segments, depth - c));
+    if (c > 0) mouths.push_back(Mouth(cut.outline, c, true, segments, depth - c));
   }
   return CutBodies(plate, bodies, mouths);
 }
@@ -274,11 +320,10 @@ Manifold PlateShellA(const PlateParams& params, const CrossSection& outline, con
   if (result.IsEmpty()) return result;
   if (!outline.IsEmpty()) {
     const double c = std::min(height, params.faseTopOuter);
-    if (c > 0)
-      result = WithChamfer(result, "outer chamfer", [&] {
-        const Manifold collar = ChamferCollar(outline, c, false, segments, a);
-        return collar.IsEmpty() ? result : CleanupSmallFaces(result - collar);
-      });
+    if (c > 0) {
+      const Manifold collar = ChamferCollar(outline, c, false, segments, a);
+      if (!collar.IsEmpty()) result = CleanupSmallFaces(result - collar);
+    }
   }
   std::vector<Manifold> bodies, mouths;
   for (const PlateInnerCut& cut : params.innerCuts) {
@@ -288,7 +333,7 @@ Manifold PlateShellA(const PlateParams& params, const CrossSection& outline, con
     Manifold cutBody = ExtrudeLayer(cut.outline, a, d);
     if (cutBody.IsEmpty()) continue;
     bodies.push_back(std::move(cutBody));
-    if (c > 0) mouths.push_back(CollarLoft(cut.outline, c, c, false, segments, a));
+    if (c > 0) mouths.push_back(Mouth(cut.outline, c, false, segments, a));
   }
   return CutBodies(result, bodies, mouths);
 }

@@ -43,6 +43,26 @@ bool ReadGrid(const json& obj, std::vector<uint8_t>* grey, int* w, int* h) {
 
 }  // namespace
 
+double FlatReliefStep(double width, double depth, int w, int h) {
+  double step = std::min(width / w, depth / h);
+  auto points = [&](double s) {
+    return (std::floor(width / s) + 2) * (std::floor(depth / s) + 2);
+  };
+  if (points(step) <= kMaxReliefGridPoints) return step;
+  // Without the floors, (width / s + 2) * (depth / s + 2) = budget solved for 1 / s gives
+  // a step that fits; the floors may let a finer one fit too, so search between the two
+  // (the count of points never grows with the step).
+  const double a = width * depth, b = 2 * (width + depth), c = 4 - kMaxReliefGridPoints;
+  double hi = 2 * a / (-b + std::sqrt(b * b - 4 * a * c));
+  while (points(hi) > kMaxReliefGridPoints) hi *= 1 + 1e-9;
+  double lo = step;
+  for (int i = 0; i < 100 && hi - lo > 1e-12 * hi; ++i) {
+    const double mid = (lo + hi) / 2;
+    (points(mid) > kMaxReliefGridPoints ? lo : hi) = mid;
+  }
+  return hi;
+}
+
 Manifold BumpMeshToManifold(const std::vector<uint8_t>& grey, int w, int h, double width,
                             double depth, double base, double relief, int /*segments*/) {
   if (w < 1 || h < 1 || !(width > 0) || !(depth > 0)) return Manifold();
@@ -50,10 +70,11 @@ Manifold BumpMeshToManifold(const std::vector<uint8_t>& grey, int w, int h, doub
   if (grey.size() < GridSize(w, h)) return Manifold();
   base = std::max(base, kMinReliefThickness);
 
-  // About one vertex per image cell, as if the box were refined to that edge length.
-  const double step = std::min(width / w, depth / h);
+  // About one vertex per image cell, as if the box were refined to that edge length; a
+  // relief much longer than wide would need more points than the budget, so its step grows
+  // until the grid fits.
+  const double step = FlatReliefStep(width, depth, w, h);
   const double nxd = std::floor(width / step) + 1, nyd = std::floor(depth / step) + 1;
-  RefuseLargeGrid((nxd + 1) * (nyd + 1));
   const long long nx = static_cast<long long>(nxd), ny = static_cast<long long>(nyd);
 
   auto xAt = [&](long long i) { return i == nx ? width : width * static_cast<double>(i) / nxd; };

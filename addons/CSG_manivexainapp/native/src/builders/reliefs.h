@@ -10,8 +10,8 @@
 
 namespace vexamanifold {
 
-// Reliefs whose mesh would need more grid points than this fail the request instead of
-// exhausting memory.
+// Grid points a relief's mesh may have: a flat relief is refined more coarsely to stay
+// within them, a cylinder relief (one vertex per grey value) beyond them fails the request.
 constexpr double kMaxReliefGridPoints = 4194304;  // 2048 x 2048
 
 // The lowest the top of a flat relief may come: a negative relief deeper than the base
@@ -22,6 +22,10 @@ constexpr double kMinReliefThickness = 0.001;
 // relief * grey / 255, the grey taken from the cell at or below each vertex (the grid's
 // first row lies at y = depth). `grey` holds w * h values row by row; empty when the grid
 // or a size is unusable.
+// Edge length of a flat relief's grid: one image cell (the smaller of its two sides), or
+// longer when that grid would have more than kMaxReliefGridPoints points.
+double FlatReliefStep(double width, double depth, int w, int h);
+
 kernel::Manifold BumpMeshToManifold(const std::vector<uint8_t>& grey, int w, int h, double width,
                                     double depth, double base, double relief, int segments);
 

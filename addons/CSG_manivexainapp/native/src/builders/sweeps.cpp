@@ -1,6 +1,7 @@
 #include "builders/sweeps.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <stdexcept>
 
@@ -45,16 +46,32 @@ Manifold Lathe(const std::vector<CrossSection>& profiles, const std::vector<Cros
     CheckSweepSize(static_cast<double>(cs.NumVert()), n, "lathe");
     return Manifold::Revolve(cs.ToPolygons(), segments, 360);
   };
+  std::vector<CrossSection> kept, removed;
+  for (const CrossSection& profile : profiles)
+    if (!profile.IsEmpty()) kept.push_back(profile);
+  for (const CrossSection& cut : cuts)
+    if (!cut.IsEmpty()) removed.push_back(cut);
+  if (kept.empty()) return Manifold();
+  if (segments > 0) {
+    // With one segment count for all, a point of the plane turns into the same ring
+    // whichever outline it belongs to, so turning the profiles' union minus the cuts is the
+    // union of the turned profiles minus the turned cuts. Done in the plane it needs no
+    // boolean of solids, whose caps and axis the cuts may share (a bore from the top).
+    CrossSection shape = Union2D(kept);
+    if (!shape.IsEmpty() && !removed.empty()) shape = Difference2D(shape, removed);
+    if (shape.IsEmpty()) return Manifold();
+    return revolve(shape);
+  }
+  // The kernel's own count depends on each outline's radius: turn them one by one.
   Manifold result;
   bool first = true;
-  for (const CrossSection& profile : profiles) {
-    if (profile.IsEmpty()) continue;
+  for (const CrossSection& profile : kept) {
     const Manifold turned = revolve(profile);
     result = first ? turned : result + turned;
     first = false;
   }
-  for (const CrossSection& cut : cuts) {
-    if (cut.IsEmpty() || result.IsEmpty()) continue;
+  for (const CrossSection& cut : removed) {
+    if (result.IsEmpty()) continue;
     result = result - revolve(cut);
   }
   return result;
@@ -89,7 +106,12 @@ Manifold BuildLathe(VexaPipeline& p, const json& doc, const json& obj, const std
     }
   const std::vector<CrossSection> cuts = ResolveOutlines(p, doc, cutVids, visiting);
   const int own = Ji(Jobj(Jobj(obj, "size"), "segments"), 0);
-  const int segments = own <= 2 ? 2 * p.segments : ClampSegments(own);
+  // Twice the request's count in 64 bits: a huge negative count must stay negative (the
+  // kernel's default), not wrap round to a huge positive one.
+  const long long twice = 2LL * p.segments;
+  const int segments = own > 2 ? ClampSegments(own)
+                       : twice < 3 ? 0
+                                   : static_cast<int>(std::min<long long>(twice, INT_MAX));
   return Lathe(profiles, cuts, segments);
 }
 

@@ -110,27 +110,39 @@ void AppendColorGroup(std::string& out, uint64_t id, const std::vector<std::stri
 }
 
 // <mesh>...</mesh>; with triPid != 0 every triangle carries pid and its palette index as p1.
+// A solid's mesh holds a position more than once where its colour or another property
+// changes (a seam between two colours): a reader that joins triangles by index would see
+// open edges there. Each position is written once, as the reader will see it (its text),
+// and the triangles are renumbered to it; their colours were taken before.
 void AppendMesh(std::string& out, const kernel::MeshGL64& mesh, size_t p, uint64_t triPid,
                 const std::vector<size_t>& triIndex) {
   out += "<mesh><vertices>";
   const size_t numVert = mesh.vertProperties.size() / p;
+  std::vector<uint64_t> written(numVert);
+  std::unordered_map<std::string, uint64_t> seen;
+  seen.reserve(numVert);
+  std::string text;
   for (size_t v = 0; v < numVert; ++v) {
     const double* q = &mesh.vertProperties[v * p];
-    out += "<vertex x=\"";
-    AppendNumber(out, q[0]);
-    out += "\" y=\"";
-    AppendNumber(out, q[1]);
-    out += "\" z=\"";
-    AppendNumber(out, q[2]);
-    out += "\"/>";
+    text.clear();
+    text += "<vertex x=\"";
+    AppendNumber(text, q[0]);
+    text += "\" y=\"";
+    AppendNumber(text, q[1]);
+    text += "\" z=\"";
+    AppendNumber(text, q[2]);
+    text += "\"/>";
+    auto [it, inserted] = seen.emplace(text, seen.size());
+    written[v] = it->second;
+    if (inserted) out += text;
   }
   out += "</vertices><triangles>";
   const size_t numTri = mesh.triVerts.size() / 3;
   for (size_t t = 0; t < numTri; ++t) {
     out += "<triangle";
-    AppendAttr(out, "v1", mesh.triVerts[3 * t]);
-    AppendAttr(out, "v2", mesh.triVerts[3 * t + 1]);
-    AppendAttr(out, "v3", mesh.triVerts[3 * t + 2]);
+    AppendAttr(out, "v1", written[mesh.triVerts[3 * t]]);
+    AppendAttr(out, "v2", written[mesh.triVerts[3 * t + 1]]);
+    AppendAttr(out, "v3", written[mesh.triVerts[3 * t + 2]]);
     if (triPid) {
       AppendAttr(out, "pid", triPid);
       AppendAttr(out, "p1", triIndex[t]);

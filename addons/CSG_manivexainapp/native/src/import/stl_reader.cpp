@@ -14,7 +14,10 @@ namespace {
 
 constexpr size_t kHeaderSize = 84;
 constexpr uint64_t kRecordSize = 50;
-constexpr float kWeldTolerance = 1e-5f;
+// The mesh tolerance handed over with the mesh. Welding is by grid cell alone: the kernel
+// joins vertices within its tolerance when a mesh is open, and two vertices in neighbouring
+// cells must stay two, so the kernel gets none.
+constexpr float kWeldTolerance = 0;
 
 using WeldTable = std::unordered_map<VertexKey, uint32_t, VertexKeyHash>;
 
@@ -113,9 +116,8 @@ kernel::Manifold ReadBinary(const uint8_t* data, size_t size) {
   kernel::Manifold solid = Construct(mesh, &status);
   const size_t numVert = mesh.vertProperties.size() / 3;
   if (status == kernel::Status::NoError) {
-    // The kernel may split pinched corners: report the vertices of the solid it built.
     std::printf("[Manivexa STL] OK: %u tris -> %zu verts (dedup) -> manifold\n", triCount,
-                solid.NumVert());
+                numVert);
   } else {
     std::printf(
         "[Manivexa STL] FAILED: Manifold status=%d (%s), numVert=%zu, numTri=%u, size=%zu "
@@ -173,7 +175,7 @@ kernel::Manifold ReadAscii(const uint8_t* data, size_t size) {
   const unsigned numTri = static_cast<unsigned>(mesh.triVerts.size() / 3);
   if (status == kernel::Status::NoError) {
     std::printf("[Manivexa STL] OK (ASCII): %u tris, %zu verts (dedup) -> manifold\n", numTri,
-                solid.NumVert());
+                numVert);
   } else {
     std::printf(
         "[Manivexa STL] FAILED (ASCII): Manifold status=%d (%s), numVert=%zu, numTri=%u, "

@@ -209,18 +209,130 @@ TEST(Plate, ThreadedHoleCountersink) {
   EXPECT_LT(1200 - SliceArea(solid, 2.3), kPi * 1.5 * 1.5);
 }
 
-// A chamfer of a concave outline needs a loft from the outline to its inward offset that
-// crosses itself at the inner corner: the plate keeps its cuts and leaves the bevel out.
-TEST(Plate, ConcaveOutlineStillBuilds) {
-  const std::vector<json> objects = {
-      Rect("a", 30, 10), Rect("b", 10, 30), Circle("c", 4, 5, 5),
-      {{"vid", "o"}, {"type", "merge2d"}, {"union", {"a", "b"}}},
-      Plate("p", "o", {{"depth", 3}, {"faseTopOuter", 1}}, {{{"vid", "c"}, {"depth", 0}}})};
-  const Measured m = BuildWithTool(objects, "p");
-  ASSERT_FALSE(m.empty);
-  EXPECT_TRUE(m.closed);
-  EXPECT_LE(m.volume, 1500 - 3 * Disc(2) + 1e-3);
-  EXPECT_GT(m.volume, 1500 - 3 * Disc(2) - 1 * 100);
+// --- plate features survive ----------------------------------------------------------
+// Every chamfer and hole a plate asks for is in the result, whatever the outline's shape.
+// While no corner's front meets another, an outline inset (or grown) by t with parallel
+// edges has the area A -/+ P t + K t^2 (P the perimeter, K the sum of tan(turn / 2) over
+// the corners), so a bevel of size c takes P c^2 / 2 - K c^3 / 3 from the top edge and a
+// mouth bevel adds P c^2 / 2 + K c^3 / 3 to a cut.
+
+using Points = std::vector<std::array<double, 2>>;
+
+struct Outline {
+  double area = 0, perimeter = 0, corners = 0;
+};
+
+Outline MeasureOutline(const Points& pts) {
+  Outline o;
+  const size_t n = pts.size();
+  double signedArea = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const auto& a = pts[(i + n - 1) % n];
+    const auto& b = pts[i];
+    const auto& d = pts[(i + 1) % n];
+    signedArea += (b[0] * d[1] - d[0] * b[1]) / 2;
+    o.perimeter += std::hypot(d[0] - b[0], d[1] - b[1]);
+    const double ux = b[0] - a[0], uy = b[1] - a[1], vx = d[0] - b[0], vy = d[1] - b[1];
+    o.corners += std::tan(std::atan2(ux * vy - uy * vx, ux * vx + uy * vy) / 2);
+  }
+  if (signedArea < 0) o.corners = -o.corners;  // turns counted round the region's inside
+  o.area = std::fabs(signedArea);
+  return o;
+}
+
+// A 2D outline drawn from points, as the page hands over text outlines.
+json PointsOutline(const std::string& vid, const Points& pts) {
+  json contour = json::array();
+  for (const auto& p : pts) contour.push_back({p[0], p[1]});
+  return {{"vid", vid}, {"type", "text"}, {"_polygons", {contour}}};
+}
+
+Points Moved(Points pts, double dx, double dy) {
+  for (auto& p : pts) p = {p[0] + dx, p[1] + dy};
+  return pts;
+}
+
+const Points kL = {{0, 0}, {40, 0}, {40, 10}, {10, 10}, {10, 40}, {0, 40}};
+const Points kLetterF = {{0, 0},  {4, 0},   {4, 8},  {9, 8},   {9, 11},
+                         {4, 11}, {4, 14},  {10, 14}, {10, 17}, {0, 17}};
+Points Star() {
+  Points p;
+  for (int i = 0; i < 10; ++i) {
+    const double r = i % 2 ? 5 : 12, a = kPi / 2 + i * kPi / 5;
+    p.push_back({r * std::cos(a), r * std::sin(a)});
+  }
+  return p;
+}
+
+double TopBevel(const Outline& o, double c) { return o.perimeter * c * c / 2 - o.corners * c * c * c / 3; }
+double MouthFlare(const Outline& o, double c) { return o.perimeter * c * c / 2 + o.corners * c * c * c / 3; }
+
+TEST(Plate, FeaturesSurvive) {
+  struct Row {
+    std::string name;
+    std::vector<json> objects;
+    double slab;      // the volume without the feature
+    double expected;  // the volume with it
+    double tolerance;
+  };
+  const Outline L = MeasureOutline(kL), F = MeasureOutline(kLetterF), star = MeasureOutline(Star());
+  const Outline pocketL = MeasureOutline(Moved(kL, 5, 5));
+  const Points square = {{0, 0}, {60, 0}, {60, 60}, {0, 60}};
+  const auto disc2048 = [](double d) { return 0.5 * 2048 * d * d / 4 * std::sin(2 * kPi / 2048); };
+  auto hole = [](double d) {
+    return json{{"vid", "h"}, {"type", "circle"}, {"size", {{"diameter", d}, {"segments", 2048}}},
+                {"move", {{"x", 10}, {"y", 10}}}};
+  };
+  const json through = {{"vid", "h"}, {"depth", 0}};
+  // The tool replies with float coordinates: volumes of 1e4 hold to about 1e-3.
+  const std::vector<Row> rows = {
+      {"ConcaveLOuterChamfer",
+       {PointsOutline("o", kL), Plate("p", "o", {{"depth", 5}, {"faseTopOuter", 1}})},
+       L.area * 5, L.area * 5 - TopBevel(L, 1), 1e-4},
+      {"StarOuterChamfer",
+       {PointsOutline("o", Star()), Plate("p", "o", {{"depth", 3}, {"faseTopOuter", 0.5}})},
+       star.area * 3, star.area * 3 - TopBevel(star, 0.5), 1e-4},
+      {"LetterOuterChamfer",
+       {PointsOutline("o", kLetterF), Plate("p", "o", {{"depth", 3}, {"faseTopOuter", 0.5}})},
+       F.area * 3, F.area * 3 - TopBevel(F, 0.5), 1e-4},
+      {"ConcaveLPocketInnerChamfer",
+       {PointsOutline("o", square), PointsOutline("h", Moved(kL, 5, 5)),
+        Plate("p", "o", {{"depth", 3}, {"faseTopInner", 0.5}}, {{{"vid", "h"}, {"depth", 1}}})},
+       3600 * 3 - pocketL.area, 3600 * 3 - pocketL.area - MouthFlare(pocketL, 0.5), 1e-3},
+      {"StarHoleInnerChamfer",
+       {PointsOutline("o", square), PointsOutline("h", Moved(Star(), 30, 30)),
+        Plate("p", "o", {{"depth", 3}, {"faseTopInner", 0.5}}, {through})},
+       3600 * 3 - star.area * 3, 3600 * 3 - star.area * 3 - MouthFlare(star, 0.5), 1e-3},
+      {"LetterWithBothChamfers",
+       {PointsOutline("o", Moved(kLetterF, -2, -4)), Circle("h", 1, 0, 0),
+        Plate("p", "o", {{"depth", 3}, {"faseTopOuter", 0.5}, {"faseTopInner", 0.5}}, {through})},
+       F.area * 3 - 3 * Disc(0.5),
+       F.area * 3 - 3 * Disc(0.5) - TopBevel(F, 0.5) - MouthBevel(0.5, 0.5), 2e-3},
+      // Machined from below, the bevels run round the bottom edge and the pocket mouths.
+      {"ConcaveLMachinedFromBelow",
+       {PointsOutline("o", kL), Plate("a", "o", {{"depth", 5}}), Plate("p", "a", {{"faseTopOuter", 1}})},
+       L.area * 5, L.area * 5 - TopBevel(L, 1), 1e-3},
+      {"StarPocketFromBelow",
+       {PointsOutline("o", square), PointsOutline("h", Moved(Star(), 30, 30)), Plate("a", "o", {{"depth", 3}}),
+        Plate("p", "a", {{"faseTopInner", 0.5}}, {{{"vid", "h"}, {"depth", 1}}})},
+       3600 * 3 - star.area, 3600 * 3 - star.area - MouthFlare(star, 0.5), 1e-3},
+      {"HoleOf0.6At2048Segments",
+       {Rect("o", 20, 20), hole(0.6), Plate("p", "o", {{"depth", 3}}, {through})}, 1200,
+       1200 - 3 * disc2048(0.6), 3 * disc2048(0.6) * 0.01},
+      {"HoleOf1At2048Segments",
+       {Rect("o", 20, 20), hole(1), Plate("p", "o", {{"depth", 3}}, {through})}, 1200,
+       1200 - 3 * disc2048(1), 3 * disc2048(1) * 0.01},
+      {"ConvexControl", {kOutline, Plate("p", "o", {{"depth", 3}, {"faseTopOuter", 1}})}, kSlab,
+       kSlab - RectBevel(1), 1e-9},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const Measured m = BuildWithTool(r.objects, "p");
+    ASSERT_FALSE(m.empty);
+    EXPECT_TRUE(m.closed);
+    EXPECT_LT(m.volume, r.slab - 1e-3);
+    EXPECT_NEAR(m.volume, r.expected, r.tolerance);
+  }
 }
 
 TEST(Plate, EffectiveCutDepth) {

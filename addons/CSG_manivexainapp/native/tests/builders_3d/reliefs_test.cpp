@@ -153,11 +153,34 @@ TEST(CylinderRelief, RowsRunDownAndColumnsRunRound) {
   EXPECT_NEAR((radius[{0, 0}]), 10, 1e-12);
 }
 
-TEST(FlatRelief, TooFineAGridFailsClearly) {
-  // 5000 columns on 100 mm make 0.02 mm cells on both axes: 25 million grid points.
-  const std::vector<uint8_t> grey(5000, 128);
-  EXPECT_THROW(vexamanifold::BumpMeshToManifold(grey, 5000, 1, 100, 100, 1, 5, 32),
-               std::runtime_error);
+// A grid finer than the budget allows is refined more coarsely instead of failing: the
+// step stays the cell where it fits and grows just enough where it does not.
+TEST(FlatRelief, StepFitsTheGridBudget) {
+  const struct {
+    double width, depth;
+    int w, h;
+    bool coarsened;
+  } cases[] = {
+      {100, 100, 256, 256, false},
+      {100, 0.5, 200, 200, true},   // cells of 0.0025 mm: 40001 x 201 points
+      {100, 100, 5000, 1, true},    // 0.02 mm cells on both axes
+      {0.001, 2000, 1, 1, true},    // the long side alone is over the budget
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.depth));
+    const double cell = std::min(c.width / c.w, c.depth / c.h);
+    const double step = vexamanifold::FlatReliefStep(c.width, c.depth, c.w, c.h);
+    const double points = (std::floor(c.width / step) + 2) * (std::floor(c.depth / step) + 2);
+    EXPECT_LE(points, vexamanifold::kMaxReliefGridPoints);
+    if (!c.coarsened) {
+      EXPECT_EQ(step, cell);
+      continue;
+    }
+    EXPECT_GT(step, cell);
+    const double finer = step * (1 - 1e-3);
+    EXPECT_GT((std::floor(c.width / finer) + 2) * (std::floor(c.depth / finer) + 2),
+              vexamanifold::kMaxReliefGridPoints);
+  }
 }
 
 }  // namespace

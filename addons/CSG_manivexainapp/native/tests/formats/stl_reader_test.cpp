@@ -189,9 +189,9 @@ TEST(StlReader, BinaryWithSolidHeaderIsReadAsAsciiAndGivesNothing) {
   EXPECT_TRUE(solid.IsEmpty());
 }
 
-TEST(StlReader, ReportsTheVerticesOfTheBuiltSolid) {
-  // Two cubes sharing one corner: 15 welded vertices, 16 in the solid (the shared
-  // corner once per cube).
+TEST(StlReader, ReportsTheWeldedVertices) {
+  // Two cubes sharing one corner: 15 welded vertices, which the line reports, though the
+  // solid holds the shared corner once per cube.
   std::vector<Tri> tris = CubeTriangles(1);
   for (Tri t : CubeTriangles(1)) {
     for (auto& v : t)
@@ -199,10 +199,30 @@ TEST(StlReader, ReportsTheVerticesOfTheBuiltSolid) {
     tris.push_back(t);
   }
   kernel::Manifold solid;
-  const std::string line = Read(BinaryStl(tris), &solid);
-  EXPECT_EQ(line, "[Manivexa STL] OK: 24 tris -> " + std::to_string(solid.NumVert()) +
-                      " verts (dedup) -> manifold\n");
+  EXPECT_EQ(Read(BinaryStl(tris), &solid), "[Manivexa STL] OK: 24 tris -> 15 verts (dedup) -> manifold\n");
   EXPECT_EQ(solid.NumVert(), 16u);
+  EXPECT_EQ(Read(Bytes(AsciiStl(tris))), "[Manivexa STL] OK (ASCII): 24 tris, 15 verts (dedup) -> manifold\n");
+}
+
+// A corner written 0.4 of a cell off in three facets and 0.6 off in the other three falls
+// into two cells: the cube stays open, however close the two copies are.
+TEST(StlReader, CornerSplitAcrossCellsStaysOpen) {
+  std::vector<Tri> tris = CubeTriangles();
+  int seen = 0;
+  for (Tri& t : tris)
+    for (auto& v : t)
+      if (v[0] == 0 && v[1] == 0 && v[2] == 0) v[0] = seen++ < 3 ? 0.000004f : 0.000006f;
+  ASSERT_EQ(seen, 6);
+  kernel::Manifold solid;
+  EXPECT_EQ(Read(BinaryStl(tris), &solid),
+            "[Manivexa STL] FAILED: Manifold status=2 (NotManifold), numVert=9, numTri=12, "
+            "size=684 bytes, triCount=12\n");
+  EXPECT_TRUE(solid.IsEmpty());
+  const std::string text = AsciiStl(tris);
+  EXPECT_EQ(Read(Bytes(text), &solid),
+            "[Manivexa STL] FAILED (ASCII): Manifold status=2 (NotManifold), numVert=9, "
+            "numTri=12, size=" + std::to_string(text.size()) + " bytes\n");
+  EXPECT_TRUE(solid.IsEmpty());
 }
 
 TEST(StlReader, DegenerateTrianglesAreKeptForTheKernel) {

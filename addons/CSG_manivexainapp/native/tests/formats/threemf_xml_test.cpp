@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -234,7 +235,8 @@ TEST(ModelXml, PropertyCountsAndUnusableMeshes) {
   kernel::MeshGL64 ragged = CubeMesh(10, &red);
   ragged.numProp = 7;  // 48 values: taken as 16 positions, no colours
   XmlElement model = Parse(MeshTo3MFModelXML(ragged, "m"));
-  EXPECT_EQ(model.FindAll("vertex").size(), 16u);
+  // The eight corners and the colour (1, 0, 0) read as a position, each written once.
+  EXPECT_EQ(model.FindAll("vertex").size(), 9u);
   EXPECT_TRUE(model.FindAll("m:colorgroup").empty());
 
   kernel::MeshGL64 noTri = CubeMesh();
@@ -351,6 +353,67 @@ TEST(MultiModelXml, NamesAndColoursAreEscaped) {
   EXPECT_NE(xml.find("color=\"#ff&quot;00\""), std::string::npos);
   XmlElement model = Parse(xml);
   EXPECT_EQ(model.FindAll("object")[0]->Attr("name"), "A&B <1>");
+}
+
+// --- closed by index -------------------------------------------------------------------
+
+// Edges of an object's triangles that do not pair up by vertex index: each directed edge
+// must meet its reverse exactly once, as a slicer joins them.
+size_t OpenEdges(const XmlElement& object) {
+  std::map<std::pair<std::string, std::string>, int> edges;
+  for (const XmlElement* t : object.FindAll("triangle")) {
+    const std::string v[3] = {t->Attr("v1"), t->Attr("v2"), t->Attr("v3")};
+    for (int i = 0; i < 3; ++i) ++edges[{v[i], v[(i + 1) % 3]}];
+  }
+  size_t open = 0;
+  for (const auto& [e, n] : edges) {
+    auto back = edges.find({e.second, e.first});
+    if (n != 1 || back == edges.end() || back->second != 1) ++open;
+  }
+  return open;
+}
+
+// The colour of each triangle by where it lies: outside faces of the box red, the faces of
+// the hollow blue.
+void ExpectHollowBoxColours(const XmlElement& object, const std::vector<std::string>& palette) {
+  auto vertices = object.FindAll("vertex");
+  for (const XmlElement* t : object.FindAll("triangle")) {
+    bool inner = true;
+    for (const char* a : {"v1", "v2", "v3"}) {
+      const XmlElement* v = vertices.at(std::stoul(t->Attr(a)));
+      for (const char* c : {"x", "y", "z"}) {
+        const double x = std::stod(v->Attr(c));
+        inner = inner && x > 0.5 && x < 9.5;
+      }
+    }
+    EXPECT_EQ(palette.at(std::stoul(t->Attr("p1"))), inner ? "#0000FF" : "#FF0000");
+  }
+}
+
+TEST(ModelXml, TwoColouredSolidsAreClosedByIndex) {
+  // A red box hollowed by a blue one: the kernel's mesh repeats the corners where the
+  // colours meet, and the file must not.
+  const kernel::Manifold box = Coloured(kernel::Manifold::Cube({10, 10, 10}), {1, 0, 0}) -
+                               Coloured(kernel::Manifold::Cube({8, 8, 8}).Translate({1, 1, 1}), {0, 0, 1});
+  const kernel::Manifold bar = Coloured(kernel::Manifold::Cube({2, 2, 20}).Translate({20, 0, 0}), {0, 1, 0}) +
+                               Coloured(kernel::Manifold::Cube({6, 1, 1}).Translate({18, 0.5, 5}), {1, 1, 0});
+  ASSERT_EQ(box.GetStatus(), kernel::Status::NoError);
+  const kernel::MeshGL64 mesh = box.GetMeshGL64();
+
+  XmlElement single = Parse(ManifoldTo3MFModelXML(box, "box"));
+  const XmlElement* object = single.FindAll("object").at(0);
+  EXPECT_EQ(OpenEdges(*object), 0u);
+  EXPECT_EQ(object->FindAll("vertex").size(), 16u);  // every corner once
+  EXPECT_EQ(object->FindAll("triangle").size(), mesh.NumTri());
+  ExpectHollowBoxColours(*object, Colors(*single.FindAll("m:colorgroup").at(0)));
+
+  XmlElement multi = Parse(Write3MFMultiObjectXML(
+      {Part(mesh, "box", ""), Part(bar.GetMeshGL64(), "bar", ""), Part(CubeMesh(), "plain", "#ff0000ff")}));
+  auto objects = multi.FindAll("object");
+  ASSERT_EQ(objects.size(), 3u);
+  for (const XmlElement* o : objects) EXPECT_EQ(OpenEdges(*o), 0u) << o->Attr("name");
+  auto groups = multi.FindAll("m:colorgroup");
+  ExpectHollowBoxColours(*objects[0], Colors(*groups.back()));
 }
 
 }  // namespace

@@ -463,4 +463,24 @@ TEST(Simplify, JoinsVerticesCloserThanTheToleranceWithoutChangingShape) {
   EXPECT_EQ(r.Simplify(1e-6).Data(), r.Data());
 }
 
+// A 0.6 mm rod drawn with 2048 sides has edges of 0.0009 mm: joining them in one chain
+// would shrink the rod to a line. Each join stays within the tolerance of where it started.
+TEST(Simplify, ChainsOfShortEdgesMoveNoVertexFurtherThanTheTolerance) {
+  kernel::Polygons ring(1);
+  for (int i = 0; i < 2048; ++i) {
+    const double a = 2 * 3.14159265358979323846 * i / 2048;
+    ring[0].push_back({0.3 * std::cos(a), 0.3 * std::sin(a)});
+  }
+  const Manifold rod = Manifold::Extrude(ring, 1);
+  const Manifold s = rod.Simplify(1e-3);
+  EXPECT_TRUE(IsClosed(s));
+  EXPECT_LT(s.NumTri(), rod.NumTri());
+  EXPECT_NEAR(s.Volume(), rod.Volume(), rod.Volume() * 1e-3);
+  const MeshGL64 m = s.GetMeshGL64();
+  for (size_t v = 0; v < m.NumVert(); ++v) {
+    const double* p = &m.vertProperties[v * m.numProp];
+    ASSERT_NEAR(std::hypot(p[0], p[1]), 0.3, 1e-7) << "vertex " << v;
+  }
+}
+
 }  // namespace

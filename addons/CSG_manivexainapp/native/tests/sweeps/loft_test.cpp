@@ -11,6 +11,7 @@
 #include "builders/shapes_2d.h"
 #include "kernel/manifold.h"
 #include "solid_cases.h"
+#include "tool_runner.h"
 
 namespace sweepstest {
 namespace {
@@ -92,6 +93,26 @@ TEST(Loft, CapsOfAnOutlineThatIsNotStarShapedAreValidOperands) {
   const Manifold box = Manifold::Cube({6, 26, 10}).Translate({2, 2, 5});
   const Manifold cut = u - box;
   EXPECT_NEAR(cut.Volume(), 7000 - 6 * 26 * 5, 1e-6);
+}
+
+// An L lofted to its own inward offset pairs the inner corner with points of the offset's
+// rounded corners: the walls cross. That mesh is closed but no solid, so the loft fails
+// with its own message rather than handing on a wrong volume.
+TEST(Loft, CrossingSkinFailsWithAMessageNamingTheLoft) {
+  const json L = Merge("L", {"a", "b"});
+  const std::vector<json> objects = {
+      Rect("a", 40, 10), Rect("b", 10, 40), L,
+      {{"vid", "Lo"}, {"type", "merge2d"}, {"union", {"a", "b"}}, {"size", {{"offset", -1}}}},
+      LoftObject({"L"}, {"Lo"}, {{"height", 1}})};
+  const json request = {{"jsonStr", json({{"objects", objects}}).dump()}, {"vid", "loft"}};
+  const clitest::RunResult r = clitest::RunTool({"build"}, request.dump());
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.out.empty());
+  EXPECT_NE(r.err.find("loft: its side walls cross themselves"), std::string::npos) << r.err;
+  // Called directly, the failure is its own kind, so a caller can tell it from others.
+  const CrossSection l = Union2D({Translate2D(Rectangle(40, 10, 0, 0), 20, 5),
+                                  Translate2D(Rectangle(10, 40, 0, 0), 5, 20)});
+  EXPECT_THROW(Loft(l, Offset2D(l, -1, 1, 2.0, 64), 1, 0, 0, 0), LoftCrossesItself);
 }
 
 TEST(Loft, AnnulusCapsAreRingsSoBooleansThroughThemWork) {
