@@ -36,7 +36,7 @@ module.exports = {
     { id: 'vexa-floating-menu', files: ['src/core/floating-menu.js'] },
     { id: 'vexa-docnav', files: ['src/core/docnav.js'] },
     { id: 'vexa-replace', files: ['src/core/replace.js'] },
-    { id: 'vexa-3mf-package', files: ['src/export/threemf-package.js'] },
+    { id: 'vexa-3mf-package', files: ['src/export/threemf-package.js', 'src/export/threemf-writer.js'] },
     { id: 'stl-parser', worker: true, files: ['src/meshes/stl-reader.js'] },
     { id: 'vexa-mesh', files: ['src/meshes/mesh-from-csg.js'] },
     // The built-in font, then text, SVG, relief and section geometry.
