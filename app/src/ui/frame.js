@@ -49,11 +49,18 @@
     li.appendChild(icon);
     li.appendChild(el(d, 'span', { 'class': 'menu-label' }, text(m[1], m[2])));
     li.addEventListener('click', function (ev) {
-      if (m[5]) mainmenu.style.display = 'none';
+      if (m[5]) hideMainMenu(mainmenu);
       else if (ev && ev.stopPropagation) ev.stopPropagation();
       U.callIfFunction(m[4], li);
     });
     return li;
+  }
+
+  // Through the menu commands when they are loaded, so the floating menu
+  // forgets its state; a bare frame just hides the element.
+  function hideMainMenu(mainmenu) {
+    if (V.menu && typeof V.menu.hideMenu === 'function') V.menu.hideMenu('mainmenu');
+    else mainmenu.style.display = 'none';
   }
 
   function text(key, fallback) {
@@ -87,8 +94,10 @@
     var entries = el(d, 'ul', { 'class': 'menu-list' });
     MAIN_MENU.forEach(function (m) { entries.appendChild(menuEntry(d, m, mainmenu)); });
     mainmenu.appendChild(entries);
+    // The same toggle as the add menu: Escape and a click outside close it.
     menuBtn.addEventListener('click', function () {
-      mainmenu.style.display = mainmenu.style.display === 'none' ? '' : 'none';
+      if (V.menu && typeof V.menu.toggleDropdown === 'function') V.menu.toggleDropdown(menuBtn, 'mainmenu');
+      else mainmenu.style.display = mainmenu.style.display === 'none' ? '' : 'none';
     });
     var brand = el(d, 'div', { id: 'appBrand', 'data-key': 'name', 'data-vid': String(file.vid === undefined ? '' : file.vid) },
       String(file.name === undefined || file.name === null ? '' : file.name));

@@ -168,3 +168,36 @@ test('new starts an empty design; the brand renames it; the export menu offers t
   assert.deepEqual(env.errors, []);
   await page.close();
 });
+
+test('the main menu closes on Escape, a click outside, a chosen language or export, and its button', async () => {
+  const page = await open();
+  const btn = page.locator('#menubar .menu-btn');
+  const shown = () => page.locator('#mainmenu').isVisible();
+  const ways = [
+    ['Escape', () => page.keyboard.press('Escape')],
+    ['a click outside', () => page.locator('#attachments-panel').click({ position: { x: 5, y: 5 } })],
+    ['the button again', () => btn.click()],
+    ['a language', async () => {
+      await page.locator('#langswitch-item').click();
+      assert.equal(await shown(), true, 'the language list opens beside the menu');
+      await page.locator('#wydropdown .dropdown-entry', { hasText: 'English' }).click();
+    }],
+    ['an export', async () => {
+      await page.locator('#mainmenu .menu-entry[data-menu="export"]').click();
+      await Promise.all([page.waitForEvent('download'), page.locator('#wydropdown .dropdown-entry', { hasText: 'HTML' }).click()]);
+    }]
+  ];
+  for (const [how, close] of ways) {
+    await btn.click();
+    assert.equal(await shown(), true, 'open before ' + how);
+    await close();
+    await page.waitForTimeout(30);
+    assert.equal(await shown(), false, 'closed by ' + how);
+    assert.equal(await page.locator('#wydropdown').isVisible(), false, 'no list left open by ' + how);
+  }
+  // Opened once more, the menu holds the English texts.
+  await btn.click();
+  assert.equal(await page.locator('#mainmenu .menu-entry[data-menu="open"] .menu-label').textContent(), 'Open');
+  assert.deepEqual(env.errors, []);
+  await page.close();
+});
