@@ -235,7 +235,9 @@
       btn.setAttribute('data-bound', '1');
       if (btn.parentElement) btn.parentElement.classList.add('attachments-header');
       btn.setAttribute('role', 'button');
-      btn.title = 'Attachment hinzufügen';
+      btn.setAttribute('data-title-key', 'mainMenu.attachmentAddTitle');
+      btn.setAttribute('data-title-fallback', 'Attachment hinzufügen');
+      btn.title = V.locale && typeof V.locale.text === 'function' ? V.locale.text('mainMenu.attachmentAddTitle', 'Attachment hinzufügen') : 'Attachment hinzufügen';
       putIcon(btn.ownerDocument, btn, 'add', '+');
       btn.addEventListener('click', function () { A.add(V.get(btn) || V.currentCtx); });
     }

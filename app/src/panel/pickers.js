@@ -542,7 +542,7 @@
       var own = prm.value && typeof prm.value === 'object' ? prm.value.value : undefined;
       var value = stored !== undefined && stored !== null ? stored : (own !== undefined && own !== null ? own : 0);
       var name = prm.name === undefined || prm.name === null ? '' : String(prm.name);
-      return O.generateInput(O.spaceLabel(name), 'partvalues.' + i, value, owner.vid, ctx, doc);
+      return O.generateInput(name, 'partvalues.' + i, value, owner.vid, ctx, doc);
     });
     container.innerHTML = html.join('');
     var rows = container.querySelectorAll('.param-row');

@@ -67,6 +67,14 @@
     return V.locale && typeof V.locale.text === 'function' ? V.locale.text(key, fallback) : fallback;
   }
 
+  // A tooltip from the locale; the keys stay on the element for relabelling.
+  function titled(node, key, fallback) {
+    node.setAttribute('data-title-key', key);
+    node.setAttribute('data-title-fallback', fallback);
+    node.title = text(key, fallback);
+    return node;
+  }
+
   // Builds the template into the container; document texts go in as text.
   UI.init = function (container, app, file, mode) {
     var d = container.ownerDocument;
@@ -87,7 +95,7 @@
     var strip = el(d, 'div', { 'class': 'menu-strip' });
     strip.appendChild(el(d, 'div', { id: 'menuback' }));
     var bar = el(d, 'div', { id: 'menubar' });
-    var menuBtn = el(d, 'button', { type: 'button', 'class': 'menu-btn', title: 'Menü' });
+    var menuBtn = titled(el(d, 'button', { type: 'button', 'class': 'menu-btn' }), 'mainMenu.menuTitle', 'Menü');
     menuBtn.innerHTML = MENU_ICON;
     var mainmenu = hidden(el(d, 'div', { id: 'mainmenu', 'class': 'menu' }));
     // Entries are list items, so add-ons (the language switch) can append theirs.
@@ -110,7 +118,7 @@
         UI.toggleRename();
       }
     });
-    var addBtn = el(d, 'button', { type: 'button', 'class': 'add-btn', title: 'Element hinzufügen' });
+    var addBtn = titled(el(d, 'button', { type: 'button', 'class': 'add-btn' }), 'mainMenu.addTitle', 'Element hinzufügen');
     addBtn.innerHTML = iconOf('add', '+');
     var addmenu = hidden(el(d, 'div', { id: 'addmenu', 'class': 'menu' }));
     addmenu.appendChild(el(d, 'div', { id: 'addmenu-items' }));
@@ -148,14 +156,14 @@
     spacer.appendChild(wy);
     right.appendChild(spacer);
     var bottom = el(d, 'div', { id: 'bottombar' });
-    var torus = el(d, 'button', { type: 'button', 'class': 'torus-btn', title: 'Rotation' });
+    var torus = titled(el(d, 'button', { type: 'button', 'class': 'torus-btn' }), 'optMenu.rotationTitle', 'Rotation');
     torus.innerHTML = iconOf('torus', '◎');
     torus.addEventListener('click', function () { U.callIfFunction('VEXA3D.threem.toggleCameraAutoRotate'); });
     bottom.appendChild(torus);
     var themeBtn = el(d, 'button', { type: 'button', id: 'theme-toggle-btn' }, 'LUMO3D');
     themeBtn.addEventListener('click', function () { U.callIfFunction('VEXA3D.ui.toggleTheme'); });
     bottom.appendChild(themeBtn);
-    var settings = el(d, 'button', { type: 'button', 'class': 'settings-btn', title: 'Optionen' });
+    var settings = titled(el(d, 'button', { type: 'button', 'class': 'settings-btn' }), 'optMenu.optionsTitle', 'Optionen');
     settings.innerHTML = iconOf('settings', '⚙');
     settings.addEventListener('click', function () { U.callIfFunction('VEXA3D.ui.toggleOptMenu'); });
     bottom.appendChild(settings);
@@ -214,10 +222,10 @@
   var ACTION_LABELS = [
     ['.action-delete', 'paramLabels.actionDelete', 'DELETE'],
     ['.action-copy', 'paramLabels.actionCopy', 'Copy'],
-    ['.action-export-stl', 'paramLabels.actionExportStl', 'Export STL'],
-    ['.action-export-3mf', 'paramLabels.actionExport3mf', 'Export 3MF'],
-    ['.action-export-svg', 'paramLabels.actionExportSvg', 'Export SVG'],
-    ['.action-export-step', 'paramLabels.actionExportStep', 'Export STEP']
+    ['.action-export[data-format="stl"]', 'paramLabels.actionExportStl', 'Export STL'],
+    ['.action-export[data-format="3mf"]', 'paramLabels.actionExport3mf', 'Export 3MF'],
+    ['.action-export[data-format="svg"]', 'paramLabels.actionExportSvg', 'Export SVG'],
+    ['.action-export[data-format="step"]', 'paramLabels.actionExportStep', 'Export STEP']
   ];
   UI.ACTION_LABELS = ACTION_LABELS;
 
@@ -238,7 +246,12 @@
       var lab = li.querySelector('.menu-label');
       if (lab) lab.textContent = text(li.getAttribute('data-text-key'), li.getAttribute('data-text-fallback'));
     });
+    d.querySelectorAll('[data-title-key]').forEach(function (n) {
+      n.title = text(n.getAttribute('data-title-key'), n.getAttribute('data-title-fallback'));
+    });
     if (typeof UI.relabelOptionsMenu === 'function') UI.relabelOptionsMenu();
+    // Items built before the change are built again with the new labels.
+    if (V.currentCtx) U.callIfFunction('VEXA3D.panel.relabel', V.currentCtx);
     ACTION_LABELS.forEach(function (a) {
       d.querySelectorAll('#elementList ' + a[0]).forEach(function (b) { setLastText(b, text(a[1], a[2])); });
     });

@@ -199,5 +199,6 @@ test('the main menu closes on Escape, a click outside, a chosen language or expo
   await btn.click();
   assert.equal(await page.locator('#mainmenu .menu-entry[data-menu="open"] .menu-label').textContent(), 'Open');
   assert.deepEqual(env.errors, []);
+  await page.evaluate(() => localStorage.removeItem('vexa3d.language'));
   await page.close();
 });
