@@ -42,7 +42,7 @@ module.exports = {
     // The built-in font, then text, SVG, relief and section geometry.
     { id: 'engrave', worker: true, files: ['tools/default-font.js#fontScript', 'src/engrave/rings.js',
       'src/engrave/text.js', 'src/engrave/svg.js', 'src/engrave/heightmap.js', 'src/engrave/slice.js'] },
-    { id: 'vexa-csg', worker: true, files: ['src/evaluator/dispatch.js', 'src/evaluator/multipolygon.js',
+    { id: 'vexa-csg', worker: true, files: ['src/evaluator/dispatch.js', 'src/evaluator/limits.js', 'src/evaluator/multipolygon.js',
       'src/evaluator/outlines2d.js', 'src/evaluator/primitives.js', 'src/evaluator/booleans.js',
       'src/evaluator/loft.js', 'src/evaluator/threads.js', 'src/evaluator/lathe.js', 'src/evaluator/twist.js',
       'src/evaluator/copies.js', 'src/evaluator/reshape.js', 'src/evaluator/engraving.js',
