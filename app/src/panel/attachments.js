@@ -202,6 +202,7 @@
     var del = d.createElement('span');
     del.className = 'attachment-delete';
     del.setAttribute('data-index', String(index));
+    if (att && att.vid !== undefined && att.vid !== null) del.setAttribute('data-vid', String(att.vid));
     del.textContent = '×';
     A.protectDelete(del);
     item.appendChild(dl);
@@ -325,9 +326,21 @@
     };
   };
 
+  // The attachment a mark stands for, by its vid: a list shown again while
+  // the mark is held may give its row index to another attachment.
+  function indexOfMark(mark) {
+    var index = Number(mark.getAttribute('data-index'));
+    var vid = mark.getAttribute('data-vid');
+    if (vid === null) return index;
+    var doc = openDocument(contextOf(mark));
+    var list = doc && Array.isArray(doc.attachments) ? doc.attachments : [];
+    for (var i = 0; i < list.length; i++) if (list[i] && String(list[i].vid) === vid) return i;
+    return -1;
+  }
+
   A.protectDelete = function (mark) {
     var guard = A.deleteGuard(function () {
-      A.remove(mark, Number(mark.getAttribute('data-index')));
+      A.remove(mark, indexOfMark(mark));
     }, function () {
       mark.classList.add('delete-armed');
       root.setTimeout(function () { mark.classList.remove('delete-armed'); }, 1000);

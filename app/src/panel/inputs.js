@@ -147,7 +147,7 @@
       (desktop ? '' : ' readonly') + attrs(key, vid, value) + ' value="' + esc(valueText(value)) + '">';
   };
 
-  function control(kind, key, value, vid, label) {
+  function control(kind, key, value, vid, label, doc) {
     var a = attrs(key, vid, value);
     var text = esc(valueText(value));
     switch (kind) {
@@ -193,8 +193,11 @@
           return '<button type="button" class="axis-pill' + (axis === x ? ' chosen' : '') + '" data-axis="' + x + '">' + x.toUpperCase() + '</button>';
         }).join('') + '</div>';
       }
-      case 'attachments':
-        return '<div class="attachment-picker" data-multiple="true" data-filetype="stl"' + a + '></div>';
+      case 'attachments': {
+        var inner = typeof O.attachmentPickerHtml === 'function' ? O.attachmentPickerHtml(doc, vid, key) : null;
+        return '<div class="attachment-picker" data-multiple="true" data-filetype="stl"' + a +
+          (inner === null ? '>' : ' data-loaded="true">' + inner) + '</div>';
+      }
       case 'number':
       case 'rotation':
         return '<span class="steps-left">' + (kind === 'rotation' ? stepButton(45, '+45', true) + stepButton(-45, '-45', true) : '') +
@@ -233,7 +236,7 @@
     var kind = O.inputKind(key, value);
     var top = !O.icon(O.getIconKey(key)) && String(label).length > 10;
     return '<div class="param-row kind-' + kind + (top ? ' row-label-top' : '') + '" data-row-key="' + esc(key) + '">' +
-      labelMarkup(label, key, kind) + '<div class="param-control">' + control(kind, key, value, vid, label) + '</div></div>';
+      labelMarkup(label, key, kind) + '<div class="param-control">' + control(kind, key, value, vid, label, doc) + '</div></div>';
   };
 
   // A G-code list: one line per element, written straight into the object.

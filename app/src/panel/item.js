@@ -18,6 +18,8 @@
 
   O.keyClass = function (key, value) {
     if (ATTACHMENTS.indexOf(key) >= 0) return 'attachment';
+    // The STL choice of a field `attachments` stays a field once it holds a list.
+    if (key === 'attachments') return 'plain';
     if (key === 'partvalues') return 'partvalues';
     if (HIDDEN.indexOf(key) >= 0) return 'hidden';
     if (LIST_REFS.indexOf(key) >= 0) return 'list';

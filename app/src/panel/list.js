@@ -35,6 +35,7 @@
     if (!list || !doc || !Array.isArray(doc.objects)) return null;
     O.initNumberCommaNormalization();
     P.installListEvents(list);
+    U.callIfFunction('VEXA3D.panel.object.installPickerEvents', list);
     U.callIfFunction('VEXA3D.panel.object.initColorClipboard', list);
     list.innerHTML = itemsMarkup(doc, ctx);
     depthOrder(doc);
