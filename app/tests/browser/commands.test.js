@@ -175,7 +175,7 @@ test('the main menu closes on Escape, a click outside, a chosen language or expo
   const shown = () => page.locator('#mainmenu').isVisible();
   const ways = [
     ['Escape', () => page.keyboard.press('Escape')],
-    ['a click outside', () => page.locator('#attachments-panel').click({ position: { x: 5, y: 5 } })],
+    ['a click outside, in the view', () => page.mouse.click(300, 120)],
     ['the button again', () => btn.click()],
     ['a language', async () => {
       await page.locator('#langswitch-item').click();
@@ -191,7 +191,8 @@ test('the main menu closes on Escape, a click outside, a chosen language or expo
     await btn.click();
     assert.equal(await shown(), true, 'open before ' + how);
     await close();
-    await page.waitForTimeout(30);
+    // The menu closes on the page's next turn; a busy page may take a while.
+    await page.locator('#mainmenu').waitFor({ state: 'hidden', timeout: 5000 }).catch(() => {});
     assert.equal(await shown(), false, 'closed by ' + how);
     assert.equal(await page.locator('#wydropdown').isVisible(), false, 'no list left open by ' + how);
   }
