@@ -29,7 +29,6 @@
     var doc = menu.ownerDocument;
     var closed = false;
     var frame = 0;
-    var clickTimer = 0;
     var ancestors = scrollingAncestors(anchor);
 
     var s = menu.style;
@@ -84,7 +83,6 @@
         if (closed) return;
         closed = true;
         if (frame) root.cancelAnimationFrame(frame);
-        root.clearTimeout(clickTimer);
         root.removeEventListener('scroll', request, true);
         root.removeEventListener('resize', request, true);
         ancestors.forEach(function (el) { el.removeEventListener('scroll', request); });
@@ -101,10 +99,10 @@
     root.addEventListener('resize', request, true);
     ancestors.forEach(function (el) { el.addEventListener('scroll', request); });
     doc.addEventListener('keydown', onKey, true);
-    // Added on the next turn, so the click that opened the menu does not close it.
-    clickTimer = root.setTimeout(function () {
-      if (!closed) doc.addEventListener('click', onClick, true);
-    }, 0);
+    // Added at once: a capture listener added while the opening click is
+    // dispatched does not see that click, and a busy page thread runs input
+    // before timers, so a listener added later could miss the next click.
+    doc.addEventListener('click', onClick, true);
     position();
     return api;
   };

@@ -166,8 +166,12 @@
     var core = base(size, num);
     var s = Math.floor(E._number(num, size.segments));
     if (!(s >= 3)) s = 32;
+    // The evaluator's bounds, so the columns follow the engine's segment cap.
+    var L = V.csgOps && V.csgOps.limits;
+    if (L) s = L.clampSegments(s);
     var grid = H.grid(grey, size, num, s);
     var Nx = 2 * grid.nx, Ny = 2 * grid.ny - 1;
+    if (L) L.checkReliefGrid(Nx * Ny);
     var refined = H.refine(grid.values, grid.nx, grid.ny, Nx, Ny);
     var pts = [];
     for (var j = 0; j < Ny; j++) {

@@ -32,7 +32,53 @@
     return -1;
   }
 
-  var ATTRIBUTE = /([^\s=\/>"']+)\s*=\s*(?:"([^"]*)"|'([^']*)')/g;
+  function isSpace(ch) {
+    return ch === ' ' || ch === '\t' || ch === '\n' || ch === '\r' || ch === '\f' || ch === '\v' ||
+      (ch > '\x7f' && /\s/.test(ch));
+  }
+
+  function isNameChar(ch) {
+    return ch !== '=' && ch !== '/' && ch !== '>' && ch !== '"' && ch !== '\'' && !isSpace(ch);
+  }
+
+  // The name="value" and name='value' pairs of a tag's text, in one pass:
+  // a long run without "=" costs its length once, not once per character.
+  S.attributes = function (body, attrs) {
+    var n = body.length;
+    // The next quote of each kind at or after a position, remembered so
+    // that unclosed values do not search the rest again and again.
+    var next = { '"': -2, '\'': -2 };
+    function quoteAt(q, from) {
+      if (next[q] === -1 || next[q] >= from) return next[q];
+      next[q] = body.indexOf(q, from);
+      return next[q];
+    }
+    var i = 0;
+    while (i < n) {
+      if (!isNameChar(body.charAt(i))) {
+        i++;
+        continue;
+      }
+      var start = i;
+      while (i < n && isNameChar(body.charAt(i))) i++;
+      var nameEnd = i;
+      var k = i;
+      while (k < n && isSpace(body.charAt(k))) k++;
+      if (body.charAt(k) !== '=') continue;
+      k++;
+      while (k < n && isSpace(body.charAt(k))) k++;
+      var q = body.charAt(k);
+      if (q !== '"' && q !== '\'') continue;
+      var close = quoteAt(q, k + 1);
+      if (close < 0) {
+        i = nameEnd;
+        continue;
+      }
+      attrs[body.slice(start, nameEnd)] = body.slice(k + 1, close);
+      i = close + 1;
+    }
+    return attrs;
+  };
 
   // The markup as a tree below a document element; text is ignored, and
   // markup after a fault is not read.
@@ -69,10 +115,7 @@
       if (!/[A-Za-z]/.test(first)) continue;
       var name = /^[^\s\/>]+/.exec(body)[0];
       var el = element(name.toLowerCase());
-      var rest = body.slice(name.length);
-      var m;
-      ATTRIBUTE.lastIndex = 0;
-      while ((m = ATTRIBUTE.exec(rest))) el.attrs[m[1]] = m[2] !== undefined ? m[2] : m[3];
+      S.attributes(body.slice(name.length), el.attrs);
       open[open.length - 1].children.push(el);
       if (!/\/\s*$/.test(body)) open.push(el);
     }
@@ -125,10 +168,15 @@
   // The transform attribute as one matrix, functions applied as written.
   S.parseTransform = function (text) {
     var m = IDENTITY;
-    var re = /(matrix|translate|scale|rotate|skewX|skewY)\s*\(([^)]*)\)/g;
+    var src = String(text || '');
+    var re = /(matrix|translate|scale|rotate|skewX|skewY)\s*\(/g;
     var f;
-    while ((f = re.exec(String(text || '')))) {
-      var a = numberList(f[2]);
+    while ((f = re.exec(src))) {
+      // One search for the ")": without it no later function completes.
+      var close = src.indexOf(')', re.lastIndex);
+      if (close < 0) break;
+      var a = numberList(src.slice(re.lastIndex, close));
+      re.lastIndex = close + 1;
       var arg = function (k, fallback) { return Number.isFinite(a[k]) ? a[k] : fallback; };
       var t;
       switch (f[1]) {
@@ -346,8 +394,26 @@
     return pts;
   }
 
-  function ellipseRing(cx, cy, rx, ry) {
-    var n = Math.max(16, Math.ceil(1.5 * Math.max(rx, ry)));
+  // Circles get 1.5 points per user unit of radius, but no more than a
+  // chord of MIN_CHORD mm on the plate needs, nor MAX_RING_POINTS: a huge
+  // radius in a small drawing must not stall the page.
+  var MIN_CHORD = 0.05;
+  var MAX_RING_POINTS = 4096;
+
+  function ellipsePoints(r, finalScale) {
+    var n = Math.ceil(1.5 * r);
+    var onPlate = Math.ceil(2 * Math.PI * r * finalScale / MIN_CHORD);
+    if (Number.isFinite(onPlate)) n = Math.min(n, onPlate);
+    return Math.max(16, Math.min(n, MAX_RING_POINTS));
+  }
+
+  // Largest stretch of a transform, for the size of a radius on the plate.
+  function stretch(m) {
+    return Math.max(Math.hypot(m[0], m[1]), Math.hypot(m[2], m[3]));
+  }
+
+  function ellipseRing(cx, cy, rx, ry, finalScale) {
+    var n = ellipsePoints(Math.max(rx, ry), finalScale);
     var pts = [];
     for (var k = 0; k < n; k++) {
       var t = 2 * Math.PI * k / n;
@@ -363,8 +429,9 @@
     return pts.length >= 3 ? pts : null;
   }
 
-  // Rings of one element itself, in its own user units.
-  function ownRings(el) {
+  // Rings of one element itself, in its own user units; finalScale turns
+  // its units into millimetres on the plate.
+  function ownRings(el, finalScale) {
     var a = el.attrs;
     switch (el.tag) {
       case 'path':
@@ -377,11 +444,11 @@
       }
       case 'circle': {
         var cr = lead(a.r);
-        return cr > 0 ? [ellipseRing(lead(a.cx), lead(a.cy), cr, cr)] : [];
+        return cr > 0 ? [ellipseRing(lead(a.cx), lead(a.cy), cr, cr, finalScale)] : [];
       }
       case 'ellipse': {
         var erx = lead(a.rx), ery = lead(a.ry);
-        return erx > 0 && ery > 0 ? [ellipseRing(lead(a.cx), lead(a.cy), erx, ery)] : [];
+        return erx > 0 && ery > 0 ? [ellipseRing(lead(a.cx), lead(a.cy), erx, ery, finalScale)] : [];
       }
       case 'polygon': {
         var p = a.points === undefined ? null : polygonRing(a);
@@ -392,13 +459,15 @@
     }
   }
 
-  // Rings of an element and everything below it, in the root's user units.
-  S.collect = function (el, inherited, out) {
+  // Rings of an element and everything below it, in the root's user units;
+  // scale is the root's unit in millimetres (1 when not given).
+  S.collect = function (el, inherited, out, scale) {
+    var k = scale === undefined ? 1 : scale;
     var m = S.multiply(inherited, S.parseTransform(el.attrs.transform));
-    ownRings(el).forEach(function (r) {
+    ownRings(el, k * stretch(m)).forEach(function (r) {
       out.push(r.map(function (p) { return S.apply(m, p); }));
     });
-    el.children.forEach(function (c) { S.collect(c, m, out); });
+    el.children.forEach(function (c) { S.collect(c, m, out, k); });
     return out;
   };
 
@@ -435,12 +504,12 @@
     var svg = findSvg(S.scan(textOf(bytes)));
     if (!svg) return null;
     var f = S.frame(svg);
-    var rings = S.collect(svg, IDENTITY, []);
-    if (!rings.length) return null;
     var size = E._group(o, 'size');
     var kx = (E._number(num, size.x) || 100) / f[2];
     var ky = (E._number(num, size.y) || 100) / f[3];
     if (size.keepRatio !== false) kx = ky = Math.min(kx, ky);
+    var rings = S.collect(svg, IDENTITY, [], Math.max(Math.abs(kx), Math.abs(ky)));
+    if (!rings.length) return null;
     return rings.map(function (r) {
       return r.map(function (p) { return [(p[0] - f[0]) * kx, (f[3] - (p[1] - f[1])) * ky]; });
     });

@@ -7,7 +7,7 @@
 
   ops.types.lathe = function (o, ctx) {
     var segments = Math.floor(ctx.num(ops.size(o).segments));
-    var steps = 2 * (segments >= 3 ? segments : ctx.resolution);
+    var steps = 2 * (segments >= 3 ? ops.limits.clampSegments(segments) : ctx.resolution);
     var path = [o.vid];
     function revolved(ref) {
       // Only plain vids name a profile here.

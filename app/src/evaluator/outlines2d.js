@@ -213,7 +213,7 @@
     var d = missing(s.diameter) ? 50 : ctx.num(s.diameter);
     if (d < 0.0001) d = 0.0001;
     var n = Math.floor(ctx.num(s.segments));
-    return root.CAG.circle({ center: [0, 0], radius: d / 2, resolution: n >= 3 ? n : ctx.resolution });
+    return root.CAG.circle({ center: [0, 0], radius: d / 2, resolution: n >= 3 ? ops.limits.clampSegments(n) : ctx.resolution });
   }
 
   function triangle2d(o, ctx) {
@@ -251,6 +251,7 @@
       var n = Math.max(1, Math.round(orIfZero(ctx.num(s.copiesCount), 1)));
       var a = orIfZero(ctx.num(s.copiesDegree), 360);
       if (n <= 1) return cag;
+      ops.limits.check2DCopies(n, String(n));
       for (var k = 0; k < n; k++) {
         var angle = k * a / (n - 1);
         // A whole turn is the outline itself, without rounding noise.
@@ -261,6 +262,7 @@
       var columns = Math.max(1, Math.round(orIfZero(ctx.num(s.copiesColumns), 1)));
       var dx = orIfZero(ctx.num(s.copiesX), 10), dy = orIfZero(ctx.num(s.copiesY), 10);
       if (rows <= 1 && columns <= 1) return cag;
+      ops.limits.check2DCopies(rows * columns, rows + ' x ' + columns);
       for (var r = 0; r < rows; r++) {
         for (var c = 0; c < columns; c++) {
           var h = mode === 'hex' && r % 2 === 1 ? dx / 2 : 0;

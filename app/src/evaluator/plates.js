@@ -44,7 +44,7 @@
     if (!(d > 0) || !(p > 0)) return null;
     var ts = ops.size(thread);
     var own = Math.floor(ctx.num(ts.segments));
-    var segments = own >= 3 ? 2 * own : Math.max(16, ctx.resolution);
+    var segments = own >= 3 ? 2 * ops.limits.clampSegments(own) : Math.max(16, ctx.resolution);
     var move = ops.group(thread, 'move');
     var cx = ctx.num(move.x), cy = ctx.num(move.y);
     var base = direction < 0 ? z - t - OVERLAP : z - OVERLAP;

@@ -12,7 +12,7 @@
 
   function segmentsOr(ctx, value) {
     var n = Math.floor(ctx.num(value));
-    return n >= 3 ? n : ctx.resolution;
+    return n >= 3 ? V.csgOps.limits.clampSegments(n) : ctx.resolution;
   }
 
   T.cube = function (o, ctx) {

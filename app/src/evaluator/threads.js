@@ -127,6 +127,8 @@
     if (profile.r <= 0) return plainCylinder(profile.R, H, n);
     var e = Math.max(1, Math.min(5, P));
     var steps = Math.ceil((H + 3 * e) / P * n);
+    // Beyond the bound the crests are far finer than any print: the core is what remains.
+    if (!(steps <= ops.limits.threadLayers)) return plainCylinder(profile.r, H, n);
     var polygons = [];
     var emit = clippedTriangle(polygons, H);
     eachFlank(helixRings(profile, P, n, steps, -e), emit);
@@ -175,6 +177,7 @@
     var profile = profileOf(D, P);
     if (profile.r <= 0) return plainCylinder(profile.R, H, n);
     var steps = Math.max(1, Math.floor(H / P * n));
+    if (!(steps <= ops.limits.threadLayers)) return plainCylinder(profile.r, H, n);
     var rings = helixRings(profile, P, n, steps, 0);
     var polygons = [];
     var emit = function (a, b, c) { pushTriangle(polygons, a, b, c); };

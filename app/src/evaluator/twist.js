@@ -24,6 +24,7 @@
     if (list.length === 0) return ctx.empty();
     var outline = ops.unionOutlines(list);
     if (Math.abs(twist) < 1e-9) return outline.extrude({ offset: [0, 0, height] });
+    ops.limits.checkSweep(outline.sides.length, slices + 1, 'twist extrusion');
     return outline.extrude({ offset: [0, 0, height], twistangle: twist, twiststeps: slices });
   };
 })(typeof self !== 'undefined' ? self : this);

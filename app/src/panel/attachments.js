@@ -210,6 +210,7 @@
     var del = d.createElement('span');
     del.className = 'attachment-delete';
     del.setAttribute('data-index', String(index));
+    if (att && att.vid !== undefined && att.vid !== null) del.setAttribute('data-vid', String(att.vid));
     del.textContent = '×';
     A.protectDelete(del);
     item.appendChild(dl);
@@ -251,7 +252,9 @@
       btn.setAttribute('data-bound', '1');
       if (btn.parentElement) btn.parentElement.classList.add('attachments-header');
       btn.setAttribute('role', 'button');
-      btn.title = 'Attachment hinzufügen';
+      btn.setAttribute('data-title-key', 'mainMenu.attachmentAddTitle');
+      btn.setAttribute('data-title-fallback', 'Attachment hinzufügen');
+      btn.title = V.locale && typeof V.locale.text === 'function' ? V.locale.text('mainMenu.attachmentAddTitle', 'Attachment hinzufügen') : 'Attachment hinzufügen';
       putIcon(btn.ownerDocument, btn, 'add', '+');
       btn.addEventListener('click', function () { A.add(V.get(btn) || V.currentCtx); });
     }
@@ -339,9 +342,21 @@
     };
   };
 
+  // The attachment a mark stands for, by its vid: a list shown again while
+  // the mark is held may give its row index to another attachment.
+  function indexOfMark(mark) {
+    var index = Number(mark.getAttribute('data-index'));
+    var vid = mark.getAttribute('data-vid');
+    if (vid === null) return index;
+    var doc = openDocument(contextOf(mark));
+    var list = doc && Array.isArray(doc.attachments) ? doc.attachments : [];
+    for (var i = 0; i < list.length; i++) if (list[i] && String(list[i].vid) === vid) return i;
+    return -1;
+  }
+
   A.protectDelete = function (mark) {
     var guard = A.deleteGuard(function () {
-      A.remove(mark, Number(mark.getAttribute('data-index')));
+      A.remove(mark, indexOfMark(mark));
     }, function () {
       mark.classList.add('delete-armed');
       root.setTimeout(function () { mark.classList.remove('delete-armed'); }, 1000);

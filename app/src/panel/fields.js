@@ -186,6 +186,8 @@
       if (pill) return pick(pill.closest('.axis-choice'), pill.getAttribute('data-axis'), '.axis-pill', pill);
       var btn = t.closest('.icon-row .icon-btn');
       if (btn) return O.togglesub(btn);
+      var maker = t.closest('.maker-btn');
+      if (maker) return U.callIfFunction('VEXA3D.doc.makerExport.dispatch', maker.getAttribute('data-maker'), maker);
       var step = t.closest('.step-btn');
       if (step && e.detail === 0) return UI.incrementInput(fieldOfStep(step), Number(step.getAttribute('data-step')));
       var chips = t.closest('.expression-edit-div');

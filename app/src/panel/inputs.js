@@ -60,7 +60,7 @@
   };
 
   // Locale labels stand as they are; a label made from the key gets a blank
-  // before each inner capital ("tubeDiameter" reads "Tube Diameter").
+  // before each inner capital when shown ("tubeDiameter" reads "Tube Diameter").
   O.getParamLabel = function (key, fallback) {
     var labels = localeSection('paramLabels');
     var v = own(labels, String(key));
@@ -71,8 +71,21 @@
     return last.charAt(0).toUpperCase() + last.slice(1);
   };
 
+  // A blank before each capital that follows a letter or digit: a label
+  // that already has its blanks or hyphens keeps them as they are.
   O.spaceLabel = function (text) {
-    return String(text).replace(/(.)(?=[A-Z])/g, '$1 ');
+    return String(text).replace(/([\p{L}\p{N}])(?=\p{Lu})/gu, '$1 ');
+  };
+
+  // Whether a row's label is the one made from its key (no locale text, no
+  // fallback), or the name of a part value: only those are spaced.
+  O.labelIsSpaced = function (label, key) {
+    var k = String(key);
+    if (k.indexOf('partvalues.') === 0) return true;
+    var labels = localeSection('paramLabels');
+    if (typeof own(labels, k) === 'string' || typeof own(labels, lastSegment(k)) === 'string') return false;
+    var last = lastSegment(k);
+    return String(label) === last.charAt(0).toUpperCase() + last.slice(1);
   };
 
   O.getDropdownLabel = function (key, option) {
@@ -134,7 +147,7 @@
       (desktop ? '' : ' readonly') + attrs(key, vid, value) + ' value="' + esc(valueText(value)) + '">';
   };
 
-  function control(kind, key, value, vid, label) {
+  function control(kind, key, value, vid, label, doc) {
     var a = attrs(key, vid, value);
     var text = esc(valueText(value));
     switch (kind) {
@@ -180,8 +193,11 @@
           return '<button type="button" class="axis-pill' + (axis === x ? ' chosen' : '') + '" data-axis="' + x + '">' + x.toUpperCase() + '</button>';
         }).join('') + '</div>';
       }
-      case 'attachments':
-        return '<div class="attachment-picker" data-multiple="true" data-filetype="stl"' + a + '></div>';
+      case 'attachments': {
+        var inner = typeof O.attachmentPickerHtml === 'function' ? O.attachmentPickerHtml(doc, vid, key) : null;
+        return '<div class="attachment-picker" data-multiple="true" data-filetype="stl"' + a +
+          (inner === null ? '>' : ' data-loaded="true">' + inner) + '</div>';
+      }
       case 'number':
       case 'rotation':
         return '<span class="steps-left">' + (kind === 'rotation' ? stepButton(45, '+45', true) + stepButton(-45, '-45', true) : '') +
@@ -210,7 +226,7 @@
     } else {
       var t = String(label);
       if (t.length > 10) cls += ' label-top';
-      inner = esc(O.spaceLabel(t));
+      inner = esc(O.labelIsSpaced(t, key) ? O.spaceLabel(t) : t);
     }
     return '<label class="' + cls + '" data-key="' + esc(key) + '" data-kind="' + kind + '">' + inner + '</label>';
   }
@@ -220,7 +236,7 @@
     var kind = O.inputKind(key, value);
     var top = !O.icon(O.getIconKey(key)) && String(label).length > 10;
     return '<div class="param-row kind-' + kind + (top ? ' row-label-top' : '') + '" data-row-key="' + esc(key) + '">' +
-      labelMarkup(label, key, kind) + '<div class="param-control">' + control(kind, key, value, vid, label) + '</div></div>';
+      labelMarkup(label, key, kind) + '<div class="param-control">' + control(kind, key, value, vid, label, doc) + '</div></div>';
   };
 
   // A G-code list: one line per element, written straight into the object.

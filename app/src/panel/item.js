@@ -18,6 +18,8 @@
 
   O.keyClass = function (key, value) {
     if (ATTACHMENTS.indexOf(key) >= 0) return 'attachment';
+    // The STL choice of a field `attachments` stays a field once it holds a list.
+    if (key === 'attachments') return 'plain';
     if (key === 'partvalues') return 'partvalues';
     if (HIDDEN.indexOf(key) >= 0) return 'hidden';
     if (LIST_REFS.indexOf(key) >= 0) return 'list';
@@ -101,14 +103,25 @@
       '" data-vid="' + esc(obj.vid) + '" data-filter="' + esc(filter || '') + '"></div>';
   }
 
+  // A maker button's text: the locale label of its labelKey, else its own
+  // label, else its key.
+  O.makerButtonLabel = function (b, key) {
+    var d = V.locale && V.locale.data;
+    var labels = d && d.paramLabels && typeof d.paramLabels === 'object' ? d.paramLabels : null;
+    var lk = b && typeof b.labelKey === 'string' ? b.labelKey : '';
+    var v = labels && lk && Object.prototype.hasOwnProperty.call(labels, lk) ? labels[lk] : undefined;
+    if (typeof v === 'string' && v !== '') return v;
+    var own = b && (b.label || b.text);
+    return own ? String(own) : String(key);
+  };
+
   function makerButtons(obj) {
     var M = V.doc && V.doc.makerExport;
     var list = M && typeof M.getButtonsForType === 'function' ? M.getButtonsForType(obj.type) : [];
     if (!Array.isArray(list) || !list.length) return '';
     return '<div class="maker-buttons">' + list.map(function (b) {
       var key = b && (b.key || b.id || b.type) || '';
-      var label = b && (b.label || b.text) || key;
-      return '<button type="button" class="maker-btn" data-maker="' + esc(key) + '">' + O.icon(b && b.icon) + '<span>' + esc(label) + '</span></button>';
+      return '<button type="button" class="maker-btn" data-maker="' + esc(key) + '">' + O.icon(b && b.icon) + '<span class="maker-label">' + esc(O.makerButtonLabel(b, key)) + '</span></button>';
     }).join('') + '</div>';
   }
 

@@ -35,6 +35,7 @@
     if (!list || !doc || !Array.isArray(doc.objects)) return null;
     O.initNumberCommaNormalization();
     P.installListEvents(list);
+    U.callIfFunction('VEXA3D.panel.object.installPickerEvents', list);
     U.callIfFunction('VEXA3D.panel.object.initColorClipboard', list);
     list.innerHTML = itemsMarkup(doc, ctx);
     depthOrder(doc);
@@ -59,6 +60,35 @@
     U.callIfFunction('VEXA3D.panel.attachments.refresh', ctx);
     U.callIfFunction('VEXA3D.docnav.renderBar');
     if (root.requestAnimationFrame) root.requestAnimationFrame(function () { U.callIfFunction('VEXA3D.ui.centerActiveInList'); });
+  };
+
+  // After a locale change: every item is generated again in place, keeping
+  // which items are open, the marked sub-panel and the open name row.
+  P.relabel = function (ctx) {
+    var list = listOf(ctx);
+    var doc = openDocument(ctx);
+    if (!list || !doc || !Array.isArray(doc.objects)) return;
+    var byVid = {};
+    doc.objects.forEach(function (o) { if (o && typeof o === 'object') byVid[o.vid] = o; });
+    var scroll = list.closest && list.closest('.right-pane');
+    var top = scroll ? scroll.scrollTop : 0;
+    Array.prototype.slice.call(list.children).forEach(function (old) {
+      if (!old.classList || !old.classList.contains('item')) return;
+      var obj = byVid[old.getAttribute('data-vid')];
+      if (!obj) return;
+      var tmp = list.ownerDocument.createElement('ul');
+      tmp.innerHTML = O.generate(obj, ctx);
+      var item = tmp.firstChild;
+      if (!item) return;
+      ['active', 'lastactive'].forEach(function (c) { if (old.classList.contains(c)) item.classList.add(c); });
+      var marked = old.querySelector('.icon-row .icon-btn.marked');
+      var nameRow = old.querySelector('.name-edit-row');
+      list.replaceChild(item, old);
+      if (marked) O.openSub(item, marked.getAttribute('data-sub'));
+      var newRow = item.querySelector('.name-edit-row');
+      if (nameRow && newRow && nameRow.style.display !== 'none') newRow.style.display = '';
+    });
+    if (scroll) scroll.scrollTop = top;
   };
 
   function itemByVid(scope, vid) {

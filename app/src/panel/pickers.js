@@ -316,6 +316,8 @@
 
   O.ATTACHMENT_PICKERS = {
     attachmentVids: { types: ['model/stl'], accept: '.stl', multiple: true },
+    // A field `attachments` is the same STL choice, shown in the main area.
+    attachments: { types: ['model/stl'], accept: '.stl', multiple: true },
     fontVid: { types: ['font/ttf', 'font/otf'], accept: '.ttf,.otf' },
     svgVid: { types: ['image/svg+xml'], accept: '.svg' },
     imageVid: { types: ['image/png'], accept: '.png' },
@@ -330,11 +332,18 @@
   O.renderAttachmentPicker = function (picker) {
     if (!picker) return;
     var ctx = contextOf(picker);
-    var doc = openDocument(ctx);
-    var key = picker.getAttribute('data-key');
-    var owner = findObject(doc, picker.getAttribute('data-vid'));
+    var html = O.attachmentPickerHtml(openDocument(ctx), picker.getAttribute('data-vid'), picker.getAttribute('data-key'));
+    if (html === null) return;
+    picker.innerHTML = html;
+    picker.setAttribute('data-loaded', 'true');
+  };
+
+  // The inside of a picker, or null when its owner or key is unknown; the
+  // inspector uses it to show a picker of the main area filled at once.
+  O.attachmentPickerHtml = function (doc, ownerVid, key) {
+    var owner = findObject(doc, ownerVid);
     var spec = pickerSpec(key);
-    if (!owner || !spec) return;
+    if (!owner || !spec) return null;
     var chosen = spec.multiple ? currentChoice(owner, key, false) : (typeof owner[key] === 'string' && owner[key] ? [owner[key]] : []);
     var atts = doc && Array.isArray(doc.attachments) ? doc.attachments : [];
     var rows = atts.filter(function (a) { return a && spec.types.indexOf(a.filetype) >= 0; }).reverse().map(function (a) {
@@ -344,10 +353,9 @@
         (key === 'attachmentVid' ? '<button type="button" class="attachment-enter" title="Lumo öffnen">' + (O.icon('preview') || '↗') + '</button>' : '') +
         '</div>';
     });
-    picker.innerHTML = '<div class="attachment-rows">' + rows.join('') + '</div>' +
+    return '<div class="attachment-rows">' + rows.join('') + '</div>' +
       '<div class="attachment-picker-buttons"><button type="button" class="attachment-upload" title="Upload">' + (O.icon('add') || '+') + '</button>' +
       '<button type="button" class="attachment-refresh">↻ Refresh</button></div>';
-    picker.setAttribute('data-loaded', 'true');
   };
 
   function pickerOwner(picker) {
@@ -431,7 +439,7 @@
     return U.chooseFiles(p.spec.accept, false).then(function (files) {
       var file = files[0];
       if (!file) return null;
-      if (p.key === 'attachmentVids') return uploadStl(p, file);
+      if (p.spec.multiple) return uploadStl(p, file);
       if (p.key === 'attachmentVid') return uploadDesign(p, file, ownerVid);
       return U.readFileAs(file, 'dataurl').then(function (url) {
         var t = A().filetypeForName(file.name);
@@ -542,7 +550,7 @@
       var own = prm.value && typeof prm.value === 'object' ? prm.value.value : undefined;
       var value = stored !== undefined && stored !== null ? stored : (own !== undefined && own !== null ? own : 0);
       var name = prm.name === undefined || prm.name === null ? '' : String(prm.name);
-      return O.generateInput(O.spaceLabel(name), 'partvalues.' + i, value, owner.vid, ctx, doc);
+      return O.generateInput(name, 'partvalues.' + i, value, owner.vid, ctx, doc);
     });
     container.innerHTML = html.join('');
     var rows = container.querySelectorAll('.param-row');

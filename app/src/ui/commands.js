@@ -345,11 +345,13 @@
     ]]);
   };
 
+  // Choosing an export closes the main menu before the work starts.
   M.exportMenu = function (element) {
+    var run = function (fn) { return function () { M.hideMenu('mainmenu'); fn(); }; };
     return UI.dropdown(element, [[
-      { text: 'STL', value: function () { V.doc.exportSTL(); } },
-      { text: '3MF', value: function () { V.doc.export3MF(); } },
-      { text: 'HTML', value: function () { V.doc.exportHTML(); } }
+      { text: 'STL', value: run(function () { V.doc.exportSTL(); }) },
+      { text: '3MF', value: run(function () { V.doc.export3MF(); }) },
+      { text: 'HTML', value: run(function () { V.doc.exportHTML(); }) }
     ]]);
   };
 

@@ -49,15 +49,30 @@
     li.appendChild(icon);
     li.appendChild(el(d, 'span', { 'class': 'menu-label' }, text(m[1], m[2])));
     li.addEventListener('click', function (ev) {
-      if (m[5]) mainmenu.style.display = 'none';
+      if (m[5]) hideMainMenu(mainmenu);
       else if (ev && ev.stopPropagation) ev.stopPropagation();
       U.callIfFunction(m[4], li);
     });
     return li;
   }
 
+  // Through the menu commands when they are loaded, so the floating menu
+  // forgets its state; a bare frame just hides the element.
+  function hideMainMenu(mainmenu) {
+    if (V.menu && typeof V.menu.hideMenu === 'function') V.menu.hideMenu('mainmenu');
+    else mainmenu.style.display = 'none';
+  }
+
   function text(key, fallback) {
     return V.locale && typeof V.locale.text === 'function' ? V.locale.text(key, fallback) : fallback;
+  }
+
+  // A tooltip from the locale; the keys stay on the element for relabelling.
+  function titled(node, key, fallback) {
+    node.setAttribute('data-title-key', key);
+    node.setAttribute('data-title-fallback', fallback);
+    node.title = text(key, fallback);
+    return node;
   }
 
   // Builds the template into the container; document texts go in as text.
@@ -80,15 +95,17 @@
     var strip = el(d, 'div', { 'class': 'menu-strip' });
     strip.appendChild(el(d, 'div', { id: 'menuback' }));
     var bar = el(d, 'div', { id: 'menubar' });
-    var menuBtn = el(d, 'button', { type: 'button', 'class': 'menu-btn', title: 'Menü' });
+    var menuBtn = titled(el(d, 'button', { type: 'button', 'class': 'menu-btn' }), 'mainMenu.menuTitle', 'Menü');
     menuBtn.innerHTML = MENU_ICON;
     var mainmenu = hidden(el(d, 'div', { id: 'mainmenu', 'class': 'menu' }));
     // Entries are list items, so add-ons (the language switch) can append theirs.
     var entries = el(d, 'ul', { 'class': 'menu-list' });
     MAIN_MENU.forEach(function (m) { entries.appendChild(menuEntry(d, m, mainmenu)); });
     mainmenu.appendChild(entries);
+    // The same toggle as the add menu: Escape and a click outside close it.
     menuBtn.addEventListener('click', function () {
-      mainmenu.style.display = mainmenu.style.display === 'none' ? '' : 'none';
+      if (V.menu && typeof V.menu.toggleDropdown === 'function') V.menu.toggleDropdown(menuBtn, 'mainmenu');
+      else mainmenu.style.display = mainmenu.style.display === 'none' ? '' : 'none';
     });
     var brand = el(d, 'div', { id: 'appBrand', 'data-key': 'name', 'data-vid': String(file.vid === undefined ? '' : file.vid) },
       String(file.name === undefined || file.name === null ? '' : file.name));
@@ -101,7 +118,7 @@
         UI.toggleRename();
       }
     });
-    var addBtn = el(d, 'button', { type: 'button', 'class': 'add-btn', title: 'Element hinzufügen' });
+    var addBtn = titled(el(d, 'button', { type: 'button', 'class': 'add-btn' }), 'mainMenu.addTitle', 'Element hinzufügen');
     addBtn.innerHTML = iconOf('add', '+');
     var addmenu = hidden(el(d, 'div', { id: 'addmenu', 'class': 'menu' }));
     addmenu.appendChild(el(d, 'div', { id: 'addmenu-items' }));
@@ -139,14 +156,14 @@
     spacer.appendChild(wy);
     right.appendChild(spacer);
     var bottom = el(d, 'div', { id: 'bottombar' });
-    var torus = el(d, 'button', { type: 'button', 'class': 'torus-btn', title: 'Rotation' });
+    var torus = titled(el(d, 'button', { type: 'button', 'class': 'torus-btn' }), 'optMenu.rotationTitle', 'Rotation');
     torus.innerHTML = iconOf('torus', '◎');
     torus.addEventListener('click', function () { U.callIfFunction('VEXA3D.threem.toggleCameraAutoRotate'); });
     bottom.appendChild(torus);
     var themeBtn = el(d, 'button', { type: 'button', id: 'theme-toggle-btn' }, 'LUMO3D');
     themeBtn.addEventListener('click', function () { U.callIfFunction('VEXA3D.ui.toggleTheme'); });
     bottom.appendChild(themeBtn);
-    var settings = el(d, 'button', { type: 'button', 'class': 'settings-btn', title: 'Optionen' });
+    var settings = titled(el(d, 'button', { type: 'button', 'class': 'settings-btn' }), 'optMenu.optionsTitle', 'Optionen');
     settings.innerHTML = iconOf('settings', '⚙');
     settings.addEventListener('click', function () { U.callIfFunction('VEXA3D.ui.toggleOptMenu'); });
     bottom.appendChild(settings);
@@ -205,10 +222,10 @@
   var ACTION_LABELS = [
     ['.action-delete', 'paramLabels.actionDelete', 'DELETE'],
     ['.action-copy', 'paramLabels.actionCopy', 'Copy'],
-    ['.action-export-stl', 'paramLabels.actionExportStl', 'Export STL'],
-    ['.action-export-3mf', 'paramLabels.actionExport3mf', 'Export 3MF'],
-    ['.action-export-svg', 'paramLabels.actionExportSvg', 'Export SVG'],
-    ['.action-export-step', 'paramLabels.actionExportStep', 'Export STEP']
+    ['.action-export[data-format="stl"]', 'paramLabels.actionExportStl', 'Export STL'],
+    ['.action-export[data-format="3mf"]', 'paramLabels.actionExport3mf', 'Export 3MF'],
+    ['.action-export[data-format="svg"]', 'paramLabels.actionExportSvg', 'Export SVG'],
+    ['.action-export[data-format="step"]', 'paramLabels.actionExportStep', 'Export STEP']
   ];
   UI.ACTION_LABELS = ACTION_LABELS;
 
@@ -229,7 +246,12 @@
       var lab = li.querySelector('.menu-label');
       if (lab) lab.textContent = text(li.getAttribute('data-text-key'), li.getAttribute('data-text-fallback'));
     });
+    d.querySelectorAll('[data-title-key]').forEach(function (n) {
+      n.title = text(n.getAttribute('data-title-key'), n.getAttribute('data-title-fallback'));
+    });
     if (typeof UI.relabelOptionsMenu === 'function') UI.relabelOptionsMenu();
+    // Items built before the change are built again with the new labels.
+    if (V.currentCtx) U.callIfFunction('VEXA3D.panel.relabel', V.currentCtx);
     ACTION_LABELS.forEach(function (a) {
       d.querySelectorAll('#elementList ' + a[0]).forEach(function (b) { setLastText(b, text(a[1], a[2])); });
     });

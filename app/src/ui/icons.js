@@ -282,8 +282,15 @@
   V.iconsHidden = ['length', 'height', 'parameter', 'baseObjects', 'objectsToSubtract', 'objectsToIntersect', 'attachmentVids',
     'polygons', 'grid', 'translateX', 'translateY', 'translateZ', 'depth', 'width', 'degree'];
 
+  // Names that callers use for an image of the table: the export buttons of
+  // an item and the milling maker button. They stay out of the table, so
+  // the icon picker does not offer the same image twice.
+  var ALIASES = { export: 'exportfile', mill: 'fraese' };
+
   // The image text of an icon, or the empty text for an unknown key.
   V.icon = function (key) {
-    return typeof key === 'string' && Object.prototype.hasOwnProperty.call(V.icons, key) ? V.icons[key] : '';
+    if (typeof key !== 'string') return '';
+    if (Object.prototype.hasOwnProperty.call(V.icons, key)) return V.icons[key];
+    return Object.prototype.hasOwnProperty.call(ALIASES, key) ? V.icons[ALIASES[key]] : '';
   };
 })(typeof self !== 'undefined' ? self : this);

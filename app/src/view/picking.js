@@ -65,16 +65,17 @@
     return { x: lock === 'y' ? 0 : proj.x, y: lock === 'x' ? 0 : proj.y, z: 0 };
   };
 
-  // What a finished drag writes: only the dragged, non-expression
-  // components, as rounded base + displacement; null when nothing moved.
+  // What a finished drag writes: the components of its plane that are no
+  // expressions, as rounded base + displacement (a locked-out axis as its
+  // base value); null when nothing moved.
   PK.writes = function (base, comp, vertical, lock, expr) {
     if (Math.abs(comp.x) < EPS && Math.abs(comp.y) < EPS && Math.abs(comp.z) < EPS) return null;
     var out = {};
     if (vertical) {
       if (!expr.z) out.z = PK.round3(base.z + comp.z);
     } else {
-      if (lock !== 'y' && !expr.x) out.x = PK.round3(base.x + comp.x);
-      if (lock !== 'x' && !expr.y) out.y = PK.round3(base.y + comp.y);
+      if (!expr.x) out.x = PK.round3(base.x + (lock === 'y' ? 0 : comp.x));
+      if (!expr.y) out.y = PK.round3(base.y + (lock === 'x' ? 0 : comp.y));
     }
     return out;
   };
@@ -85,7 +86,7 @@
     container: null, canvas: null, overlay: null,
     armed: false, axis: null, mode2d: false,
     keys: { x: false, y: false, z: false, ctrl: false, meta: false, shift: false },
-    tap: null, suppressUntil: 0, contextUntil: 0, dragEndedAt: -Infinity,
+    tap: null, suppressUntil: 0, dragEndedAt: -Infinity,
     press: null, drag: null
   };
 
@@ -480,7 +481,6 @@
     controls.enabled = false;
     try { S.canvas.setPointerCapture(ev.pointerId); } catch (e) { /* the pointer is gone already */ }
     S.canvas.style.cursor = plan.vertical ? 'ns-resize' : 'move';
-    S.contextUntil = Infinity;
     if (t.setDragVid) t.setDragVid(vid);
     return true;
   }
@@ -508,10 +508,9 @@
     var controls = t.getControls();
     controls.enabled = d.controlsEnabled;
     if (d.rotating && t.resumeCameraAutoRotate) t.resumeCameraAutoRotate();
-    // The click and the context menu that follow the release are no pick.
+    // The click that follows the release is no pick.
     S.dragEndedAt = now();
     S.suppressUntil = S.dragEndedAt + SUPPRESS_MS;
-    S.contextUntil = S.dragEndedAt + SUPPRESS_MS;
     var writes = PK.writes(d.base, d.comp, d.vertical, d.lock, d.expr);
     if (!writes) {
       d.mesh.position.copy(d.start);
@@ -565,8 +564,10 @@
     p.moved = Math.max(p.moved, Math.hypot(ev.clientX - p.x, ev.clientY - p.y));
     // An orbit (primary button or finger) is no pick.
     if (p.button === 0 && p.moved > ORBIT_PX) S.suppressUntil = now() + SUPPRESS_MS;
-    S.lastPress = p;
     S.press = null;
+    // Focus is decided at the right button's release: the context menu may
+    // come at the press (it does on Linux), before the move is known.
+    if (ev.type === 'pointerup' && p.button === 2 && p.moved <= ORBIT_PX) PK.focusAt(ev.clientX, ev.clientY);
   }
 
   function onClickCapture(ev) {
@@ -579,11 +580,9 @@
     PK.pickAt(ev.clientX, ev.clientY);
   }
 
+  // The view has no context menu; focus happens on the release.
   function onContextMenu(ev) {
     ev.preventDefault();
-    if (now() < S.contextUntil) return;
-    var p = S.lastPress;
-    if (p && p.button === 2 && p.moved <= ORBIT_PX) PK.focusAt(ev.clientX, ev.clientY);
   }
 
   function onTouchEnd(ev) {

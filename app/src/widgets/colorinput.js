@@ -17,8 +17,10 @@
   }
 
   // Change handlers other than the inspector's, by the id the markup carries.
+  // A handler keeps its id, so widgets generated again (the colour setter on
+  // every generate) do not add entries.
   var handlers = {};
-  var handlerCount = 0;
+  var handlerIds = [];
 
   function handlerOf(container) {
     var id = container && container.getAttribute('data-handler');
@@ -131,6 +133,18 @@
 
   function esc(v) { return U.escHtml(v); }
 
+  CI.handlerId = function (handler) {
+    var i = handlerIds.indexOf(handler);
+    if (i < 0) {
+      i = handlerIds.length;
+      handlerIds.push(handler);
+      handlers['h' + (i + 1)] = handler;
+    }
+    return 'h' + (i + 1);
+  };
+
+  CI.handlerCount = function () { return handlerIds.length; };
+
   function slider(name, max, value, background) {
     return '<input type="range" id="' + name + '" class="ci-slider ci-' + name + '" min="0" max="' + max + '" value="' + value +
       '" style="background:' + background + '">';
@@ -144,9 +158,7 @@
     var bg = CI.backgrounds(c);
     var attr = '';
     if (typeof handler === 'function' && !(V.panel && handler === V.panel.oninput)) {
-      var id = 'h' + (++handlerCount);
-      handlers[id] = handler;
-      attr = ' data-handler="' + id + '"';
+      attr = ' data-handler="' + CI.handlerId(handler) + '"';
     }
     return '<div class="colorinput" tabindex="-1"' + attr + '>' +
       '<span data-label="' + esc(key) + '" style="display:none">' + esc(label === undefined ? '' : label) + '</span>' +

@@ -167,3 +167,26 @@ test('downloads give the stored bytes; three quick clicks on × delete, two do n
   assert.deepEqual(env.errors, []);
   await page.close();
 });
+
+test('a held delete mark deletes its own attachment when the list was shown again meanwhile', async () => {
+  const page = await fresh();
+  await page.evaluate(() => {
+    VEXA3D.tabs.tab1.file.attachments = ['vid1', 'vid2', 'vid3'].map((vid) => ({ vid, filetype: 'image/png', filename: vid + '.png', content: 'AAAA' }));
+    VEXA3D.panel.attachments.render(VEXA3D.currentCtx);
+  });
+  await page.clock.install();
+  await page.clock.pauseAt(Date.now() + 60000);
+  const b = await page.locator('#attachments-list .attachment-delete').nth(1).boundingBox();
+  await page.mouse.move(b.x + b.width / 2, b.y + b.height / 2);
+  await page.mouse.down();
+  // While the mark of vid2 is held, the first attachment goes and the list is shown again.
+  await page.evaluate(() => {
+    VEXA3D.tabs.tab1.file.attachments.shift();
+    VEXA3D.panel.attachments.render(VEXA3D.currentCtx);
+  });
+  await page.clock.runFor(1000);
+  await page.mouse.up();
+  assert.deepEqual((await doc(page)).attachments.map((a) => a.vid), ['vid3']);
+  assert.deepEqual(await names(page), ['vid3.png×']);
+  await page.close();
+});

@@ -169,3 +169,62 @@ test('new starts an empty design; the brand renames it; the export menu offers t
   assert.deepEqual(env.errors, []);
   await page.close();
 });
+
+test('the main menu closes on Escape, a click outside, a chosen language or export, and its button', async () => {
+  const page = await open();
+  const btn = page.locator('#menubar .menu-btn');
+  const shown = () => page.locator('#mainmenu').isVisible();
+  const ways = [
+    ['Escape', () => page.keyboard.press('Escape')],
+    ['a click outside, in the view', () => page.mouse.click(300, 120)],
+    ['the button again', () => btn.click()],
+    ['a language', async () => {
+      await page.locator('#langswitch-item').click();
+      assert.equal(await shown(), true, 'the language list opens beside the menu');
+      await page.locator('#wydropdown .dropdown-entry', { hasText: 'English' }).click();
+    }],
+    ['an export', async () => {
+      await page.locator('#mainmenu .menu-entry[data-menu="export"]').click();
+      await Promise.all([page.waitForEvent('download'), page.locator('#wydropdown .dropdown-entry', { hasText: 'HTML' }).click()]);
+    }]
+  ];
+  for (const [how, close] of ways) {
+    await btn.click();
+    assert.equal(await shown(), true, 'open before ' + how);
+    await close();
+    // The menu closes on the page's next turn; a busy page may take a while.
+    await page.locator('#mainmenu').waitFor({ state: 'hidden', timeout: 5000 }).catch(() => {});
+    assert.equal(await shown(), false, 'closed by ' + how);
+    assert.equal(await page.locator('#wydropdown').isVisible(), false, 'no list left open by ' + how);
+  }
+  // Opened once more, the menu holds the English texts.
+  await btn.click();
+  assert.equal(await page.locator('#mainmenu .menu-entry[data-menu="open"] .menu-label').textContent(), 'Open');
+  assert.deepEqual(env.errors, []);
+  await page.evaluate(() => localStorage.removeItem('vexa3d.language'));
+  await page.close();
+});
+
+test('without an engine the page writes the 3MF of the whole design itself', async () => {
+  const JSZip = require('jszip');
+  const page = await env.open('#autorotate=0&theme=light');
+  await page.evaluate(() => {
+    VEXA3D.menu.showDocument(VEXA3D.currentCtx, {
+      vid: 'vid3mf', name: 'Würfel & "Co"', visible: true, lastmodify: 1, attachments: [],
+      objects: [{ vid: 'c1', type: 'cube', name: 'c', visible: true, color: { color: '#ff0000ff' }, move: { x: 0, y: 0, z: 0 },
+        rotate: { x: 0, y: 0, z: 0 }, size: { x: 10, y: 10, z: 10, offset: 0 } }]
+    });
+  });
+  await menu(page, 'export');
+  const [file] = await Promise.all([page.waitForEvent('download'),
+    page.locator('#wydropdown .dropdown-entry', { hasText: '3MF' }).click()]);
+  assert.match(file.suggestedFilename(), /^Würfel & .Co.\.3mf$/);
+  const zip = await JSZip.loadAsync(fs.readFileSync(await file.path()));
+  assert.deepEqual(Object.keys(zip.files), ['[Content_Types].xml', '_rels/.rels', '3D/3dmodel.model']);
+  const model = await zip.file('3D/3dmodel.model').async('string');
+  assert.match(model, /<object id="2" name="Würfel &amp; &quot;Co&quot;" type="model">/);
+  assert.match(model, /<m:color color="#ff0000ff"\/>/);
+  assert.equal((model.match(/<triangle /g) || []).length, 12);
+  assert.deepEqual(env.errors, []);
+  await page.close();
+});

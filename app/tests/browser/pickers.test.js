@@ -210,3 +210,26 @@ test('attachment pickers: STL choice and upload, nested designs with their part 
   env.errors.length = 0;
   await page.close();
 });
+
+test('a field named attachments is an STL choice of its own, filled from the start and kept after a pick', async () => {
+  const page = await show({
+    vid: 'vidDoc', name: 'Teile', objects: [base('F', 'polygons', { attachments: null })],
+    attachments: [
+      { vid: 'vid1', filetype: 'model/stl', filename: 'a.stl', content: Buffer.from(STL).toString('base64') },
+      { vid: 'vid2', filetype: 'image/png', filename: 'b.png', content: 'AAAA' },
+      { vid: 'vid3', filetype: 'model/stl', filename: 'c.stl', content: Buffer.from(STL).toString('base64') }
+    ]
+  });
+  await item(page, 'F').locator('.item-head .item-name').click();
+  const picker = item(page, 'F').locator('.main-params .attachment-picker');
+  const shown = () => picker.locator('.attachment-multi-item').evaluateAll((r) => r.map((e) => e.textContent + (e.classList.contains('selected') ? '*' : '')));
+  assert.deepEqual(await shown(), ['c.stl', 'a.stl']);
+  await picker.locator('.attachment-multi-item', { hasText: 'a.stl' }).click();
+  assert.deepEqual(await page.evaluate(() => VEXA3D.tabs.tab1.file.objects[0].attachments), ['vid1']);
+  assert.deepEqual(await requested(page), ['F@32']);
+  // Shown again (as after any refresh), the list is still the picker with its choice.
+  await page.evaluate(() => VEXA3D.panel.refresh(VEXA3D.currentCtx));
+  assert.deepEqual(await shown(), ['c.stl', 'a.stl*']);
+  assert.deepEqual(env.errors, []);
+  await page.close();
+});

@@ -218,6 +218,33 @@ test('a double click on the floor moves the orbit centre to the origin, on an ob
   await page.close();
 });
 
+test('a right click focuses where it is released; a right-drag pan after it focuses nothing', async () => {
+  const page = await openScene([box('d', { x: 40, y: 40 })]);
+  await page.evaluate(() => VEXA3D.threem.getControls().target.set(30, 0, 30));
+  const top = await screenOf(page, 'd', [50, 50, 20]);
+  await page.mouse.click(top.x, top.y, { button: 'right' });
+  await page.waitForFunction(() => VEXA3D.threem.getControls().target.distanceTo(new THREE.Vector3(50, 20, 50)) < 0.5);
+  // A pan with the right button that starts on the floor: the floor would
+  // focus the origin, but a drag is no click.
+  const floor = await page.evaluate(() => {
+    const t = VEXA3D.threem;
+    const v = new THREE.Vector3(-60, 0, 60).project(t.getCamera());
+    const r = t.getRenderer().domElement.getBoundingClientRect();
+    return { x: r.left + (v.x + 1) / 2 * r.width, y: r.top + (1 - v.y) / 2 * r.height };
+  });
+  await page.mouse.move(floor.x, floor.y);
+  await page.mouse.down({ button: 'right' });
+  await page.mouse.move(floor.x + 40, floor.y + 10, { steps: 5 });
+  await page.mouse.up({ button: 'right' });
+  await page.waitForTimeout(700);
+  const target = await page.evaluate(() => VEXA3D.threem.getControls().target.toArray());
+  assert.ok(Math.hypot(...target) > 20, 'the centre stays near the object, panned: ' + target);
+  // A right click on the floor focuses the origin.
+  await page.mouse.click(floor.x, floor.y, { button: 'right' });
+  await page.waitForFunction(() => VEXA3D.threem.getControls().target.length() < 1e-6);
+  await page.close();
+});
+
 test('the overlay hides in preview mode and in 2D mode loses its "Z" button', async () => {
   const page = await openScene([box('e', {})]);
   const p = await screenOf(page, 'e', [10, 10, 20]);

@@ -216,6 +216,109 @@ test('maker uploads: a page reply opens in a frame without scripts; a factory wi
   await page.close();
 });
 
+// A page in the build language, whatever language an earlier test stored.
+async function openGerman(hash) {
+  const page = await env.open(hash);
+  if (await page.evaluate(() => localStorage.getItem('vexa3d.language'))) {
+    await page.evaluate(() => localStorage.removeItem('vexa3d.language'));
+    await page.reload();
+    await page.waitForFunction(() => window.VEXA3D && VEXA3D.tabs && VEXA3D.tabs.tab1 && VEXA3Daddons.LANG_switch.activeTag === 'de-de');
+  }
+  await page.waitForSelector('#langswitch-item', { state: 'attached' });
+  page.errorsFrom = env.errors.length;
+  return page;
+}
+
+// Errors of this page since it opened; workers of closed pages may still report their end.
+const newErrors = (page) => env.errors.slice(page.errorsFrom).filter((e) => !/CSG Worker beendet/.test(e));
+
+test('a language switch relabels the items built before it, their actions, tooltips and options', async () => {
+  const gen = require('../../tools/locales/generate');
+  const de = gen.localeFor('de-de', 'brivo');
+  const en = gen.localeFor('en-en', 'brivo');
+  const page = await openGerman('#autorotate=0');
+  const d = startDocument();
+  const turm = page.locator('#elementList .item[data-vid="' + d.objects.find((o) => o.type === 'extrudetwist').vid + '"]');
+  await turm.locator('.item-head .item-name').click();
+  await turm.locator('.icon-row .icon-btn[data-sub="X"]').click();
+  const labels = () => turm.locator('.sub-params[data-sub="size"] .param-label').allTextContents();
+  const actions = () => turm.locator('.actions-panel .action-btn').allTextContents();
+  const frame = () => page.evaluate(() => ({
+    menu: document.querySelector('#menubar .menu-btn').title,
+    add: document.querySelector('#menubar .add-btn').title,
+    attach: document.getElementById('attachments-count').title,
+    options: document.querySelector('#bottombar .settings-btn').title,
+    centre: document.querySelector('#opt-autocenter-row').textContent,
+    theme: document.getElementById('opt-theme-btn').textContent
+  }));
+  assert.deepEqual((await labels()).filter((t) => t), ['Verdrehung', 'Schichten']);
+  const actionKeys = ['actionDelete', 'actionCopy', 'actionExportStl', 'actionExport3mf', 'actionExportSvg'];
+  assert.deepEqual((await actions()).map((t) => t.trim()), actionKeys.map((k) => de.paramLabels[k]));
+  assert.deepEqual(await frame(), { menu: 'Menü', add: 'Element hinzufügen', attach: 'Attachment hinzufügen', options: 'Optionen',
+    centre: 'Aktives Element zentrieren:An', theme: await page.locator('#opt-theme-btn').textContent() });
+
+  await page.click('#menubar .menu-btn');
+  await page.click('#langswitch-item');
+  await page.locator('#wydropdown .dropdown-entry', { hasText: 'English' }).click();
+  await page.waitForFunction(() => VEXA3Daddons.LANG_switch.activeTag === 'en-en');
+  assert.deepEqual((await labels()).filter((t) => t), ['Twist', 'Slices']);
+  assert.deepEqual((await actions()).map((t) => t.trim()), actionKeys.map((k) => en.paramLabels[k]));
+  // The item stays open on the sub-panel it showed.
+  assert.equal(await turm.getAttribute('class'), 'item active');
+  assert.equal(await turm.locator('.icon-row .icon-btn.marked').getAttribute('data-sub'), 'X');
+  const f = await frame();
+  assert.deepEqual([f.menu, f.add, f.attach, f.options, f.centre], ['Menu', 'Add element', 'Add attachment', 'Options', 'Centre active element:On']);
+  assert.ok(['Grey', 'Dark', 'Light'].includes(f.theme), f.theme);
+  // No German field label is left in any item of the list.
+  const german = new Set(Object.keys(de.paramLabels).filter((k) => de.paramLabels[k] !== en.paramLabels[k]).map((k) => de.paramLabels[k]));
+  const left = (await page.locator('#elementList .param-label, #elementList .maker-label').allTextContents()).filter((t) => german.has(t));
+  assert.deepEqual(left, []);
+  assert.deepEqual(newErrors(page), []);
+  await page.evaluate(() => localStorage.removeItem('vexa3d.language'));
+  await page.close();
+});
+
+test('maker buttons show their labels and icons and send when clicked', async () => {
+  const page = await openGerman();
+  const dialogs = await withDialogs(page);
+  const d = startDocument();
+  const vidOf = (type) => d.objects.find((o) => o.type === type).vid;
+  const item = (type) => page.locator('#elementList .item[data-vid="' + vidOf(type) + '"]');
+  const button = (type) => item(type).locator('.maker-btn');
+  const shown = async (type) => {
+    await item(type).locator('.item-head .item-name').click();
+    return [await button(type).locator('.maker-label').textContent(), await button(type).locator('svg').count()];
+  };
+  assert.deepEqual(await shown('fdm'), ['Bambu-Slice (FDM)', 1]);
+  assert.deepEqual(await shown('factory'), ['An Hersteller senden', 1]);
+  // Without a configured endpoint the printer button says so.
+  await button('fdm').click();
+  // The factory asks for its address; with one it sends the document there.
+  await button('factory').click();
+  await page.waitForFunction(() => true);
+  assert.deepEqual(dialogs, ['Kein remoteUrl für fdm konfiguriert.', 'Bitte zuerst die URL im Parameter "sendfile.url" setzen.']);
+  let posted = null;
+  await page.route('**/maker-inbox', (route) => { posted = route.request(); route.fulfill({ status: 200, body: 'ok' }); });
+  await page.evaluate((args) => {
+    VEXA3D.tabs.tab1.file.objects.find((o) => o.vid === args.vid).sendfile.url = args.url;
+  }, { vid: vidOf('factory'), url: env.url.replace('index.html', 'maker-inbox') });
+  await button('factory').click();
+  for (let i = 0; i < 100 && dialogs.length < 3; i++) await page.waitForTimeout(20);
+  assert.equal(dialogs[2], 'Erfolgreich gesendet.');
+  assert.equal(posted.method(), 'POST');
+  assert.match(posted.postData(), /name="buttonKey"\r\n\r\nfactory\r\n/);
+  // In English the labels follow the language.
+  await page.click('#menubar .menu-btn');
+  await page.click('#langswitch-item');
+  await page.locator('#wydropdown .dropdown-entry', { hasText: 'English' }).click();
+  await page.waitForFunction(() => VEXA3Daddons.LANG_switch.activeTag === 'en-en');
+  assert.deepEqual(await shown('fdm'), ['Bambu slice (FDM)', 1]);
+  assert.deepEqual(await shown('factory'), ['Send to manufacturer', 1]);
+  assert.deepEqual(newErrors(page), []);
+  await page.evaluate(() => localStorage.removeItem('vexa3d.language'));
+  await page.close();
+});
+
 test('the reset of all options also forgets the language, wrapped once', async () => {
   const page = await env.open();
   const r = await page.evaluate(async () => {

@@ -173,3 +173,35 @@ test('nothing readable gives the empty outline without an error', () => {
   assert.ok(env.E.svgToCAG(object, latin, env.num(latin)).sides.length > 0);
   assert.equal(env.E.svgToCAG({ svgVid: 'a' }, undefined, env.num()).sides.length, 0);
 });
+
+test('circle point counts are bounded by their size on the plate', () => {
+  const count = (svg, size) => {
+    const d = docWith(svg);
+    const rings = env.E._svgRings({ vid: 's', type: 'svg', svgVid: 'a', size: size || {} }, d, env.num(d));
+    return plain(rings.map((r) => r.length));
+  };
+  const cases = [
+    ['small drawing, counts in user units', wrap('<circle cx="50" cy="50" r="2"/><circle cx="50" cy="50" r="40"/>'), {}, [16, 60]],
+    ['a million units drawn 100 mm wide', wrap('<circle cx="1e6" cy="1e6" r="1e6"/>', 'viewBox="0 0 2e6 2e6"'), {}, [4096]],
+    ['a tiny unit: few points on the plate', wrap('<circle r="1e5"/>', 'viewBox="0 0 1e9 1e9"'), {}, [16]],
+    ['a transform that shrinks', wrap('<g transform="scale(0.0001)"><ellipse cx="0" cy="0" rx="1e5" ry="10"/></g>'), {}, [1257]],
+    ['a radius past any plate', wrap('<circle r="1e300"/>'), {}, [4096]]
+  ];
+  for (const [name, svg, size, want] of cases) assert.deepEqual(count(svg, size), want, name);
+});
+
+test('long tags scan in one pass and keep their attributes', () => {
+  const run = 'a'.repeat(1 << 20);
+  const cases = [
+    ['a megabyte name run', '<svg><rect ' + run + ' width="1" height="1"/></svg>', { width: '1', height: '1' }],
+    ['a megabyte of unclosed values', '<svg><rect ' + '\'x="'.repeat(1 << 18) + '\' width="1" height="1"/></svg>', { width: '1', height: '1' }],
+    ['a megabyte of spaces before "="', '<svg><rect width' + ' '.repeat(1 << 20) + '="2" height="1"/></svg>', { width: '2', height: '1' }],
+    ['values with the other quote and ">"', '<svg><rect title=\'say "hi" > bye\' width="1" height=\'3\'/></svg>', { title: 'say "hi" > bye', width: '1', height: '3' }]
+  ];
+  for (const [name, markup, want] of cases) {
+    const rect = S.scan(markup).children[0].children[0];
+    for (const [k, v] of Object.entries(want)) assert.equal(rect.attrs[k], v, name + ': ' + k);
+  }
+  // Functions without their ")" end the transform, without a search each.
+  assert.deepEqual(plain(S.parseTransform('translate(1 2) ' + 'rotate('.repeat(1 << 17))), [1, 0, 0, 1, 1, 2]);
+});

@@ -77,6 +77,23 @@ test('letter spacing widens a line once between each pair of glyphs, not after t
   assert.ok(near(spaced[1].minX - plain[1].minX, 0.5, 1e-6), String(spaced[1].minX - plain[1].minX));
 });
 
+test('the built-in font is the one that ships: Orbitron Black, 1000 units per em, umlauts and kerning', () => {
+  // The page's own copy, as the engraving module parses it.
+  const b = Buffer.from(env.E.defaultFontBase64, 'base64');
+  const shipped = opentype.parse(b.buffer.slice(b.byteOffset, b.byteOffset + b.length));
+  assert.deepEqual([shipped.names.fontFamily.en, shipped.tables.os2.usWeightClass, shipped.unitsPerEm, shipped.ascender, shipped.descender],
+    ['Orbitron Black', 900, 1000, 1011, -243]);
+  // German letters have glyphs of their own: Tür is T, ü and r side by side.
+  for (const ch of ['ä', 'ö', 'ü', 'Ä', 'Ö', 'Ü', 'ß', '€']) assert.notEqual(shipped.charToGlyph(ch).index, 0, ch);
+  const tuer = outlineBounds(outline(text('Tür')));
+  assert.ok(near(tuer.maxX - outlineBounds(outline(text('Tr'))).maxX, adv('ü'), 0.02), 'the ü takes its own advance');
+  // Pairs are kerned: T before o sits closer than their advances.
+  const k = shipped.getKerningValue(shipped.charToGlyph('T'), shipped.charToGlyph('o'));
+  assert.ok(k < 0);
+  const o = (s) => outlineBounds(outline(text(s)));
+  assert.ok(near(o('To').maxX - o('o').maxX, adv('T') + k * 10 / 1000, 0.02), 'the o starts one kerned advance after the T');
+});
+
 test('characters the built-in font lacks vanish without a gap', () => {
   const ab = outline(text('AB'));
   for (const s of ['A^B', 'A\u4e2dB', '^AB^']) {
@@ -84,8 +101,6 @@ test('characters the built-in font lacks vanish without a gap', () => {
     assert.deepEqual(outlineBounds(cag), outlineBounds(ab), s);
     assert.ok(near(cag.area(), ab.area()), s);
   }
-  // Umlauts are in this font.
-  assert.ok(outlineBounds(outline(text('Tür'))).maxX > outlineBounds(outline(text('Tr'))).maxX);
 });
 
 test('overlapping glyphs merge; the counter of an O stays a hole', () => {

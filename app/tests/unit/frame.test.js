@@ -33,6 +33,13 @@ test('the icon table holds the listed keys as SVG drawn in the text colour', () 
   assert.ok(V.iconsHidden.every((k) => keys.includes(k)));
 });
 
+test('the icons that the item actions and every maker button name are drawn', () => {
+  const { makerButtons } = require('../../tools/locales/catalogue');
+  const asked = ['export'].concat(makerButtons(['fdm', 'fraese', 'cncLathe', 'factory'], '').map((b) => b.icon));
+  for (const k of asked) assert.match(V.icon(k), /^<svg /, k);
+  assert.ok(!('export' in V.icons) && !('mill' in V.icons), 'the picker offers no image twice');
+});
+
 test('colour texts from the fragment: only hex colours reach the page', () => {
   const PC = V.pagecolorsetter;
   const cases = [['#fff', true], ['#ffff', true], ['#a1b2c3', true], ['#a1b2c3d4', true], ['#a1b2c', false],

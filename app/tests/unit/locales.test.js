@@ -95,7 +95,7 @@ test('every file holds the key set of the German file of its profile', () => {
   }
   const de = files['de-de/locale.brivo.json'];
   assert.equal(Object.keys(de.paramLabels).length, 121);
-  assert.equal(Object.keys(de.optMenu).length, 39);
+  assert.equal(Object.keys(de.optMenu).length, 45);
   assert.equal(Object.keys(de.dropdownLabels).length, 17);
   assert.ok('slicing.wall_sequence' in files['de-de/locale.lathe.json'].dropdownLabels);
   assert.ok(!('expert.wall_generator' in files['en-en/locale.3d-kids.json'].dropdownLabels));
@@ -147,7 +147,7 @@ test('no German text is left in the menus of another language', () => {
   // Words that are the same in German and English: names, units, loanwords.
   const neutral = Object.keys(deTexts).filter((k) => deTexts[k] === enTexts[k]);
   for (const k of neutral) {
-    assert.match(deTexts[k], /^(Defaults|LOAD|MatCap( Auto| Light)?|Rotation:|Start|Stop|Import ▶|Export ▶|CNC|Ball|Donut|Parameter|STL|SVG|Loft|Text|A1 Mini|A2L|https:\/\/example\.com\/\S+)$/, k);
+    assert.match(deTexts[k], /^(Defaults|LOAD|MatCap( Auto| Light)?|Rotation:?|Start|Stop|Import ▶|Export ▶|CNC|Ball|Donut|Parameter|STL|SVG|Loft|Text|A1 Mini|A2L|https:\/\/example\.com\/\S+)$/, k);
   }
   // Words that the language shares with German (checked one by one).
   const shared = { 'nl-nl': ['Raster:', 'Kegel'], 'lb-lb': ['Aus', 'Einfach', 'Hell', 'Kegel', 'Rechteck'] };

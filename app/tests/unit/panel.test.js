@@ -64,6 +64,31 @@ test('labels come from the locale by full key, then last segment, then the key i
   assert.deepEqual(['scale.x', 'scale.z', 'size.x', 'name'].map(P.getIconKey), ['scalex', 'scalez', 'x', 'name']);
 });
 
+test('only labels made from a key and part-value names get blanks before capitals', () => {
+  const W = fresh();
+  W.locale.data = { paramLabels: { 'gcode.machine_start_gcode': 'Start-G-Code', z_hop: 'Z-Sprung', maxHeight: 'Max. Höhe',
+    outer_wall_speed: 'Geschwindigkeit Außenwand', filament_type: 'TPU' } };
+  const P = W.panel.object;
+  const shown = (key, label) => {
+    const m = P.generateInput(label === undefined ? P.getParamLabel(key) : label, key, 1, 'v1').match(/<label class="([^"]*)"[^>]*>([^<]*)<\/label>/);
+    return [m[2], m[1].includes('label-top')];
+  };
+  const cases = [
+    ['size.tubeDiameter', undefined, ['Tube Diameter', true]],
+    ['size.wallX', undefined, ['Wall X', false]],
+    ['gcode.machine_start_gcode', undefined, ['Start-G-Code', true]],
+    ['filament.z_hop', undefined, ['Z-Sprung', false]],
+    ['printbed.maxHeight', undefined, ['Max. Höhe', false]],
+    ['filament.outer_wall_speed', undefined, ['Geschwindigkeit Außenwand', true]],
+    ['filament.filament_type', undefined, ['TPU', false]],
+    ['size.unknown', 'MaxWert', ['MaxWert', false]],
+    ['partvalues.0', 'SitzHöhe', ['Sitz Höhe', false]],
+    ['partvalues.1', 'Start-G-Code', ['Start-G-Code', true]],
+    ['partvalues.2', 'Höhe Oben', ['Höhe Oben', false]]
+  ];
+  for (const [key, label, want] of cases) assert.deepEqual(shown(key, label), want, key);
+});
+
 test('each dropdown entry carries the whole value with the star moved to it', () => {
   assert.deepEqual(plain(O.dropdownOptions('|a|*b||c')), [
     { option: 'a', chosen: false, value: '|*a|b|c' },

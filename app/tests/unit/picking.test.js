@@ -55,7 +55,9 @@ test('a finished drag writes only the dragged components, rounded', () => {
   const free = { x: false, y: false, z: false };
   const comp = (x, y, z) => PK.components({ x, y, z }, false, null);
   assert.deepEqual(plain(PK.writes(base, comp(1.23456, 0.0004, 9), false, null, free)), { x: 11.235, y: -5 });
-  assert.deepEqual(plain(PK.writes(base, PK.components({ x: 3, y: 4, z: 9 }, false, 'x'), false, 'x', free)), { x: 13 });
+  // A locked-out axis is written back as its base value.
+  assert.deepEqual(plain(PK.writes(base, PK.components({ x: 3, y: 4, z: 9 }, false, 'x'), false, 'x', free)), { x: 13, y: -5 });
+  assert.deepEqual(plain(PK.writes(base, { x: 3, y: 4, z: 0 }, false, 'y', free)), { x: 10, y: -1 });
   assert.deepEqual(plain(PK.writes(base, PK.components({ x: 3, y: 4, z: -1.5 }, true, null), true, null, free)), { z: 0.5 });
   // An expression stays as it is; the other axis is written.
   assert.deepEqual(plain(PK.writes(base, comp(3, 4, 0), false, null, { x: true, y: false, z: false })), { y: -1 });

@@ -41,6 +41,19 @@ test('colour text back to the model; unreadable texts give black', () => {
   }
 });
 
+test('widgets generated again with the same handler share its entry', () => {
+  const onchange = () => {};
+  const other = () => {};
+  const ids = [];
+  const before = CI.handlerCount();
+  for (let i = 0; i < 50; i++) ids.push(CI.generate('--ui-border', '#d2d2d7', 'ui border', 'pagecolorsetter', onchange).match(/data-handler="(\w+)"/)[1]);
+  const second = CI.generate('k', '#fff', 'k', 'v', other).match(/data-handler="(\w+)"/)[1];
+  assert.equal(new Set(ids).size, 1);
+  assert.notEqual(second, ids[0]);
+  assert.equal(CI.handlerCount() - before, 2);
+  assert.doesNotMatch(CI.generate('k', '#fff', 'k', 'v'), /data-handler/, 'the inspector handler needs no entry');
+});
+
 test('slider backgrounds carry only numbers taken from the model', () => {
   const bg = CI.backgrounds(CI.hexToColor('#3498db'));
   assert.equal(bg.light, 'linear-gradient(to left, transparent 0%, #fff 5%, hsl(204, 70%, 50%) 50%, #000 95%, transparent 100%)');

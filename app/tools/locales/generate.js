@@ -17,13 +17,17 @@ const LANGUAGES = ['de-de', 'en-en', 'fr-fr', 'es-es', 'it-it', 'pt-pt', 'ca-ca'
   'sv-sv', 'da-da', 'no-no', 'is-is', 'fi-fi', 'el-el', 'ga-ga', 'cy-cy', 'eu-eu', 'lb-lb', 'zh-zh',
   'hi-hi', 'ar-ar', 'bn-bn', 'ru-ru', 'ur-ur', 'id-id', 'ja-ja', 'sw-sw', 'sk-sk'];
 
-const MAIN_MENU = ['preview', 'rename', 'new', 'open', 'import', 'importMerge', 'save', 'export'];
+// The tooltips of the frame's buttons and the labels of the theme and
+// auto-centre controls follow the entries of each menu.
+const MAIN_MENU = ['preview', 'rename', 'new', 'open', 'import', 'importMerge', 'save', 'export',
+  'menuTitle', 'addTitle', 'attachmentAddTitle'];
 const OPT_MENU = ['resetLabel', 'defaults', 'uiColorSetterLabel', 'uiColorSetterOff', 'uiColorSetterOn', 'urlLabel',
   'urlPlaceholder', 'load', 'viewLabel', 'viewMatcapAuto', 'viewMatcap', 'viewMatcapLight', 'viewStandard',
   'viewWireframe', 'rotationLabel', 'rotSlow', 'rotMid', 'rotFast', 'autoRotateLabel', 'autoRotateStart',
   'autoRotateStop', 'designLabel', 'designLight', 'designDark', 'gridLabel', 'gridToggle', 'fullscreenLabel',
   'fullscreenToggle', 'lightMovementLabel', 'lightOff', 'lightCircular', 'lightSpherical', 'orderLabel',
-  'orderNewest', 'orderOldest', 'localeUrlPlaceholder', 'localeUrlLabel', 'loadVexa', 'loadMenu'];
+  'orderNewest', 'orderOldest', 'localeUrlPlaceholder', 'localeUrlLabel', 'loadVexa', 'loadMenu',
+  'designGray', 'autoCenterActiveLabel', 'autoCenterActiveOn', 'autoCenterActiveOff', 'optionsTitle', 'rotationTitle'];
 
 const SLICER_GROUPS = {
   slicing: ['layer_height', 'wall_loops', 'bottom_shell_layers', 'top_shell_layers', 'sparse_infill_density', 'sparse_infill_pattern'],
