@@ -147,11 +147,6 @@ MeshData SideBySide(const std::vector<const MeshData*>& parts) {
         out.faceProps.push_back(k < p->numProp ? p->faceProps[f * p->numProp + k] : 0.0);
     }
   }
-  for (const MeshData* p : parts)
-    if (p && p->exact) {
-      out.exact = ConcatenateExact(parts, out.numProp);
-      break;
-    }
   return out;
 }
 
@@ -163,9 +158,19 @@ Manifold ConcatenateParts(const std::vector<std::shared_ptr<const MeshData>>& pa
   std::vector<const MeshData*> raw;
   for (const auto& p : parts) raw.push_back(p.get());
   MeshData out = SideBySide(raw);
-  if (!out.exact)
-    for (const auto& p : parts)
-      if (p) out.parts.push_back(p);
+  // Parts whose boxes are apart cannot touch: clean parts make clean doubles.
+  bool clean = true;
+  std::vector<Box> boxes;
+  for (const auto& p : parts) {
+    if (!p) continue;
+    clean = clean && p->checked == 1;
+    Box b;
+    for (const vec3& v : p->verts) b.Union(v);
+    for (const Box& o : boxes) clean = clean && !o.Overlaps(b);
+    boxes.push_back(b);
+    if (!clean) break;
+  }
+  if (clean) out.checked = 1;
   return MakeManifold(std::move(out));
 }
 

@@ -36,7 +36,7 @@ size_t FlipCaps(MeshData& mesh, const CollinearFn& collinear, const StrictlyBetw
 // Solids known not to overlap, side by side in one mesh. The channel count is the largest
 // of the parts; faces of parts with fewer channels are padded with zeros.
 Manifold Concatenate(const std::vector<const MeshData*>& parts);
-// The same for shared parts, which the result remembers (MeshData::parts).
+// The same for shared parts; clean parts whose boxes are apart make doubles known clean.
 Manifold ConcatenateParts(const std::vector<std::shared_ptr<const MeshData>>& parts);
 
 }  // namespace kernel
