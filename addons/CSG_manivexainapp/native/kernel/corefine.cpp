@@ -544,9 +544,20 @@ Corefined Finish(Mesh& A, const Look& la, const Look& lb) {
   if (r.tris.empty()) return {Corefined::Done, std::move(r), ""};
   if (!IsClosedOriented(r.tris)) return {Corefined::Declined, {}, "boolean result could not be rounded to a closed surface"};
   if (!(SignedVolume(r) > 0)) return {Corefined::Declined, {}, "boolean result is inside out"};
-  if (CheckOperand(r) == 2 && !(MeetsInAPoint(r) && !SeparatedCrosses(r)))
-    return {Corefined::Declined, {}, "boolean result crosses itself once rounded to doubles"};
-  return {Corefined::Done, std::move(r), ""};
+  auto clean = [](const MeshData& d) { return CheckOperand(d) == 1 || (MeetsInAPoint(d) && !SeparatedCrosses(d)); };
+  if (clean(r)) return {Corefined::Done, std::move(r), ""};
+  if (rounded) {
+    // Rounding moved points that lay a hair apart onto crossing positions: join such points
+    // and keep the result only if it then passes every check.
+    double size = 1;
+    for (const vec3& v : r.verts) size = std::fmax(size, std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z))));
+    MeshData w(r, ExactCopy::Drop);
+    if (WeldCloseVertices(w, 1e-10 * size) > 0 && !w.tris.empty() && IsClosedOriented(w.tris)) {
+      SplitPinchedVertices(w);
+      if (SignedVolume(w) > 0 && clean(w)) return {Corefined::Done, std::move(w), ""};
+    }
+  }
+  return {Corefined::Declined, {}, "boolean result crosses itself once rounded to doubles"};
 }
 
 }  // namespace

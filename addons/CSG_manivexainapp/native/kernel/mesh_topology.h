@@ -25,6 +25,11 @@ void CompactVertices(MeshData& mesh);
 
 bool AllFinite(const std::vector<vec3>& verts);
 
+// Joins vertices closer than `eps` in every coordinate, drops the triangles that collapse
+// and pairs of triangles folded onto each other, and compacts. Returns how many joins were
+// made. Nothing is promised about the result: the caller checks it.
+size_t WeldCloseVertices(MeshData& mesh, double eps);
+
 // Removes zero-area "cap" triangles, whose third corner lies on their longest edge, by
 // flipping that edge with the neighbour across it; the surface stays where it was. The
 // predicates must be exact. Caps that cannot be flipped safely are left. Needs
