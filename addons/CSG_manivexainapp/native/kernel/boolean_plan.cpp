@@ -190,7 +190,7 @@ Manifold WithPlacements(const Manifold& r, std::vector<Placement> placements) {
   return MakeManifold(std::move(m));
 }
 
-Manifold Resolved(const Manifold& m);
+Manifold Resolved(const Manifold& m, bool check);
 
 Manifold Union(const std::vector<Manifold>& solids) {
   std::vector<Manifold> live;
@@ -198,7 +198,7 @@ Manifold Union(const std::vector<Manifold>& solids) {
     if (!s.IsEmpty()) live.push_back(s);
   if (live.empty()) return Manifold();
   if (live.size() == 1) return live.front();
-  for (Manifold& m : live) m = Resolved(m);
+  for (Manifold& m : live) m = Resolved(m, false);
   // Every operand as the placed copies it is made of; copies that coincide add nothing.
   std::vector<Placement> all;
   std::vector<size_t> owner;
@@ -228,14 +228,60 @@ Manifold Union(const std::vector<Manifold>& solids) {
   return WithPlacements(UniteGroups(copies), std::move(distinct));
 }
 
-// A union of placed copies whose doubles cross themselves (moving or turning the united
-// doubles rounded them into a crossing) is rebuilt from its copies, each placed afresh.
-Manifold Resolved(const Manifold& m) {
-  if (m.IsEmpty() || m.Data()->placements.size() < 2 || CheckOperand(*m.Data()) != 2) return m;
-  std::vector<Manifold> copies;
-  for (const Placement& p : m.Data()->placements) copies.push_back(Placed(p));
-  const Manifold r = Union(copies);
-  return CheckOperand(*r.Data()) == 1 ? r : m;
+// The connected parts of a mesh, each as a solid of its own.
+std::vector<Manifold> Components(const MeshData& d) {
+  std::vector<uint32_t> parent(d.verts.size());
+  for (uint32_t i = 0; i < parent.size(); ++i) parent[i] = i;
+  auto find = [&](uint32_t v) {
+    while (parent[v] != v) v = parent[v] = parent[parent[v]];
+    return v;
+  };
+  for (const auto& t : d.tris) parent[find(t[1])] = find(t[0]), parent[find(t[2])] = find(t[0]);
+  std::vector<int> partOf(d.verts.size(), -1);
+  std::vector<MeshData> parts;
+  for (size_t f = 0; f < d.tris.size(); ++f) {
+    const uint32_t root = find(d.tris[f][0]);
+    if (partOf[root] < 0) {
+      partOf[root] = static_cast<int>(parts.size());
+      parts.emplace_back();
+      parts.back().numProp = d.numProp;
+    }
+    MeshData& p = parts[partOf[root]];
+    for (uint32_t v : d.tris[f]) p.verts.push_back(d.verts[v]);
+    const uint32_t n = static_cast<uint32_t>(p.verts.size());
+    p.tris.push_back({n - 3, n - 2, n - 1});
+    for (int k = 0; k < d.numProp; ++k) p.faceProps.push_back(d.faceProps[f * d.numProp + k]);
+  }
+  std::vector<Manifold> out;
+  for (MeshData& p : parts) {
+    // Triangle soup back to shared corners; the parts come from a closed mesh.
+    WeldCloseVertices(p, 0);
+    out.push_back(MakeManifold(std::move(p)));
+  }
+  return out;
+}
+
+// An operand whose doubles cross themselves counts as the region it encloses where that
+// region can be had from clean pieces: a union of placed copies (moving or turning the
+// united doubles rounded them into a crossing) is rebuilt from its copies, each placed
+// afresh; parts that overlap each other, each clean and outward, are united. Otherwise the
+// operand stays as it is, and the boolean refuses it.
+// `check` false looks only at operands whose verdict is known already: unions of solids
+// apart would otherwise check every operand that never meets another.
+Manifold Resolved(const Manifold& m, bool check = true) {
+  if (m.IsEmpty() || (!check && m.Data()->checked == 0 && m.Data()->placements.size() < 2)) return m;
+  if (CheckOperand(*m.Data()) != 2) return m;
+  std::vector<Manifold> pieces;
+  if (m.Data()->placements.size() >= 2) {
+    for (const Placement& p : m.Data()->placements) pieces.push_back(Placed(p));
+  } else {
+    pieces = Components(*m.Data());
+    if (pieces.size() < 2) return m;
+    for (const Manifold& p : pieces)
+      if (p.IsEmpty() || !(p.Volume() > 0) || CheckOperand(*p.Data()) != 1) return m;
+  }
+  const Manifold r = Union(pieces);
+  return !r.IsEmpty() && CheckOperand(*r.Data()) == 1 ? r : m;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <unordered_map>
 
@@ -193,17 +194,24 @@ size_t WeldCloseVertices(MeshData& mesh, double eps) {
     }
   };
   std::unordered_map<std::array<long long, 3>, std::vector<uint32_t>, CellHash> cells;
+  // eps 0 joins equal positions only: the cell is then the position's bits.
   auto cellOf = [&](const vec3& p) {
+    if (!(eps > 0)) {
+      std::array<long long, 3> bits;
+      std::memcpy(&bits[0], &p.x, 8), std::memcpy(&bits[1], &p.y, 8), std::memcpy(&bits[2], &p.z, 8);
+      return bits;
+    }
     return std::array<long long, 3>{std::llround(std::floor(p.x / eps)), std::llround(std::floor(p.y / eps)),
                                     std::llround(std::floor(p.z / eps))};
   };
+  const long long reach = eps > 0 ? 1 : 0;
   size_t joined = 0;
   for (uint32_t i = 0; i < n; ++i) {
     const vec3 p = mesh.verts[i];
     const auto c = cellOf(p);
-    for (long long dx = -1; dx <= 1; ++dx)
-      for (long long dy = -1; dy <= 1; ++dy)
-        for (long long dz = -1; dz <= 1; ++dz) {
+    for (long long dx = -reach; dx <= reach; ++dx)
+      for (long long dy = -reach; dy <= reach; ++dy)
+        for (long long dz = -reach; dz <= reach; ++dz) {
           auto it = cells.find({c[0] + dx, c[1] + dy, c[2] + dz});
           if (it == cells.end()) continue;
           for (uint32_t j : it->second) {

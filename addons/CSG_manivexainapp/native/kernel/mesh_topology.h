@@ -25,7 +25,7 @@ void CompactVertices(MeshData& mesh);
 
 bool AllFinite(const std::vector<vec3>& verts);
 
-// Joins vertices closer than `eps` in every coordinate, drops the triangles that collapse
+// Joins vertices closer than `eps` in every coordinate (eps 0: at the same position), drops the triangles that collapse
 // and pairs of triangles folded onto each other, and compacts. Returns how many joins were
 // made. Nothing is promised about the result: the caller checks it.
 size_t WeldCloseVertices(MeshData& mesh, double eps);

@@ -221,7 +221,7 @@ TEST(BatchBoolean, GroupsDisjointOperandsAndUsesATree) {
   EXPECT_TRUE(Manifold::BatchBoolean({}, OpType::Add).IsEmpty());
 }
 
-TEST(BooleanInput, SelfIntersectingOperandIsRepairedOrRefused) {
+TEST(BooleanInput, OverlappingPartsOfOneOperandCountAsTheRegionTheyEnclose) {
   // Two overlapping boxes in one mesh: valid topology, but the surfaces cross.
   const Manifold a = Box({0, 0, 0}, {2, 2, 2}), b = Box({1, 1, 1}, {3, 3, 3});
   kernel::MeshGL64 ga = a.GetMeshGL64(), gb = b.GetMeshGL64();
@@ -229,12 +229,19 @@ TEST(BooleanInput, SelfIntersectingOperandIsRepairedOrRefused) {
   ga.vertProperties.insert(ga.vertProperties.end(), gb.vertProperties.begin(), gb.vertProperties.end());
   const Manifold crossed(ga);
   ASSERT_EQ(crossed.GetStatus(), kernel::Status::NoError);
-  try {
-    const Manifold r = crossed + Box({2.5, 0, 0}, {4, 1, 1});
-    EXPECT_TRUE(IsClosed(r));
-    EXPECT_NEAR(r.Volume(), 15 + 1.5, 1e-9);  // the third box only touches
-  } catch (const KernelError& e) {
-    EXPECT_NE(std::string(e.what()).find("intersects itself"), std::string::npos) << e.what();
+  const struct {
+    const char* name;
+    Manifold result;
+    double volume;
+  } cases[] = {
+      {"union with a box that only touches", crossed + Box({2.5, 0, 0}, {4, 1, 1}), 15 + 1.5},
+      {"difference", crossed - Box({-1, -1, -1}, {1.5, 4, 4}), 15 - (6 + 2 - 0.5)},
+      {"intersection", crossed ^ Box({0.5, 0.5, 0.5}, {2.5, 2.5, 2.5}), 2 * 3.375 - 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(IsClosed(c.result));
+    EXPECT_NEAR(c.result.Volume(), c.volume, 1e-6);
   }
 }
 
