@@ -74,6 +74,7 @@ Manifold ExactBoolean(const MeshData& a, const MeshData& b, OpType op) {
   if (pinched) tries.push_back({{0, 0, 0}, true});
   for (int k = 0; k < 3; ++k) tries.push_back({NudgeDirection(a, b, k), pinched});
   std::string failure, declined;
+  MeshData crossing;  // the exact result, unmoved, whose rounding crosses itself
   for (const Try& t : tries) {
     CheckTimeLimit(OpName(op));
     try {
@@ -83,8 +84,9 @@ Manifold ExactBoolean(const MeshData& a, const MeshData& b, OpType op) {
         if (failure.empty()) failure = r.reason;
         // A crossing that no separation can reach stays whatever the move.
         if (!pinched) break;
-      } else if (declined.empty()) {
-        declined = r.reason;
+      } else {
+        if (declined.empty()) declined = r.reason;
+        if (crossing.tris.empty() && !r.mesh.tris.empty()) crossing = std::move(r.mesh);
       }
     } catch (const TimeLimitError&) {
       throw;
@@ -97,6 +99,9 @@ Manifold ExactBoolean(const MeshData& a, const MeshData& b, OpType op) {
       if (failure.empty()) failure = std::string(OpName(op)) + " failed: " + e.what();
     }
   }
+  // The solid exists and its doubles are off by rounding only: it is the answer, marked as
+  // crossing, so a later boolean that takes it as an operand resolves or refuses it.
+  if (!crossing.tris.empty()) return MakeManifold(std::move(crossing));
   if (!failure.empty()) throw KernelError(failure);
   if (!declined.empty()) throw KernelError(std::string(OpName(op)) + ": " + declined);
   throw KernelError(std::string(OpName(op)) + " has no manifold result (solids touch along an edge)");

@@ -4,8 +4,10 @@
 // corefine.cpp: two operands' doubles in, checked doubles out. Done holds the result,
 // closed, outward and free of self-intersections (parts that meet in a single point
 // aside, which the result's verdict records). Declined means no manifold result of these
-// doubles, so the plan may move an operand and try again. Failed carries the reason no try
-// can mend. Exact constructions never leave a call.
+// doubles, so the plan may move an operand and try again; where the exact result was
+// declined only because rounding it to doubles made it cross itself, the mesh holds those
+// doubles, marked as crossing. Failed carries the reason no try can mend. Exact
+// constructions never leave a call.
 #pragma once
 
 #include <string>

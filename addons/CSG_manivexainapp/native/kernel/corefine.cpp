@@ -557,7 +557,9 @@ Corefined Finish(Mesh& A, const Look& la, const Look& lb) {
       if (SignedVolume(w) > 0 && clean(w)) return {Corefined::Done, std::move(w), ""};
     }
   }
-  return {Corefined::Declined, {}, "boolean result crosses itself once rounded to doubles"};
+  // Kept beside the refusal, with its verdict: the plan may still take it (boolean_stages.h).
+  r.checked = 2;
+  return {Corefined::Declined, std::move(r), "boolean result crosses itself once rounded to doubles"};
 }
 
 }  // namespace

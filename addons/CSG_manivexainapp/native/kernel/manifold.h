@@ -61,9 +61,12 @@ class Manifold {
   MeshGL64 GetMeshGL64() const;
 
   // Booleans. Throw KernelError when the result cannot be computed. Operands are taken as
-  // the volume they bound (an inside-out mesh counts as turned round). Results are closed,
-  // outward doubles free of self-intersections; parts that meet in a single point are the
-  // one contact a result may keep. A union with itself is itself: copies that coincide are
+  // the volume they bound (an inside-out mesh counts as turned round); an operand made of
+  // overlapping parts counts as the region they enclose. Results are closed, outward doubles
+  // free of self-intersections; parts that meet in a single point are the one contact a
+  // result may keep, and where no retry rounds the exact result to doubles that do not
+  // cross, the result is those doubles, off by rounding only and known to cross (a later
+  // boolean checks every operand and refuses a crossing it cannot resolve). A union with itself is itself: copies that coincide are
   // united once. What a retry may change: when two solids touch only along an edge and no
   // manifold result exists (or the exact result rounds to doubles that cross), the second
   // operand is moved by 1e-9 mm, on the last try 1e-6 mm, in a direction that depends on
