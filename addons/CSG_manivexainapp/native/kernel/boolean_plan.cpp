@@ -2,7 +2,9 @@
 // copies that coincide united once, groups of overlapping boxes, the balanced tree, the
 // prism path before the 3D path, and the retries that move an operand. No CGAL here: one
 // boolean's corefinement is kernel/corefine.cpp.
+#include <array>
 #include <cmath>
+#include <climits>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -244,6 +246,7 @@ std::vector<Manifold> Components(const MeshData& d) {
   for (const auto& t : d.tris) parent[find(t[1])] = find(t[0]), parent[find(t[2])] = find(t[0]);
   std::vector<int> partOf(d.verts.size(), -1);
   std::vector<MeshData> parts;
+  std::vector<uint32_t> local(d.verts.size(), UINT32_MAX);
   for (size_t f = 0; f < d.tris.size(); ++f) {
     const uint32_t root = find(d.tris[f][0]);
     if (partOf[root] < 0) {
@@ -252,17 +255,20 @@ std::vector<Manifold> Components(const MeshData& d) {
       parts.back().numProp = d.numProp;
     }
     MeshData& p = parts[partOf[root]];
-    for (uint32_t v : d.tris[f]) p.verts.push_back(d.verts[v]);
-    const uint32_t n = static_cast<uint32_t>(p.verts.size());
-    p.tris.push_back({n - 3, n - 2, n - 1});
+    std::array<uint32_t, 3> t;
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t v = d.tris[f][k];
+      if (local[v] == UINT32_MAX) {
+        local[v] = static_cast<uint32_t>(p.verts.size());
+        p.verts.push_back(d.verts[v]);
+      }
+      t[k] = local[v];
+    }
+    p.tris.push_back(t);
     for (int k = 0; k < d.numProp; ++k) p.faceProps.push_back(d.faceProps[f * d.numProp + k]);
   }
   std::vector<Manifold> out;
-  for (MeshData& p : parts) {
-    // Triangle soup back to shared corners; the parts come from a closed mesh.
-    WeldCloseVertices(p, 0);
-    out.push_back(MakeManifold(std::move(p)));
-  }
+  for (MeshData& p : parts) out.push_back(MakeManifold(std::move(p)));
   return out;
 }
 
@@ -275,18 +281,26 @@ std::vector<Manifold> Components(const MeshData& d) {
 // apart would otherwise check every operand that never meets another.
 Manifold Resolved(const Manifold& m, bool check = true) {
   if (m.IsEmpty() || (!check && m.Data()->checked == 0 && m.Data()->placements.size() < 2)) return m;
-  if (CheckOperand(*m.Data()) != 2) return m;
-  std::vector<Manifold> pieces;
-  if (m.Data()->placements.size() >= 2) {
-    for (const Placement& p : m.Data()->placements) pieces.push_back(Placed(p));
-  } else {
-    pieces = Components(*m.Data());
-    if (pieces.size() < 2) return m;
-    for (const Manifold& p : pieces)
-      if (p.IsEmpty() || !(p.Volume() > 0) || CheckOperand(*p.Data()) != 1) return m;
+  // An operand that cannot even be checked is left for the boolean to refuse with its reason.
+  try {
+    if (CheckOperand(*m.Data()) != 2) return m;
+    std::vector<Manifold> pieces;
+    if (m.Data()->placements.size() >= 2) {
+      for (const Placement& p : m.Data()->placements) pieces.push_back(Placed(p));
+    } else {
+      pieces = Components(*m.Data());
+      if (pieces.size() < 2) return m;
+      for (const Manifold& p : pieces)
+        if (p.IsEmpty() || !IsClosedOriented(p.Data()->tris) || !(p.Volume() > 0) || CheckOperand(*p.Data()) != 1)
+          return m;
+    }
+    const Manifold r = Union(pieces);
+    return !r.IsEmpty() && CheckOperand(*r.Data()) == 1 ? r : m;
+  } catch (const TimeLimitError&) {
+    throw;
+  } catch (const KernelError&) {
+    return m;
   }
-  const Manifold r = Union(pieces);
-  return !r.IsEmpty() && CheckOperand(*r.Data()) == 1 ? r : m;
 }
 
 }  // namespace
