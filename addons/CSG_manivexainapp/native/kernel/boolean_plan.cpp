@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <climits>
+#include <map>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -235,7 +236,8 @@ Manifold Union(const std::vector<Manifold>& solids) {
   return WithPlacements(UniteGroups(copies), std::move(distinct));
 }
 
-// The connected parts of a mesh, each as a solid of its own.
+// The connected parts of a mesh, each as a solid of its own. Copies of one position are
+// joined within a part, so parts that were kept apart only by their vertex numbers meet.
 std::vector<Manifold> Components(const MeshData& d) {
   std::vector<uint32_t> parent(d.verts.size());
   for (uint32_t i = 0; i < parent.size(); ++i) parent[i] = i;
@@ -246,7 +248,6 @@ std::vector<Manifold> Components(const MeshData& d) {
   for (const auto& t : d.tris) parent[find(t[1])] = find(t[0]), parent[find(t[2])] = find(t[0]);
   std::vector<int> partOf(d.verts.size(), -1);
   std::vector<MeshData> parts;
-  std::vector<uint32_t> local(d.verts.size(), UINT32_MAX);
   for (size_t f = 0; f < d.tris.size(); ++f) {
     const uint32_t root = find(d.tris[f][0]);
     if (partOf[root] < 0) {
@@ -255,20 +256,16 @@ std::vector<Manifold> Components(const MeshData& d) {
       parts.back().numProp = d.numProp;
     }
     MeshData& p = parts[partOf[root]];
-    std::array<uint32_t, 3> t;
-    for (int k = 0; k < 3; ++k) {
-      const uint32_t v = d.tris[f][k];
-      if (local[v] == UINT32_MAX) {
-        local[v] = static_cast<uint32_t>(p.verts.size());
-        p.verts.push_back(d.verts[v]);
-      }
-      t[k] = local[v];
-    }
-    p.tris.push_back(t);
+    for (uint32_t v : d.tris[f]) p.verts.push_back(d.verts[v]);
+    const uint32_t n = static_cast<uint32_t>(p.verts.size());
+    p.tris.push_back({n - 3, n - 2, n - 1});
     for (int k = 0; k < d.numProp; ++k) p.faceProps.push_back(d.faceProps[f * d.numProp + k]);
   }
   std::vector<Manifold> out;
-  for (MeshData& p : parts) out.push_back(MakeManifold(std::move(p)));
+  for (MeshData& p : parts) {
+    WeldCloseVertices(p, 0);
+    out.push_back(MakeManifold(std::move(p)));
+  }
   return out;
 }
 
@@ -291,11 +288,12 @@ Manifold Resolved(const Manifold& m, bool check = true) {
       pieces = Components(*m.Data());
       if (pieces.size() < 2) return m;
       for (const Manifold& p : pieces)
-        if (p.IsEmpty() || !IsClosedOriented(p.Data()->tris) || !(p.Volume() > 0) || CheckOperand(*p.Data()) != 1)
+        if (p.IsEmpty() || !IsClosedOriented(p.Data()->tris) || !(p.Volume() > 0) ||
+            (CheckOperand(*p.Data()) != 1 && !(MeetsInAPoint(*p.Data()) && !SeparatedCrosses(*p.Data()))))
           return m;
     }
     const Manifold r = Union(pieces);
-    return !r.IsEmpty() && CheckOperand(*r.Data()) == 1 ? r : m;
+    return !r.IsEmpty() && (CheckOperand(*r.Data()) == 1 || (MeetsInAPoint(*r.Data()) && !SeparatedCrosses(*r.Data()))) ? r : m;
   } catch (const TimeLimitError&) {
     throw;
   } catch (const KernelError&) {
