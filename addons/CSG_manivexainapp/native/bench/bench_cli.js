@@ -102,3 +102,32 @@ for (const { label, doc, segments } of cases) {
   if (times.length)
     console.log(`  ${label}, segments ${segments}: ${median(times).toFixed(1)} ms (${numTri} triangles)`);
 }
+
+// Patterns of patterns: each level a 2 x 2 hexagonal grid of the level below, whose later
+// copies land on earlier ones. Built as the pattern's own vid; three runs each.
+function nestedGrids(base, levels) {
+  const objects = [Object.assign({ vid: 'g0' }, base)];
+  for (let i = 1; i <= levels; i++)
+    objects.push({ vid: `g${i}`, type: 'hexagonalGrid', baseObjects: [`g${i - 1}`], grid: { rows: 2, columns: 2 } });
+  return JSON.stringify({ name: 'nested', objects, attachments: [] });
+}
+const turnedTriangle = { type: 'triangle', size: { depth: 2 }, rotate: { z: 7.5 } };
+const sphere12 = { type: 'sphere', size: { diameter: 12 } };
+const lyingCylinder = { type: 'cylinder', rotate: { x: 90 } };
+console.log('patterns of patterns at segments 96, median of 3 runs');
+for (const [label, base, levels] of [
+  ['turned triangle', turnedTriangle, 2], ['turned triangle', turnedTriangle, 3], ['turned triangle', turnedTriangle, 4],
+  ['sphere d 12', sphere12, 2], ['sphere d 12', sphere12, 3], ['lying cylinder', lyingCylinder, 2]
+]) {
+  const input = JSON.stringify({ jsonStr: nestedGrids(base, levels), vid: `g${levels}`, segments: 96 });
+  const times = [];
+  let outcome = '';
+  for (let r = 0; r < 3; r++) {
+    const t0 = process.hrtime.bigint();
+    const res = spawnSync(tool, ['build'], { input, maxBuffer: 1 << 30, env: Object.assign({}, process.env, { MANIVEXA_TIME_LIMIT_S: '60' }) });
+    times.push(Number(process.hrtime.bigint() - t0) / 1e6);
+    outcome = res.status === 0 ? `${JSON.parse(res.stdout).numTri || 0} triangles` : `failed: ${String(res.stderr).trim()}`;
+    if (res.status !== 0) break;
+  }
+  console.log(`  ${label}, ${levels} levels: ${median(times).toFixed(1)} ms (${outcome})`);
+}

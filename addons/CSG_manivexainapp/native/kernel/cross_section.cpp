@@ -179,6 +179,7 @@ CrossSection CrossSection::Circle(double radius, int n) {
 }
 
 CrossSection CrossSection::Boolean(const CrossSection& other, OpType op) const {
+  CheckTimeLimit("2D boolean");
   const CL::Paths& a = PathsOf(data_);
   const CL::Paths& b = PathsOf(other.data_);
   switch (op) {
@@ -197,6 +198,7 @@ CrossSection CrossSection::Boolean(const CrossSection& other, OpType op) const {
 }
 
 CrossSection CrossSection::BatchBoolean(const std::vector<CrossSection>& sections, OpType op) {
+  CheckTimeLimit("2D boolean");
   if (sections.empty()) return CrossSection();
   if (op == OpType::Intersect) {
     CrossSection acc = sections[0];

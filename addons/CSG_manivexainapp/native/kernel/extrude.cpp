@@ -27,6 +27,7 @@ void CheckSize(double nVerts) {
 
 Manifold Manifold::Extrude(const Polygons& polys, double height, int nDivisions, double twistDeg,
                            vec2 scaleTop) {
+  CheckTimeLimit("extrusion");
   if (polys.empty() || !(height > 0)) return Manifold();
   if (!std::isfinite(height) || !std::isfinite(twistDeg) || !std::isfinite(scaleTop.x) ||
       !std::isfinite(scaleTop.y))
@@ -78,6 +79,7 @@ Manifold Manifold::Extrude(const Polygons& polys, double height, int nDivisions,
 }
 
 Manifold Manifold::Revolve(const Polygons& polys, int n, double revolveDeg) {
+  CheckTimeLimit("revolve");
   if (polys.empty()) return Manifold();
   if (!std::isfinite(revolveDeg)) throw KernelError("revolve angle is not a finite number");
   if (!(revolveDeg > 0)) return Manifold();

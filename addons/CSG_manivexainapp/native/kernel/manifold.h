@@ -29,6 +29,10 @@ class TimeLimitError : public KernelError {
   using KernelError::KernelError;
 };
 
+// Throws TimeLimitError, naming `what` ("3D union", "2D boolean", ...) as the step that
+// stopped, once the request's time limit is used up.
+void CheckTimeLimit(const char* what);
+
 class Manifold {
  public:
   Manifold();  // the empty solid
@@ -57,10 +61,18 @@ class Manifold {
   MeshGL64 GetMeshGL64() const;
 
   // Booleans. Throw KernelError when the result cannot be computed. Operands are taken as
-  // the volume they bound (an inside-out mesh counts as turned round). When two solids touch
-  // only along an edge and CGAL finds no manifold result, the second operand is moved by
-  // about 1e-6 mm and the boolean retried: that result then differs from the exact one by
-  // that much near the moved operand's surface.
+  // the volume they bound (an inside-out mesh counts as turned round); an operand made of
+  // overlapping parts counts as the region they enclose. Results are closed, outward doubles
+  // free of self-intersections; parts that meet in a single point are the one contact a
+  // result may keep, and where no retry rounds the exact result to doubles that do not
+  // cross, the result is those doubles, off by rounding only and known to cross (a later
+  // boolean checks every operand and refuses a crossing it cannot resolve). A union with itself is itself: copies that coincide are
+  // united once. What a retry may change: when two solids touch only along an edge and no
+  // manifold result exists (or the exact result rounds to doubles that cross), the second
+  // operand is moved by 1e-9 mm, on the last try 1e-6 mm, in a direction that depends on
+  // the pair and on the try, and parts of an operand that meet in a point move
+  // apart by at most 1e-6 mm; such a result differs from the exact one by that much near the
+  // moved surface. Nothing else is changed to make a boolean succeed.
   Manifold Boolean(const Manifold& other, OpType op) const;
   static Manifold BatchBoolean(const std::vector<Manifold>& solids, OpType op);
   Manifold operator+(const Manifold& o) const { return Boolean(o, OpType::Add); }
@@ -102,9 +114,10 @@ class Manifold {
   // path for every boolean (the environment variable VEXA_EXACT_BOOLEANS=1 does the same).
   static void SetExactBooleans(bool on);
   static bool ExactBooleans();
-  // Booleans started more than `seconds` after this call throw KernelError instead of
-  // running: a request that would take minutes ends with a clear message. 0 or less: no
-  // limit (the default).
+  // Booleans and other long steps started more than `seconds` after this call throw
+  // TimeLimitError instead of running, and a running corefinement stops at its next step: a
+  // request that would take minutes ends with a clear message. 0 or less: no limit (the
+  // default).
   static void SetTimeLimit(double seconds);
 
   // Kernel-internal access; see kernel/mesh_data.h.

@@ -4,45 +4,9 @@
 
 #include "kernel/manifold.h"
 #include "kernel/mesh_data.h"
+#include "kernel/placements.h"
 
 namespace kernel {
-
-namespace {
-
-mat3x4 Multiply(const mat3x4& a, const mat3x4& b) {  // a after b
-  mat3x4 r;
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 4; ++j) {
-      double s = j == 3 ? a.m[i][3] : 0;
-      for (int k = 0; k < 3; ++k) s += a.m[i][k] * b.m[k][j];
-      r.m[i][j] = s;
-    }
-  }
-  return r;
-}
-
-double Determinant(const mat3x4& t) {
-  const auto& m = t.m;
-  return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-         m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-         m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-}
-
-// Mapped doubles remember what they were mapped from (MeshData::source). A kept exact mesh
-// without a source is mapped at once instead.
-void MapExact(const std::shared_ptr<const MeshData>& from, const mat3x4& t, bool reverse, MeshData& out) {
-  if (from->source) {
-    out.source = from->source;
-    out.sourceMap = Multiply(t, from->sourceMap);
-  } else if (from->exact) {
-    out.exact = TransformExact(*from->exact, t, reverse);
-  } else {
-    out.source = from;
-    out.sourceMap = t;
-  }
-}
-
-}  // namespace
 
 Manifold Manifold::Transform(const mat3x4& t) const {
   if (IsEmpty()) return Manifold();
@@ -52,9 +16,9 @@ Manifold Manifold::Transform(const mat3x4& t) const {
   const double det = Determinant(t);
   // A flattening map leaves no volume behind.
   if (det == 0 || !std::isfinite(det)) return Manifold();
-  // The exact mesh follows the map exactly: its points are rationals.
   MeshData m(*data_, ExactCopy::Drop);
-  MapExact(data_, t, det < 0, m);
+  // The copy remembers what it is a copy of, so that copies of copies can be compared.
+  m.placements = MapPlacements(data_, t);
   for (vec3& p : m.verts) {
     const auto& r = t.m;
     p = {r[0][0] * p.x + r[0][1] * p.y + r[0][2] * p.z + r[0][3],
@@ -73,7 +37,7 @@ Manifold Manifold::Translate(vec3 v) const {
   MeshData m(*data_, ExactCopy::Drop);
   mat3x4 t;
   t.m[0][3] = v.x, t.m[1][3] = v.y, t.m[2][3] = v.z;
-  MapExact(data_, t, false, m);
+  m.placements = MapPlacements(data_, t);
   for (vec3& p : m.verts) p = p + v;
   return MakeManifold(std::move(m));
 }
@@ -85,7 +49,7 @@ Manifold Manifold::Rotate(double xDeg, double yDeg, double zDeg) const {
   rx.m[1][1] = cx, rx.m[1][2] = -sx, rx.m[2][1] = sx, rx.m[2][2] = cx;
   ry.m[0][0] = cy, ry.m[0][2] = sy, ry.m[2][0] = -sy, ry.m[2][2] = cy;
   rz.m[0][0] = cz, rz.m[0][1] = -sz, rz.m[1][0] = sz, rz.m[1][1] = cz;
-  return Transform(Multiply(rz, Multiply(ry, rx)));
+  return Transform(Compose(rz, Compose(ry, rx)));
 }
 
 Manifold Manifold::Scale(vec3 s) const {
@@ -107,7 +71,6 @@ Manifold Manifold::Mirror(vec3 n) const {
 
 Manifold Manifold::Warp(const std::function<void(vec3&)>& f) const {
   if (IsEmpty() || !f) return *this;
-  // An arbitrary map of the doubles: the exact mesh cannot follow it.
   MeshData m(*data_, ExactCopy::Drop);
   for (vec3& p : m.verts) f(p);
   return MakeManifold(std::move(m));
@@ -116,11 +79,8 @@ Manifold Manifold::Warp(const std::function<void(vec3&)>& f) const {
 Manifold Manifold::SetProperties(int numProp, const PropertyFn& f) const {
   if (IsEmpty()) return Manifold();
   if (numProp < 0) numProp = 0;
+  // New channels: the copies of the bases no longer look like these faces.
   MeshData m(*data_, ExactCopy::Drop);
-  if (data_->exact) m.exact = RecolourExact(*data_->exact, numProp, f);
-  // The source's faces are these faces; the channels come from the doubles.
-  m.source = data_->source;
-  m.sourceMap = data_->sourceMap;
   const int oldNp = data_->numProp;
   m.numProp = numProp;
   m.faceProps.assign(m.tris.size() * numProp, 0.0);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <map>
 #include <unordered_map>
 
 namespace kernel {
@@ -147,11 +149,6 @@ MeshData SideBySide(const std::vector<const MeshData*>& parts) {
         out.faceProps.push_back(k < p->numProp ? p->faceProps[f * p->numProp + k] : 0.0);
     }
   }
-  for (const MeshData* p : parts)
-    if (p && p->exact) {
-      out.exact = ConcatenateExact(parts, out.numProp);
-      break;
-    }
   return out;
 }
 
@@ -163,10 +160,102 @@ Manifold ConcatenateParts(const std::vector<std::shared_ptr<const MeshData>>& pa
   std::vector<const MeshData*> raw;
   for (const auto& p : parts) raw.push_back(p.get());
   MeshData out = SideBySide(raw);
-  if (!out.exact)
-    for (const auto& p : parts)
-      if (p) out.parts.push_back(p);
+  // Parts whose boxes are apart cannot touch: clean parts make clean doubles.
+  bool clean = true;
+  std::vector<Box> boxes;
+  for (const auto& p : parts) {
+    if (!p) continue;
+    clean = clean && p->checked == 1;
+    Box b;
+    for (const vec3& v : p->verts) b.Union(v);
+    for (const Box& o : boxes) clean = clean && !o.Overlaps(b);
+    boxes.push_back(b);
+    if (!clean) break;
+  }
+  if (clean) out.checked = 1;
   return MakeManifold(std::move(out));
+}
+
+}  // namespace kernel
+
+namespace kernel {
+
+size_t WeldCloseVertices(MeshData& mesh, double eps) {
+  const size_t n = mesh.verts.size();
+  std::vector<uint32_t> parent(n);
+  for (uint32_t i = 0; i < n; ++i) parent[i] = i;
+  auto find = [&](uint32_t v) {
+    while (parent[v] != v) v = parent[v] = parent[parent[v]];
+    return v;
+  };
+  struct CellHash {
+    size_t operator()(const std::array<long long, 3>& c) const {
+      return std::hash<long long>()(c[0] * 73856093LL ^ c[1] * 19349663LL ^ c[2] * 83492791LL);
+    }
+  };
+  std::unordered_map<std::array<long long, 3>, std::vector<uint32_t>, CellHash> cells;
+  // eps 0 joins equal positions only: the cell is then the position's bits.
+  auto cellOf = [&](const vec3& p) {
+    if (!(eps > 0)) {
+      std::array<long long, 3> bits;
+      std::memcpy(&bits[0], &p.x, 8), std::memcpy(&bits[1], &p.y, 8), std::memcpy(&bits[2], &p.z, 8);
+      return bits;
+    }
+    return std::array<long long, 3>{std::llround(std::floor(p.x / eps)), std::llround(std::floor(p.y / eps)),
+                                    std::llround(std::floor(p.z / eps))};
+  };
+  const long long reach = eps > 0 ? 1 : 0;
+  size_t joined = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const vec3 p = mesh.verts[i];
+    const auto c = cellOf(p);
+    for (long long dx = -reach; dx <= reach; ++dx)
+      for (long long dy = -reach; dy <= reach; ++dy)
+        for (long long dz = -reach; dz <= reach; ++dz) {
+          auto it = cells.find({c[0] + dx, c[1] + dy, c[2] + dz});
+          if (it == cells.end()) continue;
+          for (uint32_t j : it->second) {
+            const vec3 d = mesh.verts[j] - p;
+            if (std::fabs(d.x) <= eps && std::fabs(d.y) <= eps && std::fabs(d.z) <= eps && find(i) != find(j)) {
+              parent[find(i)] = find(j);
+              ++joined;
+            }
+          }
+        }
+    cells[c].push_back(i);
+  }
+  if (joined == 0) return 0;
+  // Triangles that collapse go; a triangle and its reverse, folded onto each other, go too.
+  std::vector<Tri> tris;
+  std::vector<double> props;
+  std::map<Tri, size_t> seen;
+  std::vector<char> keep;
+  for (size_t f = 0; f < mesh.tris.size(); ++f) {
+    Tri t{find(mesh.tris[f][0]), find(mesh.tris[f][1]), find(mesh.tris[f][2])};
+    if (t[0] == t[1] || t[1] == t[2] || t[2] == t[0]) continue;
+    Tri key = t;
+    std::rotate(key.begin(), std::min_element(key.begin(), key.end()), key.end());
+    Tri rev{key[0], key[2], key[1]};
+    auto it = seen.find(rev);
+    if (it != seen.end() && keep[it->second]) {
+      keep[it->second] = 0;
+      seen.erase(it);
+      continue;
+    }
+    seen[key] = tris.size();
+    keep.push_back(1);
+    tris.push_back(t);
+    for (int k = 0; k < mesh.numProp; ++k) props.push_back(mesh.faceProps[f * mesh.numProp + k]);
+  }
+  mesh.tris.clear();
+  mesh.faceProps.clear();
+  for (size_t f = 0; f < tris.size(); ++f) {
+    if (!keep[f]) continue;
+    mesh.tris.push_back(tris[f]);
+    for (int k = 0; k < mesh.numProp; ++k) mesh.faceProps.push_back(props[f * mesh.numProp + k]);
+  }
+  CompactVertices(mesh);
+  return joined;
 }
 
 }  // namespace kernel

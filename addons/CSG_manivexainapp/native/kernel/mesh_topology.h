@@ -25,6 +25,11 @@ void CompactVertices(MeshData& mesh);
 
 bool AllFinite(const std::vector<vec3>& verts);
 
+// Joins vertices closer than `eps` in every coordinate (eps 0: at the same position), drops the triangles that collapse
+// and pairs of triangles folded onto each other, and compacts. Returns how many joins were
+// made. Nothing is promised about the result: the caller checks it.
+size_t WeldCloseVertices(MeshData& mesh, double eps);
+
 // Removes zero-area "cap" triangles, whose third corner lies on their longest edge, by
 // flipping that edge with the neighbour across it; the surface stays where it was. The
 // predicates must be exact. Caps that cannot be flipped safely are left. Needs
@@ -36,7 +41,7 @@ size_t FlipCaps(MeshData& mesh, const CollinearFn& collinear, const StrictlyBetw
 // Solids known not to overlap, side by side in one mesh. The channel count is the largest
 // of the parts; faces of parts with fewer channels are padded with zeros.
 Manifold Concatenate(const std::vector<const MeshData*>& parts);
-// The same for shared parts, which the result remembers (MeshData::parts).
+// The same for shared parts; clean parts whose boxes are apart make doubles known clean.
 Manifold ConcatenateParts(const std::vector<std::shared_ptr<const MeshData>>& parts);
 
 }  // namespace kernel

@@ -218,11 +218,20 @@ class WallIndex {
     long double total = 0;
     for (const Entry& e : entries_) total += std::sqrt(Measure(e.a, e.b, e.a).len2);
     cell_ = std::max<long double>(16, 2 * total / entries_.size());
+    // A wall enters every cell of its box: long slanted walls would fill memory, so the
+    // index as a whole has a budget of cell entries, and the prism path declines beyond it.
+    const long double budget = std::max<long double>(1 << 20, 64.0L * entries_.size());
+    long double used = 0;
     for (uint32_t i = 0; i < entries_.size(); ++i) {
       const Entry& e = entries_[i];
       const int64_t x0 = Cell(std::min(e.a.X, e.b.X) - 2), x1 = Cell(std::max(e.a.X, e.b.X) + 2);
       const int64_t y0 = Cell(std::min(e.a.Y, e.b.Y) - 2), y1 = Cell(std::max(e.a.Y, e.b.Y) + 2);
-      if (static_cast<long double>(x1 - x0 + 1) * (y1 - y0 + 1) > 1e5) return false;
+      const long double cells = static_cast<long double>(x1 - x0 + 1) * (y1 - y0 + 1);
+      used += cells;
+      if (cells > 1e5 || used > budget) {
+        cells_.clear();
+        return false;
+      }
       for (int64_t x = x0; x <= x1; ++x)
         for (int64_t y = y0; y <= y1; ++y) cells_[Key(x, y)].push_back(i);
     }

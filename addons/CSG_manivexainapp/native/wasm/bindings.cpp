@@ -92,12 +92,24 @@ void SetSegments(VexaPipeline& p, int segments) { p.segments = vexamanifold::Cla
 void SetThickness(VexaPipeline& p, double thickness) { p.flatThickness = thickness; }
 void SetWantColors(VexaPipeline& p, bool on) { p.wantColors = on; }
 
+// Seconds one request may run, as the tool's default: a design that would keep the worker
+// busy for minutes ends with the tool's message instead. setTimeLimit changes it.
+double gTimeLimitSeconds = 300;
+void SetTimeLimit(VexaPipeline&, double seconds) { gTimeLimitSeconds = seconds > 0 ? seconds : 300; }
+void StartRequest() { Manifold::SetTimeLimit(gTimeLimitSeconds); }
+
 Manifold PipelineBuild(VexaPipeline& p, const std::string& jsonStr, const std::string& vid) {
-  return Guarded([&] { return p.Build(jsonStr, vid); });
+  return Guarded([&] {
+    StartRequest();
+    return p.Build(jsonStr, vid);
+  });
 }
 
 CrossSection PipelineSection(VexaPipeline& p, const std::string& jsonStr, const std::string& vid) {
-  return Guarded([&] { return p.Resolve2DCrossSection(jsonStr, vid); });
+  return Guarded([&] {
+    StartRequest();
+    return p.Resolve2DCrossSection(jsonStr, vid);
+  });
 }
 
 Rings CrossSectionToPolygons(const CrossSection& cs) {
@@ -133,6 +145,7 @@ std::string MultiObjectXML(const std::string& jsonStr, const val& parts) {
     list.push_back({text(0), text(1), text(2)});
   }
   return Guarded([&] {
+    StartRequest();
     VexaPipeline fresh;
     return fresh.Build3MFMultiObjectXML(jsonStr, list);
   });
@@ -246,6 +259,7 @@ EMSCRIPTEN_BINDINGS(manivexa) {
       .function("setDefaultCircularSegments", &SetSegments)
       .function("set2DPlateThickness", &SetThickness)
       .function("setWantColors", &SetWantColors)
+      .function("setTimeLimit", &SetTimeLimit)
       .function("build", &PipelineBuild)
       .function("resolve2DCrossSection", &PipelineSection);
 

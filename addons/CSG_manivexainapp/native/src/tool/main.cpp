@@ -34,7 +34,7 @@ void OnTimeLimit(int) {
 void ArmTimeLimit(double seconds) {
   constexpr double kGraceSeconds = 10;
   const int n = std::snprintf(gLimitMessage, sizeof gLimitMessage,
-                              "booleans stopped: the request took longer than %g s\n", seconds);
+                              "the engine stopped: the request took longer than %g s\n", seconds);
   gLimitMessageLength = n > 0 ? std::min(static_cast<size_t>(n), sizeof gLimitMessage - 1) : 0;
   std::signal(SIGALRM, OnTimeLimit);
   alarm(static_cast<unsigned>(std::min(seconds + kGraceSeconds, 1e6)));

@@ -162,10 +162,11 @@ TEST(Plate, MachinedBevelFollowsTheOffsetEdge) {
   const kernel::Manifold topBevel =
       Build({kOutline, Plate("p", "o", {{"depth", 3}, {"offset", 2}, {"faseTopOuter", 1}})}, "p");
   ASSERT_FALSE(machined.IsEmpty());
-  EXPECT_NEAR(machined.Volume(), topBevel.Volume(), 1e-6);
+  // The machining cut rounds to crossing doubles unless its last retry moves it by 1e-6 mm.
+  EXPECT_NEAR(machined.Volume(), topBevel.Volume(), 1e-6 * topBevel.Volume());
   EXPECT_LT(machined.Volume(), Build({kOutline, Plate("a", "o", {{"depth", 3}, {"offset", 2}})}, "a").Volume() - 1);
   // The bottom face shrinks by the chamfer on every side of the real edge.
-  EXPECT_NEAR(SliceArea(machined, 0.0001), SliceArea(topBevel, 3 - 0.0001), 1e-6);
+  EXPECT_NEAR(SliceArea(machined, 0.0001), SliceArea(topBevel, 3 - 0.0001), 1e-6 * SliceArea(topBevel, 1.5));
 }
 
 TEST(Plate, ThreadedHoles) {

@@ -115,6 +115,7 @@ bool DecodedMesh::IsClosed() const {
     for (int e = 0; e < 3; ++e) {
       const auto a = key(indices[3 * t + e]);
       const auto b = key(indices[3 * t + (e + 1) % 3]);
+      if (a == b) continue;  // a sliver collapsed by single-float rounding
       if (a < b) ++edges[{a, b}];
       else --edges[{b, a}];
     }

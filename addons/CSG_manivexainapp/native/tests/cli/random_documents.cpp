@@ -89,6 +89,11 @@ json Operation(Random& r, const std::string& vid, const std::vector<std::string>
   static const char* const kAxes[] = {"x", "y", "z"};
   const std::string type = r.Pick(kTypes);
   json o = {{"vid", vid}, {"type", type}, {"baseObjects", Operands(r, made, 3)}};
+  const bool pattern = type == "rectangularGrid" || type == "hexagonalGrid" || type == "radialArray";
+  // Patterns of the pattern just made, and unions that hold one of their own operands again.
+  if (pattern && made.size() > 2 && r.Chance(40)) o["baseObjects"] = json::array({made.back()});
+  if (type == "union" && made.size() > 2 && r.Chance(30))
+    o["baseObjects"] = json::array({made.back(), made[r.Below(static_cast<int>(made.size()) - 1)]});
   if (type == "subtract") o["subtractObjects"] = Operands(r, made, 2);
   if (type == "intersect") o["intersectObjects"] = Operands(r, made, 2);
   if (type == "stretch") o["scale"] = {{"x", r.Pick(kScales)}, {"y", r.Pick(kScales)}, {"z", r.Pick(kScales)}};

@@ -3,7 +3,7 @@
 // prints its request, so it can be replayed:
 //   RANDOM_DOC_SEED=<seed> cli_tests --gtest_filter='RandomDocuments.*'
 // RANDOM_DOC_COUNT sets how many seeds run (default 200); MANIVEXA_TIME_LIMIT_S the
-// engine's limit on boolean work (default here 20 s).
+// engine's limit on boolean work (default here 10 s).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,10 +28,10 @@ using nlohmann::json;
 
 // The engine's own limit on boolean work for these runs: a design that needs longer must
 // end with that clear message instead.
-constexpr const char* kEngineLimitSeconds = "20";
+constexpr const char* kEngineLimitSeconds = "10";
 // Generous for a loaded 2-core machine: the limit plus one boolean. A document still
 // running after this counts as a hang.
-constexpr double kTimeLimitSeconds = 60;
+constexpr double kTimeLimitSeconds = 40;
 
 // Closed and consistently oriented by position: the reply splits vertices at colour
 // seams, so indices alone cannot tell.

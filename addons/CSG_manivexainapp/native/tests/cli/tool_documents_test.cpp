@@ -241,7 +241,7 @@ TEST(DocumentsTimeLimit, BooleansPastTheLimitFailTheRequest) {
     const RunResult r = RunTool({"build"}, req.dump());
     EXPECT_EQ(r.exitCode, 1) << vid;
     EXPECT_EQ(r.out, "") << vid;
-    EXPECT_NE(r.err.find("booleans stopped: the request took longer than 1e-06 s"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("3D union stopped: the request took longer than 1e-06 s"), std::string::npos) << r.err;
   }
   unsetenv("MANIVEXA_TIME_LIMIT_S");
   const json req = {{"jsonStr", doc.dump()}, {"vid", "u"}, {"segments", 16}};

@@ -188,9 +188,10 @@ TEST(BatchBoolean, OverlappingCylinderGridStaysClosedAndKeepsItsVolume) {
   const Manifold rest = box - all;
   EXPECT_TRUE(IsClosed(rest));
   EXPECT_NEAR(rest.Volume() + v, box.Volume(), 1e-6);
+  // Where the exact cut rounds to doubles that cross, the retry moves the box by 1e-6 mm.
   const Manifold lower = all ^ Box({-1, -1, -1}, {10, 10, 5});
   EXPECT_TRUE(IsClosed(lower));
-  EXPECT_NEAR(lower.Volume(), v / 2, 1e-6);
+  EXPECT_NEAR(lower.Volume(), v / 2, 1e-4);
 }
 
 TEST(BatchBoolean, GroupsDisjointOperandsAndUsesATree) {
@@ -220,7 +221,7 @@ TEST(BatchBoolean, GroupsDisjointOperandsAndUsesATree) {
   EXPECT_TRUE(Manifold::BatchBoolean({}, OpType::Add).IsEmpty());
 }
 
-TEST(BooleanInput, SelfIntersectingOperandIsRepairedOrRefused) {
+TEST(BooleanInput, OverlappingPartsOfOneOperandCountAsTheRegionTheyEnclose) {
   // Two overlapping boxes in one mesh: valid topology, but the surfaces cross.
   const Manifold a = Box({0, 0, 0}, {2, 2, 2}), b = Box({1, 1, 1}, {3, 3, 3});
   kernel::MeshGL64 ga = a.GetMeshGL64(), gb = b.GetMeshGL64();
@@ -228,12 +229,19 @@ TEST(BooleanInput, SelfIntersectingOperandIsRepairedOrRefused) {
   ga.vertProperties.insert(ga.vertProperties.end(), gb.vertProperties.begin(), gb.vertProperties.end());
   const Manifold crossed(ga);
   ASSERT_EQ(crossed.GetStatus(), kernel::Status::NoError);
-  try {
-    const Manifold r = crossed + Box({2.5, 0, 0}, {4, 1, 1});
-    EXPECT_TRUE(IsClosed(r));
-    EXPECT_NEAR(r.Volume(), 15 + 1.5, 1e-9);  // the third box only touches
-  } catch (const KernelError& e) {
-    EXPECT_NE(std::string(e.what()).find("intersects itself"), std::string::npos) << e.what();
+  const struct {
+    const char* name;
+    Manifold result;
+    double volume;
+  } cases[] = {
+      {"union with a box that only touches", crossed + Box({2.5, 0, 0}, {4, 1, 1}), 15 + 1.5},
+      {"difference", crossed - Box({-1, -1, -1}, {1.5, 4, 4}), 15 - (6 + 2 - 0.5)},
+      {"intersection", crossed ^ Box({0.5, 0.5, 0.5}, {2.5, 2.5, 2.5}), 2 * 3.375 - 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(IsClosed(c.result));
+    EXPECT_NEAR(c.result.Volume(), c.volume, 1e-6);
   }
 }
 
@@ -254,9 +262,10 @@ TEST(BooleanInput, SolidsSharingOneVertexGiveAResultOrAClearError) {
   } catch (const KernelError& e) {
     EXPECT_NE(std::string(e.what()).find("intersects itself"), std::string::npos) << e.what();
   }
-  // Cubes touching in a corner: the result is usable in the next boolean.
+  // Cubes touching in a corner: the result is usable in the next boolean, whose retry moves
+  // the touching corners apart by at most 1e-6 mm.
   const Manifold corner = Box({0, 0, 0}, {1, 1, 1}) + Box({1, 1, 1}, {2, 2, 2});
-  EXPECT_NEAR((corner + Box({0.5, 0.5, -0.5}, {1.5, 1.5, 0.5})).Volume(), 2.875, 1e-12);
+  EXPECT_NEAR((corner + Box({0.5, 0.5, -0.5}, {1.5, 1.5, 0.5})).Volume(), 2.875, 1e-5);
 }
 
 TEST(BooleanInput, NonFiniteVerticesAreRefused) {
@@ -301,13 +310,13 @@ class ExactPath {
   bool was_;
 };
 
-// A result rounded from exact points keeps its exact mesh through the maps that can follow
-// it. Marking the doubles as crossing makes the next boolean start from the exact mesh, so
-// the result shows whether the exact mesh was moved, turned and coloured with the doubles.
-TEST(BooleanExactMesh, FollowsMovesTurnsMirrorsColoursAndCopies) {
+// A result leaves the exact path as doubles that were checked, so it serves as the next
+// operand after any map: moved, turned, mirrored, coloured or put beside a copy.
+TEST(BooleanExactPath, ResultsAreCheckedDoublesThatServeAfterMaps) {
   const ExactPath exactPath;
   const Manifold r = Manifold::Sphere(2, 24) - Manifold::Sphere(2, 24).Translate({1.1, 0.3, 0.7});
-  ASSERT_TRUE(r.Data()->exact) << "the crossing points should have been rounded";
+  ASSERT_FALSE(r.IsEmpty());
+  EXPECT_EQ(r.Data()->checked, 1) << "a result must leave the boolean checked and clean";
   const Manifold red = Coloured(r, 1, 0, 0);
   const struct {
     const char* name;
@@ -321,8 +330,6 @@ TEST(BooleanExactMesh, FollowsMovesTurnsMirrorsColoursAndCopies) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(c.solid.Data()->exact);
-    c.solid.Data()->checked = 2;
     const kernel::Box box = c.solid.BoundingBox();
     const Manifold all = c.solid ^ Manifold::Cube(box.max - box.min + vec3{2, 2, 2}).Translate(box.min - vec3{1, 1, 1});
     EXPECT_TRUE(IsClosed(all));
@@ -333,21 +340,17 @@ TEST(BooleanExactMesh, FollowsMovesTurnsMirrorsColoursAndCopies) {
     EXPECT_NEAR(got.max.z, box.max.z, 1e-9);
     if (c.solid.NumProp() > 0) EXPECT_TRUE(Colours(all).count({1, 0, 0}));
   }
-  // An arbitrary warp cannot be followed: the exact mesh goes.
-  EXPECT_FALSE(r.Warp([](vec3& p) { p.x *= 1.5; }).Data()->exact);
 }
 
-// Nested booleans of turned solids: an exact mesh is carried only while the rounded doubles
-// cross themselves, so the chain does not grow its exact numbers level by level.
-TEST(BooleanExactMesh, IsDroppedOnceTheRoundedDoublesAreClean) {
+// Nested booleans of turned solids: every level starts from the checked doubles of the level
+// below, never from its constructions.
+TEST(BooleanExactPath, NestedLevelsStartFromCheckedDoubles) {
   const ExactPath exactPath;
   Manifold r = Manifold::Cube({10, 10, 10}, true);
   for (int i = 1; i <= 8; ++i) {
-    const Manifold prev = r;
     r = r ^ Manifold::Cube({10, 10, 10}, true).Rotate(7.5 * i, 30, 45 * i);
     ASSERT_FALSE(r.IsEmpty());
-    EXPECT_NE(prev.Data()->checked, 0);
-    if (prev.Data()->checked == 1) EXPECT_FALSE(prev.Data()->exact);
+    EXPECT_EQ(r.Data()->checked, 1);
   }
   EXPECT_TRUE(IsClosed(r));
   EXPECT_GT(r.Volume(), 0);

@@ -57,6 +57,24 @@ const CUBE = { vid: 'cube', type: 'cube', visible: false, size: { x: 20, y: 20, 
 const HOLE = { vid: 'hole', type: 'cylinder', visible: false, move: { x: 10, y: 10, z: -1 }, size: { diameter: 8, height: 12 } };
 const CUT = { vid: 'cut', type: 'subtract', color: { color: '#ff0000' }, baseObjects: ['cube'], subtractObjects: ['hole'] };
 const CUBE_MINUS_CYLINDER = doc([CUBE, HOLE, CUT]);
+const NESTED_TRIANGLE_GRIDS = doc([
+  { vid: 'p', type: 'triangle', size: { depth: 2 } },
+  { vid: 'g1', type: 'hexagonalGrid', baseObjects: ['p'], grid: { columns: 2 } },
+  { vid: 'g2', type: 'hexagonalGrid', baseObjects: ['g1'], grid: { rows: 2, columns: 2 } }
+]);
+const UNION_OF_ITS_OWN_OPERAND = doc([
+  { vid: 'p0', type: 'cylinder', rotate: { z: 7.5 } },
+  { vid: 'p1', type: 'cylinder', rotate: { x: 30 }, move: { x: 10 } },
+  { vid: 'b0', type: 'union', baseObjects: ['p0', 'p1'] },
+  { vid: 'b1', type: 'union', baseObjects: ['b0', 'p1'] }
+]);
+// Four levels of 2 x 2 grids of an overlapping sphere: seconds of booleans.
+function nestedSphereGrids(levels) {
+  const objects = [{ vid: 'g0', type: 'sphere', size: { diameter: 12 } }];
+  for (let i = 1; i <= levels; i++)
+    objects.push({ vid: 'g' + i, type: 'hexagonalGrid', baseObjects: ['g' + (i - 1)], grid: { rows: 2, columns: 2 } });
+  return doc(objects);
+}
 
 // One build through a pipeline set up as the page sets it up.
 function wasmBuild(jsonStr, vid, { segments = 96, colors = false } = {}) {
@@ -87,18 +105,26 @@ test('documents build to the same solids as with the native tool', () => {
     [one({ type: 'torus', size: { majorDiameter: 30, tubeDiameter: 4 } }), 'o', 96, false],
     [one({ type: 'cone', rotate: { x: 30 } }), 'o', 96, false],
     [one({ type: 'cylinder', size: { diameter: 12, height: 25, tapering: 4 } }), 'o', 96, false],
-    [one({ type: 'cube', size: { x: 10, y: 8, z: 6, offset: 2 } }), 'o', 96, false]
+    [one({ type: 'cube', size: { x: 10, y: 8, z: 6, offset: 2 } }), 'o', 96, false],
+    // A pattern of a pattern whose copies touch along edges, and a union holding its own
+    // operand: the same solid, though not always the same triangles in the same order.
+    [NESTED_TRIANGLE_GRIDS, 'g2', 32, false, 'volume'],
+    [UNION_OF_ITS_OWN_OPERAND, 'b1', 48, false, 'volume']
   ];
-  for (const [jsonStr, vid, segments, colors] of cases) {
+  for (const [jsonStr, vid, segments, colors, compare] of cases) {
     const what = vid + ' at ' + segments + (colors ? ' with colours' : '');
     const native = runTool('build', { jsonStr, vid, segments, wantColors: colors });
     assert.equal(native.status, 0, native.stderr);
     const want = toolMesh(native.reply);
     const got = wasmBuild(jsonStr, vid, { segments, colors });
+    const wantVolume = volumeOf(want.vertProperties, want.triVerts, want.numProp);
+    if (compare === 'volume') {
+      assert.ok(Math.abs(got.volume - wantVolume) < 1e-6 * Math.abs(wantVolume), what + ': ' + got.volume + ' vs ' + wantVolume);
+      continue;
+    }
     assert.equal(got.mesh.numTri, want.numTri, what);
     assert.equal(got.mesh.numProp, want.numProp, what);
     assert.ok(got.mesh.vertProperties instanceof Float32Array && got.mesh.triVerts instanceof Uint32Array, what);
-    const wantVolume = volumeOf(want.vertProperties, want.triVerts, want.numProp);
     assert.ok(Math.abs(got.volume - wantVolume) < 1e-3 * Math.abs(wantVolume), what + ': ' + got.volume + ' vs ' + wantVolume);
     assert.deepEqual(got.mesh.triVerts, want.triVerts, what);
     assert.deepEqual(got.mesh.vertProperties, want.vertProperties, what);
@@ -165,6 +191,30 @@ test('3MF model XML matches the tool, for one solid and for a list of parts', ()
   const nativeMulti = runTool('multi_xml', { partsJson: CUBE_MINUS_CYLINDER, parts });
   assert.equal(multi, nativeMulti.reply.xml);
   assert.match(multi, /Schnitt/);
+});
+
+test('a request past the time limit stops with the tool\'s message, and the next one runs', () => {
+  const jsonStr = nestedSphereGrids(4);
+  const native = spawnSync(tool, ['build'], {
+    input: JSON.stringify({ jsonStr, vid: 'g4', segments: 96 }),
+    encoding: 'utf8',
+    env: Object.assign({}, process.env, { MANIVEXA_TIME_LIMIT_S: '0.2' })
+  });
+  assert.equal(native.status, 1);
+  const message = /stopped: the request took longer than 0\.2 s/;
+  assert.match(native.stderr, message);
+  const p = new engine.VexaPipeline();
+  try {
+    p.setDefaultCircularSegments(96);
+    p.setTimeLimit(0.2);
+    assert.throws(() => p.build(jsonStr, 'g4'), (e) => e instanceof Error && message.test(e.message));
+    // The limit counts from the start of each request.
+    const next = p.build(CUBE_MINUS_CYLINDER, 'cut');
+    assert.equal(next.isEmpty(), false);
+    next.delete();
+  } finally {
+    p.delete();
+  }
 });
 
 test('engine errors reach the script as errors, and the module stays usable', () => {

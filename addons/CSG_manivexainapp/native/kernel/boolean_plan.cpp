@@ -1,0 +1,352 @@
+// The order of work of the booleans: fast paths for empty and disjoint operands, placed
+// copies that coincide united once, groups of overlapping boxes, the balanced tree, the
+// prism path before the 3D path, and the retries that move an operand. No CGAL here: one
+// boolean's corefinement is kernel/corefine.cpp.
+#include <array>
+#include <cmath>
+#include <climits>
+#include <map>
+#include <cstdint>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "kernel/boolean_stages.h"
+#include "kernel/manifold.h"
+#include "kernel/mesh_data.h"
+#include "kernel/mesh_topology.h"
+#include "kernel/placements.h"
+#include "kernel/prism_boolean.h"
+
+namespace kernel {
+
+namespace {
+
+// How far a retry moves the second operand: far below any printable feature, far above the
+// rounding of the coordinates of a child-sized design. The last try moves further.
+constexpr double kNudge = 1e-9;
+constexpr double kLastNudge = 1e-6;
+
+uint64_t Mix(uint64_t h, uint64_t v) {
+  h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+  h ^= h >> 31;
+  h *= 0xbf58476d1ce4e5b9ULL;
+  return h ^ (h >> 29);
+}
+
+uint64_t Bits(double x) {
+  uint64_t b;
+  static_assert(sizeof b == sizeof x, "double is 64 bits");
+  __builtin_memcpy(&b, &x, sizeof b);
+  return b;
+}
+
+uint64_t Fingerprint(const MeshData& d) {
+  Box box;
+  for (const vec3& v : d.verts) box.Union(v);
+  uint64_t h = Mix(d.verts.size(), d.tris.size());
+  for (double x : {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z}) h = Mix(h, Bits(x));
+  return h;
+}
+
+// The direction of the retry `attempt` for this pair of operands: every pair and every try
+// has its own, so copies that a lower level of a pattern made touch by moving one operand
+// are not moved into the same contact again at the next level.
+vec3 NudgeDirection(const MeshData& a, const MeshData& b, int attempt) {
+  const uint64_t h = Mix(Mix(Fingerprint(a), Fingerprint(b)), static_cast<uint64_t>(attempt));
+  // A point on the unit sphere from two uniform numbers; kept away from the axes, along
+  // which the faces of everyday solids lie.
+  const double u = static_cast<double>(h >> 11) * 0x1.0p-53, w = static_cast<double>(Mix(h, 1) >> 11) * 0x1.0p-53;
+  const double z = 0.2 + 0.6 * u, phi = 2 * M_PI * (0.05 + 0.2 * w + 0.25 * (attempt % 4));
+  const double r = std::sqrt(1 - z * z);
+  const double sign = attempt % 2 ? -1.0 : 1.0;
+  return vec3{r * std::cos(phi), r * std::sin(phi), sign * z} * (attempt < 2 ? kNudge : kLastNudge);
+}
+
+Manifold ExactBoolean(const MeshData& a, const MeshData& b, OpType op) {
+  // Parts of one operand that meet in a point touch themselves, which CGAL can take for a
+  // crossing: those tries move them apart. Solids that touch only along an edge have no
+  // manifold union, and touching faces can look like a crossing too: moving the second
+  // operand makes them overlap or part. The first failure is the one reported.
+  const bool pinched = MeetsInAPoint(a) || MeetsInAPoint(b);
+  struct Try {
+    vec3 shift;
+    bool separate;
+  };
+  std::vector<Try> tries{{{0, 0, 0}, false}};
+  if (pinched) tries.push_back({{0, 0, 0}, true});
+  for (int k = 0; k < 3; ++k) tries.push_back({NudgeDirection(a, b, k), pinched});
+  std::string failure, declined;
+  MeshData crossing;  // the exact result, unmoved, whose rounding crosses itself
+  for (const Try& t : tries) {
+    CheckTimeLimit(OpName(op));
+    try {
+      Corefined r = ExactCorefine(a, b, op, t.shift, t.separate);
+      if (r.kind == Corefined::Done) return MakeManifold(std::move(r.mesh));
+      if (r.kind == Corefined::Failed) {
+        if (failure.empty()) failure = r.reason;
+        // A crossing that no separation can reach stays whatever the move.
+        if (!pinched) break;
+      } else {
+        if (declined.empty()) declined = r.reason;
+        if (crossing.tris.empty() && !r.mesh.tris.empty()) crossing = std::move(r.mesh);
+      }
+    } catch (const TimeLimitError&) {
+      throw;
+    } catch (const std::bad_alloc&) {
+      // A try of the same size would run out again.
+      throw KernelError(std::string(OpName(op)) + " needs more memory than there is");
+    } catch (const KernelError& e) {
+      if (failure.empty()) failure = e.what();
+    } catch (const std::exception& e) {
+      if (failure.empty()) failure = std::string(OpName(op)) + " failed: " + e.what();
+    }
+  }
+  // The solid exists and its doubles are off by rounding only: it is the answer, marked as
+  // crossing, so a later boolean that takes it as an operand resolves or refuses it.
+  if (!crossing.tris.empty()) return MakeManifold(std::move(crossing));
+  if (!failure.empty()) throw KernelError(failure);
+  if (!declined.empty()) throw KernelError(std::string(OpName(op)) + ": " + declined);
+  throw KernelError(std::string(OpName(op)) + " has no manifold result (solids touch along an edge)");
+}
+
+Manifold TwoOperands(const MeshData& a, const MeshData& b, OpType op) {
+  CheckTimeLimit(OpName(op));
+  if (!ForcedExactBooleans()) {
+    try {
+      Corefined r = InexactCorefine(a, b, op);
+      if (r.kind == Corefined::Done) return MakeManifold(std::move(r.mesh));
+    } catch (const std::bad_alloc&) {
+      throw KernelError(std::string(OpName(op)) + " needs more memory than there is");
+    }
+  }
+  return ExactBoolean(a, b, op);
+}
+
+// A balanced tree keeps every operand's share of the work logarithmic.
+Manifold Tree(std::vector<Manifold> parts, OpType op) {
+  if (parts.empty()) return Manifold();
+  while (parts.size() > 1) {
+    std::vector<Manifold> next;
+    next.reserve((parts.size() + 1) / 2);
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) next.push_back(parts[i].Boolean(parts[i + 1], op));
+    if (parts.size() % 2) next.push_back(parts.back());
+    parts.swap(next);
+  }
+  return parts.front();
+}
+
+// Solids whose boxes do not overlap go into one group and are simply put side by side;
+// the groups are united in a balanced tree, on the prism path when all are prisms.
+Manifold UniteGroups(const std::vector<Manifold>& solids) {
+  struct Group {
+    std::vector<Manifold> parts;
+    std::vector<Box> boxes;
+  };
+  std::vector<Group> groups;
+  for (const Manifold& s : solids) {
+    if (s.IsEmpty()) continue;
+    const Box box = s.BoundingBox();
+    Group* home = nullptr;
+    for (Group& g : groups) {
+      bool free = true;
+      for (const Box& b : g.boxes)
+        if (b.Overlaps(box)) {
+          free = false;
+          break;
+        }
+      if (free) {
+        home = &g;
+        break;
+      }
+    }
+    if (!home) {
+      groups.emplace_back();
+      home = &groups.back();
+    }
+    home->parts.push_back(s);
+    home->boxes.push_back(box);
+  }
+  if (groups.size() > 1) {
+    // The tree below unites the groups in this order, so it is also the cap priority.
+    std::vector<const MeshData*> ordered;
+    for (const Group& g : groups)
+      for (const Manifold& m : g.parts) ordered.push_back(m.Data().get());
+    Manifold prism;
+    if (PrismBoolean(ordered, OpType::Add, &prism)) return prism;
+  }
+  std::vector<Manifold> merged;
+  merged.reserve(groups.size());
+  for (const Group& g : groups) {
+    if (g.parts.size() == 1) {
+      merged.push_back(g.parts.front());
+      continue;
+    }
+    std::vector<std::shared_ptr<const MeshData>> meshes;
+    for (const Manifold& m : g.parts) meshes.push_back(m.Data());
+    merged.push_back(ConcatenateParts(meshes));
+  }
+  return Tree(std::move(merged), OpType::Add);
+}
+
+// The result, remembering the placed copies whose union it is.
+Manifold WithPlacements(const Manifold& r, std::vector<Placement> placements) {
+  if (r.IsEmpty() || placements.size() > kMaxPlacements) return r;
+  MeshData m(*r.Data(), ExactCopy::Drop);
+  m.checked = r.Data()->checked;  // the same doubles
+  m.placements = std::move(placements);
+  return MakeManifold(std::move(m));
+}
+
+Manifold Resolved(const Manifold& m, bool check);
+
+Manifold Union(const std::vector<Manifold>& solids) {
+  std::vector<Manifold> live;
+  for (const Manifold& s : solids)
+    if (!s.IsEmpty()) live.push_back(s);
+  if (live.empty()) return Manifold();
+  if (live.size() == 1) return live.front();
+  for (Manifold& m : live) m = Resolved(m, false);
+  // Every operand as the placed copies it is made of; copies that coincide add nothing.
+  std::vector<Placement> all;
+  std::vector<size_t> owner;
+  for (size_t k = 0; k < live.size(); ++k) {
+    const std::vector<Placement> ps = PlacementsOf(live[k].Data());
+    all.insert(all.end(), ps.begin(), ps.end());
+    owner.insert(owner.end(), ps.size(), k);
+    if (all.size() > kMaxPlacements) return UniteGroups(live);
+  }
+  const std::vector<size_t> first = FirstEqual(all);
+  std::vector<Placement> distinct;
+  for (size_t i = 0; i < all.size(); ++i)
+    if (first[i] == i) distinct.push_back(all[i]);
+  if (distinct.size() == all.size()) return WithPlacements(UniteGroups(live), std::move(all));
+  // An operand that holds every distinct copy is the union.
+  std::vector<std::vector<char>> holds(live.size(), std::vector<char>(all.size(), 0));
+  std::vector<size_t> held(live.size(), 0);
+  for (size_t i = 0; i < all.size(); ++i) {
+    char& h = holds[owner[i]][first[i]];
+    if (!h) h = 1, ++held[owner[i]];
+  }
+  for (size_t k = 0; k < live.size(); ++k)
+    if (held[k] == distinct.size()) return live[k];
+  std::vector<Manifold> copies;
+  copies.reserve(distinct.size());
+  for (const Placement& p : distinct) copies.push_back(Placed(p));
+  return WithPlacements(UniteGroups(copies), std::move(distinct));
+}
+
+// The connected parts of a mesh, each as a solid of its own. Copies of one position are
+// joined within a part, so parts that were kept apart only by their vertex numbers meet.
+std::vector<Manifold> Components(const MeshData& d) {
+  std::vector<uint32_t> parent(d.verts.size());
+  for (uint32_t i = 0; i < parent.size(); ++i) parent[i] = i;
+  auto find = [&](uint32_t v) {
+    while (parent[v] != v) v = parent[v] = parent[parent[v]];
+    return v;
+  };
+  for (const auto& t : d.tris) parent[find(t[1])] = find(t[0]), parent[find(t[2])] = find(t[0]);
+  std::vector<int> partOf(d.verts.size(), -1);
+  std::vector<MeshData> parts;
+  for (size_t f = 0; f < d.tris.size(); ++f) {
+    const uint32_t root = find(d.tris[f][0]);
+    if (partOf[root] < 0) {
+      partOf[root] = static_cast<int>(parts.size());
+      parts.emplace_back();
+      parts.back().numProp = d.numProp;
+    }
+    MeshData& p = parts[partOf[root]];
+    for (uint32_t v : d.tris[f]) p.verts.push_back(d.verts[v]);
+    const uint32_t n = static_cast<uint32_t>(p.verts.size());
+    p.tris.push_back({n - 3, n - 2, n - 1});
+    for (int k = 0; k < d.numProp; ++k) p.faceProps.push_back(d.faceProps[f * d.numProp + k]);
+  }
+  std::vector<Manifold> out;
+  for (MeshData& p : parts) {
+    WeldCloseVertices(p, 0);
+    out.push_back(MakeManifold(std::move(p)));
+  }
+  return out;
+}
+
+// An operand whose doubles cross themselves counts as the region it encloses where that
+// region can be had from clean pieces: a union of placed copies (moving or turning the
+// united doubles rounded them into a crossing) is rebuilt from its copies, each placed
+// afresh; parts that overlap each other, each clean and outward, are united. Otherwise the
+// operand stays as it is, and the boolean refuses it.
+// `check` false looks only at operands whose verdict is known already: unions of solids
+// apart would otherwise check every operand that never meets another.
+Manifold Resolved(const Manifold& m, bool check = true) {
+  if (m.IsEmpty() || (!check && m.Data()->checked == 0 && m.Data()->placements.size() < 2)) return m;
+  // An operand that cannot even be checked is left for the boolean to refuse with its reason.
+  try {
+    if (CheckOperand(*m.Data()) != 2) return m;
+    std::vector<Manifold> pieces;
+    if (m.Data()->placements.size() >= 2) {
+      for (const Placement& p : m.Data()->placements) pieces.push_back(Placed(p));
+    } else {
+      pieces = Components(*m.Data());
+      if (pieces.size() < 2) return m;
+      for (const Manifold& p : pieces)
+        if (p.IsEmpty() || !IsClosedOriented(p.Data()->tris) || !(p.Volume() > 0) ||
+            (CheckOperand(*p.Data()) != 1 && !(MeetsInAPoint(*p.Data()) && !SeparatedCrosses(*p.Data()))))
+          return m;
+    }
+    const Manifold r = Union(pieces);
+    return !r.IsEmpty() && (CheckOperand(*r.Data()) == 1 || (MeetsInAPoint(*r.Data()) && !SeparatedCrosses(*r.Data()))) ? r : m;
+  } catch (const TimeLimitError&) {
+    throw;
+  } catch (const KernelError&) {
+    return m;
+  }
+}
+
+}  // namespace
+
+void Manifold::SetExactBooleans(bool on) { ForcedExactBooleans() = on; }
+bool Manifold::ExactBooleans() { return ForcedExactBooleans(); }
+
+Manifold Manifold::Boolean(const Manifold& other, OpType op) const {
+  const bool ea = IsEmpty(), eb = other.IsEmpty();
+  switch (op) {
+    case OpType::Add:
+      if (ea) return eb ? Manifold() : other;
+      if (eb) return *this;
+      break;
+    case OpType::Subtract:
+      if (ea) return Manifold();
+      if (eb) return *this;
+      break;
+    case OpType::Intersect:
+      if (ea || eb) return Manifold();
+      break;
+  }
+  if (!BoundingBox().Overlaps(other.BoundingBox())) {
+    if (op == OpType::Add) return ConcatenateParts({data_, other.data_});
+    if (op == OpType::Subtract) return *this;
+    return Manifold();
+  }
+  Manifold prism;
+  if (PrismBoolean({data_.get(), other.data_.get()}, op, &prism)) return prism;
+  const Manifold a = Resolved(*this), b = Resolved(other);
+  return TwoOperands(*a.data_, *b.data_, op);
+}
+
+Manifold Manifold::BatchBoolean(const std::vector<Manifold>& solids, OpType op) {
+  if (solids.empty()) return Manifold();
+  if (op == OpType::Subtract) {
+    const Box base = solids.front().BoundingBox();
+    std::vector<Manifold> cutters;
+    for (size_t i = 1; i < solids.size(); ++i)
+      if (solids[i].BoundingBox().Overlaps(base)) cutters.push_back(solids[i]);
+    return solids.front().Boolean(BatchBoolean(cutters, OpType::Add), OpType::Subtract);
+  }
+  if (op == OpType::Intersect) {
+    for (const Manifold& s : solids)
+      if (s.IsEmpty()) return Manifold();
+    return Tree(solids, op);
+  }
+  return Union(solids);
+}
+
+}  // namespace kernel

@@ -1,0 +1,43 @@
+// The stages of one boolean, as the plan (kernel/boolean_plan.cpp) calls them. Kernel-
+// internal and free of CGAL, so that only kernel/corefine.cpp pays for its headers.
+//
+// corefine.cpp: two operands' doubles in, checked doubles out. Done holds the result,
+// closed, outward and free of self-intersections (parts that meet in a single point
+// aside, which the result's verdict records). Declined means no manifold result of these
+// doubles, so the plan may move an operand and try again; where the exact result was
+// declined only because rounding it to doubles made it cross itself, the mesh holds those
+// doubles, marked as crossing. Failed carries the reason no try can mend. Exact
+// constructions never leave a call.
+#pragma once
+
+#include <string>
+
+#include "kernel/mesh_data.h"
+
+namespace kernel {
+
+struct Corefined {
+  enum Kind { Done, Declined, Failed } kind;
+  MeshData mesh;
+  std::string reason;  // why it was declined or failed, when known
+};
+
+// The inexact-constructions path: Done, or Declined whenever anything is doubtful.
+Corefined InexactCorefine(const MeshData& a, const MeshData& b, OpType op);
+// The exact-constructions path, the second operand moved by `shift`; `separate` moves apart
+// the parts of an operand that meet in one point (by at most 1e-6 mm each).
+Corefined ExactCorefine(const MeshData& a, const MeshData& b, OpType op, vec3 shift, bool separate);
+
+// The verdict on exactly these doubles, found once and cached: 1 clean, 2 self-intersecting.
+int CheckOperand(const MeshData& d);
+// Whether the doubles still cross once parts meeting in a point are moved apart.
+bool SeparatedCrosses(const MeshData& d);
+// Parts of the surface meet in one point: at one position, or at one shared vertex.
+bool MeetsInAPoint(const MeshData& d);
+
+// "3D union" and so on, for messages.
+const char* OpName(OpType op);
+// The switch behind Manifold::SetExactBooleans.
+bool& ForcedExactBooleans();
+
+}  // namespace kernel

@@ -1,0 +1,641 @@
+// Corefinement of two operands, the only translation unit that includes CGAL's mesh
+// booleans. Checked doubles come in and checked doubles go out: the inexact-constructions
+// kernel corefines first and its result is kept when exact predicates find it closed,
+// outward and free of self-intersections; otherwise the plan calls the exact path, whose
+// result is rounded and checked the same way. Exact constructions are made and dropped
+// inside one call, so no boolean inherits the constructions of an earlier one.
+// Sections: operand meshes and checks; flat-vertex removal; rounding; the two paths.
+#ifndef CGAL_HAS_NO_THREADS
+#define CGAL_HAS_NO_THREADS 1  // the kernel runs on one thread (kernel/manifold.h)
+#endif
+#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/bbox.h>
+#include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Polygon_mesh_processing/manifoldness.h>
+#include <CGAL/Polygon_mesh_processing/orientation.h>
+#include <CGAL/Polygon_mesh_processing/self_intersections.h>
+#include <CGAL/Polygon_mesh_processing/triangulate_faces.h>
+#include <CGAL/Surface_mesh.h>
+#include <CGAL/boost/graph/Euler_operations.h>
+#include <CGAL/boost/graph/helpers.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <unordered_map>
+
+#include "kernel/boolean_stages.h"
+#include "kernel/manifold.h"
+#include "kernel/mesh_data.h"
+#include "kernel/mesh_topology.h"
+
+namespace kernel {
+
+namespace {
+
+namespace PMP = CGAL::Polygon_mesh_processing;
+using Fast = CGAL::Exact_predicates_inexact_constructions_kernel;
+using Exact = CGAL::Exact_predicates_exact_constructions_kernel;
+template <class K>
+using MeshOf = CGAL::Surface_mesh<typename K::Point_3>;
+using Face = CGAL::SM_Face_index;
+using Vertex = CGAL::SM_Vertex_index;
+using Halfedge = CGAL::SM_Halfedge_index;
+
+// Every face remembers the source face it came from: indices below the first operand's
+// face count are its faces, the next range the second operand's.
+constexpr size_t kNoOrigin = SIZE_MAX;
+
+template <class Mesh>
+auto Origins(Mesh& m) {
+  return m.template add_property_map<Face, size_t>("f:origin", kNoOrigin).first;
+}
+template <class Mesh>
+size_t OriginOf(const Mesh& m, Face f) {
+  auto pm = m.template property_map<Face, size_t>("f:origin");
+  return pm.second ? pm.first[f] : kNoOrigin;
+}
+
+// Carries the source face through splits and copies; colours are constant per source
+// face, so this is exact. CGAL copies visitors, hence the shared slot. Its progress calls
+// also end a corefinement that runs past the request's time limit.
+template <class Mesh>
+struct OriginVisitor : PMP::Corefinement::Default_visitor<Mesh> {
+  size_t* splitting;
+  const char* what;
+  OriginVisitor(size_t* slot, const char* w) : splitting(slot), what(w) {}
+  void before_subface_creations(Face f, Mesh& m) { *splitting = OriginOf(m, f); }
+  void after_subface_created(Face f, Mesh& m) { Origins(m)[f] = *splitting; }
+  void after_face_copy(Face src, const Mesh& ms, Face tgt, Mesh& mt) { Origins(mt)[tgt] = OriginOf(ms, src); }
+  void progress_filtering_intersections(double) const { CheckTimeLimit(what); }
+  void edge_face_intersections_step() const { CheckTimeLimit(what); }
+  void intersection_of_coplanar_faces_step() const { CheckTimeLimit(what); }
+};
+
+bool& ForcedExact() {
+  static bool forced = [] {
+    const char* e = std::getenv("VEXA_EXACT_BOOLEANS");
+    return e && *e && std::string(e) != "0";
+  }();
+  return forced;
+}
+
+// What an operand's faces look like, numbered as its corefinement mesh numbers them.
+struct Look {
+  size_t numFaces;
+  int numProp;
+  const std::vector<double>* faceProps;
+};
+
+Look LookOf(const MeshData& d) { return {d.tris.size(), d.numProp, &d.faceProps}; }
+
+// Writes the channels of the source face `origin` (numbered across both operands) to `out`;
+// faces of an operand with fewer channels, or of no operand, keep the zeros in `out`.
+void CopyChannels(size_t origin, const Look& a, const Look& b, double* out) {
+  const Look* src = nullptr;
+  size_t sf = 0;
+  if (origin < a.numFaces) src = &a, sf = origin;
+  else if (origin != kNoOrigin && origin - a.numFaces < b.numFaces) src = &b, sf = origin - a.numFaces;
+  if (!src) return;
+  for (int c = 0; c < src->numProp; ++c) out[c] = (*src->faceProps)[sf * src->numProp + c];
+}
+
+double SignedVolume(const MeshData& d) {
+  if (d.tris.empty()) return 0;
+  const vec3 o = d.verts[d.tris[0][0]];
+  double sum = 0;
+  for (const auto& t : d.tris) {
+    const vec3 a = d.verts[t[0]] - o, b = d.verts[t[1]] - o, c = d.verts[t[2]] - o;
+    sum += a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x);
+  }
+  return sum / 6.0;
+}
+
+// `flip` builds every face turned round: an inside-out operand then bounds its volume.
+template <class Mesh>
+bool BuildMesh(const MeshData& d, size_t originBase, vec3 shift, bool flip, Mesh& out) {
+  using Point = typename Mesh::Point;
+  out.reserve(static_cast<typename Mesh::size_type>(d.verts.size()),
+              static_cast<typename Mesh::size_type>(d.tris.size() * 3 / 2),
+              static_cast<typename Mesh::size_type>(d.tris.size()));
+  std::vector<Vertex> vs;
+  vs.reserve(d.verts.size());
+  for (const vec3& p : d.verts) vs.push_back(out.add_vertex(Point(p.x + shift.x, p.y + shift.y, p.z + shift.z)));
+  auto origin = Origins(out);
+  for (size_t f = 0; f < d.tris.size(); ++f) {
+    const auto& t = d.tris[f];
+    Face face = flip ? out.add_face(vs[t[0]], vs[t[2]], vs[t[1]]) : out.add_face(vs[t[0]], vs[t[1]], vs[t[2]]);
+    if (face == Mesh::null_face()) return false;
+    origin[face] = originBase + f;
+  }
+  return true;
+}
+
+struct VecHash {
+  size_t operator()(const vec3& v) const {
+    std::hash<double> h;
+    return h(v.x) * 73856093u ^ h(v.y) * 19349663u ^ h(v.z) * 83492791u;
+  }
+};
+
+bool HasCoincidentVertices(const std::vector<vec3>& verts) {
+  std::unordered_map<vec3, uint32_t, VecHash> seen;
+  seen.reserve(verts.size());
+  for (uint32_t i = 0; i < verts.size(); ++i)
+    if (!seen.emplace(verts[i], i).second) return true;
+  return false;
+}
+
+// Two vertices at one position (parts that meet in a point, split apart so that the mesh
+// stays a halfedge mesh) make the surface touch itself, which CGAL takes for a
+// self-intersection. Every copy after the first moves a step of at most 1e-6 mm towards
+// the middle of its own fan, so the parts no longer touch.
+void SeparateCoincidentVertices(MeshData& d) {
+  std::unordered_map<vec3, uint32_t, VecHash> seen;
+  std::vector<char> moves(d.verts.size(), 0);
+  for (uint32_t i = 0; i < d.verts.size(); ++i)
+    if (!seen.emplace(d.verts[i], i).second) moves[i] = 1;
+  std::vector<vec3> sum(d.verts.size());
+  std::vector<double> shortest(d.verts.size(), INFINITY);
+  std::vector<int> count(d.verts.size(), 0);
+  for (const Tri& t : d.tris)
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t v = t[k];
+      if (!moves[v]) continue;
+      for (int j = 1; j < 3; ++j) {
+        const vec3 q = d.verts[t[(k + j) % 3]], e = q - d.verts[v];
+        sum[v] = sum[v] + q;
+        ++count[v];
+        shortest[v] = std::fmin(shortest[v], std::sqrt(e.x * e.x + e.y * e.y + e.z * e.z));
+      }
+    }
+  for (uint32_t v = 0; v < d.verts.size(); ++v) {
+    if (!moves[v] || count[v] == 0) continue;
+    const vec3 dir = sum[v] * (1.0 / count[v]) - d.verts[v];
+    const double len = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+    if (!(len > 0)) continue;
+    const double step = std::fmin(1e-6, 1e-3 * shortest[v]);
+    d.verts[v] = d.verts[v] + dir * (step / len);
+  }
+}
+
+}  // namespace
+
+bool MeetsInAPoint(const MeshData& d) {
+  if (HasCoincidentVertices(d.verts)) return true;
+  if (!IsClosedOriented(d.tris)) return false;
+  MeshData copy(d, ExactCopy::Drop);
+  SplitPinchedVertices(copy);
+  return copy.verts.size() != d.verts.size();
+}
+
+namespace {
+
+// The doubles of an operand as a halfedge mesh, outward. `separate` moves apart the parts
+// that meet in one point.
+template <class Mesh>
+void DoublesToMesh(const MeshData& d, size_t originBase, vec3 shift, Mesh& out, bool separate = false) {
+  if (!AllFinite(d.verts)) throw KernelError("boolean operand has a vertex that is not a finite number");
+  const bool flip = SignedVolume(d) < 0;
+  if (!(separate && HasCoincidentVertices(d.verts)) && BuildMesh(d, originBase, shift, flip, out)) {
+    if (!CGAL::is_closed(out)) throw KernelError("boolean operand is not closed");
+    return;
+  }
+  // Parts meeting in one vertex: give each its own copy of it.
+  out.clear();
+  MeshData split(d, ExactCopy::Drop);
+  if (!IsClosedOriented(split.tris)) throw KernelError("boolean operand is not a valid closed triangle mesh");
+  SplitPinchedVertices(split);
+  if (separate) SeparateCoincidentVertices(split);
+  if (!BuildMesh(split, originBase, shift, flip, out))
+    throw KernelError("boolean operand is not a valid closed triangle mesh");
+  if (!CGAL::is_closed(out)) throw KernelError("boolean operand is not closed");
+}
+
+// The verdict on exactly these doubles, cached with them. The test runs on an inexact copy:
+// same doubles, same exact predicates.
+int CheckDoubles(const MeshData& d, const MeshOf<Fast>& m) {
+  if (d.checked == 0) d.checked = PMP::does_self_intersect(m) ? 2 : 1;
+  return d.checked;
+}
+
+// Faces that carry the same channels (an uncoloured pair of operands: all faces).
+class SameLook {
+ public:
+  SameLook(const Look& a, const Look& b) : a_(a), b_(b), np_(std::max(a.numProp, b.numProp)) {}
+  bool operator()(size_t o1, size_t o2) const {
+    if (np_ == 0 || o1 == o2) return true;
+    for (int c = 0; c < np_; ++c)
+      if (Channel(o1, c) != Channel(o2, c)) return false;
+    return true;
+  }
+
+ private:
+  double Channel(size_t o, int c) const {
+    const size_t na = a_.numFaces;
+    if (o < na) return c < a_.numProp ? (*a_.faceProps)[o * a_.numProp + c] : 0.0;
+    if (o != kNoOrigin && o - na < b_.numFaces) return c < b_.numProp ? (*b_.faceProps)[(o - na) * b_.numProp + c] : 0.0;
+    return 0.0;
+  }
+  const Look a_;
+  const Look b_;
+  int np_;
+};
+
+template <class Mesh>
+struct FanVisitor : PMP::Triangulate_faces::Default_visitor<Mesh> {
+  using Map = decltype(Origins(std::declval<Mesh&>()));
+  Map origin;
+  size_t value;
+  FanVisitor(Map o, size_t v) : origin(o), value(v) {}
+  void after_subface_created(Face f) { origin[f] = value; }
+};
+
+vec3 Approx(const Fast::Point_3& p) { return {p.x(), p.y(), p.z()}; }
+vec3 Approx(const Exact::Point_3& p) {
+  return {CGAL::to_double(p.x()), CGAL::to_double(p.y()), CGAL::to_double(p.z())};
+}
+
+// A box that surely holds the point: the interval of each coordinate.
+struct PointBox {
+  double lo[3], hi[3];
+};
+template <class Point>
+PointBox BoxOf(const Point& p) {
+  PointBox b;
+  const auto x = CGAL::to_interval(p.x()), y = CGAL::to_interval(p.y()), z = CGAL::to_interval(p.z());
+  b.lo[0] = x.first, b.hi[0] = x.second, b.lo[1] = y.first, b.hi[1] = y.second, b.lo[2] = z.first,
+  b.hi[2] = z.second;
+  return b;
+}
+
+// Triangulates the planar face of `start` by cutting off ears. Validity rests on exact
+// orientation tests of the face's own points (`side` is the orientation of a triangle that
+// faces the right way), so no point has to be constructed; among the valid ears the best
+// shaped is cut first. Leaves the face alone and returns false when it finds no ear.
+template <class Mesh, class Map>
+bool ClipEars(Mesh& m, Halfedge start, CGAL::Orientation side, Map origin, size_t o) {
+  using Point = typename Mesh::Point;
+  if (side == CGAL::COLLINEAR) return false;
+  std::vector<Halfedge> hs;  // hs[i] ends at polygon corner i
+  for (auto hc : CGAL::halfedges_around_face(start, m)) hs.push_back(hc);
+  const size_t n = hs.size();
+  if (n < 4) return n == 3;
+  std::vector<Point> pts;
+  std::vector<vec3> approx;
+  std::vector<PointBox> boxes;
+  for (auto hc : hs) {
+    pts.push_back(m.point(m.target(hc)));
+    approx.push_back(Approx(pts.back()));
+    boxes.push_back(BoxOf(pts.back()));
+  }
+  auto minAngleCos = [&](size_t a, size_t b, size_t c) {
+    // The largest cosine among the corners: smaller is better shaped.
+    auto cosAt = [&](size_t p, size_t q, size_t r) {
+      const vec3 u = approx[q] - approx[p], w = approx[r] - approx[p];
+      const double d = std::sqrt((u.x * u.x + u.y * u.y + u.z * u.z) * (w.x * w.x + w.y * w.y + w.z * w.z));
+      return d > 0 ? (u.x * w.x + u.y * w.y + u.z * w.z) / d : 1.0;
+    };
+    return std::max({cosAt(a, b, c), cosAt(b, c, a), cosAt(c, a, b)});
+  };
+  // A point whose box lies wholly outside the triangle's box is outside the closed triangle,
+  // so it is strictly outside one of its edges: the exact tests would say so too.
+  auto outsideBox = [&](size_t a, size_t b, size_t c, size_t q) {
+    for (int k = 0; k < 3; ++k) {
+      const double lo = std::min({boxes[a].lo[k], boxes[b].lo[k], boxes[c].lo[k]});
+      const double hi = std::max({boxes[a].hi[k], boxes[b].hi[k], boxes[c].hi[k]});
+      if (boxes[q].hi[k] < lo || boxes[q].lo[k] > hi) return true;
+    }
+    return false;
+  };
+  // Plan all cuts first so that a failure leaves the mesh untouched.
+  std::vector<size_t> cuts;  // corner whose ear is cut
+  std::vector<size_t> left(n);
+  for (size_t i = 0; i < n; ++i) left[i] = i;
+  while (left.size() > 3) {
+    const size_t r = left.size();
+    size_t best = SIZE_MAX;
+    double bestCos = 2;
+    for (size_t i = 0; i < r; ++i) {
+      const size_t a = left[(i + r - 1) % r], b = left[i], c = left[(i + 1) % r];
+      if (CGAL::coplanar_orientation(pts[a], pts[b], pts[c]) != side) continue;
+      bool empty = true;
+      for (size_t j = 0; j < r && empty; ++j) {
+        const size_t q = left[j];
+        if (q == a || q == b || q == c || outsideBox(a, b, c, q)) continue;
+        empty = CGAL::coplanar_orientation(pts[a], pts[b], pts[q]) == -side ||
+                CGAL::coplanar_orientation(pts[b], pts[c], pts[q]) == -side ||
+                CGAL::coplanar_orientation(pts[c], pts[a], pts[q]) == -side;
+      }
+      if (!empty) continue;
+      const double cs = minAngleCos(a, b, c);
+      if (cs < bestCos) bestCos = cs, best = i;
+    }
+    if (best == SIZE_MAX) return false;
+    cuts.push_back(left[best]);
+    left.erase(left.begin() + static_cast<std::ptrdiff_t>(best));
+  }
+  {
+    const size_t a = left[0], b = left[1], c = left[2];
+    if (CGAL::coplanar_orientation(pts[a], pts[b], pts[c]) != side) return false;
+  }
+  // Apply: cutting corner b joins its neighbours a and c; the new halfedge a->c stays on the
+  // rest of the face.
+  std::vector<size_t> prev(n), next(n);
+  for (size_t i = 0; i < n; ++i) prev[i] = (i + n - 1) % n, next[i] = (i + 1) % n;
+  std::vector<Halfedge> into(hs);  // current halfedge of the face ending at corner i
+  for (size_t b : cuts) {
+    const size_t a = prev[b], c = next[b];
+    const auto h3 = CGAL::Euler::split_face(into[a], into[c], m);
+    origin[m.face(h3)] = o;
+    origin[m.face(m.opposite(h3))] = o;
+    into[c] = h3;
+    next[a] = c;
+    prev[c] = a;
+  }
+  return true;
+}
+
+// Corefinement keeps every point where two coplanar faces' edges crossed, and repeated
+// booleans on flat parts (copies of one part side by side) pile them up. A vertex whose
+// faces all lie in one plane, facing the same way and looking the same, is taken out and
+// its fan retriangulated; the surface does not move. Every decision is an exact predicate.
+template <class Mesh>
+void RemoveFlatVertices(Mesh& m, const SameLook& same) {
+  using Point = typename Mesh::Point;
+  auto origin = Origins(m);
+  std::vector<Vertex> link;
+  std::vector<Face> fan;
+  std::vector<Vertex> todo(m.vertices().begin(), m.vertices().end());
+  for (Vertex v : todo) {
+    if (m.is_removed(v)) continue;
+    const auto h = m.halfedge(v);
+    if (h == Mesh::null_halfedge()) continue;
+    link.clear();
+    fan.clear();
+    bool ok = true;
+    for (auto hc : CGAL::halfedges_around_target(h, m)) {
+      const Face f = m.face(hc);
+      if (f == Mesh::null_face() || m.degree(f) != 3) {
+        ok = false;
+        break;
+      }
+      fan.push_back(f);
+      link.push_back(m.source(hc));
+    }
+    if (!ok || fan.size() < 3) continue;
+    const size_t o0 = origin[fan[0]];
+    for (Face f : fan)
+      if (!same(o0, origin[f])) ok = false;
+    if (!ok) continue;
+    std::vector<Vertex> sorted = link;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) continue;
+
+    // Cheap rejection on the approximations before the exact tests.
+    const Point pv = m.point(v);  // a copy: the vertex may be removed below
+    const vec3 av = Approx(pv);
+    const size_t k = link.size();
+    std::vector<vec3> normals(k);
+    for (size_t i = 0; i < k && ok; ++i) {
+      // The fan's faces are (v, link[i+1], link[i]) around the target.
+      const vec3 u = Approx(m.point(link[(i + 1) % k])) - av, w = Approx(m.point(link[i])) - av;
+      const vec3 n{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
+      const double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+      if (!(len > 0)) ok = false;
+      else normals[i] = n * (1 / len);
+    }
+    if (!ok) continue;
+    for (size_t i = 0; i < k && ok; ++i) {
+      const vec3 &p = normals[i], &q = normals[(i + 1) % k];
+      ok = p.x * q.x + p.y * q.y + p.z * q.z >= 0.999999;
+    }
+    if (!ok) continue;
+    const Point p1 = m.point(link[0]), p2 = m.point(link[1]);
+    if (CGAL::collinear(pv, p1, p2)) continue;
+    for (size_t i = 2; i < k && ok; ++i) ok = CGAL::coplanar(pv, p1, p2, m.point(link[i]));
+    if (!ok) continue;
+    // In one plane, every fan face turns the same way as the first.
+    const CGAL::Orientation side = CGAL::coplanar_orientation(pv, p2, p1);
+    for (size_t i = 1; i < k && ok; ++i)
+      ok = CGAL::coplanar_orientation(pv, m.point(link[(i + 1) % k]), m.point(link[i])) == side;
+    if (!ok) continue;
+
+    const auto border = CGAL::Euler::remove_center_vertex(h, m);
+    const Face merged = m.face(border);
+    origin[merged] = o0;
+    if (ClipEars(m, border, side, origin, o0)) continue;
+    if (!PMP::triangulate_face(merged, m, PMP::parameters::visitor(FanVisitor<Mesh>(origin, o0)))) {
+      // Put the vertex back as it was.
+      const auto hv = CGAL::Euler::add_center_vertex(border, m);
+      m.point(m.target(hv)) = pv;
+      for (auto hc : CGAL::halfedges_around_target(hv, m)) origin[m.face(hc)] = o0;
+    }
+  }
+}
+
+double ToDouble(double x, bool*) { return x; }
+double ToDouble(const Exact::FT& x, bool* rounded) {
+  const auto& app = x.approx();
+  if (app.inf() == app.sup()) return app.inf();
+  *rounded = true;
+  CGAL::exact(x);
+  return CGAL::to_double(x.approx());
+}
+
+// Rounds the result to doubles. Points that round to the same position are joined, unless
+// that breaks the surface; then every exact vertex keeps its own.
+template <class Mesh>
+MeshData FromMesh(const Mesh& m, const Look& a, const Look& b, bool* rounded) {
+  std::vector<vec3> exactVerts;
+  std::unordered_map<Vertex, uint32_t> idOf;
+  idOf.reserve(m.number_of_vertices());
+  for (Vertex v : m.vertices()) {
+    const auto& p = m.point(v);
+    idOf.emplace(v, static_cast<uint32_t>(exactVerts.size()));
+    exactVerts.push_back({ToDouble(p.x(), rounded), ToDouble(p.y(), rounded), ToDouble(p.z(), rounded)});
+  }
+
+  MeshData out;
+  out.numProp = std::max(a.numProp, b.numProp);
+  std::vector<Tri> tris;
+  std::vector<size_t> origins;
+  tris.reserve(m.number_of_faces());
+  for (Face f : m.faces()) {
+    Tri t;
+    int k = 0;
+    for (Vertex v : CGAL::vertices_around_face(m.halfedge(f), m)) {
+      if (k < 3) t[k] = idOf.at(v);
+      ++k;
+    }
+    if (k != 3) throw KernelError("boolean produced a face that is not a triangle");
+    tris.push_back(t);
+    origins.push_back(OriginOf(m, f));
+  }
+
+  std::unordered_map<vec3, uint32_t, VecHash> byPos;
+  std::vector<uint32_t> joined(exactVerts.size());
+  for (uint32_t i = 0; i < exactVerts.size(); ++i) joined[i] = byPos.emplace(exactVerts[i], i).first->second;
+  std::vector<Tri> merged;
+  std::vector<size_t> mergedOrigins;
+  bool changed = false;
+  for (size_t f = 0; f < tris.size(); ++f) {
+    Tri t{joined[tris[f][0]], joined[tris[f][1]], joined[tris[f][2]]};
+    if (t != tris[f]) changed = true;
+    if (t[0] == t[1] || t[1] == t[2] || t[2] == t[0]) continue;
+    merged.push_back(t);
+    mergedOrigins.push_back(origins[f]);
+  }
+  if (changed && !merged.empty() && IsClosedOriented(merged)) {
+    tris.swap(merged);
+    origins.swap(mergedOrigins);
+  }
+
+  out.verts = std::move(exactVerts);
+  out.tris = std::move(tris);
+  if (out.numProp > 0) {
+    out.faceProps.assign(out.tris.size() * out.numProp, 0.0);
+    for (size_t f = 0; f < out.tris.size(); ++f) CopyChannels(origins[f], a, b, &out.faceProps[f * out.numProp]);
+  }
+  CompactVertices(out);
+  if (!out.tris.empty() && IsClosedOriented(out.tris)) {
+    if (*rounded) {
+      // Rounding can flatten a sliver into a zero-area triangle, which the next boolean
+      // would take for a self-intersection.
+      using P = Fast::Point_3;
+      auto pt = [](const vec3& v) { return P(v.x, v.y, v.z); };
+      FlipCaps(
+          out, [&](const vec3& a, const vec3& b, const vec3& c) { return CGAL::collinear(pt(a), pt(b), pt(c)); },
+          [&](const vec3& a, const vec3& m, const vec3& b) {
+            return CGAL::collinear_are_strictly_ordered_along_line(pt(a), pt(m), pt(b));
+          });
+    }
+    SplitPinchedVertices(out);
+  }
+  return out;
+}
+
+template <class Mesh, class NP>
+bool Corefine(Mesh& A, Mesh& B, OpType op, const NP& np) {
+  auto none = PMP::parameters::default_values();
+  switch (op) {
+    case OpType::Add: return PMP::corefine_and_compute_union(A, B, A, np, none, none);
+    case OpType::Subtract: return PMP::corefine_and_compute_difference(A, B, A, np, none, none);
+    case OpType::Intersect: return PMP::corefine_and_compute_intersection(A, B, A, np, none, none);
+  }
+  return false;
+}
+
+// The corefined mesh as checked doubles. Parts that meet in one vertex get a copy each
+// first, so that removing a flat vertex never takes one that another fan still uses.
+// Declined when the doubles are not a closed, outward surface free of self-intersections;
+// doubles whose only contacts are parts meeting in a point are kept, marked as touching.
+template <class Mesh>
+Corefined Finish(Mesh& A, const Look& la, const Look& lb) {
+  PMP::duplicate_non_manifold_vertices(A);
+  RemoveFlatVertices(A, SameLook(la, lb));
+  bool rounded = false;
+  MeshData r = FromMesh(A, la, lb, &rounded);
+  if (r.tris.empty()) return {Corefined::Done, std::move(r), ""};
+  if (!IsClosedOriented(r.tris)) return {Corefined::Declined, {}, "boolean result could not be rounded to a closed surface"};
+  if (!(SignedVolume(r) > 0)) return {Corefined::Declined, {}, "boolean result is inside out"};
+  auto clean = [](const MeshData& d) { return CheckOperand(d) == 1 || (MeetsInAPoint(d) && !SeparatedCrosses(d)); };
+  if (clean(r)) return {Corefined::Done, std::move(r), ""};
+  if (rounded) {
+    // Rounding moved points that lay a hair apart onto crossing positions: join such points
+    // and keep the result only if it then passes every check.
+    double size = 1;
+    for (const vec3& v : r.verts) size = std::fmax(size, std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z))));
+    MeshData w(r, ExactCopy::Drop);
+    if (WeldCloseVertices(w, 1e-10 * size) > 0 && !w.tris.empty() && IsClosedOriented(w.tris)) {
+      SplitPinchedVertices(w);
+      if (SignedVolume(w) > 0 && clean(w)) return {Corefined::Done, std::move(w), ""};
+    }
+  }
+  // Kept beside the refusal, with its verdict: the plan may still take it (boolean_stages.h).
+  r.checked = 2;
+  return {Corefined::Declined, std::move(r), "boolean result crosses itself once rounded to doubles"};
+}
+
+}  // namespace
+
+const char* OpName(OpType op) {
+  switch (op) {
+    case OpType::Add: return "3D union";
+    case OpType::Subtract: return "3D difference";
+    case OpType::Intersect: return "3D intersection";
+  }
+  return "3D boolean";
+}
+
+bool& ForcedExactBooleans() { return ForcedExact(); }
+
+int CheckOperand(const MeshData& d) {
+  if (d.checked != 0) return d.checked;
+  MeshOf<Fast> m;
+  DoublesToMesh(d, 0, {0, 0, 0}, m);
+  return CheckDoubles(d, m);
+}
+
+bool SeparatedCrosses(const MeshData& d) {
+  MeshOf<Fast> m;
+  DoublesToMesh(d, 0, {0, 0, 0}, m, true);
+  return PMP::does_self_intersect(m);
+}
+
+Corefined InexactCorefine(const MeshData& a, const MeshData& b, OpType op) {
+  MeshOf<Fast> A, B;
+  DoublesToMesh(a, 0, {0, 0, 0}, A);
+  DoublesToMesh(b, a.tris.size(), {0, 0, 0}, B);
+  // Both operands' doubles are checked on these very meshes.
+  if (CheckDoubles(a, A) != 1 || CheckDoubles(b, B) != 1) return {Corefined::Declined, {}, ""};
+  size_t slot = kNoOrigin;
+  try {
+    const auto np = PMP::parameters::visitor(OriginVisitor<MeshOf<Fast>>(&slot, OpName(op))).throw_on_self_intersection(true);
+    if (!Corefine(A, B, op, np)) return {Corefined::Declined, {}, ""};
+    return Finish(A, LookOf(a), LookOf(b));
+  } catch (const TimeLimitError&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    // Inexact constructions can mislead the steps after the corefinement; the exact path
+    // decides instead.
+    return {Corefined::Declined, {}, ""};
+  }
+}
+
+Corefined ExactCorefine(const MeshData& a, const MeshData& b, OpType op, vec3 shift, bool separate) {
+  using Mesh = MeshOf<Exact>;
+  Mesh A, B;
+  const Look la = LookOf(a), lb = LookOf(b);
+  DoublesToMesh(a, 0, {0, 0, 0}, A, separate);
+  DoublesToMesh(b, la.numFaces, shift, B, separate);
+  // Corefinement of a mesh that crosses itself is undefined behaviour. Doubles built as they
+  // are carry their own verdict; moved or separated doubles are new points and are checked
+  // here. No mesh reaches the corefinement unchecked.
+  const bool moved = shift.x != 0 || shift.y != 0 || shift.z != 0;
+  auto crosses = [&](const MeshData& d, const Mesh& m, bool changed) {
+    return changed ? PMP::does_self_intersect(m) : CheckOperand(d) == 2;
+  };
+  if (crosses(a, A, separate) || crosses(b, B, separate || moved))
+    return {Corefined::Failed, {}, "boolean operand intersects itself and cannot be repaired"};
+  if (!CGAL::is_valid_polygon_mesh(A) || !CGAL::is_valid_polygon_mesh(B) || !CGAL::is_triangle_mesh(A) ||
+      !CGAL::is_triangle_mesh(B) || !CGAL::is_closed(A) || !CGAL::is_closed(B))
+    return {Corefined::Failed, {}, "boolean operand is not a valid closed triangle mesh"};
+  size_t slot = kNoOrigin;
+  try {
+    const auto np = PMP::parameters::visitor(OriginVisitor<Mesh>(&slot, OpName(op)));
+    if (!Corefine(A, B, op, np)) return {Corefined::Declined, {}, ""};
+  } catch (const PMP::Corefinement::Self_intersection_exception&) {
+    return {Corefined::Failed, {}, "boolean operand intersects itself"};
+  }
+  return Finish(A, la, lb);
+}
+
+}  // namespace kernel

@@ -1,0 +1,128 @@
+// Small everyday documents that once killed, stalled or refused the engine: each must build
+// a closed solid, and where the answer is known, the volume it should have.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "mesh_reply.h"
+#include "tool_runner.h"
+
+namespace clitest {
+namespace {
+
+using nlohmann::json;
+
+struct Everyday {
+  const char* name;
+  const char* doc;  // the document's objects
+  const char* vid;
+  int segments;
+  // The vid of an object of the same document whose volume the result must have, or empty.
+  const char* sameVolumeAs;
+};
+
+// p1 left visible beside the union b0 that holds it, and b1 uniting b0 with p1 again.
+constexpr const char* kOwnOperand =
+    R"([{"vid":"p0","type":"cylinder","rotate":{"z":7.5}},{"vid":"p1","type":"cylinder","rotate":{"x":30},"move":{"x":10}},)"
+    R"({"vid":"b0","type":"union","baseObjects":["p0","p1"]},{"vid":"b1","type":"union","baseObjects":["b0","p1"]}])";
+constexpr const char* kOwnOperandVisible =
+    R"([{"vid":"p0","type":"cylinder","rotate":{"z":7.5},"visible":false},{"vid":"p1","type":"cylinder","rotate":{"x":30},"move":{"x":10}},)"
+    R"({"vid":"b0","type":"union","baseObjects":["p0","p1"]}])";
+constexpr const char* kConeRing4 =
+    R"([{"vid":"p","type":"cone"},{"vid":"a","type":"radialArray","baseObjects":["p"],"grid":{"count":4,"radius":5}}])";
+constexpr const char* kConeRing6 =
+    R"([{"vid":"p","type":"cone"},{"vid":"a","type":"radialArray","baseObjects":["p"],"grid":{"count":6,"radius":5}}])";
+constexpr const char* kLyingConeStarInGrids =
+    R"([{"vid":"p","type":"cone","rotate":{"x":90}},{"vid":"r","type":"radialArray","baseObjects":["p"],"grid":{"count":5,"radius":0}},)"
+    R"({"vid":"g1","type":"hexagonalGrid","baseObjects":["r"],"grid":{"rows":1,"columns":3,"x":5}},)"
+    R"({"vid":"g2","type":"hexagonalGrid","baseObjects":["g1"],"grid":{"rows":3,"columns":3,"x":10}}])";
+constexpr const char* kTouchingTriangleGrids =
+    R"([{"vid":"p","type":"triangle","size":{"depth":2}},{"vid":"g1","type":"hexagonalGrid","baseObjects":["p"],"grid":{"columns":2}},)"
+    R"({"vid":"g2","type":"hexagonalGrid","baseObjects":["g1"],"grid":{"rows":2,"columns":2}}])";
+// Four levels of 2 x 2 grids of a triangle turned 7.5 degrees: later copies land exactly on
+// earlier ones.
+constexpr const char* kTurnedTriangleGrids4 =
+    R"([{"vid":"p","type":"triangle","size":{"depth":2},"rotate":{"z":7.5}},)"
+    R"({"vid":"g1","type":"hexagonalGrid","baseObjects":["p"],"grid":{"rows":2,"columns":2}},)"
+    R"({"vid":"g2","type":"hexagonalGrid","baseObjects":["g1"],"grid":{"rows":2,"columns":2}},)"
+    R"({"vid":"g3","type":"hexagonalGrid","baseObjects":["g2"],"grid":{"rows":2,"columns":2}},)"
+    R"({"vid":"g4","type":"hexagonalGrid","baseObjects":["g3"],"grid":{"rows":2,"columns":2}}])";
+constexpr const char* kSphereGrids3 =
+    R"([{"vid":"p","type":"sphere","size":{"diameter":12}},)"
+    R"({"vid":"g1","type":"hexagonalGrid","baseObjects":["p"],"grid":{"rows":2,"columns":2}},)"
+    R"({"vid":"g2","type":"hexagonalGrid","baseObjects":["g1"],"grid":{"rows":2,"columns":2}},)"
+    R"({"vid":"g3","type":"hexagonalGrid","baseObjects":["g2"],"grid":{"rows":2,"columns":2}}])";
+// A row of two turned cubes copied once more by its own spacing: the middle copies coincide,
+// so it is the row of three.
+constexpr const char* kGridOfItsOwnCopies =
+    R"([{"vid":"p","type":"cube","rotate":{"z":30}},{"vid":"g1","type":"rectangularGrid","baseObjects":["p"],"grid":{"rows":1,"columns":2,"x":5}},)"
+    R"({"vid":"g2","type":"rectangularGrid","baseObjects":["g1"],"grid":{"rows":1,"columns":2,"x":5}},)"
+    R"({"vid":"row","type":"rectangularGrid","baseObjects":["p"],"grid":{"rows":1,"columns":3,"x":5}}])";
+
+class EverydayDocuments : public ::testing::TestWithParam<Everyday> {};
+
+json Reply(const std::string& objects, const std::string& vid, int segments) {
+  const json doc = {{"objects", json::parse(objects)}};
+  const json req = {{"jsonStr", doc.dump()}, {"vid", vid}, {"segments", segments}};
+  const RunResult r = RunTool({"build"}, req.dump(), 60);
+  EXPECT_EQ(r.signal, 0) << vid;
+  EXPECT_EQ(r.exitCode, 0) << vid << ": " << r.err;
+  if (r.exitCode != 0) return json();
+  return json::parse(r.out);
+}
+
+TEST_P(EverydayDocuments, BuildClosedWithTheExpectedVolume) {
+  const Everyday& c = GetParam();
+  const json reply = Reply(c.doc, c.vid, c.segments);
+  ASSERT_TRUE(reply.is_object());
+  ASSERT_FALSE(reply.contains("empty"));
+  const DecodedMesh m = DecodeMeshReply(reply);
+  EXPECT_TRUE(m.IndicesValid());
+  EXPECT_TRUE(m.IsClosed());
+  EXPECT_GT(m.Volume(), 0);
+  if (*c.sameVolumeAs) {
+    const json other = Reply(c.doc, c.sameVolumeAs, c.segments);
+    ASSERT_TRUE(other.is_object());
+    const double want = DecodeMeshReply(other).Volume();
+    EXPECT_NEAR(m.Volume(), want, 1e-6 * want);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EverydayDocuments,
+    ::testing::Values(Everyday{"UnionHoldingItsOwnOperand48", kOwnOperand, "b1", 48, "b0"},
+                      Everyday{"UnionHoldingItsOwnOperand96", kOwnOperand, "b1", 96, "b0"},
+                      Everyday{"AllWithAnOperandLeftVisible", kOwnOperandVisible, "_all_", 96, "b0"},
+                      Everyday{"FourConesInARing16", kConeRing4, "a", 16, ""},
+                      Everyday{"FourConesInARing48", kConeRing4, "a", 48, ""},
+                      Everyday{"SixConesInARing16", kConeRing6, "a", 16, ""},
+                      Everyday{"SixConesInARing48", kConeRing6, "a", 48, ""},
+                      Everyday{"TriangleGridsTouchingAlongEdges", kTouchingTriangleGrids, "g2", 32, ""},
+                      Everyday{"TurnedTriangleGridsFourLevels", kTurnedTriangleGrids4, "g4", 96, ""},
+                      Everyday{"SphereGridsThreeLevels", kSphereGrids3, "g3", 48, ""},
+                      Everyday{"GridOfItsOwnCopies", kGridOfItsOwnCopies, "g2", 32, "row"}),
+    [](const ::testing::TestParamInfo<Everyday>& info) { return info.param.name; });
+
+// Once killed the tool; it must end cleanly, with a solid or a message.
+TEST(EverydayDocumentsClean, LyingConeStarInGridsOfGrids) {
+  const json doc = {{"objects", json::parse(kLyingConeStarInGrids)}};
+  const json req = {{"jsonStr", doc.dump()}, {"vid", "g2"}, {"segments", 32}};
+  const RunResult r = RunTool({"build"}, req.dump(), 60);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_TRUE(r.exitCode == 0 || (r.exitCode == 1 && !r.err.empty() && r.out.empty())) << r.err;
+}
+
+// Through 3MF as well: the union that holds its own operand at the finest segment count.
+TEST(EverydayDocumentsXml, UnionHoldingItsOwnOperand) {
+  const json doc = {{"objects", json::parse(kOwnOperand)}};
+  const json req = {{"jsonStr", doc.dump()}, {"vid", "b1"}, {"segments", 192}};
+  const RunResult r = RunTool({"build_xml"}, req.dump(), 60);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+}  // namespace
+}  // namespace clitest
