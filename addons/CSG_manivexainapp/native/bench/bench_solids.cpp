@@ -28,7 +28,7 @@ json Grey(int w, int h, unsigned seed) {
 
 // A w x h plate on a rectangle with `holes` threaded M3 holes in rows, chamfered outside
 // and at the holes.
-json PlateDocument(double w, double h, int holes) {
+json PlateDocument(double w, double h, int holes, double holeChamfer = 0.3) {
   json objects = {{{"vid", "outline"}, {"type", "rectangle"}, {"size", {{"x", w}, {"y", h}}}}};
   json cuts = json::array();
   const int perRow = 5;
@@ -43,7 +43,7 @@ json PlateDocument(double w, double h, int holes) {
   objects.push_back({{"vid", "plate"},
                      {"type", "plate"},
                      {"outershell", "outline"},
-                     {"size", {{"depth", 3}, {"faseTopOuter", 1}, {"faseTopInner", 0.3}}},
+                     {"size", {{"depth", 3}, {"faseTopOuter", 1}, {"faseTopInner", holeChamfer}}},
                      {"innercuts", cuts}});
   return {{"objects", objects}};
 }
@@ -58,7 +58,10 @@ int main() {
   Run("plate 100 x 60, 4 threaded M3 holes, chamfers, 64 seg", PlateDocument(100, 60, 4),
       "plate", 64, 3);
   Run("plate 100 x 60, 20 threaded M3 holes, chamfers, 64 seg", PlateDocument(100, 60, 20),
-      "plate", 64, 1);
+      "plate", 64, 3);
+  // The same holes without their countersinks: the screws' share of the row above.
+  Run("plate 100 x 60, 20 threaded M3 holes, no hole chamfer", PlateDocument(100, 60, 20, 0),
+      "plate", 64, 3);
   // A concave outline of round arcs: the chamfers come from its straight skeleton.
   Run("plate on a 5-circle cloud, both chamfers, 64 seg",
       {{"objects",
