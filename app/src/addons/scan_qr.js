@@ -195,35 +195,12 @@
     return scan;
   };
 
-  // The next dropdown that the import menu opens gets the scan entry.
-  function hookImportMenu() {
-    var previous = M.importMenu;
-    M.importMenu = function (element) {
-      var UI = V.ui;
-      var dropdown = UI.dropdown;
-      UI.dropdown = function (anchor, items) {
-        UI.dropdown = dropdown;
-        var shown = items;
-        try {
-          if (entry.hasCamera === true && Array.isArray(items) && items.length && items.every(Array.isArray)) {
-            shown = items.slice();
-            shown[0] = items[0].concat([{ text: 'QR-Code scannen', value: function () { M.importQR(element); } }]);
-          }
-        } catch (e) {
-          root.console.error('[scan_qr] Menue-Patch fehlgeschlagen:', e);
-          shown = items;
-        }
-        return dropdown.call(this, anchor, shown);
-      };
-      try {
-        return previous.apply(this, arguments);
-      } finally {
-        if (UI.dropdown !== dropdown) UI.dropdown = dropdown;
-      }
-    };
+  // The import menu's first row gets the scan entry once a camera was found.
+  if (typeof M.importMenu === 'function' && V.ui && typeof V.ui.extendMenu === 'function') {
+    V.ui.extendMenu(M, 'importMenu', function (element) {
+      return entry.hasCamera === true ? { text: 'QR-Code scannen', value: function () { M.importQR(element); } } : null;
+    }, '[scan_qr] Menue-Patch fehlgeschlagen:');
   }
-
-  if (typeof M.importMenu === 'function' && V.ui && typeof V.ui.dropdown === 'function') hookImportMenu();
   detectCamera().then(function (has) {
     entry.hasCamera = has;
     entry.status = 'ready';

@@ -60,4 +60,37 @@
     menu.style.overflowY = 'auto';
     open = U.openFloatingMenu(menu, anchor, { placement: 'below-start', onClose: function () { open = null; } });
   };
+
+  // Add-ons extend a menu of the page this way: the dropdown that owner[name] opens next
+  // ends its first row with the entry that entryFor returns (given the menu's arguments;
+  // nothing for no entry). A flat list is left alone; a failing entryFor logs failText
+  // and leaves the menu as it was. The page's own dropdown is back in place afterwards.
+  UI.extendMenu = function (owner, name, entryFor, failText) {
+    var previous = owner[name];
+    owner[name] = function () {
+      var args = arguments;
+      var dropdown = UI.dropdown;
+      UI.dropdown = function (anchor, items) {
+        UI.dropdown = dropdown;
+        var shown = items;
+        try {
+          var rows = Array.isArray(items) && items.length && items.every(Array.isArray);
+          var entry = rows ? entryFor.apply(null, args) : null;
+          if (entry) {
+            shown = items.slice();
+            shown[0] = items[0].concat([entry]);
+          }
+        } catch (e) {
+          root.console.error(failText, e);
+          shown = items;
+        }
+        return dropdown.call(this, anchor, shown);
+      };
+      try {
+        return previous.apply(this, arguments);
+      } finally {
+        if (UI.dropdown !== dropdown) UI.dropdown = dropdown;
+      }
+    };
+  };
 })(typeof self !== 'undefined' ? self : this);

@@ -7,27 +7,16 @@ const fs = require('fs');
 const path = require('path');
 const { start } = require('../helpers/browser');
 const { STL, design } = require('../helpers/files');
+const { openStandinPage, menu } = require('../helpers/standin-page');
 
-const STANDIN = fs.readFileSync(path.join(__dirname, '../helpers/standin-engine.js'), 'utf8');
 const SHOT_DIR = path.resolve(__dirname, '../../../build');
 let env;
 
 test.before(async () => { env = await start(); });
 test.after(async () => { if (env) await env.stop(); });
 
-async function open() {
-  const page = await env.open('#autorotate=0&theme=light');
-  await page.addScriptTag({ content: STANDIN });
-  await page.evaluate(() => VEXA3D.standinFirstBuild());
-  page.alerts = [];
-  page.on('dialog', (d) => { page.alerts.push(d.message()); d.accept(); });
-  return page;
-}
+const open = () => openStandinPage(env);
 const doc = (page) => page.evaluate(() => VEXA3D.tabs.tab1.file);
-async function menu(page, key) {
-  if (!(await page.locator('#mainmenu').isVisible())) await page.locator('#menubar .menu-btn').click();
-  await page.locator('#mainmenu .menu-entry[data-menu="' + key + '"]').click();
-}
 async function choose(page, click, file) {
   const [chooser] = await Promise.all([page.waitForEvent('filechooser'), click()]);
   await chooser.setFiles(file);

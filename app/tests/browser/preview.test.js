@@ -5,15 +5,11 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { start } = require('../helpers/browser');
+const { menu } = require('../helpers/standin-page');
 
 let env;
 test.before(async () => { env = await start(); });
 test.after(async () => { if (env) await env.stop(); });
-
-async function menu(page, key) {
-  if (!(await page.locator('#mainmenu').isVisible())) await page.locator('#menubar .menu-btn').click();
-  await page.locator('#mainmenu .menu-entry[data-menu="' + key + '"]').click();
-}
 
 // A small start document: a parameter the preview offers and two solids.
 function smallStart() {

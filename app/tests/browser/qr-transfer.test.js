@@ -10,8 +10,9 @@ const path = require('path');
 const { start } = require('../helpers/browser');
 const { design } = require('../helpers/files');
 const { createContext, runFile } = require('../helpers/vm-loader');
+// Box stand-ins for the builds: the scan, not the evaluator, is tested.
+const { openStandinPage, menu } = require('../helpers/standin-page');
 
-const STANDIN = fs.readFileSync(path.join(__dirname, '../helpers/standin-engine.js'), 'utf8');
 const SHOT_DIR = path.resolve(__dirname, '../../../build');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'brivo-qr-'));
 const CAMERA_FILE = path.join(work, 'camera.y4m');
@@ -68,19 +69,8 @@ function rgbaOfText(text) {
   return { width: side, height: side, data };
 }
 
-async function openPage(env) {
-  const page = await env.open('#autorotate=0&theme=light');
-  // Box stand-ins for the builds: the scan, not the evaluator, is tested.
-  await page.addScriptTag({ content: STANDIN });
-  await page.evaluate(() => VEXA3D.standinFirstBuild());
-  page.alerts = [];
-  page.on('dialog', (d) => { page.alerts.push(d.message()); d.accept(); });
-  return page;
-}
-
 async function menuEntries(page, key) {
-  if (!(await page.locator('#mainmenu').isVisible())) await page.locator('#menubar .menu-btn').click();
-  await page.locator('#mainmenu .menu-entry[data-menu="' + key + '"]').click();
+  await menu(page, key);
   const labels = await page.locator('#wydropdown .dropdown-entry').allTextContents();
   return labels;
 }
@@ -116,7 +106,7 @@ async function scan(page) {
 
 test('a design shown as a QR code opens from the camera picture in another page', async () => {
   const sent = design('Würfel für Jörg');
-  const page = await openPage(exporter);
+  const page = await openStandinPage(exporter);
   await page.evaluate((d) => VEXA3D.menu.showDocument(VEXA3D.currentCtx, VEXA3D.utils.sanitizeFile(d)), sent);
   const shown = await page.evaluate(() => VEXA3D.tabs.tab1.file);
   assert.ok((await menuEntries(page, 'export')).includes('QR-Code'));
@@ -135,7 +125,7 @@ test('a design shown as a QR code opens from the camera picture in another page'
   await overlay.click();
   assert.equal(await overlay.count(), 0, 'a click closes the code');
 
-  const other = await openPage(scanner);
+  const other = await openStandinPage(scanner);
   await other.waitForFunction(() => VEXA3Daddons.scan_qr.status === 'ready');
   assert.deepEqual(await other.evaluate(() => [VEXA3Daddons.scan_qr.hasCamera, typeof window.jsQR]), [true, 'undefined']);
   await scan(other);
@@ -151,7 +141,7 @@ test('a design shown as a QR code opens from the camera picture in another page'
 });
 
 test('a QR code that holds no design is refused and the open design stays', async () => {
-  const page = await openPage(scanner);
+  const page = await openStandinPage(scanner);
   await page.waitForFunction(() => VEXA3Daddons.scan_qr.status === 'ready');
   const before = await page.evaluate(() => VEXA3D.tabs.tab1.file);
   const cases = [
@@ -173,7 +163,7 @@ test('a QR code that holds no design is refused and the open design stays', asyn
 test('the scan closes by click or Escape and gives the camera back', async () => {
   // A camera that sees no code.
   writeCamera({ width: 64, height: 48, data: new Uint8Array(64 * 48 * 4).fill(200) });
-  const page = await openPage(scanner);
+  const page = await openStandinPage(scanner);
   await page.waitForFunction(() => VEXA3Daddons.scan_qr.status === 'ready');
   // Escape before the camera answers: the stream that arrives is stopped.
   const early = await page.evaluate(async () => {
@@ -207,7 +197,7 @@ test('the scan closes by click or Escape and gives the camera back', async () =>
 });
 
 test('the export entry needs a design that fits and a screen large enough for it', async () => {
-  const page = await openPage(exporter);
+  const page = await openStandinPage(exporter);
   // A design of exactly 2953 bytes, the most that version 40 holds.
   const big = design('');
   big.name = 'x'.repeat(2953 - Buffer.byteLength(JSON.stringify(big)));

@@ -16,10 +16,11 @@ function page({ width = 1280, height = 800, exportItems = [[{ text: 'STL' }, { t
   ctx.window = ctx;
   ctx.jsQR = () => null;
   runFile(ctx, 'src/core/addons.js');
+  runFile(ctx, 'src/ui/dropdown.js');
   const V = ctx.VEXA3D;
   const shown = [];
   const dropdown = (anchor, items) => { shown.push(items); };
-  V.ui = { dropdown };
+  V.ui.dropdown = dropdown;
   V.doc = {};
   V.tabs = { tab1: { file: { vid: 'vidA', name: 'A', objects: [] } } };
   V.docnav = { getRootFile: () => V.tabs.tab1.file };
@@ -62,6 +63,17 @@ test('the scan entry follows the camera check and goes into the first row', () =
     assert.deepEqual(p.labels(), want, String(hasCamera));
     assert.equal(p.V.ui.dropdown, p.dropdown);
   }
+  // The entry scans for the element that opened the menu.
+  const p = page();
+  p.ctx.VEXA3Daddons.scan_qr.hasCamera = true;
+  const element = { id: 'import' };
+  const scanned = [];
+  p.V.menu.importQR = (el) => scanned.push(el);
+  const shown = [];
+  p.V.ui.dropdown = (anchor, items) => shown.push(items);
+  p.V.menu.importMenu(element);
+  shown[0][0][1].value();
+  assert.deepEqual(scanned, [element]);
 });
 
 test('a failing check leaves the menu as it was, and a menu without rows is left alone', () => {

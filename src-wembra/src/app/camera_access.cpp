@@ -1,7 +1,5 @@
 #include "app/camera_access.h"
 
-#include <sys/random.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app_context.h"
+#include "lib/random_token.h"
 
 namespace vexa3d {
 
@@ -53,18 +52,6 @@ struct CameraGate {
   int camera = 0;     // calls in flight, per gate
   int devices = 0;
 };
-
-std::string random_token() {
-  unsigned char bytes[16];
-  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return "";
-  std::string out;
-  char hex[3];
-  for (unsigned char b : bytes) {
-    std::snprintf(hex, sizeof hex, "%02x", b);
-    out += hex;
-  }
-  return out;
-}
 
 bool is_own_page(WebKitWebView* view) {
   const char* uri = webkit_web_view_get_uri(view);
@@ -139,7 +126,7 @@ void install_camera_access(WebKitWebView* view, WebKitUserContentManager* conten
 
   auto* gate = new CameraGate;
   gate->content = WEBKIT_USER_CONTENT_MANAGER(g_object_ref(content));
-  gate->token = random_token();
+  gate->token = random_token().value_or("");
   g_object_set_data_full(G_OBJECT(view), kGateKey, gate, free_gate);
 
   std::string script = kGateScript;

@@ -1,10 +1,7 @@
 #include "app/shell_window.h"
 
-#include <sys/random.h>
-
 #include <atomic>
-#include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 
@@ -14,6 +11,7 @@
 #include "app/camera_access.h"
 #include "app/page_scripts.h"
 #include "lib/drag_geometry.h"
+#include "lib/random_token.h"
 #include "lib/reply.h"
 
 namespace vexa3d {
@@ -30,21 +28,10 @@ bool starts_with(const char* s, const char* head) {
 
 std::atomic<long> unanswered{0};
 
-std::string random_token() {
-  unsigned char bytes[16] = {};
-  std::size_t got = 0;
-  while (got < sizeof bytes) {
-    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n > 0) got += static_cast<std::size_t>(n);
-    else if (errno != EINTR) std::abort();  // no randomness: no safe bridge
-  }
-  std::string hex;
-  char buf[3];
-  for (unsigned char b : bytes) {
-    std::snprintf(buf, sizeof buf, "%02x", b);
-    hex += buf;
-  }
-  return hex;
+std::string bridge_token() {
+  auto token = random_token();
+  if (!token) std::abort();  // no randomness: no safe bridge
+  return *token;
 }
 
 }  // namespace
@@ -94,7 +81,7 @@ struct PageCall {
 long unanswered_page_calls() { return unanswered.load(); }
 
 ShellWindow::ShellWindow(App& app, const WindowSettings& wanted)
-    : app_(app), label_(wanted.label), call_token_(random_token()) {
+    : app_(app), label_(wanted.label), call_token_(bridge_token()) {
   window_ = GTK_WINDOW(gtk_application_window_new(app.gtk_app()));
   gtk_window_set_title(window_, wanted.title.c_str());
   gtk_window_set_default_size(window_, wanted.width, wanted.height);

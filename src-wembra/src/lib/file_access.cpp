@@ -66,6 +66,30 @@ std::string descriptor_path(int fd) {
   return std::string(buf, static_cast<std::size_t>(n));
 }
 
+// The folder that holds an entry, opened without links, and the entry's path as
+// the opened folder names it: that path is checked again, since a folder on the
+// way may have been swapped after the first check.
+struct Folder {
+  int fd = -1;
+  int error = 0;  // errno when the open failed (ELOOP: a link on the way)
+  std::string name;
+  std::string held;
+};
+
+Folder open_folder_of(const std::string& resolved, int flags) {
+  Folder out;
+  const auto slash = resolved.rfind('/');
+  out.name = resolved.substr(slash + 1);
+  out.fd = open_no_links(slash == 0 ? "/" : resolved.substr(0, slash), flags | O_DIRECTORY, 0);
+  if (out.fd < 0) {
+    out.error = errno;
+    return out;
+  }
+  const std::string held = descriptor_path(out.fd);
+  out.held = (held == "/" ? "" : held) + "/" + out.name;
+  return out;
+}
+
 }  // namespace
 
 std::string resolve_path(const std::string& path) {
@@ -234,17 +258,16 @@ FileAccess::Replaced FileAccess::replace(const std::string& window, const std::s
     out.refused = refusal(path);
     return out;
   }
-  const auto slash = resolved.rfind('/');
-  const std::string folder = slash == 0 ? "/" : resolved.substr(0, slash);
-  const std::string name = resolved.substr(slash + 1);
-  const int dir = open_no_links(folder, O_RDONLY | O_DIRECTORY, 0);
-  if (dir < 0) {
-    if (errno == ELOOP) out.refused = refusal(path);
-    else out.error = errno;
+  // Not O_PATH: the folder is synced after the rename.
+  const Folder folder = open_folder_of(resolved, O_RDONLY);
+  if (folder.fd < 0) {
+    if (folder.error == ELOOP) out.refused = refusal(path);
+    else out.error = folder.error;
     return out;
   }
-  const std::string held = descriptor_path(dir);
-  if (!allowed(window, (held == "/" ? "" : held) + "/" + name, true)) {
+  const int dir = folder.fd;
+  const std::string& name = folder.name;
+  if (!allowed(window, folder.held, true)) {
     close(dir);
     out.refused = refusal(path);
     return out;
@@ -318,24 +341,21 @@ FileAccess::Removed FileAccess::remove(const std::string& path) const {
     out.refused = refusal(path);
     return out;
   }
-  const auto slash = resolved.rfind('/');
-  const std::string folder = slash == 0 ? "/" : resolved.substr(0, slash);
-  const std::string name = resolved.substr(slash + 1);
-  const int dir = open_no_links(folder, O_PATH | O_DIRECTORY, 0);
-  if (dir < 0) {
-    if (errno == ENOENT) return out;
-    if (errno == ELOOP) out.refused = refusal(path);
-    else out.error = errno;
+  const Folder folder = open_folder_of(resolved, O_PATH);
+  if (folder.fd < 0) {
+    if (folder.error == ENOENT) return out;
+    if (folder.error == ELOOP) out.refused = refusal(path);
+    else out.error = folder.error;
     return out;
   }
-  const std::string held = descriptor_path(dir);
-  if (!in_cache((held == "/" ? "" : held) + "/" + name)) {
+  const int dir = folder.fd;
+  if (!in_cache(folder.held)) {
     close(dir);
     out.refused = refusal(path);
     return out;
   }
   // unlinkat removes a link itself, never what it points to.
-  if (unlinkat(dir, name.c_str(), 0) != 0 && errno != ENOENT) out.error = errno;
+  if (unlinkat(dir, folder.name.c_str(), 0) != 0 && errno != ENOENT) out.error = errno;
   close(dir);
   return out;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -83,6 +84,24 @@ TEST(FileAccess, OnlyCacheFilesAreRemoved) {
   EXPECT_EQ(testing::read_file(target), "gespeichert");
   EXPECT_FALSE(access.remove(dir / "cache/x.tmp").refused.has_value());
   EXPECT_FALSE(std::filesystem::exists(dir / "cache/x.tmp"));
+}
+
+// A folder that is not there: nothing to remove is no error, while a save
+// into it fails with the open's error and is no refusal.
+TEST(FileAccess, AMissingFolderIsNothingToRemoveAndAFailedSave) {
+  TempDir dir;
+  const std::string cache = dir / "cache";
+  std::filesystem::create_directories(cache);
+  FileAccess access(cache);
+  const auto removed = access.remove(cache + "/gone/x.tmp");
+  EXPECT_FALSE(removed.refused.has_value());
+  EXPECT_EQ(removed.error, 0);
+
+  const std::string target = dir / "gone/out.stl";
+  access.grant_write("main", target);
+  const auto replaced = access.replace("main", target, "neu");
+  EXPECT_FALSE(replaced.refused.has_value());
+  EXPECT_EQ(replaced.error, ENOENT);
 }
 
 // The whole file is replaced or nothing changes: what is written goes to a

@@ -28,16 +28,6 @@ using K = CGAL::Exact_predicates_inexact_constructions_kernel;
 using Polygon2 = CGAL::Polygon_2<K>;
 using PolygonWithHoles = CGAL::Polygon_with_holes_2<K>;
 
-double Area(const SimplePolygon& p) {
-  double a = 0;
-  for (size_t i = 0; i < p.size(); ++i) {
-    const vec2& u = p[i];
-    const vec2& v = p[(i + 1) % p.size()];
-    a += u.x * v.y - v.x * u.y;
-  }
-  return a / 2;
-}
-
 // Contours without repeated consecutive points, and without those left with fewer than 3.
 Polygons Clean(const Polygons& region) {
   Polygons out;
@@ -46,7 +36,7 @@ Polygons Clean(const Polygons& region) {
     for (const vec2& p : c)
       if (d.empty() || p.x != d.back().x || p.y != d.back().y) d.push_back(p);
     while (d.size() > 1 && d.front().x == d.back().x && d.front().y == d.back().y) d.pop_back();
-    if (d.size() >= 3 && Area(d) != 0) out.push_back(std::move(d));
+    if (d.size() >= 3 && SignedArea(d) != 0) out.push_back(std::move(d));
   }
   return out;
 }
@@ -62,9 +52,9 @@ Polygon2 ToCgal(const SimplePolygon& c) {
 std::vector<Polygons> Components(const Polygons& contours) {
   std::vector<size_t> outers;
   for (size_t i = 0; i < contours.size(); ++i)
-    if (Area(contours[i]) > 0) outers.push_back(i);
+    if (SignedArea(contours[i]) > 0) outers.push_back(i);
   std::sort(outers.begin(), outers.end(),
-            [&](size_t a, size_t b) { return Area(contours[a]) < Area(contours[b]); });
+            [&](size_t a, size_t b) { return SignedArea(contours[a]) < SignedArea(contours[b]); });
   std::vector<Polygons> out;
   std::vector<Polygon2> outerPolys;
   for (size_t i : outers) {
@@ -72,7 +62,7 @@ std::vector<Polygons> Components(const Polygons& contours) {
     out.push_back({contours[i]});
   }
   for (const SimplePolygon& c : contours) {
-    if (Area(c) > 0) continue;
+    if (SignedArea(c) > 0) continue;
     bool placed = false;
     for (size_t k = 0; k < outerPolys.size() && !placed; ++k)
       for (const vec2& v : c) {

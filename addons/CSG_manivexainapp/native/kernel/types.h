@@ -64,6 +64,17 @@ struct Rect {
 using SimplePolygon = std::vector<vec2>;
 using Polygons = std::vector<SimplePolygon>;
 
+// Shoelace area: positive for a counter-clockwise contour, negative for a clockwise one.
+inline double SignedArea(const SimplePolygon& p) {
+  double a = 0;
+  for (size_t i = 0; i < p.size(); ++i) {
+    const vec2& u = p[i];
+    const vec2& v = p[(i + 1) % p.size()];
+    a += u.x * v.y - v.x * u.y;
+  }
+  return a / 2;
+}
+
 enum class OpType { Add, Subtract, Intersect };
 
 // Construction status; the numbering is part of what the tool prints.

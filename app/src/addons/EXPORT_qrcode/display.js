@@ -124,36 +124,12 @@
     return showOverlay(drawSymbol(symbol), doc.name ? String(doc.name) : 'lumo3d');
   };
 
-  // The next dropdown that the export menu opens gets the entry; a failed
+  // The export menu's first row gets the entry while the design fits; a failed
   // check leaves the menu as it is.
-  function hookExportMenu() {
-    var M = V.menu;
-    var previous = M.exportMenu;
-    M.exportMenu = function () {
-      var UI = V.ui;
-      var dropdown = UI.dropdown;
-      UI.dropdown = function (anchor, items) {
-        UI.dropdown = dropdown;
-        var shown = items;
-        try {
-          if (Array.isArray(items) && items.length && items.every(Array.isArray) && offered()) {
-            shown = items.slice();
-            shown[0] = items[0].concat([{ text: 'QR-Code', value: function () { V.doc.exportQR(); } }]);
-          }
-        } catch (e) {
-          root.console.error('[EXPORT_qrcode] Menue-Check fehlgeschlagen:', e);
-          shown = items;
-        }
-        return dropdown.call(this, anchor, shown);
-      };
-      try {
-        return previous.apply(this, arguments);
-      } finally {
-        if (UI.dropdown !== dropdown) UI.dropdown = dropdown;
-      }
-    };
+  if (V.menu && typeof V.menu.exportMenu === 'function' && V.ui && typeof V.ui.extendMenu === 'function') {
+    V.ui.extendMenu(V.menu, 'exportMenu', function () {
+      return offered() ? { text: 'QR-Code', value: function () { V.doc.exportQR(); } } : null;
+    }, '[EXPORT_qrcode] Menue-Check fehlgeschlagen:');
   }
-
-  if (V.menu && typeof V.menu.exportMenu === 'function' && V.ui && typeof V.ui.dropdown === 'function') hookExportMenu();
   entry.status = 'ready';
 })(window);

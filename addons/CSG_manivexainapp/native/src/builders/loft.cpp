@@ -18,6 +18,7 @@ namespace vexamanifold {
 
 using kernel::CrossSection;
 using kernel::Manifold;
+using kernel::SignedArea;
 using kernel::vec2;
 
 namespace {
@@ -31,17 +32,6 @@ constexpr double kSimplifyTolerance = 1e-9;
 // Loops whose areas differ by less than this share of the larger count as equal.
 constexpr double kEqualAreaShare = 1e-4;
 constexpr double kPi = 3.14159265358979323846;
-
-double SignedArea(const Loop& loop) {
-  double a = 0;
-  const size_t n = loop.size();
-  for (size_t k = 0; k < n; ++k) {
-    const vec2& p = loop[k];
-    const vec2& q = loop[(k + 1) % n];
-    a += p.x * q.y - q.x * p.y;
-  }
-  return a / 2;
-}
 
 vec2 Centroid(const Loop& loop) {
   const double area = SignedArea(loop);

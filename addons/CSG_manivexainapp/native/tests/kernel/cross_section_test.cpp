@@ -12,6 +12,7 @@ using kernel::CrossSection;
 using kernel::OpType;
 using kernel::Polygons;
 using kernel::Rect;
+using kernel::SignedArea;
 using kernel::SimplePolygon;
 using kernel::vec2;
 
@@ -19,16 +20,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kEps = 1e-6;
-
-double SignedArea(const SimplePolygon& p) {
-  double a = 0;
-  for (size_t i = 0; i < p.size(); ++i) {
-    const vec2& u = p[i];
-    const vec2& v = p[(i + 1) % p.size()];
-    a += u.x * v.y - v.x * u.y;
-  }
-  return a / 2;
-}
 
 void ExpectBounds(const CrossSection& cs, vec2 lo, vec2 hi, double tol = kEps) {
   Rect r = cs.Bounds();
@@ -60,6 +51,23 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
 }  // namespace
+
+// The orientation test that outlines, bevels and lofts rely on.
+TEST(Contours, SignedAreaFollowsTheTurn) {
+  const struct {
+    const char* name;
+    SimplePolygon p;
+    double area;
+  } cases[] = {
+      {"counter-clockwise", {{0, 0}, {2, 0}, {2, 1}, {0, 1}}, 2},
+      {"clockwise", {{0, 0}, {0, 1}, {2, 1}, {2, 0}}, -2},
+      {"closing point repeated", {{0, 0}, {2, 0}, {2, 1}, {0, 1}, {0, 0}}, 2},
+      {"away from the origin", {{10, 10}, {12, 10}, {12, 11}, {10, 11}}, 2},
+      {"a line", {{0, 0}, {1, 1}}, 0},
+      {"empty", {}, 0},
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(SignedArea(c.p), c.area) << c.name;
+}
 
 TEST(CrossSectionShapes, SquareAndCircle) {
   struct Case {

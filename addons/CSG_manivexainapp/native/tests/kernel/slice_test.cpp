@@ -9,16 +9,7 @@ namespace {
 
 using kernel::Manifold;
 using kernel::Polygons;
-
-double SignedArea(const kernel::SimplePolygon& p) {
-  double a = 0;
-  for (size_t i = 0; i < p.size(); ++i) {
-    const auto& u = p[i];
-    const auto& v = p[(i + 1) % p.size()];
-    a += u.x * v.y - v.x * u.y;
-  }
-  return a / 2;
-}
+using kernel::SignedArea;
 
 double Area(const Polygons& ps) {
   double a = 0;
