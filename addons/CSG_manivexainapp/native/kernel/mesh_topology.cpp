@@ -270,11 +270,6 @@ size_t WeldCloseVertices(MeshData& mesh, double eps) {
   return joined;
 }
 
-
-}  // namespace kernel
-
-namespace kernel {
-
 size_t CollapseShortEdges(MeshData& mesh, double eps) {
   const size_t n = mesh.verts.size();
   std::vector<uint32_t> parent(n);
