@@ -272,8 +272,27 @@ std::vector<Manifold> Components(const MeshData& d) {
 // An operand whose doubles cross themselves counts as the region it encloses where that
 // region can be had from clean pieces: a union of placed copies (moving or turning the
 // united doubles rounded them into a crossing) is rebuilt from its copies, each placed
-// afresh; parts that overlap each other, each clean and outward, are united. Otherwise the
-// operand stays as it is, and the boolean refuses it.
+// afresh; parts that overlap each other, each clean and outward, are united. Returns the
+// operand itself when neither applies.
+Manifold FromCleanPieces(const Manifold& m) {
+  std::vector<Manifold> pieces;
+  if (m.Data()->placements.size() >= 2) {
+    for (const Placement& p : m.Data()->placements) pieces.push_back(Placed(p));
+  } else {
+    pieces = Components(*m.Data());
+    if (pieces.size() < 2) return m;
+    for (const Manifold& p : pieces)
+      if (p.IsEmpty() || !IsClosedOriented(p.Data()->tris) || !(p.Volume() > 0) ||
+          (CheckOperand(*p.Data()) != 1 && !(MeetsInAPoint(*p.Data()) && !SeparatedCrosses(*p.Data()))))
+        return m;
+  }
+  const Manifold r = Union(pieces);
+  return !r.IsEmpty() && (CheckOperand(*r.Data()) == 1 || (MeetsInAPoint(*r.Data()) && !SeparatedCrosses(*r.Data()))) ? r : m;
+}
+
+// A crossing operand is resolved from clean pieces, or else, where it crosses only because
+// rounding (of a boolean, a turn or a stretch) left points or slivers a hair apart, mended;
+// otherwise it stays as it is, and the boolean refuses it.
 // `check` false looks only at operands whose verdict is known already: unions of solids
 // apart would otherwise check every operand that never meets another.
 Manifold Resolved(const Manifold& m, bool check = true) {
@@ -281,19 +300,13 @@ Manifold Resolved(const Manifold& m, bool check = true) {
   // An operand that cannot even be checked is left for the boolean to refuse with its reason.
   try {
     if (CheckOperand(*m.Data()) != 2) return m;
-    std::vector<Manifold> pieces;
-    if (m.Data()->placements.size() >= 2) {
-      for (const Placement& p : m.Data()->placements) pieces.push_back(Placed(p));
-    } else {
-      pieces = Components(*m.Data());
-      if (pieces.size() < 2) return m;
-      for (const Manifold& p : pieces)
-        if (p.IsEmpty() || !IsClosedOriented(p.Data()->tris) || !(p.Volume() > 0) ||
-            (CheckOperand(*p.Data()) != 1 && !(MeetsInAPoint(*p.Data()) && !SeparatedCrosses(*p.Data()))))
-          return m;
-    }
-    const Manifold r = Union(pieces);
-    return !r.IsEmpty() && (CheckOperand(*r.Data()) == 1 || (MeetsInAPoint(*r.Data()) && !SeparatedCrosses(*r.Data()))) ? r : m;
+    const Manifold r = FromCleanPieces(m);
+    if (r.Data() != m.Data()) return r;
+    MeshData mended;
+    // An operand thinner than the mending everywhere is not dropped here: the boolean
+    // that takes it has already chosen its path by its shape.
+    if (RepairRounding(*m.Data(), &mended) && !mended.tris.empty()) return MakeManifold(std::move(mended));
+    return m;
   } catch (const TimeLimitError&) {
     throw;
   } catch (const KernelError&) {

@@ -32,6 +32,10 @@ Corefined ExactCorefine(const MeshData& a, const MeshData& b, OpType op, vec3 sh
 int CheckOperand(const MeshData& d);
 // Whether the doubles still cross once parts meeting in a point are moved apart.
 bool SeparatedCrosses(const MeshData& d);
+// Doubles that cross themselves only where rounding left points or corners a hair apart,
+// mended by joining and flipping within 1e-8 of the solid's size: true with the mended,
+// checked doubles in `out` (empty when the solid was thinner than that everywhere).
+bool RepairRounding(const MeshData& d, MeshData* out);
 // Parts of the surface meet in one point: at one position, or at one shared vertex.
 bool MeetsInAPoint(const MeshData& d);
 

@@ -531,6 +531,31 @@ bool Corefine(Mesh& A, Mesh& B, OpType op, const NP& np) {
   return false;
 }
 
+// Flips slivers whose corner lies within `tol` of the edge across it, until none is left
+// or a few rounds made no progress.
+void FlipNearCaps(MeshData& w, double tol) {
+  auto nearLine = [tol](const vec3& a, const vec3& b, const vec3& c) {
+    // Distance of each corner from the line through the other two, against the longest edge.
+    const vec3 corners[3] = {a, b, c};
+    for (int i = 0; i < 3; ++i) {
+      const vec3 &p = corners[i], &q = corners[(i + 1) % 3], &m = corners[(i + 2) % 3];
+      const vec3 e = q - p, d = m - p;
+      const double len2 = e.x * e.x + e.y * e.y + e.z * e.z;
+      if (!(len2 > 0)) return true;
+      const vec3 x{e.y * d.z - e.z * d.y, e.z * d.x - e.x * d.z, e.x * d.y - e.y * d.x};
+      if ((x.x * x.x + x.y * x.y + x.z * x.z) / len2 <= tol * tol) return true;
+    }
+    return false;
+  };
+  auto between = [](const vec3& a, const vec3& m, const vec3& b) {
+    const vec3 e = b - a, d = m - a;
+    const double t = e.x * d.x + e.y * d.y + e.z * d.z, len2 = e.x * e.x + e.y * e.y + e.z * e.z;
+    return t > 0 && t < len2;
+  };
+  for (int round = 0; round < 4; ++round)
+    if (FlipCaps(w, nearLine, between) == 0) break;
+}
+
 // The corefined mesh as checked doubles. Parts that meet in one vertex get a copy each
 // first, so that removing a flat vertex never takes one that another fan still uses.
 // Declined when the doubles are not a closed, outward surface free of self-intersections;
@@ -547,8 +572,7 @@ Corefined Finish(Mesh& A, const Look& la, const Look& lb) {
   auto clean = [](const MeshData& d) { return CheckOperand(d) == 1 || (MeetsInAPoint(d) && !SeparatedCrosses(d)); };
   if (clean(r)) return {Corefined::Done, std::move(r), ""};
   if (rounded) {
-    // Rounding moved points that lay a hair apart onto crossing positions: join such points
-    // and keep the result only if it then passes every check.
+    // Points that lay a hair apart, joined.
     double size = 1;
     for (const vec3& v : r.verts) size = std::fmax(size, std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z))));
     MeshData w(r, ExactCopy::Drop);
@@ -556,6 +580,7 @@ Corefined Finish(Mesh& A, const Look& la, const Look& lb) {
       SplitPinchedVertices(w);
       if (SignedVolume(w) > 0 && clean(w)) return {Corefined::Done, std::move(w), ""};
     }
+    if (RepairRounding(r, &w)) return {Corefined::Done, std::move(w), ""};
   }
   // Kept beside the refusal, with its verdict: the plan may still take it (boolean_stages.h).
   r.checked = 2;
@@ -586,6 +611,34 @@ bool SeparatedCrosses(const MeshData& d) {
   MeshOf<Fast> m;
   DoublesToMesh(d, 0, {0, 0, 0}, m, true);
   return PMP::does_self_intersect(m);
+}
+
+bool RepairRounding(const MeshData& d, MeshData* out) {
+  // Rounding moves points that lay a hair apart onto crossing positions, or a corner a hair
+  // off the edge across it: join such points and flip such slivers. Each step moves the
+  // surface by at most `tol`, far below any printable feature; the smallest that works is
+  // taken, and only a result that passes every check.
+  if (d.tris.empty()) return false;
+  auto clean = [](const MeshData& m) { return CheckOperand(m) == 1 || (MeetsInAPoint(m) && !SeparatedCrosses(m)); };
+  double size = 1;
+  for (const vec3& v : d.verts) size = std::fmax(size, std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z))));
+  for (double tol : {1e-10 * size, 1e-9 * size, 1e-8 * size}) {
+    MeshData w(d, ExactCopy::Drop);
+    CollapseShortEdges(w, tol);
+    // Nothing is left: the solid was thinner than `tol` everywhere.
+    if (w.tris.empty()) {
+      *out = std::move(w);
+      return true;
+    }
+    if (!IsClosedOriented(w.tris)) continue;
+    SplitPinchedVertices(w);
+    FlipNearCaps(w, tol);
+    if (IsClosedOriented(w.tris) && SignedVolume(w) > 0 && clean(w)) {
+      *out = std::move(w);
+      return true;
+    }
+  }
+  return false;
 }
 
 Corefined InexactCorefine(const MeshData& a, const MeshData& b, OpType op) {

@@ -72,7 +72,10 @@ class Manifold {
   // operand is moved by 1e-9 mm, on the last try 1e-6 mm, in a direction that depends on
   // the pair and on the try, and parts of an operand that meet in a point move
   // apart by at most 1e-6 mm; such a result differs from the exact one by that much near the
-  // moved surface. Nothing else is changed to make a boolean succeed.
+  // moved surface. Doubles that cross only where rounding left points or slivers a hair
+  // apart (a result, or an operand turned or stretched) are mended by joining the ends of
+  // edges and flipping slivers within 1e-8 of the solid's size, and kept only if they then
+  // pass every check. Nothing else is changed to make a boolean succeed.
   Manifold Boolean(const Manifold& other, OpType op) const;
   static Manifold BatchBoolean(const std::vector<Manifold>& solids, OpType op);
   Manifold operator+(const Manifold& o) const { return Boolean(o, OpType::Add); }

@@ -180,6 +180,45 @@ Manifold ConcatenateParts(const std::vector<std::shared_ptr<const MeshData>>& pa
 
 namespace kernel {
 
+namespace {
+
+// Renumbers every vertex to `root[v]`; triangles that collapse go, and a triangle and its
+// reverse, folded onto each other, go too.
+void JoinVertices(MeshData& mesh, const std::vector<uint32_t>& root) {
+  auto find = [&](uint32_t v) { return root[v]; };
+  std::vector<Tri> tris;
+  std::vector<double> props;
+  std::map<Tri, size_t> seen;
+  std::vector<char> keep;
+  for (size_t f = 0; f < mesh.tris.size(); ++f) {
+    Tri t{find(mesh.tris[f][0]), find(mesh.tris[f][1]), find(mesh.tris[f][2])};
+    if (t[0] == t[1] || t[1] == t[2] || t[2] == t[0]) continue;
+    Tri key = t;
+    std::rotate(key.begin(), std::min_element(key.begin(), key.end()), key.end());
+    Tri rev{key[0], key[2], key[1]};
+    auto it = seen.find(rev);
+    if (it != seen.end() && keep[it->second]) {
+      keep[it->second] = 0;
+      seen.erase(it);
+      continue;
+    }
+    seen[key] = tris.size();
+    keep.push_back(1);
+    tris.push_back(t);
+    for (int k = 0; k < mesh.numProp; ++k) props.push_back(mesh.faceProps[f * mesh.numProp + k]);
+  }
+  mesh.tris.clear();
+  mesh.faceProps.clear();
+  for (size_t f = 0; f < tris.size(); ++f) {
+    if (!keep[f]) continue;
+    mesh.tris.push_back(tris[f]);
+    for (int k = 0; k < mesh.numProp; ++k) mesh.faceProps.push_back(props[f * mesh.numProp + k]);
+  }
+  CompactVertices(mesh);
+}
+
+}  // namespace
+
 size_t WeldCloseVertices(MeshData& mesh, double eps) {
   const size_t n = mesh.verts.size();
   std::vector<uint32_t> parent(n);
@@ -225,36 +264,34 @@ size_t WeldCloseVertices(MeshData& mesh, double eps) {
     cells[c].push_back(i);
   }
   if (joined == 0) return 0;
-  // Triangles that collapse go; a triangle and its reverse, folded onto each other, go too.
-  std::vector<Tri> tris;
-  std::vector<double> props;
-  std::map<Tri, size_t> seen;
-  std::vector<char> keep;
-  for (size_t f = 0; f < mesh.tris.size(); ++f) {
-    Tri t{find(mesh.tris[f][0]), find(mesh.tris[f][1]), find(mesh.tris[f][2])};
-    if (t[0] == t[1] || t[1] == t[2] || t[2] == t[0]) continue;
-    Tri key = t;
-    std::rotate(key.begin(), std::min_element(key.begin(), key.end()), key.end());
-    Tri rev{key[0], key[2], key[1]};
-    auto it = seen.find(rev);
-    if (it != seen.end() && keep[it->second]) {
-      keep[it->second] = 0;
-      seen.erase(it);
-      continue;
+  std::vector<uint32_t> root(n);
+  for (uint32_t i = 0; i < n; ++i) root[i] = find(i);
+  JoinVertices(mesh, root);
+  return joined;
+}
+
+size_t CollapseShortEdges(MeshData& mesh, double eps) {
+  const size_t n = mesh.verts.size();
+  std::vector<uint32_t> parent(n);
+  for (uint32_t i = 0; i < n; ++i) parent[i] = i;
+  auto find = [&](uint32_t v) {
+    while (parent[v] != v) v = parent[v] = parent[parent[v]];
+    return v;
+  };
+  size_t joined = 0;
+  for (const Tri& t : mesh.tris)
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t a = t[k], b = t[(k + 1) % 3];
+      const vec3 d = mesh.verts[a] - mesh.verts[b];
+      if (std::fabs(d.x) <= eps && std::fabs(d.y) <= eps && std::fabs(d.z) <= eps && find(a) != find(b)) {
+        parent[find(a)] = find(b);
+        ++joined;
+      }
     }
-    seen[key] = tris.size();
-    keep.push_back(1);
-    tris.push_back(t);
-    for (int k = 0; k < mesh.numProp; ++k) props.push_back(mesh.faceProps[f * mesh.numProp + k]);
-  }
-  mesh.tris.clear();
-  mesh.faceProps.clear();
-  for (size_t f = 0; f < tris.size(); ++f) {
-    if (!keep[f]) continue;
-    mesh.tris.push_back(tris[f]);
-    for (int k = 0; k < mesh.numProp; ++k) mesh.faceProps.push_back(props[f * mesh.numProp + k]);
-  }
-  CompactVertices(mesh);
+  if (joined == 0) return 0;
+  std::vector<uint32_t> root(n);
+  for (uint32_t i = 0; i < n; ++i) root[i] = find(i);
+  JoinVertices(mesh, root);
   return joined;
 }
 

@@ -30,6 +30,11 @@ bool AllFinite(const std::vector<vec3>& verts);
 // made. Nothing is promised about the result: the caller checks it.
 size_t WeldCloseVertices(MeshData& mesh, double eps);
 
+// Joins the ends of every edge no longer than `eps` in any coordinate, then drops what
+// collapses as WeldCloseVertices does. Vertices of parts that only meet stay apart.
+// Returns how many joins were made; the caller checks the result.
+size_t CollapseShortEdges(MeshData& mesh, double eps);
+
 // Removes zero-area "cap" triangles, whose third corner lies on their longest edge, by
 // flipping that edge with the neighbour across it; the surface stays where it was. The
 // predicates must be exact. Caps that cannot be flipped safely are left. Needs

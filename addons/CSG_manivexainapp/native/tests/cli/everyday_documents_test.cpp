@@ -62,6 +62,17 @@ constexpr const char* kGridOfItsOwnCopies =
     R"({"vid":"g2","type":"rectangularGrid","baseObjects":["g1"],"grid":{"rows":1,"columns":2,"x":5}},)"
     R"({"vid":"row","type":"rectangularGrid","baseObjects":["p"],"grid":{"rows":1,"columns":3,"x":5}}])";
 
+// Operands whose rounded doubles cross themselves only where slivers a hair thick were left:
+// a sphere's remains after an intersection with a large triangle, turned into a half ring.
+constexpr const char* kRoundedSliverRing =
+    R"([{"vid":"p0","type":"sphere","size":{"diameter":100},"move":{"x":10,"y":5,"z":5},"visible":false},)"
+    R"({"vid":"p1","type":"triangle","size":{"depth":50,"height":10,"width":50},"move":{"x":25,"y":5,"z":-7.5}},)"
+    R"({"vid":"b0","type":"subtract","baseObjects":["p0"],"subtractObjects":["p1","p0"],"move":{"x":5,"y":0.5,"z":2}},)"
+    R"({"vid":"b1","type":"hexagonalGrid","baseObjects":["p0"],"grid":{"columns":2,"rows":1,"x":20,"y":10}},)"
+    R"({"vid":"b2","type":"union","baseObjects":["p1","p0"]},)"
+    R"({"vid":"b3","type":"intersect","baseObjects":["b0"],"intersectObjects":["b0","b2"],"move":{"x":-1,"y":-7.5,"z":10}},)"
+    R"({"vid":"b4","type":"radialArray","baseObjects":["b0","b1","b3"],)"
+    R"("grid":{"degree":180,"height":5,"instanceCount":5,"radius":0},"move":{"x":-1,"y":-1,"z":25}}])";
 class EverydayDocuments : public ::testing::TestWithParam<Everyday> {};
 
 json Reply(const std::string& objects, const std::string& vid, int segments) {
@@ -103,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Everyday{"TriangleGridsTouchingAlongEdges", kTouchingTriangleGrids, "g2", 32, ""},
                       Everyday{"TurnedTriangleGridsFourLevels", kTurnedTriangleGrids4, "g4", 96, ""},
                       Everyday{"SphereGridsThreeLevels", kSphereGrids3, "g3", 48, ""},
-                      Everyday{"GridOfItsOwnCopies", kGridOfItsOwnCopies, "g2", 32, "row"}),
+                      Everyday{"GridOfItsOwnCopies", kGridOfItsOwnCopies, "g2", 32, "row"},
+                      Everyday{"RoundedSliversInAHalfRing", kRoundedSliverRing, "b4", 8, ""}),
     [](const ::testing::TestParamInfo<Everyday>& info) { return info.param.name; });
 
 // Once killed the tool; it must end cleanly, with a solid or a message.

@@ -105,6 +105,40 @@ TEST(MeshTopology, ZeroAreaCapIsFlippedAway) {
   EXPECT_EQ(kernel::FlipCaps(d, Collinear, Between), 0u);
 }
 
+TEST(MeshTopology, ShortEdgesCollapseButPartsThatMeetStayApart) {
+  // A unit cube whose edge 0-1 carries a point a hair from corner 0, and a second cube that
+  // meets the first in its corner (1, 1, 1) with a vertex of its own there.
+  MeshData d = CubeData();
+  const uint32_t m = static_cast<uint32_t>(d.verts.size());
+  d.verts.push_back(d.verts[0] + (d.verts[1] - d.verts[0]) * 1e-12);
+  std::vector<Tri> tris;
+  for (const Tri& t : d.tris) {
+    int k = 0;
+    while (k < 3 && !(t[k] == 0 && t[(k + 1) % 3] == 1)) ++k;
+    if (k == 3) {
+      tris.push_back(t);
+      continue;
+    }
+    const uint32_t c = t[(k + 2) % 3];
+    tris.push_back({0, m, c});
+    tris.push_back({m, 1, c});
+  }
+  tris.push_back({0, 1, m});
+  d.tris = tris;
+  const MeshData other = CubeData();
+  const uint32_t base = static_cast<uint32_t>(d.verts.size());
+  for (const vec3& v : other.verts) d.verts.push_back(v + vec3{1, 1, 1});
+  for (const Tri& t : other.tris) d.tris.push_back({t[0] + base, t[1] + base, t[2] + base});
+  ASSERT_TRUE(kernel::IsClosedOriented(d.tris));
+
+  EXPECT_EQ(kernel::CollapseShortEdges(d, 1e-9), 1u);
+  EXPECT_EQ(d.verts.size(), 16u);  // the shared corner keeps both copies
+  EXPECT_EQ(d.tris.size(), 24u);
+  EXPECT_TRUE(kernel::IsClosedOriented(d.tris));
+  EXPECT_NEAR(Volume(d), 2, 1e-9);
+  EXPECT_EQ(kernel::CollapseShortEdges(d, 1e-9), 0u);
+}
+
 TEST(MeshTopology, ConcatenatePadsMissingChannels) {
   MeshData a = CubeData(), b = CubeData();
   b.numProp = 2;
