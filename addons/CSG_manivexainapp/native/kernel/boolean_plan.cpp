@@ -239,17 +239,12 @@ Manifold Union(const std::vector<Manifold>& solids) {
 // The connected parts of a mesh, each as a solid of its own. Copies of one position are
 // joined within a part, so parts that were kept apart only by their vertex numbers meet.
 std::vector<Manifold> Components(const MeshData& d) {
-  std::vector<uint32_t> parent(d.verts.size());
-  for (uint32_t i = 0; i < parent.size(); ++i) parent[i] = i;
-  auto find = [&](uint32_t v) {
-    while (parent[v] != v) v = parent[v] = parent[parent[v]];
-    return v;
-  };
-  for (const auto& t : d.tris) parent[find(t[1])] = find(t[0]), parent[find(t[2])] = find(t[0]);
+  VertexSets sets(d.verts.size());
+  for (const auto& t : d.tris) sets.Join(t[1], t[0]), sets.Join(t[2], t[0]);
   std::vector<int> partOf(d.verts.size(), -1);
   std::vector<MeshData> parts;
   for (size_t f = 0; f < d.tris.size(); ++f) {
-    const uint32_t root = find(d.tris[f][0]);
+    const uint32_t root = sets.Find(d.tris[f][0]);
     if (partOf[root] < 0) {
       partOf[root] = static_cast<int>(parts.size());
       parts.emplace_back();

@@ -221,12 +221,7 @@ void JoinVertices(MeshData& mesh, const std::vector<uint32_t>& root) {
 
 size_t WeldCloseVertices(MeshData& mesh, double eps) {
   const size_t n = mesh.verts.size();
-  std::vector<uint32_t> parent(n);
-  for (uint32_t i = 0; i < n; ++i) parent[i] = i;
-  auto find = [&](uint32_t v) {
-    while (parent[v] != v) v = parent[v] = parent[parent[v]];
-    return v;
-  };
+  VertexSets sets(n);
   struct CellHash {
     size_t operator()(const std::array<long long, 3>& c) const {
       return std::hash<long long>()(c[0] * 73856093LL ^ c[1] * 19349663LL ^ c[2] * 83492791LL);
@@ -255,43 +250,28 @@ size_t WeldCloseVertices(MeshData& mesh, double eps) {
           if (it == cells.end()) continue;
           for (uint32_t j : it->second) {
             const vec3 d = mesh.verts[j] - p;
-            if (std::fabs(d.x) <= eps && std::fabs(d.y) <= eps && std::fabs(d.z) <= eps && find(i) != find(j)) {
-              parent[find(i)] = find(j);
+            if (std::fabs(d.x) <= eps && std::fabs(d.y) <= eps && std::fabs(d.z) <= eps && sets.Join(i, j))
               ++joined;
-            }
           }
         }
     cells[c].push_back(i);
   }
   if (joined == 0) return 0;
-  std::vector<uint32_t> root(n);
-  for (uint32_t i = 0; i < n; ++i) root[i] = find(i);
-  JoinVertices(mesh, root);
+  JoinVertices(mesh, sets.Roots());
   return joined;
 }
 
 size_t CollapseShortEdges(MeshData& mesh, double eps) {
-  const size_t n = mesh.verts.size();
-  std::vector<uint32_t> parent(n);
-  for (uint32_t i = 0; i < n; ++i) parent[i] = i;
-  auto find = [&](uint32_t v) {
-    while (parent[v] != v) v = parent[v] = parent[parent[v]];
-    return v;
-  };
+  VertexSets sets(mesh.verts.size());
   size_t joined = 0;
   for (const Tri& t : mesh.tris)
     for (int k = 0; k < 3; ++k) {
       const uint32_t a = t[k], b = t[(k + 1) % 3];
       const vec3 d = mesh.verts[a] - mesh.verts[b];
-      if (std::fabs(d.x) <= eps && std::fabs(d.y) <= eps && std::fabs(d.z) <= eps && find(a) != find(b)) {
-        parent[find(a)] = find(b);
-        ++joined;
-      }
+      if (std::fabs(d.x) <= eps && std::fabs(d.y) <= eps && std::fabs(d.z) <= eps && sets.Join(a, b)) ++joined;
     }
   if (joined == 0) return 0;
-  std::vector<uint32_t> root(n);
-  for (uint32_t i = 0; i < n; ++i) root[i] = find(i);
-  JoinVertices(mesh, root);
+  JoinVertices(mesh, sets.Roots());
   return joined;
 }
 

@@ -20,6 +20,33 @@ bool IsClosedOriented(const std::vector<Tri>& tris);
 // two solids meeting in a single point stay a valid halfedge mesh. Needs IsClosedOriented.
 void SplitPinchedVertices(MeshData& mesh);
 
+// Disjoint sets of vertex indices (path halving), for joining vertices and finding parts.
+class VertexSets {
+ public:
+  explicit VertexSets(size_t n) : parent_(n) {
+    for (uint32_t i = 0; i < n; ++i) parent_[i] = i;
+  }
+  uint32_t Find(uint32_t v) {
+    while (parent_[v] != v) v = parent_[v] = parent_[parent_[v]];
+    return v;
+  }
+  // False when a and b were in one set already.
+  bool Join(uint32_t a, uint32_t b) {
+    const uint32_t ra = Find(a), rb = Find(b);
+    if (ra == rb) return false;
+    parent_[ra] = rb;
+    return true;
+  }
+  std::vector<uint32_t> Roots() {
+    std::vector<uint32_t> root(parent_.size());
+    for (uint32_t i = 0; i < root.size(); ++i) root[i] = Find(i);
+    return root;
+  }
+
+ private:
+  std::vector<uint32_t> parent_;
+};
+
 // Drops vertices that no triangle uses and renumbers the rest in first-use order.
 void CompactVertices(MeshData& mesh);
 

@@ -42,6 +42,29 @@ bool Between(const vec3& a, const vec3& m, const vec3& b) {
   return Collinear(a, m, b) && in(a.x, m.x, b.x) && in(a.y, m.y, b.y) && in(a.z, m.z, b.z) && !(a == m) && !(m == b);
 }
 
+// The unit cube with `p` put on its edge 0-1: both faces along that edge are split at p,
+// and the zero-area cap (0, 1, p) closes the gap as the last triangle.
+MeshData CubeWithPointOnEdge01(const vec3& p) {
+  MeshData d = CubeData();
+  const uint32_t m = static_cast<uint32_t>(d.verts.size());
+  d.verts.push_back(p);
+  std::vector<Tri> tris;
+  for (const Tri& t : d.tris) {
+    int k = 0;
+    while (k < 3 && !(t[k] == 0 && t[(k + 1) % 3] == 1)) ++k;
+    if (k == 3) {
+      tris.push_back(t);
+      continue;
+    }
+    const uint32_t c = t[(k + 2) % 3];
+    tris.push_back({0, m, c});
+    tris.push_back({m, 1, c});
+  }
+  tris.push_back({0, 1, m});
+  d.tris = tris;
+  return d;
+}
+
 TEST(MeshTopology, ClosedOrientedNeedsEveryEdgeOnceEachWay) {
   const std::vector<Tri> cube = CubeData().tris;
   EXPECT_TRUE(kernel::IsClosedOriented(cube));
@@ -76,24 +99,9 @@ TEST(MeshTopology, PinchedVertexGetsOneCopyPerFan) {
 
 TEST(MeshTopology, ZeroAreaCapIsFlippedAway) {
   // A unit cube whose edge 0-1 carries its midpoint m, with the cap (0, 1, m) closing the gap.
-  MeshData d = CubeData();
-  const uint32_t m = static_cast<uint32_t>(d.verts.size());
-  d.verts.push_back((d.verts[0] + d.verts[1]) * 0.5);
+  const MeshData cube = CubeData();
+  MeshData d = CubeWithPointOnEdge01((cube.verts[0] + cube.verts[1]) * 0.5);
   d.numProp = 1;
-  std::vector<Tri> tris;
-  for (const Tri& t : d.tris) {
-    int k = 0;
-    while (k < 3 && !(t[k] == 0 && t[(k + 1) % 3] == 1)) ++k;
-    if (k == 3) {
-      tris.push_back(t);
-      continue;
-    }
-    const uint32_t c = t[(k + 2) % 3];
-    tris.push_back({0, m, c});
-    tris.push_back({m, 1, c});
-  }
-  tris.push_back({0, 1, m});
-  d.tris = tris;
   for (size_t f = 0; f < d.tris.size(); ++f) d.faceProps.push_back(f + 1.0 == d.tris.size() ? 9 : 1);
   ASSERT_TRUE(kernel::IsClosedOriented(d.tris));
 
@@ -108,23 +116,8 @@ TEST(MeshTopology, ZeroAreaCapIsFlippedAway) {
 TEST(MeshTopology, ShortEdgesCollapseButPartsThatMeetStayApart) {
   // A unit cube whose edge 0-1 carries a point a hair from corner 0, and a second cube that
   // meets the first in its corner (1, 1, 1) with a vertex of its own there.
-  MeshData d = CubeData();
-  const uint32_t m = static_cast<uint32_t>(d.verts.size());
-  d.verts.push_back(d.verts[0] + (d.verts[1] - d.verts[0]) * 1e-12);
-  std::vector<Tri> tris;
-  for (const Tri& t : d.tris) {
-    int k = 0;
-    while (k < 3 && !(t[k] == 0 && t[(k + 1) % 3] == 1)) ++k;
-    if (k == 3) {
-      tris.push_back(t);
-      continue;
-    }
-    const uint32_t c = t[(k + 2) % 3];
-    tris.push_back({0, m, c});
-    tris.push_back({m, 1, c});
-  }
-  tris.push_back({0, 1, m});
-  d.tris = tris;
+  const MeshData cube = CubeData();
+  MeshData d = CubeWithPointOnEdge01(cube.verts[0] + (cube.verts[1] - cube.verts[0]) * 1e-12);
   const MeshData other = CubeData();
   const uint32_t base = static_cast<uint32_t>(d.verts.size());
   for (const vec3& v : other.verts) d.verts.push_back(v + vec3{1, 1, 1});
