@@ -227,7 +227,10 @@
         input.files = dt.files;
         input.dispatchEvent(new Event('change', { bubbles: true }));
       }, function (e) {
+        // Said to the user: a refused file (too large, say) otherwise looks
+        // like a click that did nothing.
         root.console.error('UI_wembrasave: gewaehlte Datei(en) nicht lesbar:', e);
+        root.alert('Datei nicht geöffnet: ' + String(e));
       });
     }, useBrowser);
   }

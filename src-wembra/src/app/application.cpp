@@ -54,7 +54,9 @@ void App::present_main() {
   if (ShellWindow* m = window("main")) gtk_window_present(m->gtk_window());
 }
 
-void App::on_open(const std::vector<std::string>& urls) { open_files_.open_urls(urls); }
+void App::on_open(const std::vector<OpenFiles::Handed>& documents) {
+  open_files_.open_handed(documents);
+}
 
 ShellWindow* App::window(const std::string& label) {
   auto it = windows_.find(label);

@@ -34,7 +34,7 @@ class App : public ShellHost, public WindowHost, public SetupSteps {
   void on_first_ready();
   void present_main();
   // The open-documents event.
-  void on_open(const std::vector<std::string>& urls);
+  void on_open(const std::vector<OpenFiles::Handed>& documents);
 
   ShellWindow* window(const std::string& label);
   std::vector<ShellWindow*> windows();

@@ -1,13 +1,14 @@
 #include "app/camera_access.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "app/app_context.h"
+#include "app/page_scripts.h"
+#include "lib/page_messages.h"
 #include "lib/random_token.h"
 
 namespace vexa3d {
@@ -46,11 +47,25 @@ constexpr const char* kGateScript = R"JS(
 constexpr const char* kHandlerName = "vexa3dCamera";
 constexpr const char* kGateKey = "vexa3d-camera-gate";
 
+// Each opening of a gate lets one request through: `open` counts the page's
+// calls in flight, `unused` the openings no request has used yet (never
+// more than `open`). Both start again at every main-frame load commit, so
+// nothing the page before a reload opened is left for the next one.
+struct Counts {
+  int open = 0;
+  int unused = 0;
+};
+
 struct CameraGate {
   WebKitUserContentManager* content = nullptr;
+  WebKitWebView* view = nullptr;
   std::string token;  // empty when no secret could be made: nothing opens
-  int camera = 0;     // calls in flight, per gate
-  int devices = 0;
+  Counts camera;
+  Counts devices;
+  // WebKit keeps a refusal for the origin until the next load, and would
+  // then refuse the page's own next call without asking: set when a
+  // camera request was refused, cleared before the page's next call.
+  bool refusal_kept = false;
 };
 
 bool is_own_page(WebKitWebView* view) {
@@ -65,24 +80,42 @@ void free_gate(gpointer data) {
   delete gate;
 }
 
+void change(CameraGate& gate, const GateChange& c) {
+  Counts& n = c.gate == Gate::camera ? gate.camera : gate.devices;
+  if (c.open) {
+    if (c.gate == Gate::camera && gate.refusal_kept &&
+        webkit_web_view_get_camera_capture_state(gate.view) == WEBKIT_MEDIA_CAPTURE_STATE_NONE) {
+      // Stopping a capture that is not running only drops what WebKit
+      // remembered for the page, the kept refusal among it.
+      webkit_web_view_set_camera_capture_state(gate.view, WEBKIT_MEDIA_CAPTURE_STATE_NONE);
+      gate.refusal_kept = false;
+    }
+    ++n.open;
+    ++n.unused;
+  } else if (n.open > 0) {
+    --n.open;
+    n.unused = std::min(n.unused, n.open);
+  }
+}
+
 gboolean on_gate_message(WebKitUserContentManager*, JSCValue* message,
                          WebKitScriptMessageReply* reply, gpointer data) {
   auto* gate = static_cast<CameraGate*>(data);
   bool accepted = false;
-  if (jsc_value_is_string(message) && !gate->token.empty()) {
-    char* raw = jsc_value_to_string(message);
-    const nlohmann::json m = nlohmann::json::parse(raw, nullptr, false);
-    g_free(raw);
-    if (m.is_object() && m.value("token", "") == gate->token && m.contains("open") &&
-        m["open"].is_boolean()) {
-      const std::string which = m.value("gate", "");
-      int* count = which == "camera" ? &gate->camera : which == "devices" ? &gate->devices : nullptr;
-      if (count) {
-        if (m["open"].get<bool>()) ++*count;
-        else if (*count > 0) --*count;
+  // A page script may send anything here; nothing it sends may throw out
+  // of this callback.
+  try {
+    if (jsc_value_is_string(message) && is_own_page(gate->view)) {
+      char* raw = jsc_value_to_string(message);
+      const auto parsed = parse_gate_message(raw ? raw : "", gate->token);
+      g_free(raw);
+      if (parsed.ok()) {
+        change(*gate, parsed.value());
         accepted = true;
       }
     }
+  } catch (...) {
+    accepted = false;
   }
   JSCValue* v = jsc_value_new_boolean(jsc_value_get_context(message), accepted);
   webkit_script_message_reply_return_value(reply, v);
@@ -90,27 +123,46 @@ gboolean on_gate_message(WebKitUserContentManager*, JSCValue* message,
   return TRUE;
 }
 
+// Uses up one opening of the gate, if there is one.
+bool take(Counts& n) {
+  if (n.unused <= 0) return false;
+  --n.unused;
+  return true;
+}
+
 gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
                                gpointer data) {
   auto* gate = static_cast<CameraGate*>(data);
   bool allow;
-  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+  const bool camera = WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request);
+  if (camera) {
     // Video only: the scan never asks for the microphone or the screen.
     auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
-    allow = gate->camera > 0 && is_own_page(view) &&
-            webkit_user_media_permission_is_for_video_device(media) &&
+    allow = is_own_page(view) && webkit_user_media_permission_is_for_video_device(media) &&
             !webkit_user_media_permission_is_for_audio_device(media) &&
-            !webkit_user_media_permission_is_for_display_device(media);
+            !webkit_user_media_permission_is_for_display_device(media) && take(gate->camera);
   } else if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
-    allow = gate->devices > 0 && is_own_page(view);
+    allow = is_own_page(view) && take(gate->devices);
   } else {
     return FALSE;
   }
-  if (allow) webkit_permission_request_allow(request);
-  else webkit_permission_request_deny(request);
+  if (allow) {
+    webkit_permission_request_allow(request);
+  } else {
+    webkit_permission_request_deny(request);
+    if (camera) gate->refusal_kept = true;
+  }
   std::fprintf(stderr, "vexa3d: %s %s\n", allow ? "granted" : "refused",
-               WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) ? "camera" : "device listing");
+               camera ? "camera" : "device listing");
   return TRUE;
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  auto* gate = static_cast<CameraGate*>(data);
+  gate->camera = {};
+  gate->devices = {};
+  gate->refusal_kept = false;
 }
 
 }  // namespace
@@ -126,6 +178,7 @@ void install_camera_access(WebKitWebView* view, WebKitUserContentManager* conten
 
   auto* gate = new CameraGate;
   gate->content = WEBKIT_USER_CONTENT_MANAGER(g_object_ref(content));
+  gate->view = view;
   gate->token = random_token().value_or("");
   g_object_set_data_full(G_OBJECT(view), kGateKey, gate, free_gate);
 
@@ -133,7 +186,7 @@ void install_camera_access(WebKitWebView* view, WebKitUserContentManager* conten
   script.replace(script.find("@TOKEN@"), std::strlen("@TOKEN@"), gate->token);
   WebKitUserScript* user_script =
       webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kOwnPageOnly, nullptr);
   webkit_user_content_manager_add_script(content, user_script);
   webkit_user_script_unref(user_script);
   g_signal_connect(content, "script-message-with-reply-received::vexa3dCamera",
@@ -141,6 +194,7 @@ void install_camera_access(WebKitWebView* view, WebKitUserContentManager* conten
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName,
                                                                          nullptr);
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), gate);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), gate);
 }
 
 }  // namespace vexa3d

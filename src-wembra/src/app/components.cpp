@@ -12,6 +12,7 @@
 #include "lib/dialog_options.h"
 #include "lib/download_folder.h"
 #include "lib/file_chunks.h"
+#include "lib/whole_file.h"
 #include "text/base64.h"
 #include "text/os_error.h"
 #include "text/path_text.h"
@@ -242,29 +243,12 @@ Reply read_file(const FileAccess& files, const std::string& window, const std::s
   if (opened.refused) return Reply::reject(*opened.refused);
   if (opened.not_regular) return Reply::reject(failed + kNotRegular);
   if (opened.fd < 0) return Reply::reject(failed + os_error_text(opened.error));
-  struct stat st;
-  if (fstat(opened.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(opened.fd);
-    return Reply::reject(failed + kNotRegular);
-  }
-  std::string bytes;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = read(opened.fd, buf, sizeof buf);
-    if (n > 0) {
-      bytes.append(buf, static_cast<std::size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      close(opened.fd);
-      return Reply::reject(failed + os_error_text(err));
-    }
-    break;
-  }
+  WholeFile read = read_whole_file(opened.fd);
   close(opened.fd);
-  return Reply::resolve(base64_encode(bytes));
+  if (read.too_large) return Reply::reject(failed + too_large_text(read.too_large));
+  if (read.not_regular) return Reply::reject(failed + kNotRegular);
+  if (!read.bytes) return Reply::reject(failed + os_error_text(read.error));
+  return Reply::resolve(base64_encode(*read.bytes));
 }
 
 Reply write_file(const FileAccess& files, const std::string& window, const std::string& path,

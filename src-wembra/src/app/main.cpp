@@ -83,13 +83,20 @@ void on_activate(GApplication* gapp, gpointer data) {
 void on_open(GApplication* gapp, GFile** files, gint n, const gchar*, gpointer data) {
   auto* r = static_cast<Running*>(data);
   if (!r->app) on_activate(gapp, data);
-  std::vector<std::string> urls;
+  std::vector<OpenFiles::Handed> documents;
   for (gint i = 0; i < n; ++i) {
+    // The path as the system has it, not a text: a name need not be UTF-8.
+    OpenFiles::Handed d;
+    if (char* path = g_file_get_path(files[i])) {
+      d.path = path;
+      g_free(path);
+    }
     char* uri = g_file_get_uri(files[i]);
-    urls.emplace_back(uri ? uri : "");
+    d.url = uri ? uri : "";
     g_free(uri);
+    documents.push_back(std::move(d));
   }
-  r->app->on_open(urls);
+  r->app->on_open(documents);
 }
 
 int run(int argc, char** argv) {

@@ -1,7 +1,11 @@
 // The scripts the shell puts into every page.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "lib/file_chunks.h"
+#include "lib/whole_file.h"
 
 namespace vexa3d {
 
@@ -9,7 +13,8 @@ namespace vexa3d {
 // Calls go to the shell as JSON text with the window's call token, which
 // stays inside this closure, and come back as an envelope, so a rejection is
 // a plain string. Events that arrive before anyone listens wait for the
-// first listener. "@CALL_TOKEN@" is replaced by the token as a JSON string.
+// first listener. fs.readFile reads in pieces of the chunk command. The
+// "@...@" marks are replaced by the token as a JSON string and the limits.
 inline constexpr const char* kBridgeScript = R"JS(
 (function () {
   'use strict';
@@ -17,6 +22,8 @@ inline constexpr const char* kBridgeScript = R"JS(
   var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.vexa3d;
   if (!handler) return;
   var token = @CALL_TOKEN@;
+  var WHOLE_FILE_LIMIT = @WHOLE_FILE_LIMIT@;
+  var CHUNK = @READ_CHUNK@;
   // Taken now, so that nothing the page or a frame replaces later sees it.
   var post = handler.postMessage.bind(handler);
   var stringify = JSON.stringify;
@@ -25,7 +32,11 @@ inline constexpr const char* kBridgeScript = R"JS(
   function invoke(cmd, args) {
     var text;
     try {
-      text = stringify({ cmd: String(cmd), args: args === undefined ? {} : args, token: token });
+      // Written by hand around the token: stringify would hand the whole
+      // message to a toJSON that a page script put on Object.prototype.
+      var argsText = args === undefined ? '{}' : stringify(args);
+      if (typeof argsText !== 'string') throw 'kein JSON-Wert';
+      text = '{"cmd":' + stringify(String(cmd)) + ',"args":' + argsText + ',"token":"' + token + '"}';
     } catch (e) {
       return Promise.reject('Argumente nicht als JSON darstellbar: ' + e);
     }
@@ -89,8 +100,39 @@ inline constexpr const char* kBridgeScript = R"JS(
     },
     fs: {
       BaseDirectory: BaseDirectory,
+      // In pieces: a whole file in one answer would pass through several
+      // copies of itself as text. A file above the limit is left to the
+      // whole read, which refuses it by its size without reading it.
       readFile: function (path) {
-        return invoke('plugin:fs|read_file', { path: path }).then(fromBase64);
+        var parts = [];
+        var total = 0;
+        function piece(offset, len) {
+          return invoke('vexa_read_file_chunk', { path: path, offset: offset, len: len }).then(fromBase64);
+        }
+        function next() {
+          return piece(total, CHUNK).then(function (bytes) {
+            if (!bytes.length) return;
+            if (total + bytes.length > WHOLE_FILE_LIMIT) throw 'over';
+            parts.push(bytes);
+            total += bytes.length;
+            return next();
+          });
+        }
+        function whole() {
+          return invoke('plugin:fs|read_file', { path: path }).then(fromBase64);
+        }
+        return piece(WHOLE_FILE_LIMIT, 1).then(function (beyond) {
+          if (beyond.length) return whole();
+          return next().then(function () {
+            var out = new Uint8Array(total);
+            var at = 0;
+            parts.forEach(function (p) { out.set(p, at); at += p.length; });
+            return out;
+          }, function (e) {
+            if (e === 'over') return whole();  // it grew while it was read
+            throw e;
+          });
+        });
       },
       writeFile: function (path, data, options) {
         var b64;
@@ -141,8 +183,18 @@ inline std::string bridge_script(const std::string& token) {
   std::string script = kBridgeScript;
   const std::string mark = "@CALL_TOKEN@";
   script.replace(script.find(mark), mark.size(), "'" + token + "'");
+  const auto put = [&script](const std::string& name, std::uint64_t value) {
+    script.replace(script.find(name), name.size(), std::to_string(value));
+  };
+  put("@WHOLE_FILE_LIMIT@", kWholeFileLimit);
+  put("@READ_CHUNK@", kReadChunkCap);
   return script;
 }
+
+// Where the bridge and the camera gate are put: documents of the app's own
+// origin only, so that a blob: or data: document shown as the top frame
+// gets neither.
+inline const char* const kOwnPageOnly[] = {"vexa3d://localhost/*", nullptr};
 
 // Evaluated at every load event: no context menu, no reload keys, and the
 // page's full-screen calls routed to the window. Safe to run more than once.

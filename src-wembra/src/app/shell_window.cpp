@@ -5,12 +5,11 @@
 #include <cstring>
 #include <exception>
 
-#include <nlohmann/json.hpp>
-
 #include "app/application.h"
 #include "app/camera_access.h"
 #include "app/page_scripts.h"
 #include "lib/drag_geometry.h"
+#include "lib/page_messages.h"
 #include "lib/random_token.h"
 #include "lib/reply.h"
 
@@ -92,7 +91,7 @@ ShellWindow::ShellWindow(App& app, const WindowSettings& wanted)
   const std::string bridge = bridge_script(call_token_);
   WebKitUserScript* script =
       webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kOwnPageOnly, nullptr);
   webkit_user_content_manager_add_script(content_, script);
   webkit_user_script_unref(script);
   g_signal_connect(content_, "script-message-with-reply-received::vexa3d", G_CALLBACK(on_message),
@@ -220,44 +219,41 @@ void ShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointe
 gboolean ShellWindow::on_message(WebKitUserContentManager*, JSCValue* message,
                                  WebKitScriptMessageReply* reply, gpointer self) {
   auto* w = static_cast<ShellWindow*>(self);
-  JSCContext* js = jsc_value_get_context(message);
-  auto call = std::make_shared<PageCall>(reply, js);
-  call->registry = w->open_calls_;
-  w->open_calls_->insert(call);
-  auto refuse = [&call](const std::string& text) {
-    PageCall::settle(call, envelope_text(Reply::reject(text)));
-  };
-  // Only the bridge of the application's own page may call the shell.
-  if (!is_own_page(webkit_web_view_get_uri(w->view_)) || !jsc_value_is_string(message)) {
-    refuse("Aufruf nur aus der eigenen Seite");
-    return TRUE;
-  }
-  char* raw = jsc_value_to_string(message);
-  nlohmann::json parsed = nlohmann::json::parse(raw, nullptr, false);
-  g_free(raw);
-  if (!parsed.is_object() || !parsed.contains("token") || parsed["token"] != w->call_token_) {
-    refuse("Aufruf nur aus der eigenen Seite");
-    return TRUE;
-  }
-  if (!parsed.contains("cmd") || !parsed["cmd"].is_string()) {
-    refuse("ungueltiger Aufruf");
-    return TRUE;
-  }
-  // Answered once, on the main loop, wherever the command finished.
-  Responder respond = [call](Reply r) {
-    auto text = std::make_shared<std::string>(envelope_text(r));
-    on_main_thread([call, text] { PageCall::settle(call, *text); });
-  };
-  const std::string name = parsed["cmd"].get<std::string>();
-  nlohmann::json args = parsed.contains("args") ? std::move(parsed["args"]) : nlohmann::json::object();
-  // No page call may take the application down: whatever a command throws
-  // rejects that call, and the shell goes on.
+  std::shared_ptr<PageCall> call;
+  // Nothing a page sends may take the application down: whatever throws
+  // here or in a command rejects that call, and the shell goes on.
   try {
-    w->app_.page_call(*w, name, args, respond);
-  } catch (const std::exception& e) {
-    respond(Reply::reject(std::string("Befehl ") + name + " fehlgeschlagen: " + e.what()));
+    call = std::make_shared<PageCall>(reply, jsc_value_get_context(message));
+    call->registry = w->open_calls_;
+    w->open_calls_->insert(call);
+    auto refuse = [&call](const std::string& text) {
+      PageCall::settle(call, envelope_text(Reply::reject(text)));
+    };
+    // Only the bridge of the application's own page may call the shell.
+    if (!is_own_page(webkit_web_view_get_uri(w->view_)) || !jsc_value_is_string(message)) {
+      refuse("Aufruf nur aus der eigenen Seite");
+      return TRUE;
+    }
+    char* raw = jsc_value_to_string(message);
+    auto parsed = parse_bridge_message(raw ? raw : "", w->call_token_);
+    g_free(raw);
+    if (!parsed.ok()) {
+      refuse(parsed.error());
+      return TRUE;
+    }
+    // Answered once, on the main loop, wherever the command finished.
+    Responder respond = [call](Reply r) {
+      auto text = std::make_shared<std::string>(envelope_text(r));
+      on_main_thread([call, text] { PageCall::settle(call, *text); });
+    };
+    const BridgeCall& c = parsed.value();
+    try {
+      w->app_.page_call(*w, c.cmd, c.args, respond);
+    } catch (const std::exception& e) {
+      respond(Reply::reject(std::string("Befehl ") + c.cmd + " fehlgeschlagen: " + e.what()));
+    }
   } catch (...) {
-    respond(Reply::reject(std::string("Befehl ") + name + " fehlgeschlagen"));
+    if (call) PageCall::settle(call, envelope_text(Reply::reject("Aufruf fehlgeschlagen")));
   }
   return TRUE;
 }

@@ -72,7 +72,11 @@ class ShellWindow : public WindowOps {
   App& app_;
   std::string label_;
   // Known only to the bridge in this window's top frame, and sent with every
-  // call: a frame without the bridge cannot call the shell.
+  // call: a frame without the bridge cannot call the shell. What it keeps
+  // out are frames of other origins (sandboxed ones included) and top-level
+  // documents not of the app's origin, which get no bridge. It does not
+  // separate frames of the page's own origin: those can reach the top
+  // frame's objects, the bridge among them, and count as the page's own.
   std::string call_token_;
   using OpenCalls = std::set<std::shared_ptr<PageCall>>;
   std::shared_ptr<OpenCalls> open_calls_ = std::make_shared<OpenCalls>();

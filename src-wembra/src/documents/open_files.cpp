@@ -2,12 +2,13 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include "lib/app_identity.h"
+#include "lib/file_chunks.h"
+#include "lib/whole_file.h"
 #include "text/os_error.h"
 #include "text/path_text.h"
 #include "text/utf8.h"
@@ -30,34 +31,19 @@ ReadText read_utf8_file(const std::string& path) {
     out.error = os_error_text(errno);
     return out;
   }
-  struct stat st;
-  if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-    close(fd);
-    out.error = "keine normale Datei";
-    return out;
-  }
-  std::string bytes;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n > 0) {
-      bytes.append(buf, static_cast<std::size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      out.error = os_error_text(errno);
-      close(fd);
-      return out;
-    }
-    break;
-  }
+  WholeFile read = read_whole_file(fd);
   close(fd);
-  if (check_utf8(bytes)) {
+  if (read.too_large) {
+    out.error = too_large_text(read.too_large);
+  } else if (read.not_regular) {
+    out.error = kNotRegular;
+  } else if (!read.bytes) {
+    out.error = os_error_text(read.error);
+  } else if (check_utf8(*read.bytes)) {
     out.error = "stream did not contain valid UTF-8";
-    return out;
+  } else {
+    out.text = std::move(read.bytes);
   }
-  out.text = std::move(bytes);
   return out;
 }
 
@@ -113,6 +99,13 @@ void OpenFiles::open_urls(const std::vector<std::string>& urls) {
       continue;
     }
     open_file_in_app(*path);
+  }
+}
+
+void OpenFiles::open_handed(const std::vector<Handed>& documents) {
+  for (const auto& d : documents) {
+    if (d.path) open_file_in_app(*d.path);
+    else open_urls({d.url});
   }
 }
 

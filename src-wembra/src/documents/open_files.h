@@ -54,6 +54,14 @@ class OpenFiles {
   void open_file_in_app(const std::string& path);
   // The open-documents event: file URLs in list order.
   void open_urls(const std::vector<std::string>& urls);
+  // The same event with the system's own paths: a document with a local
+  // path opens by that path's bytes (a name that is not UTF-8 included),
+  // any other by its URL.
+  struct Handed {
+    std::optional<std::string> path;
+    std::string url;
+  };
+  void open_handed(const std::vector<Handed>& documents);
   // Sends the waiting document once the window's page is ready.
   void deliver_pending(const std::string& label);
   // The page asks for its document; this also marks it ready for events.

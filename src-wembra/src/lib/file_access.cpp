@@ -14,6 +14,8 @@
 #include <chrono>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "lib/app_identity.h"
 
 namespace vexa3d {
@@ -39,6 +41,10 @@ std::string join(const std::vector<std::string>& parts, std::size_t n) {
 }
 
 std::string refusal(const std::string& path) {
+  if (path.size() >= PATH_MAX) {
+    return "Pfad zu lang: " + std::to_string(path.size()) + " Bytes, höchstens " +
+           std::to_string(PATH_MAX - 1);
+  }
   return "Pfad nicht erlaubt (" + path +
          "): weder in einem Dialog gewählt noch im Cache-Ordner der App";
 }
@@ -94,11 +100,15 @@ Folder open_folder_of(const std::string& resolved, int flags) {
 
 std::string resolve_path(const std::string& path) {
   if (path.empty() || path.find('\0') != std::string::npos) return {};
+  // No system call takes a longer path, and resolving one costs a lookup
+  // per prefix: refused before any.
+  if (path.size() >= PATH_MAX) return {};
   std::string absolute = path;
   if (absolute[0] != '/') {
     char cwd[PATH_MAX];
     if (!getcwd(cwd, sizeof cwd)) return {};
     absolute = std::string(cwd) + "/" + absolute;
+    if (absolute.size() >= PATH_MAX) return {};
   }
   const auto parts = split(absolute);
   // Longest prefix that exists, resolved by the system; what follows does not
@@ -127,6 +137,7 @@ void FileAccess::grant_read(const std::string& window, const std::string& path) 
   if (resolved.empty()) return;
   std::lock_guard<std::mutex> lock(mu_);
   grants_[window].readable.insert(resolved);
+  name_by_text(window, path);
 }
 
 void FileAccess::grant_write(const std::string& window, const std::string& path) {
@@ -134,6 +145,24 @@ void FileAccess::grant_write(const std::string& window, const std::string& path)
   if (resolved.empty()) return;
   std::lock_guard<std::mutex> lock(mu_);
   grants_[window].writable.insert(resolved);
+  name_by_text(window, path);
+}
+
+void FileAccess::name_by_text(const std::string& window, const std::string& path) {
+  // The page knows a name that is not UTF-8 only by its text with U+FFFD;
+  // that text then stands for the bytes the user picked.
+  // The same replacement as the answer's, so that the texts agree exactly.
+  const auto as_sent = nlohmann::json(path).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string text = nlohmann::json::parse(as_sent).get<std::string>();
+  if (text != path) grants_[window].bytes_of[std::move(text)] = path;
+}
+
+std::string FileAccess::bytes_of(const std::string& window, const std::string& path) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  const auto it = grants_.find(window);
+  if (it == grants_.end()) return path;
+  const auto named = it->second.bytes_of.find(path);
+  return named == it->second.bytes_of.end() ? path : named->second;
 }
 
 void FileAccess::drop_window(const std::string& window) {
@@ -164,7 +193,7 @@ bool FileAccess::allowed(const std::string& window, const std::string& resolved,
 FileAccess::Opened FileAccess::open_checked(const std::string& window, const std::string& path,
                                             int flags, mode_t mode, bool write) const {
   Opened out;
-  const auto resolved = resolve_path(path);
+  const auto resolved = resolve_path(bytes_of(window, path));
   if (!allowed(window, resolved, write)) {
     out.refused = refusal(path);
     return out;

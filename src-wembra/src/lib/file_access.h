@@ -18,7 +18,9 @@ class FileAccess {
   explicit FileAccess(std::string cache_dir);
 
   // Fed by the dialogs of the window with this label: a file picked to open
-  // may be read, a file picked as a save target may be written.
+  // may be read, a file picked as a save target may be written. A picked
+  // path that is not UTF-8 is also known by the text the page gets for it
+  // (with U+FFFD), which then opens the picked file.
   void grant_read(const std::string& window, const std::string& path);
   void grant_write(const std::string& window, const std::string& path);
   // The window is gone: its grants go with it.
@@ -68,7 +70,10 @@ class FileAccess {
   struct Grants {
     std::set<std::string> readable;
     std::set<std::string> writable;
+    std::map<std::string, std::string> bytes_of;  // page's text -> picked path
   };
+  void name_by_text(const std::string& window, const std::string& path);  // mu_ held
+  std::string bytes_of(const std::string& window, const std::string& path) const;
   bool in_cache(const std::string& resolved) const;
   bool allowed(const std::string& window, const std::string& resolved, bool write) const;
   Opened open_checked(const std::string& window, const std::string& path, int flags, mode_t mode,

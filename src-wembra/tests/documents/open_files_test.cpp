@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "lib/whole_file.h"
 #include "support/temp_dir.h"
 
 namespace vexa3d {
@@ -164,6 +167,32 @@ TEST_F(OpenFilesTest, UrlsInOrderAndFailuresThatUseUpTheNumber) {
   files.page_finished("doc-2");
   EXPECT_EQ(host.log.back(), "UI_openfile: Zustellung an doc-2 fehlgeschlagen: Seite weg");
   EXPECT_FALSE(files.snapshot().pending_files.count("doc-2"));
+}
+
+// A name that is not UTF-8 opens by the bytes the system handed over; its
+// U+FFFD text is only what is shown. A document without a local path goes
+// the URL's way.
+TEST_F(OpenFilesTest, HandedPathsOpenByTheirBytes) {
+  const auto odd = doc("Entw\xFCrfe.lumo", "{\"objects\":[1]}");
+  files.open_handed({{odd, "file://" + dir.path() + "/Entw%FCrfe.lumo"},
+                     {std::nullopt, "sftp://host/x.lumo"}});
+  EXPECT_EQ(host.log, (Lines{"UI_openfile: " + dir.path() + "/Entw\uFFFDrfe.lumo -> Fenster main",
+                             "UI_openfile: keine Datei-URL: sftp://host/x.lumo"}));
+  const auto taken = files.take_opened_file("main");
+  ASSERT_TRUE(taken.has_value());
+  EXPECT_EQ(taken->name, "Entw\uFFFDrfe.lumo");
+  EXPECT_EQ(taken->text, "{\"objects\":[1]}");
+}
+
+// A document above the bound is refused by its size before it is read; the
+// file is sparse, so nothing large is written.
+TEST_F(OpenFilesTest, LargeDocumentIsRefusedBySize) {
+  const auto big = doc("gross.lumo", "");
+  std::filesystem::resize_file(big, kWholeFileLimit + 1);
+  files.open_file_in_app(big);
+  const std::string why = "Datei zu groß: 513 MiB (536870913 Bytes), höchstens 512 MiB";
+  EXPECT_EQ(host.boxes, (Lines{"\"" + big + "\" konnte nicht geoeffnet werden: " + why}));
+  EXPECT_FALSE(files.snapshot().main_claimed);
 }
 
 TEST_F(OpenFilesTest, OnlyExactlyMainIsSeen) {

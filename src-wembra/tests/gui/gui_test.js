@@ -304,6 +304,102 @@ scenarios.bridge = async () => {
   await app.quit();
 };
 
+// What a page script may send the shell: malformed messages are refused
+// and the app goes on; the token stays in the bridge; a large picked file
+// is refused by its size; documents of another origin get no bridge.
+scenarios.messages = async () => {
+  const app = await launch();
+  const r = await app.hook.eval('main', `
+    const out = {};
+    const post = (name, text) => window.webkit.messageHandlers[name].postMessage(text).then((v) => v, (e) => 'throw ' + e);
+    out.gate = await post('vexa3dCamera', '{"token":1,"gate":"camera","open":true}');
+    out.gateDeep = await post('vexa3dCamera', '{"token":"x","gate":"camera","open":true,"x":' + '['.repeat(200000) + ']'.repeat(200000) + '}');
+    out.deep = await post('vexa3d', '{"cmd":"manivexa_probe","token":"x","args":' + '['.repeat(200000) + ']'.repeat(200000) + '}');
+    out.tokenNumber = await post('vexa3d', '{"cmd":"manivexa_probe","token":1}');
+    // A page script that hopes to see the message on its way.
+    const seen = [];
+    Object.prototype.toJSON = function () { seen.push(Object.keys(this).join(',')); return this; };
+    try { out.probe = await window.__WEMBRA__.core.invoke('manivexa_probe', { a: 1 }); } finally { delete Object.prototype.toJSON; }
+    out.seen = seen;
+    return out;`);
+  assert.equal(r.gate, false, 'the gate takes no message without its token');
+  assert.equal(r.gateDeep, false);
+  assert.match(JSON.parse(r.deep).error, /verschachtelt/);
+  assert.match(JSON.parse(r.tokenNumber).error, /Aufruf nur aus der eigenen Seite/);
+  assert.equal(r.probe, '{"ok":true,"version":"1.0.0"}\n');
+  assert.deepEqual(r.seen, ['a'], 'toJSON saw the arguments only, never the message with the token');
+  assert.equal(app.proc.exitCode, null, 'the app is still running');
+
+  // Picked files: read in pieces up to the bound, refused by size above it.
+  const docs = fs.mkdtempSync(path.join(os.tmpdir(), 'vexa3d-pick-'));
+  const mid = path.join(docs, 'mittel.stl');
+  const midBytes = Buffer.alloc(3 * 1048576 + 5);
+  for (let i = 0; i < midBytes.length; i++) midBytes[i] = (i * 7) & 255;
+  fs.writeFileSync(mid, midBytes);
+  const big = path.join(docs, 'riesig.stl');
+  fs.closeSync(fs.openSync(big, 'w'));
+  fs.truncateSync(big, 1700 * 1048576);  // sparse: nothing is written
+  const pick = (file) => app.hook.send('dialog-answer ' + JSON.stringify(file)).then(() => app.hook.eval('main', `
+    const input = document.createElement('input');
+    input.type = 'file';
+    document.body.appendChild(input);
+    const changed = new Promise((resolve) => input.addEventListener('change', () => resolve(input.files[0])));
+    input.click();
+    const f = await Promise.race([changed, new Promise((resolve) => setTimeout(() => resolve(null), 20000))]);
+    input.remove();
+    if (!f) return null;
+    const bytes = new Uint8Array(await f.arrayBuffer());
+    let sum = 0;
+    for (let i = 0; i < bytes.length; i++) sum = (sum + bytes[i] * (i % 251 + 1)) % 1000000007;
+    return [f.name, bytes.length, sum];`));
+  let sum = 0;
+  for (let i = 0; i < midBytes.length; i++) sum = (sum + midBytes[i] * (i % 251 + 1)) % 1000000007;
+  assert.deepEqual(await pick(mid), ['mittel.stl', midBytes.length, sum]);
+  const started = Date.now();
+  await app.hook.send('dialog-answer ' + JSON.stringify(big));
+  await app.hook.eval('main', `
+    const input = document.createElement('input');
+    input.type = 'file';
+    document.body.appendChild(input);
+    input.click();
+    return true;`);
+  const alerts = await until('the refusal', async () => {
+    const a = (await app.hook.send('messages')).alerts;
+    return a.length && a;
+  });
+  assert.deepEqual(alerts, ['Datei nicht geöffnet: Datei nicht lesbar (' + big +
+    '): Datei zu groß: 1700 MiB (1782579200 Bytes), höchstens 512 MiB']);
+  console.log('1.7 GB pick refused after ' + (Date.now() - started) + ' ms');
+  fs.rmSync(docs, { recursive: true, force: true });
+
+  // A top-level document of another origin gets neither script.
+  await app.hook.eval('main', `location.href = URL.createObjectURL(new Blob(['<p>blob</p>'], { type: 'text/html' })); return true;`);
+  const blob = await until('the blob document', async () => {
+    try {
+      return await app.hook.eval('main', `return location.protocol === 'blob:' && document.readyState === 'complete' &&
+        [typeof window.__WEMBRA__, /native code/.test(MediaDevices.prototype.getUserMedia.toString())]`);
+    } catch (e) {
+      return false;
+    }
+  });
+  assert.deepEqual(blob, ['undefined', true]);
+  assert.equal(app.proc.exitCode, null, 'the app is still running');
+  await app.quit();
+
+  // A document whose name is not UTF-8, handed over by a second launch, opens.
+  const home = makeHome();
+  const odd = Buffer.concat([Buffer.from(home + '/Entw'), Buffer.from([0xfc]), Buffer.from('rfe.lumo')]);
+  fs.writeFileSync(odd, lumo('Umlaut'));
+  const first = await launch({ home });
+  const second = cp.spawnSync('/bin/sh', ['-c', 'exec "$0" "$(printf \'Entw\\374rfe.lumo\')"', APP],
+    { env: first.env, cwd: home, encoding: 'utf8', timeout: 30000 });
+  assert.equal(second.status, 0, second.stderr);
+  await until('the document window', async () => (await first.hook.send('windows')).some((x) => x.label === 'doc-0' && x.loaded));
+  await until('the document', async () => (await brandOf(first.hook, 'doc-0')) === 'Umlaut');
+  assert.deepEqual((await first.hook.send('messages')).boxes, []);
+  await first.quit();
+};
+
 function lumo(name, objects) {
   return JSON.stringify({ vid: 'v-' + name, name, objects: objects || [{ vid: 'o1', name: 'Teil ' + name, type: 'cube' }] });
 }
@@ -575,6 +671,41 @@ scenarios.camera = async () => {
   assert.deepEqual(asks, { main: ['video'], microphone: 'NotAllowedError', subFrame: 'NotAllowedError' });
   // The sub-frame's request reached the shell and was refused there.
   assert.equal(decisions().filter((l) => l === 'vexa3d: refused camera').length >= 1, true, decisions().join('; '));
+
+  // One opening of the gate lets one request through, and a refused
+  // sub-frame leaves the page's own next call as it was.
+  const withFrame = (body) => app.hook.eval('main', `
+    const ask = (p) => p.then((s) => { const kinds = s.getTracks().map((t) => t.kind); s.getTracks().forEach((t) => t.stop()); return kinds; },
+      (e) => e.name);
+    const frame = document.createElement('iframe');
+    document.body.appendChild(frame);
+    const sub = frame.contentWindow.navigator.mediaDevices;
+    try { ${body} } finally { frame.remove(); }`);
+  assert.deepEqual(await withFrame(`
+    const subFirst = await ask(sub.getUserMedia({ video: true }));
+    const page = await ask(navigator.mediaDevices.getUserMedia({ video: true }));
+    return { subFirst, page };`), { subFirst: 'NotAllowedError', page: ['video'] }, 'a sub-frame asks first, then the page');
+  assert.deepEqual(await withFrame(`
+    const page = ask(navigator.mediaDevices.getUserMedia({ video: true }));
+    await new Promise((r) => setTimeout(r, 5));
+    const during = ask(sub.getUserMedia({ video: true }));
+    const r = { page: await page, during: await during };
+    r.pageAgain = await ask(navigator.mediaDevices.getUserMedia({ video: true }));
+    return r;`), { page: ['video'], during: 'NotAllowedError', pageAgain: ['video'] }, 'a sub-frame asks 5 ms into the page\'s call');
+  // A reload while the page's call is open: the next page starts with the gate shut.
+  await app.hook.eval('main', `navigator.mediaDevices.getUserMedia({ video: true }); location.reload(); return true;`);
+  await sleep(500);
+  await until('the reloaded page', async () => {
+    try {
+      return (await app.hook.eval('main', `return VEXA3Daddons.scan_qr && VEXA3Daddons.scan_qr.status`)) === 'ready';
+    } catch (e) {
+      return false;
+    }
+  });
+  assert.deepEqual(await withFrame(`
+    const sub1 = await ask(sub.getUserMedia({ video: true }));
+    const page = await ask(navigator.mediaDevices.getUserMedia({ video: true }));
+    return { sub1, page };`), { sub1: 'NotAllowedError', page: ['video'] }, 'after a reload during the page\'s call');
   assert.deepEqual((await app.hook.send('messages')).alerts, []);
   await app.quit();
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -51,6 +52,24 @@ TEST(FileAccess, GrantsAreExactFiles) {
   access.grant_write("main", dir / "docs/out.stl");  // a save target need not exist yet
   EXPECT_FALSE(access.check_write("main", dir / "docs/out.stl"));
   EXPECT_TRUE(access.check_read("main", dir / "docs/out.stl")) << "a save target is not readable";
+}
+
+// A path no system call would take is refused before it is resolved, which
+// would cost one lookup per prefix; the text names the length, not the path.
+TEST(FileAccess, RefusesPathsLongerThanTheSystemTakes) {
+  TempDir dir;
+  FileAccess access(dir / "cache");
+  std::string deep;
+  for (int i = 0; i < 40000; ++i) deep += "/a";
+  EXPECT_EQ(resolve_path(deep), "");
+  access.grant_read("main", deep);
+  const auto opened = access.open_read("main", deep);
+  ASSERT_TRUE(opened.refused.has_value());
+  EXPECT_EQ(*opened.refused, "Pfad zu lang: 80000 Bytes, höchstens " + std::to_string(PATH_MAX - 1));
+  // Just below the bound the path is resolved as usual.
+  std::string below = dir.path();
+  while (below.size() + 2 < PATH_MAX) below += "/a";
+  EXPECT_NE(resolve_path(below), "");
 }
 
 TEST(FileAccess, GrantsBelongToTheirWindow) {

@@ -1,0 +1,86 @@
+#include "lib/page_messages.h"
+
+#include <new>
+
+namespace vexa3d {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kNotOwnPage = "Aufruf nur aus der eigenen Seite";
+
+// The parsed object, or the refusal: too deep, or else `not_object`.
+Result<json> parse_object(std::string_view text, const char* not_object) {
+  bool too_deep = false;
+  // Containers past the limit are dropped as they start, so nothing deep is
+  // ever built; the parser itself keeps its nesting on the heap.
+  const json::parser_callback_t limit = [&too_deep](int depth, json::parse_event_t event, json&) {
+    if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+        depth >= kMessageDepthLimit) {
+      too_deep = true;
+      return false;
+    }
+    return true;
+  };
+  json parsed;
+  try {
+    parsed = json::parse(text.begin(), text.end(), limit, false);
+  } catch (const std::bad_alloc&) {
+    return Result<json>::failure("Nachricht zu gross");
+  }
+  if (too_deep) {
+    return Result<json>::failure("Nachricht tiefer verschachtelt als " +
+                                 std::to_string(kMessageDepthLimit) + " Ebenen");
+  }
+  if (parsed.is_discarded() || !parsed.is_object()) return Result<json>::failure(not_object);
+  return Result<json>::success(std::move(parsed));
+}
+
+bool token_matches(const json& m, std::string_view token) {
+  const auto it = m.find("token");
+  return !token.empty() && it != m.end() && it->is_string() &&
+         it->get_ref<const std::string&>() == token;
+}
+
+}  // namespace
+
+Result<BridgeCall> parse_bridge_message(std::string_view text, std::string_view token) {
+  using R = Result<BridgeCall>;
+  auto parsed = parse_object(text, kNotOwnPage);
+  if (!parsed.ok()) return R::failure(parsed.error());
+  json& m = parsed.value();
+  if (!token_matches(m, token)) return R::failure(kNotOwnPage);
+  const auto cmd = m.find("cmd");
+  if (cmd == m.end() || !cmd->is_string()) return R::failure("ungueltiger Aufruf");
+  BridgeCall call;
+  call.cmd = cmd->get<std::string>();
+  const auto args = m.find("args");
+  if (args == m.end() || args->is_null()) {
+    call.args = json::object();
+  } else if (args->is_object()) {
+    call.args = std::move(*args);
+  } else {
+    return R::failure("ungueltiger Aufruf: Argumente sind kein Objekt");
+  }
+  return R::success(std::move(call));
+}
+
+Result<GateChange> parse_gate_message(std::string_view text, std::string_view token) {
+  using R = Result<GateChange>;
+  auto parsed = parse_object(text, "keine JSON-Nachricht");
+  if (!parsed.ok()) return R::failure(parsed.error());
+  const json& m = parsed.value();
+  if (!token_matches(m, token)) return R::failure("falsches Token");
+  GateChange change;
+  const auto gate = m.find("gate");
+  if (gate != m.end() && *gate == "camera") change.gate = Gate::camera;
+  else if (gate != m.end() && *gate == "devices") change.gate = Gate::devices;
+  else return R::failure("unbekanntes Tor");
+  const auto open = m.find("open");
+  if (open == m.end() || !open->is_boolean()) return R::failure("open fehlt oder ist kein Boolean");
+  change.open = open->get<bool>();
+  return R::success(change);
+}
+
+}  // namespace vexa3d

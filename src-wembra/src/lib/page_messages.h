@@ -1,0 +1,37 @@
+// The two messages a page sends to the shell: a bridge call and a camera
+// gate change. Both come from page scripts, so anything may arrive; every
+// malformed message is refused here, and nothing throws.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/result.h"
+
+namespace vexa3d {
+
+// Deeper messages are refused before anything is built from them: the JSON
+// library writes and copies values by recursion.
+inline constexpr int kMessageDepthLimit = 64;
+
+// A bridge call: {"cmd":"...","args":{...},"token":"..."}; missing or null
+// args are an empty object.
+struct BridgeCall {
+  std::string cmd;
+  nlohmann::json args;
+};
+// The refusal text is what the page's promise rejects with. An empty token
+// refuses every call.
+Result<BridgeCall> parse_bridge_message(std::string_view text, std::string_view token);
+
+// A gate change: {"token":"...","gate":"camera"|"devices","open":true|false}.
+enum class Gate { camera, devices };
+struct GateChange {
+  Gate gate = Gate::camera;
+  bool open = false;
+};
+Result<GateChange> parse_gate_message(std::string_view text, std::string_view token);
+
+}  // namespace vexa3d
