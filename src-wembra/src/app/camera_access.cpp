@@ -62,10 +62,6 @@ struct CameraGate {
   std::string token;  // empty when no secret could be made: nothing opens
   Counts camera;
   Counts devices;
-  // WebKit keeps a refusal for the origin until the next load, and would
-  // then refuse the page's own next call without asking: set when a
-  // camera request was refused, cleared before the page's next call.
-  bool refusal_kept = false;
 };
 
 bool is_own_page(WebKitWebView* view) {
@@ -83,13 +79,6 @@ void free_gate(gpointer data) {
 void change(CameraGate& gate, const GateChange& c) {
   Counts& n = c.gate == Gate::camera ? gate.camera : gate.devices;
   if (c.open) {
-    if (c.gate == Gate::camera && gate.refusal_kept &&
-        webkit_web_view_get_camera_capture_state(gate.view) == WEBKIT_MEDIA_CAPTURE_STATE_NONE) {
-      // Stopping a capture that is not running only drops what WebKit
-      // remembered for the page, the kept refusal among it.
-      webkit_web_view_set_camera_capture_state(gate.view, WEBKIT_MEDIA_CAPTURE_STATE_NONE);
-      gate.refusal_kept = false;
-    }
     ++n.open;
     ++n.unused;
   } else if (n.open > 0) {
@@ -112,6 +101,8 @@ gboolean on_gate_message(WebKitUserContentManager*, JSCValue* message,
       if (parsed.ok()) {
         change(*gate, parsed.value());
         accepted = true;
+      } else {
+        std::fprintf(stderr, "vexa3d: Kamera-Nachricht abgewiesen: %s\n", parsed.error().c_str());
       }
     }
   } catch (...) {
@@ -146,12 +137,8 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   } else {
     return FALSE;
   }
-  if (allow) {
-    webkit_permission_request_allow(request);
-  } else {
-    webkit_permission_request_deny(request);
-    if (camera) gate->refusal_kept = true;
-  }
+  if (allow) webkit_permission_request_allow(request);
+  else webkit_permission_request_deny(request);
   std::fprintf(stderr, "vexa3d: %s %s\n", allow ? "granted" : "refused",
                camera ? "camera" : "device listing");
   return TRUE;
@@ -162,7 +149,6 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* gate = static_cast<CameraGate*>(data);
   gate->camera = {};
   gate->devices = {};
-  gate->refusal_kept = false;
 }
 
 }  // namespace

@@ -72,6 +72,24 @@ TEST(FileAccess, RefusesPathsLongerThanTheSystemTakes) {
   EXPECT_NE(resolve_path(below), "");
 }
 
+// The page gets a picked name that is not UTF-8 as text with U+FFFD; that
+// text opens the picked file by its bytes, and nothing else.
+TEST(FileAccess, PickedNameThatIsNotUtf8OpensByItsBytes) {
+  TempDir dir;
+  FileAccess access(dir / "cache");
+  const std::string picked = dir / "Entw\xFCrfe.stl";
+  testing::write_file(picked, "solid");
+  const std::string text = dir / "Entw\uFFFDrfe.stl";
+  EXPECT_TRUE(access.open_read("main", text).refused.has_value()) << "not picked yet";
+  access.grant_read("main", picked);
+  const auto opened = access.open_read("main", text);
+  ASSERT_GE(opened.fd, 0);
+  char buf[8] = {};
+  EXPECT_EQ(read(opened.fd, buf, sizeof buf), 5);
+  close(opened.fd);
+  EXPECT_TRUE(access.open_read("other", text).refused.has_value()) << "grants stay with their window";
+}
+
 TEST(FileAccess, GrantsBelongToTheirWindow) {
   TempDir dir;
   FileAccess access(dir / "cache");
