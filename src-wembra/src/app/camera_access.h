@@ -1,6 +1,8 @@
 // The camera for the page's QR scan: the web view's permission requests for
-// user media and device listings are granted to the application's own page
-// in the main frame only, and refused to every other frame and kind.
+// video and device listings are granted one per call of the application's
+// own page, made in its main frame; every other request is refused. WebKit
+// answers some requests itself from what it remembers for the origin,
+// without asking, until the page loads again.
 #pragma once
 
 #include <webkit2/webkit2.h>
