@@ -178,6 +178,7 @@ size_t BestShift(const Loop& b, const Loop& t, double dx, double dy) {
   size_t best = 0;
   double bestCost = std::numeric_limits<double>::infinity();
   for (size_t h = 0; h < n; ++h) {
+    if (h % 1024 == 0) kernel::CheckTimeLimit("loft");
     double cost = 0;
     for (size_t k = 0; k < n && cost < bestCost; ++k) {
       const vec2& p = t[(k + h) % n];
@@ -249,6 +250,7 @@ Manifold Loft(const CrossSection& bottom, const CrossSection& top, double height
   std::vector<bool> ccw;
   long long triangles = 0;
   for (const auto& [ib, it] : PairLoops(lb, lt, dx, dy)) {
+    kernel::CheckTimeLimit("loft");
     const Loop& B = lb[ib].points;
     Loop T = lt[it].points;
     if (lb[ib].area * lt[it].area < 0) std::reverse(T.begin(), T.end());
@@ -319,6 +321,7 @@ Manifold Loft(const CrossSection& bottom, const CrossSection& top, double height
   if (mesh.vertProperties.empty() || mesh.triVerts.empty()) return Manifold();
   Manifold solid(mesh);
   if (solid.GetStatus() != kernel::Status::NoError) return Manifold();
+  kernel::CheckTimeLimit("loft");
   if (kernel::SelfIntersects(solid))
     throw LoftCrossesItself(
         "loft: its side walls cross themselves (the bottom and top outlines are too unlike "

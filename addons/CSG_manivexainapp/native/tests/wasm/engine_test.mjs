@@ -217,6 +217,34 @@ test('a request past the time limit stops with the tool\'s message, and the next
   }
 });
 
+// The engine has no process alarm here: a 2D union of 10,000 turned copies of a star must
+// look at the limit itself and stop near it, naming the step.
+test('a union of many outline copies stops at the time limit', () => {
+  const star = [];
+  for (let i = 0; i < 10; i++) {
+    const r = i % 2 ? 4 : 10, a = (i * Math.PI) / 5;
+    star.push([30 + r * Math.cos(a), r * Math.sin(a)]);
+  }
+  const jsonStr = doc([
+    { vid: 'star', type: 'text', _polygons: [star] },
+    { vid: 'm', type: 'merge2d', union: ['star'], size: { copies: 'radial', copiesCount: 10000 } },
+    { vid: 'pl', type: 'plate', outershell: 'm', size: { depth: 2 } }
+  ]);
+  const p = new engine.VexaPipeline();
+  try {
+    p.setDefaultCircularSegments(32);
+    p.setTimeLimit(2);
+    const start = Date.now();
+    assert.throws(() => p.build(jsonStr, 'pl'), (e) => e instanceof Error && /stopped: the request took longer than 2 s/.test(e.message));
+    const seconds = (Date.now() - start) / 1000;
+    console.log('10,000 star copies under a 2 s limit: stopped after ' + seconds.toFixed(2) + ' s');
+    // Not a speed goal: without the checks between passes it ran on for minutes.
+    assert.ok(seconds < 30, seconds + ' s');
+  } finally {
+    p.delete();
+  }
+});
+
 test('engine errors reach the script as errors, and the module stays usable', () => {
   const far = doc([{ vid: 'f', type: 'cube', move: { x: 1e9 }, size: { x: 1, y: 1, z: 1 } }]);
   assert.equal(runTool('build', { jsonStr: far, vid: 'f', segments: 96 }).status, 1);
