@@ -138,13 +138,15 @@ CL::Paths BevelOffset(const CL::Paths& paths, double deltaUnits) {
 }
 
 // Clipper cannot be stopped inside one pass, and one pass over thousands of overlapping
-// copies takes seconds: the operands are united in groups of about this many points, the
-// groups' results again, and the time limit is checked before every pass.
-constexpr size_t kPointsPerPass = 20000;
+// copies takes minutes (its cost grows with the crossings, not the points). Above this many
+// points the operands are united in a balanced tree of pairs instead, neighbours first (copies
+// in a row or ring overlap their neighbours), and the time limit is checked before every pass.
+constexpr size_t kPointsPerPass = 5000;
 
-size_t PointCount(const CL::Paths& paths) {
+size_t PointCount(const std::vector<CL::Paths>& parts) {
   size_t n = 0;
-  for (const CL::Path& p : paths) n += p.size();
+  for (const CL::Paths& paths : parts)
+    for (const CL::Path& p : paths) n += p.size();
   return n;
 }
 
@@ -152,33 +154,20 @@ size_t PointCount(const CL::Paths& paths) {
 // gives the same region.
 CL::Paths UniteInGroups(std::vector<CL::Paths> parts) {
   if (parts.empty()) return CL::Paths();
-  if (parts.size() == 1) return Normalise(parts[0]);
+  if (parts.size() == 1 || PointCount(parts) <= kPointsPerPass) {
+    CL::Paths all;
+    for (CL::Paths& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return Normalise(all);
+  }
   while (parts.size() > 1) {
     std::vector<CL::Paths> next;
-    size_t i = 0;
-    while (i < parts.size()) {
-      CL::Paths group = std::move(parts[i++]);
-      size_t points = PointCount(group);
-      while (i < parts.size() && points + PointCount(parts[i]) <= kPointsPerPass) {
-        points += PointCount(parts[i]);
-        group.insert(group.end(), parts[i].begin(), parts[i].end());
-        ++i;
-      }
+    next.reserve(parts.size() / 2 + 1);
+    for (size_t k = 0; k < parts.size(); k += 2) {
       CheckTimeLimit("2D union");
-      next.push_back(Normalise(group));
-    }
-    if (next.size() == parts.size()) {
-      // No two fit into one pass: pairs, so that every round halves the count.
-      std::vector<CL::Paths> pairs;
-      for (size_t k = 0; k < next.size(); k += 2) {
-        if (k + 1 == next.size()) {
-          pairs.push_back(std::move(next[k]));
-          continue;
-        }
-        CheckTimeLimit("2D union");
-        pairs.push_back(Run(CL::ctUnion, next[k], &next[k + 1], CL::pftPositive));
-      }
-      next = std::move(pairs);
+      if (k + 1 == parts.size())
+        next.push_back(std::move(parts[k]));
+      else
+        next.push_back(Run(CL::ctUnion, parts[k], &parts[k + 1], CL::pftPositive));
     }
     parts = std::move(next);
   }
