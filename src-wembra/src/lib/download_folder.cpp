@@ -92,12 +92,7 @@ Result<Nothing> save_in_download_folder(const std::string& dir, const std::strin
   std::lock_guard<std::mutex> lock(folder_mutex);
   remove_stale_in(d);
   std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temp = save_temp_name(name);
-    fd = openat(d, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
+  const int fd = open_save_temp(d, name, temp);
   if (fd < 0) {
     const int err = errno;
     close(d);

@@ -233,6 +233,16 @@ std::string save_temp_name(const std::string& name) {
   return "." + name.substr(0, 180) + "." + tag + ".tmp";
 }
 
+int open_save_temp(int dir, const std::string& name, std::string& temp) {
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    temp = save_temp_name(name);
+    fd = openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  return fd;
+}
+
 bool is_save_temp_name(std::string_view entry) {
   constexpr std::string_view kTail = ".tmp";
   if (entry.size() < 2 + kTail.size() || entry[0] != '.' ||
@@ -358,12 +368,7 @@ FileAccess::Replaced FileAccess::replace(const std::string& window, const std::s
   if (target >= 0 && old.st_nlink > 1) return finish_in_place();
 
   std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temp = save_temp_name(name);
-    fd = openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
+  int fd = open_save_temp(dir, name, temp);
   if (fd < 0) {
     // A folder that takes no new file keeps refusing: a rewrite in place
     // would lose the old file on any failure.

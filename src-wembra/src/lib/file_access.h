@@ -94,6 +94,9 @@ class FileAccess {
 // folder: ".<name>.<tag>.tmp". Only names of that form pass the test.
 std::string save_temp_name(const std::string& name);
 bool is_save_temp_name(std::string_view entry);
+// Makes a new file of such a name in the open folder `dir`: its descriptor
+// (and its name in `temp`), or -1 with errno set.
+int open_save_temp(int dir, const std::string& name, std::string& temp);
 
 // $XDG_CACHE_HOME/<app id>, else $HOME/.cache/<app id>.
 std::string default_cache_dir();

@@ -107,6 +107,18 @@ async function launch(opts = {}) {
   return app;
 }
 
+// Clicks a download link in main, as the page's own export does; `href` is
+// a script expression.
+function clickDownload(app, href, name) {
+  return app.hook.eval('main', `
+    const a = document.createElement('a');
+    a.href = ${href};
+    a.download = ${JSON.stringify(name)};
+    document.body.appendChild(a);
+    a.click();
+    return true;`);
+}
+
 const scenarios = {};
 
 scenarios.startup = async () => {
@@ -421,13 +433,7 @@ scenarios.save_open = async () => {
   // The save dialog answers a path without the extension; the page's
   // download becomes a file with ".stl" added.
   await app.hook.send('dialog-answer ' + JSON.stringify(target));
-  await app.hook.eval('main', `
-    const a = document.createElement('a');
-    a.href = URL.createObjectURL(new Blob(['solid teil']));
-    a.download = 'a/b.stl';
-    document.body.appendChild(a);
-    a.click();
-    return true;`);
+  await clickDownload(app, 'URL.createObjectURL(new Blob(["solid teil"]))', 'a/b.stl');
   await until('the saved file', () => fs.existsSync(target + '.stl'));
   await until('the whole content', () => fs.readFileSync(target + '.stl', 'utf8') === 'solid teil');
   // A second save to the same name asks first; the preset answer says no.
@@ -451,13 +457,7 @@ scenarios.save_open = async () => {
 
   // WebKit's own downloads (a link that is none of the page's blobs) follow
   // the same rule: the download folder, not the home folder.
-  await app.hook.eval('main', `
-    const a = document.createElement('a');
-    a.href = 'data:text/plain,webkit';
-    a.download = 'webkit.txt';
-    document.body.appendChild(a);
-    a.click();
-    return true;`);
+  await clickDownload(app, '"data:text/plain,webkit"', 'webkit.txt');
   await until('WebKit\'s download', () => fs.existsSync(path.join(app.home, 'Downloads', 'webkit.txt')));
   assert.equal(fs.readFileSync(path.join(app.home, 'Downloads', 'webkit.txt'), 'utf8'), 'webkit');
   assert.ok(!fs.existsSync(path.join(app.home, 'webkit.txt')));
@@ -561,13 +561,7 @@ scenarios.save_read_only = async () => {
   fs.writeFileSync(target, 'solid alt');
   fs.chmodSync(target, 0o444);
   await app.hook.send('dialog-answer ' + JSON.stringify(target));
-  await app.hook.eval('main', `
-    const a = document.createElement('a');
-    a.href = URL.createObjectURL(new Blob(['solid neu']));
-    a.download = 'geschuetzt.stl';
-    document.body.appendChild(a);
-    a.click();
-    return true;`);
+  await clickDownload(app, 'URL.createObjectURL(new Blob(["solid neu"]))', 'geschuetzt.stl');
   const alerts = await until('the page to say what happened', async () => {
     const shown = (await app.hook.send('messages')).alerts;
     return shown.length ? shown : null;
