@@ -241,6 +241,13 @@ TEST(FileAccess, ReplaceOnAFullDiskKeepsTheOldFile) {
   // What fits still replaces it.
   EXPECT_EQ(access.replace("main", target, "klein").error, 0);
   EXPECT_EQ(testing::read_file(target), "klein");
+  // A file with a second name is rewritten in place; its room is reserved
+  // first, so a save that does not fit changes nothing there either.
+  ASSERT_EQ(link(target.c_str(), (dir / "zweiter-name.lumo").c_str()), 0);
+  const auto in_place = access.replace("main", target, std::string(128 << 10, 'c'));
+  EXPECT_EQ(in_place.error, ENOSPC);
+  EXPECT_FALSE(in_place.in_place) << "failed before any old byte changed";
+  EXPECT_EQ(testing::read_file(dir / "zweiter-name.lumo"), "klein");
 }
 
 // Opening a FIFO for writing would wait for a reader forever.
