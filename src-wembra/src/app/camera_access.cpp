@@ -53,11 +53,6 @@ struct CameraGate {
   int devices = 0;
 };
 
-bool is_own_page(WebKitWebView* view) {
-  const char* uri = webkit_web_view_get_uri(view);
-  return uri && std::strncmp(uri, kOrigin, std::strlen(kOrigin)) == 0;
-}
-
 void free_gate(gpointer data) {
   auto* gate = static_cast<CameraGate*>(data);
   g_signal_handlers_disconnect_by_data(gate->content, gate);
@@ -97,12 +92,12 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
     // Video only: the scan never asks for the microphone or the screen.
     auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
-    allow = gate->camera > 0 && is_own_page(view) &&
+    allow = gate->camera > 0 && is_own_page(webkit_web_view_get_uri(view)) &&
             webkit_user_media_permission_is_for_video_device(media) &&
             !webkit_user_media_permission_is_for_audio_device(media) &&
             !webkit_user_media_permission_is_for_display_device(media);
   } else if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
-    allow = gate->devices > 0 && is_own_page(view);
+    allow = gate->devices > 0 && is_own_page(webkit_web_view_get_uri(view));
   } else {
     return FALSE;
   }

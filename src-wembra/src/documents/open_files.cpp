@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/app_identity.h"
+#include "lib/file_chunks.h"
 #include "text/os_error.h"
 #include "text/path_text.h"
 #include "text/utf8.h"
@@ -33,7 +34,7 @@ ReadText read_utf8_file(const std::string& path) {
   struct stat st;
   if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
     close(fd);
-    out.error = "keine normale Datei";
+    out.error = kNotRegular;
     return out;
   }
   std::string bytes;
