@@ -1,0 +1,127 @@
+// Where the contours of a region touch, the straight skeleton has no defined answer (and
+// CGAL's builder may crash or never finish), so they are checked and parted first.
+#include "kernel/bevel_region.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "kernel/cross_section.h"
+#include "kernel/manifold.h"
+#include "kernel/outline_grid.h"
+
+namespace kernel {
+
+namespace {
+
+constexpr const char* kCheckStep = "check of a chamfer outline";
+
+struct GridPoint {
+  int64_t x, y;
+  bool operator==(const GridPoint& o) const { return x == o.x && y == o.y; }
+};
+
+struct Edge {
+  GridPoint a, b;
+  size_t contour, index, count;  // count: points of its contour
+};
+
+GridPoint OnGrid(const vec2& v) {
+  return {static_cast<int64_t>(std::llround(v.x * kOutlineGrid)),
+          static_cast<int64_t>(std::llround(v.y * kOutlineGrid))};
+}
+
+int Orientation(const GridPoint& a, const GridPoint& b, const GridPoint& c) {
+  const __int128 d = static_cast<__int128>(b.x - a.x) * (c.y - a.y) -
+                     static_cast<__int128>(b.y - a.y) * (c.x - a.x);
+  return d > 0 ? 1 : d < 0 ? -1 : 0;
+}
+
+// c on the segment a-b, given that the three are collinear.
+bool Within(const GridPoint& a, const GridPoint& b, const GridPoint& c) {
+  return std::min(a.x, b.x) <= c.x && c.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= c.y &&
+         c.y <= std::max(a.y, b.y);
+}
+
+// Closed segments that share at least one point.
+bool Meet(const Edge& e, const Edge& f) {
+  const int o1 = Orientation(e.a, e.b, f.a), o2 = Orientation(e.a, e.b, f.b);
+  const int o3 = Orientation(f.a, f.b, e.a), o4 = Orientation(f.a, f.b, e.b);
+  if (o1 != o2 && o3 != o4 && o1 * o2 <= 0 && o3 * o4 <= 0) return true;
+  return (o1 == 0 && Within(e.a, e.b, f.a)) || (o2 == 0 && Within(e.a, e.b, f.b)) ||
+         (o3 == 0 && Within(f.a, f.b, e.a)) || (o4 == 0 && Within(f.a, f.b, e.b));
+}
+
+bool Neighbours(const Edge& e, const Edge& f) {
+  if (e.contour != f.contour) return false;
+  return (e.index + 1) % e.count == f.index || (f.index + 1) % f.count == e.index;
+}
+
+}  // namespace
+
+bool ContoursApart(const Polygons& contours) {
+  std::vector<Edge> edges;
+  int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
+  for (size_t c = 0; c < contours.size(); ++c) {
+    const size_t n = contours[c].size();
+    for (size_t i = 0; i < n; ++i) {
+      const Edge e{OnGrid(contours[c][i]), OnGrid(contours[c][(i + 1) % n]), c, i, n};
+      if (e.a == e.b) return false;
+      x0 = std::min({x0, e.a.x, e.b.x}), y0 = std::min({y0, e.a.y, e.b.y});
+      x1 = std::max({x1, e.a.x, e.b.x}), y1 = std::max({y1, e.a.y, e.b.y});
+      edges.push_back(e);
+    }
+  }
+  if (edges.empty()) return true;
+  // A uniform grid of about one cell per edge; each edge is listed in the cells its box
+  // covers, and only edges sharing a cell are compared.
+  const int64_t side = std::clamp<int64_t>(static_cast<int64_t>(std::sqrt(double(edges.size()))), 1, 2048);
+  const double cellX = std::max(1.0, double(x1 - x0) / side), cellY = std::max(1.0, double(y1 - y0) / side);
+  auto cellOf = [&](int64_t v, int64_t lo, double cell) {
+    return std::min<int64_t>(side - 1, static_cast<int64_t>(double(v - lo) / cell));
+  };
+  std::vector<std::vector<uint32_t>> cells(static_cast<size_t>(side * side));
+  for (uint32_t k = 0; k < edges.size(); ++k) {
+    const Edge& e = edges[k];
+    const int64_t cx0 = cellOf(std::min(e.a.x, e.b.x), x0, cellX), cx1 = cellOf(std::max(e.a.x, e.b.x), x0, cellX);
+    const int64_t cy0 = cellOf(std::min(e.a.y, e.b.y), y0, cellY), cy1 = cellOf(std::max(e.a.y, e.b.y), y0, cellY);
+    for (int64_t cx = cx0; cx <= cx1; ++cx)
+      for (int64_t cy = cy0; cy <= cy1; ++cy) cells[static_cast<size_t>(cy * side + cx)].push_back(k);
+  }
+  size_t tests = 0;
+  for (const std::vector<uint32_t>& cell : cells)
+    for (size_t i = 0; i < cell.size(); ++i)
+      for (size_t j = i + 1; j < cell.size(); ++j) {
+        if (++tests % 65536 == 0) CheckTimeLimit(kCheckStep);
+        const Edge& e = edges[cell[i]];
+        const Edge& f = edges[cell[j]];
+        if (Neighbours(e, f)) {
+          // Neighbours share one corner; they meet elsewhere only where they fold back.
+          const bool eFirst = (e.index + 1) % e.count == f.index;
+          const GridPoint& farE = eFirst ? e.a : e.b;
+          const GridPoint& farF = eFirst ? f.b : f.a;
+          if (Orientation(e.a, e.b, farF) == 0 && (Within(e.a, e.b, farF) || Within(f.a, f.b, farE)))
+            return false;
+          continue;
+        }
+        if (Meet(e, f)) return false;
+      }
+  return true;
+}
+
+Polygons SkeletonRegion(const Polygons& region) {
+  if (ContoursApart(region)) return region;
+  // Ten, then a hundred, then a thousand grid steps: far below what a printer shows. The
+  // corners stay sharp (a mitre cut off there would grow into a bevel face of its own).
+  constexpr double kSharp = 1e4;
+  for (const double steps : {10.0, 100.0, 1000.0}) {
+    const Polygons parted =
+        CrossSection(region).Offset(-steps / kOutlineGrid, CrossSection::JoinType::Miter, kSharp).ToPolygons();
+    if (parted.empty()) break;
+    if (ContoursApart(parted)) return parted;
+  }
+  throw KernelError("bevel: contours of the outline touch and cannot be parted");
+}
+
+}  // namespace kernel
