@@ -74,20 +74,33 @@ bool ContoursApart(const Polygons& contours) {
     }
   }
   if (edges.empty()) return true;
-  // A uniform grid of about one cell per edge; each edge is listed in the cells its box
-  // covers, and only edges sharing a cell are compared.
+  // A uniform grid of about one cell per edge; each edge is listed in the cells it passes
+  // (column by column, the rows its stretch of that column spans, one grid step wider),
+  // and only edges sharing a cell are compared.
   const int64_t side = std::clamp<int64_t>(static_cast<int64_t>(std::sqrt(double(edges.size()))), 1, 2048);
   const double cellX = std::max(1.0, double(x1 - x0) / side), cellY = std::max(1.0, double(y1 - y0) / side);
-  auto cellOf = [&](int64_t v, int64_t lo, double cell) {
-    return std::min<int64_t>(side - 1, static_cast<int64_t>(double(v - lo) / cell));
+  auto cellOf = [&](double v, int64_t lo, double cell) {
+    return std::clamp<int64_t>(static_cast<int64_t>(std::floor((v - double(lo)) / cell)), 0, side - 1);
   };
   std::vector<std::vector<uint32_t>> cells(static_cast<size_t>(side * side));
   for (uint32_t k = 0; k < edges.size(); ++k) {
     const Edge& e = edges[k];
-    const int64_t cx0 = cellOf(std::min(e.a.x, e.b.x), x0, cellX), cx1 = cellOf(std::max(e.a.x, e.b.x), x0, cellX);
-    const int64_t cy0 = cellOf(std::min(e.a.y, e.b.y), y0, cellY), cy1 = cellOf(std::max(e.a.y, e.b.y), y0, cellY);
-    for (int64_t cx = cx0; cx <= cx1; ++cx)
+    const GridPoint& a = e.a.x <= e.b.x ? e.a : e.b;
+    const GridPoint& b = e.a.x <= e.b.x ? e.b : e.a;
+    const int64_t cx0 = cellOf(double(a.x) - 1, x0, cellX), cx1 = cellOf(double(b.x) + 1, x0, cellX);
+    for (int64_t cx = cx0; cx <= cx1; ++cx) {
+      // The segment's y over this column's x range.
+      const double xa = std::max(double(a.x), x0 + cx * cellX - 1);
+      const double xb = std::min(double(b.x), x0 + (cx + 1) * cellX + 1);
+      double ya = a.y, yb = b.y;
+      if (b.x != a.x) {
+        const double slope = double(b.y - a.y) / double(b.x - a.x);
+        ya = a.y + slope * (xa - a.x);
+        yb = a.y + slope * (xb - a.x);
+      }
+      const int64_t cy0 = cellOf(std::min(ya, yb) - 1, y0, cellY), cy1 = cellOf(std::max(ya, yb) + 1, y0, cellY);
       for (int64_t cy = cy0; cy <= cy1; ++cy) cells[static_cast<size_t>(cy * side + cx)].push_back(k);
+    }
   }
   size_t tests = 0;
   for (const std::vector<uint32_t>& cell : cells)

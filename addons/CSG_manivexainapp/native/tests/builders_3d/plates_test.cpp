@@ -385,7 +385,8 @@ TEST(Plate, BevelsOfTouchingAndMergingContours) {
   const Points holeA = {{2, 20}, {2, 23}, {5, 23}, {5, 20}}, holeB = Moved(holeA, 3, 3);  // clockwise
   const Points holesWalk = {{2, 20}, {2, 23}, {5, 23}, {5, 26}, {8, 26}, {8, 23}, {5, 23}, {5, 20}};
   const Points bowTie = {{0, 0}, {10, 10}, {10, 0}, {0, 10}};
-  const Points bowLeft = {{0, 0}, {5, 5}, {0, 10}}, bowRight = {{10, 10}, {5, 5}, {10, 0}};
+  // Its lobes wind opposite ways: the positive fill keeps one, (10, 10) (5, 5) (10, 0).
+  const Points bowRight = {{10, 10}, {5, 5}, {10, 0}};
   // A pocket (the L, 5 in) with a diamond island whose corner touches the pocket's edge;
   // the mouth's flares of the two sides meet there, so the reference is the island 0.001
   // away from the edge.
@@ -398,7 +399,7 @@ TEST(Plate, BevelsOfTouchingAndMergingContours) {
   const Outline lt = MeasureWalk({lTriangle}), ld = MeasureWalk({lDiamond});
   const Outline squares = MeasureWalk({squareA, squareB});
   const Outline lHoles = MeasureWalk({kL, holesWalk});
-  const Outline bow = MeasureWalk({bowLeft, bowRight});
+  const Outline bow = MeasureWalk({bowRight});
   const auto disc = [](double r) {  // the 64-gon of a circle: area, perimeter, corners
     return Outline{0.5 * 64 * r * r * std::sin(2 * kPi / 64), 128 * r * std::sin(kPi / 64), 64 * std::tan(kPi / 64)};
   };
@@ -447,7 +448,7 @@ TEST(Plate, BevelsOfTouchingAndMergingContours) {
       {"MergedHolesInOneCut",
        {Rect("s", 60, 60), Circle("d1", 6, 20, 20), Circle("d2", 6, 26.5, 20), discs,
         Plate("p", "s", {{"depth", 3}, {"faseTopInner", 1}}, {{{"vid", "o"}, {"depth", 0}}})},
-       NAN, 2e-3,
+       NAN, 0.01,  // mitred where the two cuts' mouths are round
        {Rect("s", 60, 60), Circle("d1", 6, 20, 20), Circle("d2", 6, 26.5, 20),
         Plate("p", "s", {{"depth", 3}, {"faseTopInner", 1}}, {{{"vid", "d1"}, {"depth", 0}}, {{"vid", "d2"}, {"depth", 0}}})}},
       // Wider than half the outline: walls up to depth - c, then a hip roof whose ridge lies
