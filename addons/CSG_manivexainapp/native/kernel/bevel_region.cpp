@@ -53,6 +53,11 @@ bool Meet(const Edge& e, const Edge& f) {
          (o3 == 0 && Within(f.a, f.b, e.a)) || (o4 == 0 && Within(f.a, f.b, e.b));
 }
 
+bool BoxesOverlap(const Edge& e, const Edge& f) {
+  return std::max(e.a.x, e.b.x) >= std::min(f.a.x, f.b.x) && std::max(f.a.x, f.b.x) >= std::min(e.a.x, e.b.x) &&
+         std::max(e.a.y, e.b.y) >= std::min(f.a.y, f.b.y) && std::max(f.a.y, f.b.y) >= std::min(e.a.y, e.b.y);
+}
+
 bool Neighbours(const Edge& e, const Edge& f) {
   if (e.contour != f.contour) return false;
   return (e.index + 1) % e.count == f.index || (f.index + 1) % f.count == e.index;
@@ -109,6 +114,7 @@ bool ContoursApart(const Polygons& contours) {
         if (++tests % 65536 == 0) CheckTimeLimit(kCheckStep);
         const Edge& e = edges[cell[i]];
         const Edge& f = edges[cell[j]];
+        if (!BoxesOverlap(e, f)) continue;
         if (Neighbours(e, f)) {
           // Neighbours share one corner; they meet elsewhere only where they fold back.
           const bool eFirst = (e.index + 1) % e.count == f.index;

@@ -266,24 +266,24 @@ test('chamfers from the straight skeleton build alike in both back ends, within 
 });
 
 test('a straight skeleton past the time limit stops, naming its step', () => {
-  // A star of 6000 points: its skeleton takes far longer than the limit.
+  // A star of 2000 points: its skeleton takes far longer than the limit (35 s natively).
   const star = [];
-  for (let i = 0; i < 6000; i++) {
-    const r = i % 2 ? 30 : 40, a = (2 * Math.PI * i) / 6000;
+  for (let i = 0; i < 2000; i++) {
+    const r = i % 2 ? 30 : 40, a = (2 * Math.PI * i) / 2000;
     star.push([r * Math.cos(a), r * Math.sin(a)]);
   }
   const jsonStr = doc([outline('o', [star]), plate('p', 'o', { depth: 3, faseTopOuter: 1 })]);
-  const message = /straight skeleton of a chamfer stopped: the request took longer than 0\.5 s/;
+  const message = /straight skeleton of a chamfer stopped: the request took longer than 2 s/;
   const native = spawnSync(tool, ['build'], {
     input: JSON.stringify({ jsonStr, vid: 'p', segments: 64 }),
     encoding: 'utf8',
-    env: Object.assign({}, process.env, { MANIVEXA_TIME_LIMIT_S: '0.5' })
+    env: Object.assign({}, process.env, { MANIVEXA_TIME_LIMIT_S: '2' })
   });
   assert.equal(native.status, 1);
   assert.match(native.stderr, message);
   const p = new engine.VexaPipeline();
   try {
-    p.setTimeLimit(0.5);
+    p.setTimeLimit(2);
     assert.throws(() => p.build(jsonStr, 'p'), (e) => e instanceof Error && message.test(e.message));
   } finally {
     p.delete();
