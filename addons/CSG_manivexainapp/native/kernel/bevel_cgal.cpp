@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -438,18 +439,41 @@ bool Usable(const Polygons& region, double a, double b) {
 
 }  // namespace
 
+// Builds on the region as it is or, where its contours touch, on the region parted there
+// by ten, a hundred, then a thousand grid steps (far below what a printer shows) until the
+// skeleton's faces come out clean.
+template <typename Build>
+Manifold OnSkeletonRegion(const Polygons& region, Build build) {
+  if (ContoursApart(region)) return build(region);
+  std::string failed = "bevel: contours of the outline touch and cannot be parted";
+  for (const double steps : {10.0, 100.0, 1000.0}) {
+    const Polygons parted = Clean(PartContours(region, steps));
+    if (parted.empty()) break;
+    if (!ContoursApart(parted)) continue;
+    try {
+      return build(parted);
+    } catch (const TimeLimitError&) {
+      throw;
+    } catch (const KernelError& e) {
+      failed = e.what();
+    }
+  }
+  throw KernelError(failed);
+}
+
 Manifold ChamferedPrism(const Polygons& polys, double height, double size) {
   if (!Usable(Clean(polys), height, size)) return Manifold();
-  const Polygons region = Clean(SkeletonRegion(Clean(polys)));
   size = std::min(size, height);
   const double base = height - size;
-  const Roof roof = InwardRoof(region, size);
-  MeshWriter w;
-  w.Cap(region, 0, false);
-  w.Walls(region, 0, base);
-  for (const auto& t : roof.tris) w.Tri(t, false, base);
-  w.Cap(roof.loops, height, true);
-  return w.Finish();
+  return OnSkeletonRegion(Clean(polys), [&](const Polygons& region) {
+    const Roof roof = InwardRoof(region, size);
+    MeshWriter w;
+    w.Cap(region, 0, false);
+    w.Walls(region, 0, base);
+    for (const auto& t : roof.tris) w.Tri(t, false, base);
+    w.Cap(roof.loops, height, true);
+    return w.Finish();
+  });
 }
 
 // Grown regions of separate parts may overlap: each part is built on its own (a frame
@@ -465,32 +489,34 @@ Manifold EachPart(const Polygons& region, Build build) {
 
 Manifold FlaredPrism(const Polygons& polys, double height, double size) {
   if (!Usable(Clean(polys), height, size)) return Manifold();
-  const Polygons region = Clean(SkeletonRegion(Clean(polys)));
   size = std::min(size, height);
   const double base = height - size;
-  return EachPart(region, [&](const Polygons& part) {
-    const Roof roof = OutwardRoof(part, size);
-    MeshWriter w;
-    w.Cap(part, 0, false);
-    w.Walls(part, 0, base);
-    for (const auto& t : roof.tris) w.Tri(t, true, base);
-    w.Cap(Reversed(roof.loops), height, true);
-    return w.Finish();
+  return OnSkeletonRegion(Clean(polys), [&](const Polygons& region) {
+    return EachPart(region, [&](const Polygons& part) {
+      const Roof roof = OutwardRoof(part, size);
+      MeshWriter w;
+      w.Cap(part, 0, false);
+      w.Walls(part, 0, base);
+      for (const auto& t : roof.tris) w.Tri(t, true, base);
+      w.Cap(Reversed(roof.loops), height, true);
+      return w.Finish();
+    });
   });
 }
 
 Manifold BevelCollar(const Polygons& polys, double size) {
   if (!Usable(Clean(polys), size, size)) return Manifold();
-  const Polygons region = Clean(SkeletonRegion(Clean(polys)));
-  return EachPart(region, [&](const Polygons& part) {
-    const Roof in = InwardRoof(part, size), out = OutwardRoof(part, size);
-    MeshWriter w;
-    for (const auto& t : in.tris) w.Tri(t, true, 0);
-    for (const auto& t : out.tris) w.Tri(t, true, 0);
-    Polygons top = Reversed(out.loops);
-    for (const SimplePolygon& l : Reversed(in.loops)) top.push_back(l);
-    w.Cap(top, size, true);
-    return w.Finish();
+  return OnSkeletonRegion(Clean(polys), [&](const Polygons& region) {
+    return EachPart(region, [&](const Polygons& part) {
+      const Roof in = InwardRoof(part, size), out = OutwardRoof(part, size);
+      MeshWriter w;
+      for (const auto& t : in.tris) w.Tri(t, true, 0);
+      for (const auto& t : out.tris) w.Tri(t, true, 0);
+      Polygons top = Reversed(out.loops);
+      for (const SimplePolygon& l : Reversed(in.loops)) top.push_back(l);
+      w.Cap(top, size, true);
+      return w.Finish();
+    });
   });
 }
 

@@ -129,18 +129,10 @@ bool ContoursApart(const Polygons& contours) {
   return true;
 }
 
-Polygons SkeletonRegion(const Polygons& region) {
-  if (ContoursApart(region)) return region;
-  // Ten, then a hundred, then a thousand grid steps: far below what a printer shows. The
-  // corners stay sharp (a mitre cut off there would grow into a bevel face of its own).
+Polygons PartContours(const Polygons& region, double steps) {
+  // A mitre cut off at a corner would grow into a bevel face of its own.
   constexpr double kSharp = 1e4;
-  for (const double steps : {10.0, 100.0, 1000.0}) {
-    const Polygons parted =
-        CrossSection(region).Offset(-steps / kOutlineGrid, CrossSection::JoinType::Miter, kSharp).ToPolygons();
-    if (parted.empty()) break;
-    if (ContoursApart(parted)) return parted;
-  }
-  throw KernelError("bevel: contours of the outline touch and cannot be parted");
+  return CrossSection(region).Offset(-steps / kOutlineGrid, CrossSection::JoinType::Miter, kSharp).ToPolygons();
 }
 
 }  // namespace kernel

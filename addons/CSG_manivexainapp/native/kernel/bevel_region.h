@@ -10,10 +10,9 @@ namespace kernel {
 // strictly inside its outer contour. Compared exactly on the outline grid.
 bool ContoursApart(const Polygons& contours);
 
-// The region ready for a skeleton: unchanged when its contours are apart; otherwise
-// contours that touch (at a shared corner, a corner on an edge, a bow-tie's crossing) are
-// split apart there by shrinking the region by a few steps of the outline grid, which
-// opens every point where it is zero wide. Throws KernelError when that does not part them.
-Polygons SkeletonRegion(const Polygons& region);
+// The region shrunk by `steps` of the outline grid, its corners kept sharp: that opens
+// every point where it is zero wide, so contours that touch there (at a shared corner, a
+// corner on an edge, a bow-tie's crossing) come apart.
+Polygons PartContours(const Polygons& region, double steps);
 
 }  // namespace kernel

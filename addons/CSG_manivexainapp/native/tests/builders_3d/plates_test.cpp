@@ -424,6 +424,13 @@ TEST(Plate, BevelsOfTouchingAndMergingContours) {
        {Contours("o", {kL, diamond}),
         Plate("p", "o", {{"depth", lDepth}, {"faseTopOuter", 0.5}})},
        bevel(ld, lDepth, 0.5), 1e-3},
+      // Its skeleton's faces come out clean only once parted by more than the least step.
+      {"SmallDiamondTouchingFromBelow",
+       {Contours("o", {kL, Moved({{20, 0}, {19, 1}, {20, 2}, {21, 1}}, 13, 0)}), Plate("a", "o", {{"depth", lDepth}}),
+        Plate("p", "a", {{"faseTopOuter", 1.5}})},
+       NAN, 0.01,
+       {Contours("o", {kL, {{20, 0}, {19, 1}, {20, 2}, {21, 1}}}), Plate("a", "o", {{"depth", lDepth}}),
+        Plate("p", "a", {{"faseTopOuter", 1.5}})}},
       {"SquaresTouchingAtACorner",
        {Contours("o", {squareA, squareB}), Plate("p", "o", {{"depth", 3}, {"faseTopOuter", 1}})},
        bevel(squares, 3, 1), 1e-3},
