@@ -77,9 +77,6 @@ bool Contains(const Box& b, const vec3& p) {
          p.z <= b.max.z;
 }
 
-bool Near(const vec3& a, const vec3& b, double tol) {
-  return std::abs(a.x - b.x) <= tol && std::abs(a.y - b.y) <= tol && std::abs(a.z - b.z) <= tol;
-}
 
 // Does the triangle, seen from above, overlap the convex, counter-clockwise outline grown by
 // tol? Separating axes: the outline's edges and the triangle's.
@@ -111,19 +108,19 @@ double Area2D(const vec3& a, const vec3& b, const vec3& c) {
   return ((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
 }
 
-// One open end of a hole: the rim polygon at z, in the top (up) or bottom face.
+// One open end of a hole in the plane z, in the top (up) or bottom face: the loops of the
+// wall's rim there, counter-clockwise seen from above, as indices into the result's points.
 struct Mouth {
-  size_t hole;
   double z;
   bool up;
-  std::vector<uint32_t> points;  // the rim's points in the result, in rim order
+  std::vector<std::vector<uint32_t>> loops;
 };
 
-// Cuts the rims of `mouths` (all in the plane z, facing up or down) out of the body's faces
-// in that plane: those faces are triangulated anew around them. False when a rim does not
+// Cuts the mouths' loops (all in the plane z, facing up or down) out of the body's faces in
+// that plane: those faces are triangulated anew around them. False when a loop does not
 // lie wholly inside those faces, apart from the others.
-bool CutMouths(MeshData& m, std::vector<char>& dropped, const std::vector<HoleWall>& holes,
-               std::vector<Mouth*>& mouths, double tol, std::vector<std::array<uint32_t, 3>>& added) {
+bool CutMouths(MeshData& m, std::vector<char>& dropped, const std::vector<const Mouth*>& mouths,
+               double tol, std::vector<std::array<uint32_t, 3>>& added) {
   const double z = mouths.front()->z;
   const bool up = mouths.front()->up;
   std::vector<size_t> faces;
@@ -158,34 +155,42 @@ bool CutMouths(MeshData& m, std::vector<char>& dropped, const std::vector<HoleWa
   std::vector<uint32_t> vertexOf;
   std::map<uint32_t, uint32_t> pointOf;
   std::vector<std::vector<uint32_t>> contours;
+  auto point = [&](uint32_t v) {
+    auto it = pointOf.find(v);
+    if (it != pointOf.end()) return it->second;
+    pointOf[v] = static_cast<uint32_t>(points.size());
+    points.push_back({m.verts[v].x, m.verts[v].y});
+    vertexOf.push_back(v);
+    return pointOf[v];
+  };
   for (const auto& [start, unused] : next) {
     if (pointOf.count(start)) continue;
     std::vector<uint32_t> loop;
     for (uint32_t v = start; !pointOf.count(v);) {
-      pointOf[v] = static_cast<uint32_t>(points.size());
-      points.push_back({m.verts[v].x, m.verts[v].y});
-      vertexOf.push_back(v);
-      loop.push_back(pointOf[v]);
+      loop.push_back(point(v));
       auto it = next.find(v);
       if (it == next.end()) return false;
       v = it->second;
     }
     contours.push_back(std::move(loop));
   }
-  double rimArea = 0;
-  for (Mouth* mouth : mouths) {
-    const SimplePolygon& rim = holes[mouth->hole].rim;
-    std::vector<uint32_t> loop;
-    for (size_t i = rim.size(); i-- > 0;) {
-      loop.push_back(static_cast<uint32_t>(points.size()));
-      points.push_back(rim[i]);
-      vertexOf.push_back(static_cast<uint32_t>(m.verts.size()));
-      m.verts.push_back({rim[i].x, rim[i].y, z});
+  double holeArea = 0;
+  for (const Mouth* mouth : mouths)
+    for (const std::vector<uint32_t>& rim : mouth->loops) {
+      std::vector<uint32_t> loop;
+      double area = 0;
+      for (size_t i = 0; i < rim.size(); ++i) {
+        const vec3 &a = m.verts[rim[i]], &b = m.verts[rim[(i + 1) % rim.size()]];
+        area += (a.x * b.y - b.x * a.y) / 2;
+      }
+      if (!(area > 0)) return false;
+      for (size_t i = rim.size(); i-- > 0;) {
+        if (pointOf.count(rim[i])) return false;  // the rim touches the faces' edges
+        loop.push_back(point(rim[i]));
+      }
+      holeArea += area;
+      contours.push_back(std::move(loop));
     }
-    for (size_t i = 0; i < rim.size(); ++i) mouth->points.push_back(vertexOf[loop[rim.size() - 1 - i]]);
-    rimArea += std::abs(SignedArea(rim));
-    contours.push_back(std::move(loop));
-  }
   std::vector<std::array<uint32_t, 3>> tris;
   try {
     tris = TriangulateContours(points, contours);
@@ -199,7 +204,7 @@ bool CutMouths(MeshData& m, std::vector<char>& dropped, const std::vector<HoleWa
     if (!up) std::swap(t[1], t[2]);
   }
   // Each rim must take its own area from the faces: none reaches past them or into another.
-  if (!(std::abs(oldArea - rimArea - newArea) <= 1e-9 * oldArea)) return false;
+  if (!(std::abs(oldArea - holeArea - newArea) <= 1e-9 * oldArea)) return false;
   for (size_t f : faces) dropped[f] = 1;
   added.insert(added.end(), tris.begin(), tris.end());
   return true;
@@ -215,9 +220,9 @@ bool SetWallsIntoHoles(const Manifold& solid, const std::vector<HoleWall>& holes
   m.verts = body.verts;
   m.tris = body.tris;
   std::vector<char> dropped(m.tris.size(), 0);
+  std::vector<std::array<uint32_t, 3>> walls;
   std::vector<Mouth> mouths;
-  for (size_t k = 0; k < holes.size(); ++k) {
-    const HoleWall& h = holes[k];
+  for (const HoleWall& h : holes) {
     if (h.rim.size() < 3 || h.wall.IsEmpty() || h.wall.NumProp() != 0 || !(h.hi > h.lo)) return false;
     // Nothing of the body may reach into the prism: then all of it is inside the body.
     for (const auto& t : body.tris) {
@@ -226,28 +231,7 @@ bool SetWallsIntoHoles(const Manifold& solid, const std::vector<HoleWall>& holes
       if (zMax <= h.lo + tolerance || zMin >= h.hi - tolerance) continue;
       if (Overlaps(h.rim, v, tolerance)) return false;
     }
-    if (h.floor >= 0) mouths.push_back({k, h.lo, false, {}});
-    if (h.floor <= 0) mouths.push_back({k, h.hi, true, {}});
-  }
-  std::vector<std::array<uint32_t, 3>> added;
-  std::vector<char> done(mouths.size(), 0);
-  for (size_t i = 0; i < mouths.size(); ++i) {
-    if (done[i]) continue;
-    std::vector<Mouth*> plane;
-    for (size_t j = i; j < mouths.size(); ++j)
-      if (!done[j] && mouths[j].z == mouths[i].z && mouths[j].up == mouths[i].up) {
-        plane.push_back(&mouths[j]);
-        done[j] = 1;
-      }
-    if (!CutMouths(m, dropped, holes, plane, tolerance, added)) return false;
-  }
-  std::vector<std::array<uint32_t, 3>> kept;
-  for (size_t f = 0; f < m.tris.size(); ++f)
-    if (!dropped[f]) kept.push_back(m.tris[f]);
-  kept.insert(kept.end(), added.begin(), added.end());
-
-  for (size_t k = 0; k < holes.size(); ++k) {
-    const HoleWall& h = holes[k];
+    // The wall without its faces on the prism: its side, floor, and open ends.
     const MeshData& w = *h.wall.Data();
     Box box;
     for (const vec2& p : h.rim) box.Union(vec3{p.x, p.y, h.lo}), box.Union(vec3{p.x, p.y, h.hi});
@@ -255,39 +239,62 @@ bool SetWallsIntoHoles(const Manifold& solid, const std::vector<HoleWall>& holes
     box.max = box.max + vec3{tolerance, tolerance, tolerance};
     std::vector<char> drop(w.tris.size(), 0);
     if (MarkPrismFaces(w, {&h, box}, tolerance, drop) == 0) return false;
-    std::vector<uint32_t> rimPoints;
-    for (const Mouth& mouth : mouths)
-      if (mouth.hole == k) rimPoints.insert(rimPoints.end(), mouth.points.begin(), mouth.points.end());
-    // The wall's points on its dropped faces that stay in use lie on a rim: they become the
-    // rim's points of the cut faces.
-    std::vector<int64_t> index(w.verts.size(), -1);
-    std::vector<char> onDropped(w.verts.size(), 0);
-    for (size_t f = 0; f < w.tris.size(); ++f)
-      if (drop[f])
-        for (uint32_t v : w.tris[f]) onDropped[v] = 1;
+    for (int end : {-1, 1}) {
+      if (end == h.floor) continue;  // a closed end was dropped as the floor
+      HoleWall open = h;
+      open.floor = end;
+      MarkPrismFaces(w, {&open, box}, tolerance, drop);
+    }
+    const uint32_t base = static_cast<uint32_t>(m.verts.size());
+    m.verts.insert(m.verts.end(), w.verts.begin(), w.verts.end());
+    std::map<uint32_t, uint32_t> next;  // the kept faces' boundary: the rims
+    std::map<std::pair<uint32_t, uint32_t>, int> edges;
     for (size_t f = 0; f < w.tris.size(); ++f) {
       if (drop[f]) continue;
-      std::array<uint32_t, 3> t;
-      for (int j = 0; j < 3; ++j) {
-        const uint32_t v = w.tris[f][j];
-        if (index[v] < 0) {
-          if (onDropped[v]) {
-            for (uint32_t b : rimPoints)
-              if (Near(w.verts[v], m.verts[b], tolerance)) {
-                index[v] = b;
-                break;
-              }
-            if (index[v] < 0) return false;
-          } else {
-            index[v] = static_cast<int64_t>(m.verts.size());
-            m.verts.push_back(w.verts[v]);
-          }
-        }
-        t[j] = static_cast<uint32_t>(index[v]);
+      walls.push_back({base + w.tris[f][0], base + w.tris[f][1], base + w.tris[f][2]});
+      for (int k = 0; k < 3; ++k) ++edges[{w.tris[f][k], w.tris[f][(k + 1) % 3]}];
+    }
+    for (const auto& [e, count] : edges) {
+      if (count != 1) return false;
+      if (!edges.count({e.second, e.first}) && !next.emplace(e.first, e.second).second) return false;
+    }
+    // Each rim loop lies in one open end; seen from above it runs counter-clockwise in the
+    // top face and clockwise in the bottom face.
+    std::map<uint32_t, char> seen;
+    for (const auto& [start, unused] : next) {
+      if (seen.count(start)) continue;
+      std::vector<uint32_t> loop;
+      for (uint32_t v = start; !seen.count(v);) {
+        seen[v] = 1;
+        loop.push_back(v);
+        auto it = next.find(v);
+        if (it == next.end()) return false;
+        v = it->second;
       }
-      kept.push_back(t);
+      const double z = w.verts[loop.front()].z;
+      bool up;
+      if (h.floor <= 0 && std::abs(z - h.hi) <= tolerance) up = true;
+      else if (h.floor >= 0 && std::abs(z - h.lo) <= tolerance) up = false;
+      else return false;
+      for (uint32_t v : loop)
+        if (std::abs(w.verts[v].z - z) > tolerance) return false;
+      if (!up) std::reverse(loop.begin(), loop.end());
+      for (uint32_t& v : loop) v += base;
+      const double plane = up ? h.hi : h.lo;
+      auto it = std::find_if(mouths.begin(), mouths.end(), [&](const Mouth& mo) { return mo.z == plane && mo.up == up; });
+      if (it == mouths.end()) it = mouths.insert(mouths.end(), Mouth{plane, up, {}});
+      it->loops.push_back(std::move(loop));
     }
   }
+  if (mouths.empty()) return false;
+  std::vector<std::array<uint32_t, 3>> added;
+  for (const Mouth& mouth : mouths)
+    if (!CutMouths(m, dropped, {&mouth}, tolerance, added)) return false;
+  std::vector<std::array<uint32_t, 3>> kept;
+  for (size_t f = 0; f < m.tris.size(); ++f)
+    if (!dropped[f]) kept.push_back(m.tris[f]);
+  kept.insert(kept.end(), added.begin(), added.end());
+  kept.insert(kept.end(), walls.begin(), walls.end());
   if (m.verts.size() > UINT32_MAX || !IsClosedOriented(kept)) return false;
   m.tris.swap(kept);
   CompactVertices(m);

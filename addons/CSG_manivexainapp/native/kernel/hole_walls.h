@@ -20,12 +20,12 @@ struct HoleWall {
   Manifold wall;
 };
 
-// The solid minus the prisms plus their walls, without a boolean: the faces in which the
-// prisms open are triangulated anew around the rims, the walls' faces on the prisms' sides
-// (and floors) are dropped, and the walls' rims joined to those of the faces where their
-// points lie within `tolerance`. False, leaving *out alone, unless every prism lies wholly
-// inside the solid, apart from the others, and the result closes: the caller then cuts by
-// booleans. Solids with colour channels are left to the booleans.
+// The solid minus the prisms plus their walls, without a boolean: the walls' faces on the
+// prisms' sides, floors and open ends are dropped, and the faces of the solid in which the
+// prisms open are triangulated anew around the rims the walls are left with. False, leaving
+// *out alone, unless every prism lies wholly inside the solid, apart from the others, and the
+// result closes: the caller then cuts by booleans. Solids with colour channels are left to
+// the booleans. `tolerance` decides what lies on a prism's faces.
 bool SetWallsIntoHoles(const Manifold& solid, const std::vector<HoleWall>& holes,
                        double tolerance, Manifold* out);
 

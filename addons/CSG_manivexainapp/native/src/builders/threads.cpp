@@ -286,6 +286,38 @@ Manifold CutByBooleans(const Manifold& solid, const std::vector<ThreadCut>& cuts
   return result;
 }
 
+// The countersink carried on past the mouth by its own height, with its rim in the mouth's
+// plane as the cone's wide end has it: the same cone inside the wall, but no face of it lies
+// in the wall's face.
+Manifold CountersinkPastTheMouth(const ThreadCut& c) {
+  const int n = c.sinkSegments;
+  const double r = c.radius, h = c.chamfer;
+  const double radii[3] = {r, r + h, r + 2 * h};
+  const double z[3] = {c.mouth + c.direction * h, c.mouth, c.mouth - c.direction * h};
+  kernel::MeshGL64 mesh;
+  for (int l = 0; l < 3; ++l)
+    for (int i = 0; i < n; ++i) {
+      const double deg = 360.0 * i / n;
+      mesh.vertProperties.insert(mesh.vertProperties.end(), {radii[l] * kernel::cosd(deg), radii[l] * kernel::sind(deg), z[l]});
+    }
+  // Layers rise with l when cut down (direction -1 puts the narrow end lowest).
+  const bool rising = c.direction < 0;
+  const uint64_t N = static_cast<uint64_t>(n), lowest = rising ? 0 : 2 * N, highest = rising ? 2 * N : 0;
+  auto tri = [&](uint64_t a, uint64_t b, uint64_t d) { mesh.triVerts.insert(mesh.triVerts.end(), {a, b, d}); };
+  for (uint64_t i = 1; i + 1 < N; ++i) {
+    tri(lowest, lowest + i + 1, lowest + i);
+    tri(highest, highest + i, highest + i + 1);
+  }
+  for (uint64_t l = 0; l < 2; ++l)
+    for (uint64_t i = 0; i < N; ++i) {
+      const uint64_t j = (i + 1) % N;
+      const uint64_t lo = (rising ? l : 2 - l) * N, hi = (rising ? l + 1 : 1 - l) * N;
+      tri(lo + i, lo + j, hi + j);
+      tri(lo + i, hi + j, hi + i);
+    }
+  return Manifold(mesh);
+}
+
 // One hole as a prism and its wall: the prism's outline on the axis, the part of the body it
 // spans (lo .. hi, closed at one end or open at both) and the wall that stays of it.
 struct WallShape {
@@ -357,14 +389,7 @@ bool SetThreadedWalls(const Manifold& solid, const std::vector<ThreadCut>& cuts,
     auto it = walls.find(key);
     if (it == walls.end()) {
       Manifold wall = ConvexPrism(shape.rim, shape.lo, shape.hi);
-      if (c.chamfer > 0) {
-        // The countersink carried on past the mouth by its own height: the same cone inside
-        // the wall, but no face of it lies in the wall's face.
-        const double r = c.radius, h = c.chamfer;
-        wall = wall - (c.direction < 0
-                           ? Manifold::Cylinder(2 * h, r, r + 2 * h, c.sinkSegments).Translate({0, 0, c.mouth - h})
-                           : Manifold::Cylinder(2 * h, r + 2 * h, r, c.sinkSegments).Translate({0, 0, c.mouth - h}));
-      }
+      if (c.chamfer > 0) wall = wall - CountersinkPastTheMouth(c);
       wall = wall - c.screwOnAxis;
       if (wall.IsEmpty() || !(wall.Volume() > 0)) return false;
       it = walls.emplace(key, wall).first;
