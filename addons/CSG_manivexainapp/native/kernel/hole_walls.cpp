@@ -46,7 +46,27 @@ bool Contains(const Box& b, const vec3& p);
 struct Hole {
   const HoleWall* h;
   Box box;  // the prism grown by the tolerance
+  vec2 centre;
+  double inner = 0;  // the outline's distance from the centre: points nearer are not on it
 };
+
+Hole PrismOf(const HoleWall& h, double tol) {
+  Hole hole{&h, Box(), vec2(), 0};
+  for (const vec2& p : h.rim) {
+    hole.box.Union(vec3{p.x, p.y, h.lo}), hole.box.Union(vec3{p.x, p.y, h.hi});
+    hole.centre = hole.centre + p * (1.0 / h.rim.size());
+  }
+  hole.box.min = hole.box.min - vec3{tol, tol, tol};
+  hole.box.max = hole.box.max + vec3{tol, tol, tol};
+  hole.inner = 1e300;
+  for (size_t i = 0; i < h.rim.size(); ++i) {
+    const vec2 a = h.rim[i], b = h.rim[(i + 1) % h.rim.size()];
+    const double len = std::hypot(b.x - a.x, b.y - a.y);
+    if (len > 0)
+      hole.inner = std::min(hole.inner, ((b.x - a.x) * (hole.centre.y - a.y) - (b.y - a.y) * (hole.centre.x - a.x)) / len);
+  }
+  return hole;
+}
 
 // The faces of `d` on the prism's side (and on its floor or ceiling), marked in `drop`.
 // Returns how many.
@@ -61,7 +81,9 @@ size_t MarkPrismFaces(const MeshData& d, const Hole& hole, double tol, std::vect
     if (!inBox) continue;
     const double zMin = std::min({v[0]->z, v[1]->z, v[2]->z}), zMax = std::max({v[0]->z, v[1]->z, v[2]->z});
     bool side = zMax - zMin > tol;
-    for (const vec3* p : v) side = side && OnRim(h.rim, *p, tol);
+    for (const vec3* p : v)
+      side = side && std::hypot(p->x - hole.centre.x, p->y - hole.centre.y) >= hole.inner - 2 * tol &&
+             OnRim(h.rim, *p, tol);
     bool floor = h.floor != 0;
     for (const vec3* p : v) floor = floor && std::abs(p->z - cap) <= tol && InRim(h.rim, *p, tol);
     if (side || floor) {
@@ -233,17 +255,13 @@ bool SetWallsIntoHoles(const Manifold& solid, const std::vector<HoleWall>& holes
     }
     // The wall without its faces on the prism: its side, floor, and open ends.
     const MeshData& w = *h.wall.Data();
-    Box box;
-    for (const vec2& p : h.rim) box.Union(vec3{p.x, p.y, h.lo}), box.Union(vec3{p.x, p.y, h.hi});
-    box.min = box.min - vec3{tolerance, tolerance, tolerance};
-    box.max = box.max + vec3{tolerance, tolerance, tolerance};
     std::vector<char> drop(w.tris.size(), 0);
-    if (MarkPrismFaces(w, {&h, box}, tolerance, drop) == 0) return false;
+    if (MarkPrismFaces(w, PrismOf(h, tolerance), tolerance, drop) == 0) return false;
     for (int end : {-1, 1}) {
       if (end == h.floor) continue;  // a closed end was dropped as the floor
       HoleWall open = h;
       open.floor = end;
-      MarkPrismFaces(w, {&open, box}, tolerance, drop);
+      MarkPrismFaces(w, PrismOf(open, tolerance), tolerance, drop);
     }
     const uint32_t base = static_cast<uint32_t>(m.verts.size());
     m.verts.insert(m.verts.end(), w.verts.begin(), w.verts.end());
