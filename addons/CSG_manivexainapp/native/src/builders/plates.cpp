@@ -113,21 +113,8 @@ Manifold CutBodies(const Manifold& solid, const std::vector<Manifold>& bodies,
   return wide.IsEmpty() ? result : CleanupSmallFaces(result - wide);
 }
 
-// Subtracts the threaded holes: first every countersink, then every screw, each set side
-// by side in one boolean. Unlike one cut after the other, the cost does not grow with the
-// square of the number of holes.
 Manifold CutThreads(const Manifold& solid, const std::vector<ThreadCut>& cuts) {
-  std::vector<Manifold> sinks, screws;
-  for (const ThreadCut& c : cuts) {
-    if (!c.countersink.IsEmpty()) sinks.push_back(c.countersink);
-    if (!c.screw.IsEmpty()) screws.push_back(c.screw);
-  }
-  Manifold result = solid;
-  for (const std::vector<Manifold>* set : {&sinks, &screws}) {
-    const Manifold all = UniteSolids(*set);
-    if (!result.IsEmpty() && !all.IsEmpty()) result = result - all;
-  }
-  return result;
+  return CutThreadedHoles(solid, cuts);
 }
 
 // The `innercuts` entries that are objects with a string `vid`, in order.

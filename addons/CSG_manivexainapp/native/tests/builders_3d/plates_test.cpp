@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "builders/plates.h"
+#include "builders/threads.h"
 #include "pipeline/vexa_pipeline.h"
 #include "solid_checks.h"
 
@@ -208,6 +209,68 @@ TEST(Plate, ThreadedHoleCountersink) {
   const double mouth = 1200 - SliceArea(solid, 2.999);
   EXPECT_GT(mouth, kPi * 1.99 * 1.99 * 0.98);
   EXPECT_LT(1200 - SliceArea(solid, 2.3), kPi * 1.5 * 1.5);
+}
+
+// Threaded holes are the plate minus the cutters, however they are built: set into the
+// plate's faces where each hole lies wholly inside it, cut by booleans where it does not
+// (across the edge, into another hole, over a pocket).
+TEST(Plate, ThreadedHolesAreThePlateMinusTheCutters) {
+  const json m4 = {{"vid", "n"}, {"type", "thread"}, {"size", {{"standard", "M4"}}}, {"move", {{"x", 30}, {"y", 20}}}};
+  const json lathe = {{"vid", "l"}, {"type", "lathe"}, {"outcut", {"prof"}}, {"size", {{"segments", 64}}}};
+  struct Hole {
+    json thread;
+    double depth;
+  };
+  struct Row {
+    std::string name;
+    std::vector<json> objects;  // everything but the plate p
+    json size;                  // p's size
+    std::string shell;
+    std::vector<Hole> holes;
+    json otherCuts = json::array();
+  };
+  const std::vector<Row> rows = {
+      {"ThroughWithCountersinks", {kOutline}, {{"depth", 3}, {"faseTopOuter", 1}, {"faseTopInner", 0.3}}, "o",
+       {{M3("m", 10, 8), 0}, {M3("k", 20, 8), 0}, {m4, 0}}},
+      {"BlindWithoutCountersink", {kOutline}, {{"depth", 3}}, "o", {{M3("m", 10, 8), 1.5}, {m4, 2}}},
+      {"FromBelowBlindAndThrough", {kOutline, Plate("a", "o", {{"depth", 4}})}, {{"faseTopInner", 0.5}}, "a",
+       {{M3("m", 10, 8), 1}, {m4, 0}}},
+      {"IntoALatheFromAbove", {Rect("prof", 10, 20), lathe}, {{"faseTopInner", 0.4}}, "l",
+       {{{{"vid", "m"}, {"type", "thread"}, {"size", {{"standard", "M5"}}}}, 6}}},
+      {"AcrossTheEdge", {kOutline}, {{"depth", 3}}, "o", {{M3("m", 0.5, 8), 0}}},
+      {"IntoAnotherHole", {kOutline}, {{"depth", 3}, {"faseTopInner", 0.3}}, "o",
+       {{M3("m", 10, 8), 0}, {M3("k", 12, 8), 0}}},
+      {"OverAPocket", {kOutline, Circle("c", 2, 10, 8)}, {{"depth", 3}}, "o", {{M3("m", 10, 8), 2}},
+       json::array({{{"vid", "c"}, {"depth", 1}}})},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<json> objects = row.objects;
+    json cuts = row.otherCuts;
+    for (const Hole& h : row.holes) {
+      objects.push_back(h.thread);
+      cuts.push_back({{"vid", h.thread["vid"]}, {"depth", h.depth}});
+    }
+    std::vector<json> bare = objects;
+    bare.push_back(Plate("p", row.shell, row.size, row.otherCuts));
+    objects.push_back(Plate("p", row.shell, row.size, cuts));
+    const kernel::Manifold body = Build(bare, "p");
+    ASSERT_FALSE(body.IsEmpty());
+    // Cut down from the top, unless the plate machines another plate from below.
+    const kernel::Box box = body.BoundingBox();
+    const bool fromBelow = row.shell == "a";
+    const double height = box.max.z - box.min.z, chamfer = row.size.value("faseTopInner", 0.0);
+    std::vector<kernel::Manifold> operands{body};
+    for (const Hole& h : row.holes)
+      operands.push_back(vexamanifold::ThreadCutter(h.thread, vexamanifold::EffectiveCutDepth(h.depth, height),
+                                                    fromBelow ? box.min.z : box.max.z, chamfer,
+                                                    fromBelow ? 1 : -1, 64));
+    const kernel::Manifold want = kernel::Manifold::BatchBoolean(operands, kernel::OpType::Subtract);
+    const Measured m = Measure(Build(objects, "p"));
+    ASSERT_FALSE(m.empty);
+    EXPECT_TRUE(m.closed);
+    EXPECT_NEAR(m.volume, want.Volume(), 1e-9 * want.Volume());
+  }
 }
 
 // --- plate features survive ----------------------------------------------------------
