@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "assets/asset_table.h"
 #include "update/update_check.h"
@@ -26,6 +27,11 @@ struct AppContext {
 // The page's origin: every window loads from here.
 inline constexpr const char* kScheme = "vexa3d";
 inline constexpr const char* kOrigin = "vexa3d://localhost/";
+
+// True for an address of the application's own page.
+inline bool is_own_page(const char* uri) {
+  return uri && std::string_view(uri).substr(0, std::string_view(kOrigin).size()) == kOrigin;
+}
 
 inline WindowSettings document_window_settings(const std::string& label, const std::string& title) {
   return WindowSettings{label, "index.html", title, 1440, 900};

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "app/components.h"
+#include "app/download_fallback.h"
 #include "app/page_scripts.h"
 #include "app/scheme.h"
 #include "documents/open_files.h"
@@ -21,6 +22,7 @@ App::App(GtkApplication* gtk_app, AppContext context, std::vector<std::string> a
       open_files_(*this) {
   web_context_ = webkit_web_context_get_default();
   register_asset_scheme(web_context_, *context_.assets);
+  follow_download_rule(*this);
   dispatcher_ = std::make_unique<Dispatcher>(
       ShellServices{*this, pool_, files_, android_, installed_tool()});
 }
@@ -115,15 +117,19 @@ void App::page_call(ShellWindow& w, const std::string& name, const nlohmann::jso
   }
 }
 
-void App::alert(const std::string& text) {
-  shown_alerts_.push_back(text);
+void App::show_info(const std::string& text, const std::string& title) {
   ShellWindow* main = window("main");
   GtkWidget* d = gtk_message_dialog_new(main ? main->gtk_window() : nullptr,
                                         GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_INFO,
                                         GTK_BUTTONS_OK, "%s", text.c_str());
-  gtk_window_set_title(GTK_WINDOW(d), window_title("main").value_or(kProductName).c_str());
+  gtk_window_set_title(GTK_WINDOW(d), title.c_str());
   g_signal_connect(d, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
   gtk_widget_show(d);
+}
+
+void App::alert(const std::string& text) {
+  shown_alerts_.push_back(text);
+  show_info(text, window_title("main").value_or(kProductName));
 }
 
 WindowOps* App::window_ops(const std::string& label) { return window(label); }
@@ -186,13 +192,7 @@ std::optional<std::string> App::emit_open_file(const std::string& label, const O
 
 void App::message_box(const std::string& text) {
   shown_messages_.push_back(text);
-  ShellWindow* main = window("main");
-  GtkWidget* d = gtk_message_dialog_new(main ? main->gtk_window() : nullptr,
-                                        GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_INFO,
-                                        GTK_BUTTONS_OK, "%s", text.c_str());
-  gtk_window_set_title(GTK_WINDOW(d), kProductName);
-  g_signal_connect(d, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
-  gtk_widget_show(d);
+  show_info(text, kProductName);
 }
 
 void App::log_line(const std::string& line) {

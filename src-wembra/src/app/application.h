@@ -5,7 +5,6 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app_context.h"
+#include "app/dialogs.h"
 #include "app/main_thread.h"
 #include "app/shell_window.h"
 #include "documents/open_files.h"
@@ -68,9 +68,10 @@ class App : public ShellHost, public WindowHost, public SetupSteps {
   void set_main_seen() override;
   void install_main_strip() override;
 
-  // Test hook: answers given to the next dialogs instead of showing them,
-  // and what was shown.
-  std::deque<nlohmann::json>& preset_answers() { return preset_answers_; }
+  // Test hook: who answers the dialogs instead of the user (none: the
+  // dialogs show), and what was shown.
+  DialogStandIn* dialog_stand_in() const { return dialog_stand_in_.get(); }
+  void set_dialog_stand_in(std::unique_ptr<DialogStandIn> s) { dialog_stand_in_ = std::move(s); }
   const std::vector<std::string>& shown_messages() const { return shown_messages_; }
   const std::vector<std::string>& shown_alerts() const { return shown_alerts_; }
   GtkApplication* gtk_app() const { return gtk_app_; }
@@ -80,6 +81,8 @@ class App : public ShellHost, public WindowHost, public SetupSteps {
   const UpdaterSettings& updater_settings() const { return context_.updater; }
 
  private:
+  // A message beside the windows, answered with OK.
+  void show_info(const std::string& text, const std::string& title);
   void plugin_call(ShellWindow& window, const std::string& command, const nlohmann::json& args,
                    Responder respond);
 
@@ -94,7 +97,7 @@ class App : public ShellHost, public WindowHost, public SetupSteps {
   BlockingPool pool_;
   OpenFiles open_files_;
   std::unique_ptr<Dispatcher> dispatcher_;
-  std::deque<nlohmann::json> preset_answers_;
+  std::unique_ptr<DialogStandIn> dialog_stand_in_;
   std::vector<std::string> shown_messages_;
   std::vector<std::string> shown_alerts_;
 };

@@ -64,11 +64,6 @@ struct CameraGate {
   Counts devices;
 };
 
-bool is_own_page(WebKitWebView* view) {
-  const char* uri = webkit_web_view_get_uri(view);
-  return uri && std::strncmp(uri, kOrigin, std::strlen(kOrigin)) == 0;
-}
-
 void free_gate(gpointer data) {
   auto* gate = static_cast<CameraGate*>(data);
   g_signal_handlers_disconnect_by_data(gate->content, gate);
@@ -94,7 +89,7 @@ gboolean on_gate_message(WebKitUserContentManager*, JSCValue* message,
   // A page script may send anything here; nothing it sends may throw out
   // of this callback.
   try {
-    if (jsc_value_is_string(message) && is_own_page(gate->view)) {
+    if (jsc_value_is_string(message) && is_own_page(webkit_web_view_get_uri(gate->view))) {
       char* raw = jsc_value_to_string(message);
       const auto parsed = parse_gate_message(raw ? raw : "", gate->token);
       g_free(raw);
@@ -129,11 +124,12 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   if (camera) {
     // Video only: the scan never asks for the microphone or the screen.
     auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
-    allow = is_own_page(view) && webkit_user_media_permission_is_for_video_device(media) &&
+    allow = is_own_page(webkit_web_view_get_uri(view)) &&
+            webkit_user_media_permission_is_for_video_device(media) &&
             !webkit_user_media_permission_is_for_audio_device(media) &&
             !webkit_user_media_permission_is_for_display_device(media) && take(gate->camera);
   } else if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
-    allow = is_own_page(view) && take(gate->devices);
+    allow = is_own_page(webkit_web_view_get_uri(view)) && take(gate->devices);
   } else {
     return FALSE;
   }

@@ -17,10 +17,6 @@ namespace vexa3d {
 
 namespace {
 
-bool is_own_page(const char* uri) {
-  return uri && std::strncmp(uri, kOrigin, std::strlen(kOrigin)) == 0;
-}
-
 bool starts_with(const char* s, const char* head) {
   return s && std::strncmp(s, head, std::strlen(head)) == 0;
 }

@@ -4,17 +4,76 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <deque>
+#include <memory>
+#include <optional>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "app/application.h"
+#include "app/dialogs.h"
 
 namespace vexa3d {
 
 namespace {
 
 using nlohmann::json;
+
+// The test's answers to the next dialogs, in order, given instead of showing
+// them: a path or list of paths for an open dialog, a path (or
+// {"path", "afterSeconds"}) for a save dialog, {"error"} for a dialog that
+// fails, a boolean for the question before a file is replaced.
+class PresetAnswers : public DialogStandIn {
+ public:
+  void push(json answer) { answers_.push_back(std::move(answer)); }
+
+  bool file_dialog(App& app, ShellWindow& window, bool save, const DialogOptions& options,
+                   Responder& respond) override {
+    auto next = take();
+    if (!next) return false;
+    json& answer = *next;
+    const std::string label = window.label();
+    if (answer.is_object() && answer.contains("error")) {
+      const json& e = answer["error"];
+      respond(Reply::reject(e.is_string() ? e.get<std::string>() : e.dump()));
+    } else if (save && answer.is_object() && answer.contains("path") && answer["path"].is_string()) {
+      // The answer given a number of seconds after the dialog showed.
+      const json& after = answer["afterSeconds"];
+      const gint64 waited = after.is_number() ? static_cast<gint64>(after.get<double>() * G_USEC_PER_SEC) : 0;
+      if (waited > kSaveDialogWaitUs) respond(Reply::resolve(nullptr));
+      else finish_save(app, window, answer["path"].get<std::string>(), options.filters, std::move(respond));
+    } else if (save && answer.is_string()) {
+      finish_save(app, window, answer.get<std::string>(), options.filters, std::move(respond));
+    } else {
+      if (answer.is_string()) app.files().grant_read(label, answer.get<std::string>());
+      if (answer.is_array()) {
+        for (const auto& p : answer) {
+          if (p.is_string()) app.files().grant_read(label, p.get<std::string>());
+        }
+      }
+      respond(Reply::resolve(answer));
+    }
+    return true;
+  }
+
+  std::optional<bool> confirm_replace() override {
+    auto next = take();
+    if (!next) return std::nullopt;
+    return next->is_boolean() && next->get<bool>();
+  }
+
+ private:
+  std::optional<json> take() {
+    if (answers_.empty()) return std::nullopt;
+    json v = std::move(answers_.front());
+    answers_.pop_front();
+    return v;
+  }
+  std::deque<json> answers_;
+};
+
+PresetAnswers* presets = nullptr;  // owned by the app
 
 struct Connection {
   App* app;
@@ -61,7 +120,7 @@ void handle(Connection* c, const std::string& line) {
   if (cmd == "calls") return send(c, unanswered_page_calls());
   if (cmd == "messages") return send(c, json{{"boxes", app.shown_messages()}, {"alerts", app.shown_alerts()}});
   if (cmd == "dialog-answer") {
-    app.preset_answers().push_back(json::parse(rest(), nullptr, false));
+    presets->push(json::parse(rest(), nullptr, false));
     return send(c, true);
   }
   if (cmd == "screen") {
@@ -185,6 +244,9 @@ gboolean on_incoming(GSocketService*, GSocketConnection* conn, GObject*, gpointe
 }  // namespace
 
 void start_test_hook(App& app, const char* socket_path) {
+  auto answers = std::make_unique<PresetAnswers>();
+  presets = answers.get();
+  app.set_dialog_stand_in(std::move(answers));
   unlink(socket_path);
   GSocketService* service = g_socket_service_new();
   GSocketAddress* address = g_unix_socket_address_new(socket_path);

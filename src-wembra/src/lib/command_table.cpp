@@ -4,6 +4,15 @@
 
 namespace vexa3d {
 
+void answer_from_pool(BlockingPool& pool, std::function<Reply()> job, Responder respond) {
+  auto reply = std::make_shared<Reply>();
+  pool.submit([reply, job = std::move(job)] { *reply = job(); },
+              [reply, respond = std::move(respond)](BlockingPool::Outcome outcome) {
+                if (outcome.completed) respond(std::move(*reply));
+                else respond(Reply::reject("Task-Fehler: " + outcome.failure));
+              });
+}
+
 Dispatcher::Dispatcher(ShellServices services) : services_(std::move(services)) {
   add_tool_commands(table_);
   add_file_commands(table_);
@@ -20,14 +29,7 @@ bool Dispatcher::dispatch(Call call) {
     call.respond(std::move(*step.answer));
     return true;
   }
-  auto reply = std::make_shared<Reply>();
-  auto job = std::move(step.job);
-  auto respond = std::move(call.respond);
-  services_.pool.submit([reply, job] { *reply = job(); },
-                        [reply, respond](BlockingPool::Outcome outcome) {
-                          if (outcome.completed) respond(std::move(*reply));
-                          else respond(Reply::reject("Task-Fehler: " + outcome.failure));
-                        });
+  answer_from_pool(services_.pool, std::move(step.job), std::move(call.respond));
   return true;
 }
 

@@ -63,6 +63,10 @@ struct CommandStep {
   static CommandStep later(std::function<Reply()> job) { return {std::nullopt, std::move(job)}; }
 };
 
+// Runs `job` on the pool and answers with its reply, or with "Task-Fehler:
+// <err>" when the job did not return.
+void answer_from_pool(BlockingPool& pool, std::function<Reply()> job, Responder respond);
+
 using CommandHandler =
     std::function<CommandStep(ShellServices&, const Arguments&, const std::string& window_label)>;
 using CommandTable = std::map<std::string, CommandHandler>;

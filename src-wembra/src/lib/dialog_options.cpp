@@ -1,6 +1,7 @@
 #include "lib/dialog_options.h"
 
 #include "lib/arguments.h"
+#include "text/ascii.h"
 
 namespace vexa3d {
 
@@ -15,13 +16,6 @@ const json& member(const json& object, const char* key) {
   if (!object.is_object()) return none;
   const auto it = object.find(key);
   return it == object.end() ? none : *it;
-}
-
-std::string lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
 }
 
 }  // namespace
@@ -95,7 +89,7 @@ std::string with_filter_extension(const std::string& path, const std::vector<Fil
   const std::string& ext = filters[0].extensions[0];
   const std::string tail = "." + ext;
   if (ext.empty() || path.empty()) return {};
-  if (path.size() >= tail.size() && lower(path.substr(path.size() - tail.size())) == lower(tail)) {
+  if (path.size() >= tail.size() && ascii_lower(path.substr(path.size() - tail.size())) == ascii_lower(tail)) {
     return {};
   }
   return path + tail;

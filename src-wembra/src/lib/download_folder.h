@@ -3,7 +3,10 @@
 #pragma once
 
 #include <optional>
+#include <cstddef>
 #include <string>
+
+#include "lib/result.h"
 
 namespace vexa3d {
 
@@ -15,5 +18,17 @@ std::optional<std::string> download_name_refusal(const std::string& name);
 // The download folder: the special folder when it is set, absolute and not
 // the home folder itself, else "<home>/Downloads".
 std::string download_folder(const char* special_dir, const std::string& home);
+
+// Saves `bytes` as the new file `name` directly in `dir` (made if missing):
+// through a temporary file there, synced, then given its name without
+// replacing anything, and the folder synced, all before it answers. Stale
+// temporary files in `dir` go first (remove_stale_save_temps).
+Result<Nothing> save_in_download_folder(const std::string& dir, const std::string& name,
+                                        const std::string& bytes);
+
+// Removes the temporary files (".<name>.<tag>.tmp") that a save cut short by
+// a crash left in `dir`: regular files older than this process, so no save
+// still under way is touched. Returns how many went.
+std::size_t remove_stale_save_temps(const std::string& dir);
 
 }  // namespace vexa3d

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "lib/file_chunks.h"
+#include "lib/write_all.h"
 #include "text/base64.h"
 #include "text/os_error.h"
 
@@ -33,17 +34,10 @@ Result<std::uint64_t> export_write_chunk(const FileAccess& access, const std::st
     return R::failure("seek auf Offset " + std::to_string(offset) +
                       " fehlgeschlagen: " + os_error_text(err));
   }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const std::string err = n == 0 ? "failed to write whole buffer" : os_error_text(errno);
-      close(fd);
-      return R::failure("write_all fehlgeschlagen (Offset " + std::to_string(offset) +
-                        "): " + err);
-    }
-    done += static_cast<std::size_t>(n);
+  if (const int err = write_all(fd, bytes)) {
+    close(fd);
+    return R::failure("write_all fehlgeschlagen (Offset " + std::to_string(offset) +
+                      "): " + write_error_text(err));
   }
   close(fd);
   return R::success(offset + bytes.size());

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <algorithm>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/random.h>
@@ -17,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/app_identity.h"
+#include "lib/write_all.h"
 
 namespace vexa3d {
 
@@ -245,9 +247,7 @@ FileAccess::Opened FileAccess::open_write(const std::string& window, const std::
   return out;
 }
 
-namespace {
-
-std::string temp_name(const std::string& name) {
+std::string save_temp_name(const std::string& name) {
   static std::atomic<unsigned> counter{0};
   unsigned char random[6] = {};
   if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
@@ -262,19 +262,60 @@ std::string temp_name(const std::string& name) {
   return "." + name.substr(0, 180) + "." + tag + ".tmp";
 }
 
-bool write_all(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
+int open_save_temp(int dir, const std::string& name, std::string& temp) {
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    temp = save_temp_name(name);
+    fd = openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  return fd;
+}
+
+bool is_save_temp_name(std::string_view entry) {
+  constexpr std::string_view kTail = ".tmp";
+  if (entry.size() < 2 + kTail.size() || entry[0] != '.' ||
+      entry.substr(entry.size() - kTail.size()) != kTail) {
+    return false;
+  }
+  const std::string_view stem = entry.substr(1, entry.size() - 1 - kTail.size());
+  const auto dot = stem.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  const std::string_view tag = stem.substr(dot + 1);
+  if (tag.size() < 7) return false;
+  for (std::size_t i = 0; i < tag.size(); ++i) {
+    const char c = tag[i];
+    const bool digit = c >= '0' && c <= '9';
+    if (i < 6 ? !(digit || (c >= 'a' && c <= 'z')) : !digit) return false;
   }
   return true;
+}
+
+namespace {
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool refused_by_permissions(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+
+// Rewrites an open file in place from its first byte: it keeps every name,
+// its owner and its mode.
+// `touched` tells whether old bytes may have changed when it failed.
+int rewrite_in_place(int fd, const std::string& bytes, bool* touched) {
+  *touched = false;
+  // Room first, without changing the size: a full disk fails here, before any
+  // old byte is touched. File systems that cannot reserve go on as before.
+  if (!bytes.empty() && fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0 &&
+      errno == ENOSPC) {
+    return ENOSPC;
+  }
+  if (lseek(fd, 0, SEEK_SET) < 0) return errno;
+  *touched = true;
+  if (const int err = write_all(fd, bytes)) return err;
+  if (ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) return errno;
+  if (fsync(fd) != 0) return errno;
+  return 0;
 }
 
 }  // namespace
@@ -287,11 +328,16 @@ FileAccess::Replaced FileAccess::replace(const std::string& window, const std::s
     out.refused = refusal(path);
     return out;
   }
+  const std::string folder_path = resolved.substr(0, std::max<std::size_t>(resolved.rfind('/'), 1));
   // Not O_PATH: the folder is synced after the rename.
   const Folder folder = open_folder_of(resolved, O_RDONLY);
   if (folder.fd < 0) {
-    if (folder.error == ELOOP) out.refused = refusal(path);
-    else out.error = folder.error;
+    if (folder.error == ELOOP) {
+      out.refused = refusal(path);
+    } else {
+      out.error = folder.error;
+      out.folder = folder_path;
+    }
     return out;
   }
   const int dir = folder.fd;
@@ -301,15 +347,17 @@ FileAccess::Replaced FileAccess::replace(const std::string& window, const std::s
     out.refused = refusal(path);
     return out;
   }
-  // The old file's mode carries over; a link in its place is refused, and a
-  // FIFO or device is never opened.
-  mode_t mode = 0;
-  bool had_old = false;
+  // The old file, if any: never a link (one that dangles is named as such, one
+  // swapped in after the check is refused), never a FIFO or device, and only
+  // one the user may write, opened now and checked to be the file looked at.
   struct stat old;
+  int target = -1;
   if (fstatat(dir, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISLNK(old.st_mode)) {
+      struct stat to;
+      if (fstatat(dir, name.c_str(), &to, 0) != 0 && errno == ENOENT) out.dangling = true;
+      else out.refused = refusal(path);
       close(dir);
-      out.refused = refusal(path);
       return out;
     }
     if (!S_ISREG(old.st_mode)) {
@@ -317,46 +365,80 @@ FileAccess::Replaced FileAccess::replace(const std::string& window, const std::s
       out.not_regular = true;
       return out;
     }
-    had_old = true;
-    mode = old.st_mode & 07777;
+    target = openat(dir, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat opened;
+    if (target < 0) {
+      out.error = errno;
+      out.read_only = refused_by_permissions(out.error);
+      close(dir);
+      return out;
+    }
+    if (fstat(target, &opened) != 0 || !S_ISREG(opened.st_mode) || !same_file(old, opened)) {
+      close(target);
+      close(dir);
+      out.refused = refusal(path);
+      return out;
+    }
+    old = opened;
   } else if (errno != ENOENT) {
     out.error = errno;
     close(dir);
     return out;
   }
+  auto finish_in_place = [&] {
+    out.error = rewrite_in_place(target, bytes, &out.in_place);
+    const int closed = close(target);
+    if (!out.error && closed != 0) out.error = errno;
+    out.replaced = out.error == 0;
+    close(dir);
+    return out;
+  };
+  // More names than this one: a rename would split them into two files.
+  if (target >= 0 && old.st_nlink > 1) return finish_in_place();
 
   std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temp = temp_name(name);
-    fd = openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
+  int fd = open_save_temp(dir, name, temp);
   if (fd < 0) {
+    // A folder that takes no new file keeps refusing: a rewrite in place
+    // would lose the old file on any failure.
     out.error = errno;
+    out.folder = folder_path;
+    if (target >= 0) close(target);
     close(dir);
     return out;
   }
-  auto fail = [&](int err) {
+  auto drop_temp = [&] {
     if (fd >= 0) close(fd);
+    fd = -1;
     unlinkat(dir, temp.c_str(), 0);
+  };
+  if (target >= 0) {
+    // Owner and group carry over where the process may set them; the mode
+    // comes after, since a change of owner clears set-id bits. Where the
+    // temporary file cannot look like the old one, the old one is rewritten.
+    (void)!fchown(fd, old.st_uid, old.st_gid);
+    (void)!fchmod(fd, old.st_mode & 07777);
+    struct stat made;
+    if (fstat(fd, &made) != 0 || made.st_uid != old.st_uid || made.st_gid != old.st_gid ||
+        made.st_mode != old.st_mode) {
+      drop_temp();
+      return finish_in_place();
+    }
+    close(target);
+  }
+  auto fail = [&](int err) {
+    drop_temp();
     close(dir);
     out.error = err;
     return out;
   };
-  if (had_old) {
-    // Owner and group carry over where the process may set them (else the
-    // file is the saving user's, as a new one would be); the mode comes
-    // after, since a change of owner clears set-id bits.
-    if (fchown(fd, old.st_uid, old.st_gid) != 0) (void)!fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-    if (fchmod(fd, mode) != 0) return fail(errno);
-  }
-  if (!write_all(fd, bytes)) return fail(errno);
+  if (const int err = write_all(fd, bytes)) return fail(err);
   if (fsync(fd) != 0) return fail(errno);
   const int closed = close(fd);
   fd = -1;
   if (closed != 0) return fail(errno);
   if (renameat(dir, temp.c_str(), dir, name.c_str()) != 0) return fail(errno);
+  out.replaced = true;
   // The new name is on disk only once the folder is; the data is already.
   if (fsync(dir) != 0 && errno != EINVAL) out.error = errno;
   close(dir);
@@ -387,18 +469,6 @@ FileAccess::Removed FileAccess::remove(const std::string& path) const {
   if (unlinkat(dir, folder.name.c_str(), 0) != 0 && errno != ENOENT) out.error = errno;
   close(dir);
   return out;
-}
-
-std::optional<std::string> FileAccess::check_read(const std::string& window,
-                                                  const std::string& path) const {
-  if (allowed(window, resolve_path(path), false)) return std::nullopt;
-  return refusal(path);
-}
-
-std::optional<std::string> FileAccess::check_write(const std::string& window,
-                                                   const std::string& path) const {
-  if (allowed(window, resolve_path(path), true)) return std::nullopt;
-  return refusal(path);
 }
 
 std::string default_cache_dir() {

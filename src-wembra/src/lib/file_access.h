@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include <sys/types.h>
 
@@ -26,10 +27,6 @@ class FileAccess {
   // The window is gone: its grants go with it.
   void drop_window(const std::string& window);
 
-  // None when allowed, else the refusal text naming the path.
-  std::optional<std::string> check_read(const std::string& window, const std::string& path) const;
-  std::optional<std::string> check_write(const std::string& window, const std::string& path) const;
-
   // Opens what the check allowed, and checks what was opened: no link is
   // followed on the way (one swapped in after the check, or a dangling one,
   // is refused), and the descriptor's own path must be allowed too.
@@ -45,13 +42,27 @@ class FileAccess {
   Opened open_write(const std::string& window, const std::string& path, bool truncate,
                     mode_t mode = 0666) const;
 
-  // Replaces the whole file so that a failure at any point leaves the old one
-  // as it was: a temporary file in the same (checked) folder with the old
-  // mode, written, synced and renamed over the target, then the folder synced.
+  // Replaces the whole file, as desktop editors save. A file the user may not
+  // write is refused, and so is a link to nothing. A new file, or one with a
+  // single name, goes through a temporary file in the same (checked) folder
+  // with the old owner and mode, written, synced and renamed over the target,
+  // then the folder synced: a failure at any point leaves the old file as it
+  // was. A file with more names (hard links), or one whose owner or mode the
+  // temporary file cannot take, is rewritten in place, so that it stays one
+  // file with its owner and mode; its space is reserved first, so a full disk
+  // leaves it as it was where the file system can reserve.
   struct Replaced {
-    std::optional<std::string> refused;
-    int error = 0;             // errno of the step that failed
-    bool not_regular = false;  // the target exists and is no regular file
+    std::optional<std::string> refused;  // outside the grants
+    int error = 0;                 // errno of the step that failed (or kWroteNothing)
+    bool not_regular = false;      // the target exists and is no regular file
+    bool read_only = false;        // the user may not write the file; nothing changed
+    bool dangling = false;         // the target is a link to nothing; nothing changed
+    std::string folder;            // set when the folder failed: opening it or making
+                                   // the temporary file there; nothing changed
+    bool replaced = false;         // the new bytes are in place (with `error`: only
+                                   // syncing the folder failed)
+    bool in_place = false;         // with `error`: the failure came while the old
+                                   // file was being rewritten in place
   };
   Replaced replace(const std::string& window, const std::string& path,
                    const std::string& bytes) const;
@@ -83,6 +94,14 @@ class FileAccess {
   mutable std::mutex mu_;
   std::map<std::string, Grants> grants_;  // by window label
 };
+
+// A fresh hidden name for the temporary file of a save of `name` in the same
+// folder: ".<name>.<tag>.tmp". Only names of that form pass the test.
+std::string save_temp_name(const std::string& name);
+bool is_save_temp_name(std::string_view entry);
+// Makes a new file of such a name in the open folder `dir`: its descriptor
+// (and its name in `temp`), or -1 with errno set.
+int open_save_temp(int dir, const std::string& name, std::string& temp);
 
 // $XDG_CACHE_HOME/<app id>, else $HOME/.cache/<app id>.
 std::string default_cache_dir();

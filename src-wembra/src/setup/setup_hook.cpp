@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "text/path_text.h"
+#include "text/ascii.h"
 #include "text/utf8.h"
 
 namespace vexa3d {
@@ -19,10 +20,7 @@ bool is_store_install(const std::optional<std::string>& exe_path) {
   // ASCII lower-casing finds the same matches as full Unicode lower-casing
   // here: no other character lower-cases to one of the letters of
   // "windowsapps" alone (U+0130 becomes "i" plus a combining dot).
-  std::string text = utf8_lossy(*exe_path);
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string text = ascii_lower(utf8_lossy(*exe_path));
   return text.find("windowsapps") != std::string::npos;
 }
 

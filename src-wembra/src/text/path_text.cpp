@@ -1,6 +1,7 @@
 #include "text/path_text.h"
 
 #include "assets/asset_server.h"
+#include "text/ascii.h"
 
 namespace vexa3d {
 
@@ -29,23 +30,13 @@ bool has_lumo_extension(std::string_view path) {
   if (dot == std::string::npos || dot == 0) return false;
   const std::string ext = name->substr(dot + 1);
   if (ext.size() != 4) return false;
-  static const char kLumo[] = "lumo";
-  for (std::size_t i = 0; i < 4; ++i) {
-    char c = ext[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kLumo[i]) return false;
-  }
-  return true;
+  return ascii_lower(ext) == "lumo";
 }
 
 std::optional<std::string> file_url_to_path(std::string_view url) {
   constexpr std::string_view kScheme = "file://";
   if (url.size() < kScheme.size()) return std::nullopt;
-  for (std::size_t i = 0; i < kScheme.size(); ++i) {
-    char c = url[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kScheme[i]) return std::nullopt;
-  }
+  if (!starts_with_nocase(url, kScheme)) return std::nullopt;
   std::string_view rest = url.substr(kScheme.size());
   const auto cut = rest.find_first_of("?#");
   if (cut != std::string_view::npos) rest = rest.substr(0, cut);

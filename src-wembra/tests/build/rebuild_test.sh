@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A second build of an unchanged tree writes no file: the page, the asset
-# table and the programs keep their times, so `make run` starts at once.
+# table, the programs and the build files keep their times, so `make run`
+# starts at once.
 #   rebuild_test.sh <source dir> <build dir>
 set -euo pipefail
 SRC=$(cd "$1" && pwd)
@@ -17,6 +18,9 @@ build() {
 snapshot() {
   find "$SRC/app/brivo" "$BUILD/bin" "$BUILD/src-wembra/generated" -type f -printf '%T@ %p\n'
   find "$BUILD/wasm" -maxdepth 1 -type f -name 'manivexa.*' -printf '%T@ %p\n' 2>/dev/null || true
+  # The build files: an unchanged tree is not configured again.
+  find "$BUILD" -path "$BUILD/wasm" -prune -o -type f \( -name Makefile -o -name '*.make' -o -name CMakeCache.txt \) \
+    -printf '%T@ %p\n'
 }
 build  # brings the tree up to date, whatever changed before
 before=$(snapshot | sort -k2)

@@ -107,6 +107,18 @@ async function launch(opts = {}) {
   return app;
 }
 
+// Clicks a download link in main, as the page's own export does; `href` is
+// a script expression.
+function clickDownload(app, href, name) {
+  return app.hook.eval('main', `
+    const a = document.createElement('a');
+    a.href = ${href};
+    a.download = ${JSON.stringify(name)};
+    document.body.appendChild(a);
+    a.click();
+    return true;`);
+}
+
 const scenarios = {};
 
 scenarios.startup = async () => {
@@ -506,20 +518,20 @@ scenarios.save_open = async () => {
   const home = makeHome();
   fs.mkdirSync(path.join(home, 'config'), { recursive: true });
   fs.writeFileSync(path.join(home, 'config', 'user-dirs.dirs'), 'XDG_DOWNLOAD_DIR="$HOME/"\n');
+  // What a save cut short by a crash left in the download folder goes at start.
+  const stale = path.join(home, 'Downloads', '.teil.stl.k3x9q20.tmp');
+  fs.mkdirSync(path.dirname(stale), { recursive: true });
+  fs.writeFileSync(stale, 'halb');
+  fs.utimesSync(stale, new Date(Date.now() - 3600e3), new Date(Date.now() - 3600e3));
   const app = await launch({ home });
+  await until('the stale temporary file to go', () => !fs.existsSync(stale));
   const docs = path.join(app.home, 'docs');
   fs.mkdirSync(docs);
   const target = path.join(docs, 'teil');
   // The save dialog answers a path without the extension; the page's
   // download becomes a file with ".stl" added.
   await app.hook.send('dialog-answer ' + JSON.stringify(target));
-  await app.hook.eval('main', `
-    const a = document.createElement('a');
-    a.href = URL.createObjectURL(new Blob(['solid teil']));
-    a.download = 'a/b.stl';
-    document.body.appendChild(a);
-    a.click();
-    return true;`);
+  await clickDownload(app, 'URL.createObjectURL(new Blob(["solid teil"]))', 'a/b.stl');
   await until('the saved file', () => fs.existsSync(target + '.stl'));
   await until('the whole content', () => fs.readFileSync(target + '.stl', 'utf8') === 'solid teil');
   // A second save to the same name asks first; the preset answer says no.
@@ -540,6 +552,13 @@ scenarios.save_open = async () => {
   assert.match(r.dots, /Dateiname/);
   assert.match(r.again, /schon/);
   assert.equal(fs.readFileSync(path.join(app.home, 'Downloads', 'neu.stl'), 'utf8'), 'AB');
+
+  // WebKit's own downloads (a link that is none of the page's blobs) follow
+  // the same rule: the download folder, not the home folder.
+  await clickDownload(app, '"data:text/plain,webkit"', 'webkit.txt');
+  await until('WebKit\'s download', () => fs.existsSync(path.join(app.home, 'Downloads', 'webkit.txt')));
+  assert.equal(fs.readFileSync(path.join(app.home, 'Downloads', 'webkit.txt'), 'utf8'), 'webkit');
+  assert.ok(!fs.existsSync(path.join(app.home, 'webkit.txt')));
 
   // The download folder gets no hidden files, even when the download folder
   // is the home folder itself.
@@ -584,6 +603,27 @@ scenarios.save_open = async () => {
   assert.equal(fs.readFileSync(kept, 'utf8'), 'neu');
   assert.equal(fs.statSync(kept).mode & 0o777, 0o640);
   assert.deepEqual(fs.readdirSync(docs).filter((n) => n.startsWith('.')), [], 'no temporary file is left');
+  // A second name of the design sees the save; a link to nothing picked as
+  // the target is named as such, and the app goes on.
+  const second_name = path.join(docs, 'zweiter-name.lumo');
+  fs.linkSync(kept, second_name);
+  const dangling = path.join(docs, 'verweis.lumo');
+  fs.symlinkSync(path.join(docs, 'fehlt.lumo'), dangling);
+  for (const p of [kept, dangling]) await app.hook.send('dialog-answer ' + JSON.stringify(p));
+  const linked = await app.hook.eval('main', `
+    const res = [];
+    for (let i = 0; i < 2; ++i) {
+      const p = await window.__WEMBRA__.dialog.save({ defaultPath: 'x.lumo' });
+      try { await window.__WEMBRA__.fs.writeFile(p, new TextEncoder().encode('beide')); res.push('written'); } catch (e) { res.push(e); }
+    }
+    return res;`);
+  assert.equal(linked[0], 'written');
+  assert.equal(fs.readFileSync(second_name, 'utf8'), 'beide');
+  assert.equal(fs.statSync(kept).nlink, 2, 'still one file with two names');
+  assert.equal(linked[1], 'Datei nicht schreibbar (' + dangling + '): Verknüpfung ohne Ziel; nichts gespeichert');
+  assert.ok(!fs.existsSync(path.join(docs, 'fehlt.lumo')));
+  fs.unlinkSync(second_name);
+  fs.unlinkSync(dangling);
   // A save target is written, never read back by the page.
   assert.match(await app.hook.eval('main', `try { await window.__WEMBRA__.fs.readFile(${JSON.stringify(kept)}); return 'read'; } catch (e) { return e; }`), /^Pfad nicht erlaubt/);
 
@@ -603,6 +643,34 @@ scenarios.save_open = async () => {
   assert.deepEqual(got, ['modell.lumo', 'Gewaehlt']);
   // Reading it again is allowed: it was picked.
   assert.equal(await app.hook.eval('main', `return (await window.__WEMBRA__.fs.readFile(${JSON.stringify(picked)})).length`), fs.statSync(picked).size);
+  await app.quit();
+};
+
+// A save onto a write-protected design, as the user would make it through the
+// page, by an ordinary user (root may write every file; see as_user.sh): the
+// design stays as it was, the page says why and saves to the download folder,
+// and the app goes on.
+scenarios.save_read_only = async () => {
+  assert.notEqual(process.getuid(), 0, 'run as an ordinary user');
+  const app = await launch();
+  const docs = path.join(app.home, 'docs');
+  fs.mkdirSync(docs);
+  const target = path.join(docs, 'geschuetzt.stl');
+  fs.writeFileSync(target, 'solid alt');
+  fs.chmodSync(target, 0o444);
+  await app.hook.send('dialog-answer ' + JSON.stringify(target));
+  await clickDownload(app, 'URL.createObjectURL(new Blob(["solid neu"]))', 'geschuetzt.stl');
+  const alerts = await until('the page to say what happened', async () => {
+    const shown = (await app.hook.send('messages')).alerts;
+    return shown.length ? shown : null;
+  });
+  assert.equal(alerts.length, 1);
+  assert.ok(alerts[0].includes('Datei schreibgeschützt (' + target + '): nichts gespeichert'), alerts[0]);
+  assert.equal(fs.readFileSync(target, 'utf8'), 'solid alt');
+  assert.equal(fs.statSync(target).mode & 0o777, 0o444);
+  assert.equal(fs.readFileSync(path.join(app.home, 'Downloads', 'geschuetzt.stl'), 'utf8'), 'solid neu');
+  assert.deepEqual(fs.readdirSync(docs), ['geschuetzt.stl'], 'no temporary file is left');
+  assert.ok((await app.hook.send('windows')).some((w) => w.label === 'main'), 'the app goes on');
   await app.quit();
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <optional>
 
 #include "support/temp_dir.h"
@@ -46,6 +48,51 @@ TEST(DownloadFolder, NeverTheHomeFolderItself) {
     EXPECT_EQ(download_folder(special ? special->c_str() : nullptr, h), want)
         << special.value_or("(none)");
   }
+}
+
+TEST(DownloadFolder, SavesNewFilesOnlyAndLeavesNoTemporaryFile) {
+  testing::TempDir home;
+  const std::string dir = home / "Downloads";  // made by the first save
+  ASSERT_TRUE(save_in_download_folder(dir, "teil.stl", "solid").ok());
+  EXPECT_EQ(testing::read_file(dir + "/teil.stl"), "solid");
+  EXPECT_EQ(save_in_download_folder(dir, "teil.stl", "anders").error(),
+            "Im Download-Ordner gibt es teil.stl schon");
+  EXPECT_EQ(testing::read_file(dir + "/teil.stl"), "solid");
+  EXPECT_EQ(save_in_download_folder(dir, ".profile", "x").error(),
+            "Ungueltiger Dateiname fuer den Download-Ordner: .profile");
+  // A link under the name is not followed either.
+  std::filesystem::create_symlink(home / "anderswo", dir + "/verweis.stl");
+  EXPECT_FALSE(save_in_download_folder(dir, "verweis.stl", "x").ok());
+  EXPECT_FALSE(std::filesystem::exists(home / "anderswo"));
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++entries;
+  EXPECT_EQ(entries, 2u);
+}
+
+// What a crash during a save left behind goes at the next save; files that
+// only look alike, and a save still under way, stay.
+TEST(DownloadFolder, RemovesTemporaryFilesACrashLeft) {
+  testing::TempDir home;
+  const std::string dir = home.path();
+  const std::string stale = dir + "/.teil.stl.k3x9q20.tmp";
+  const std::string fresh = dir + "/.teil.stl.k3x9q21.tmp";
+  const std::string other = dir + "/.notizen.tmp";
+  const std::string linked = dir + "/.link.stl.k3x9q22.tmp";
+  for (const auto& p : {stale, fresh, other}) testing::write_file(p, "halb");
+  std::filesystem::create_symlink(dir + "/ziel", linked);
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  std::filesystem::last_write_time(stale, old);
+  std::filesystem::last_write_time(other, old);
+  EXPECT_EQ(remove_stale_save_temps(dir), 1u);
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_TRUE(std::filesystem::exists(fresh)) << "newer than this process: may be a save under way";
+  EXPECT_TRUE(std::filesystem::exists(other));
+  EXPECT_TRUE(std::filesystem::is_symlink(linked));
+
+  testing::write_file(stale, "halb");
+  std::filesystem::last_write_time(stale, old);
+  ASSERT_TRUE(save_in_download_folder(dir, "neu.stl", "x").ok());
+  EXPECT_FALSE(std::filesystem::exists(stale)) << "the next save clears it too";
 }
 
 }  // namespace

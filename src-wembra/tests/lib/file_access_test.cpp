@@ -18,6 +18,19 @@ namespace {
 
 using testing::TempDir;
 
+// Whether the access lets a read or write of `path` through (a missing file is
+// still let through: only a refusal counts).
+bool may_read(const FileAccess& access, const std::string& window, const std::string& path) {
+  const auto opened = access.open_read(window, path);
+  if (opened.fd >= 0) close(opened.fd);
+  return !opened.refused;
+}
+bool may_write(const FileAccess& access, const std::string& window, const std::string& path) {
+  const auto opened = access.open_write(window, path, false);
+  if (opened.fd >= 0) close(opened.fd);
+  return !opened.refused;
+}
+
 TEST(FileAccess, ResolvesLinksAndDotsBeforeChecking) {
   TempDir dir;
   const std::string cache = dir / "cache";
@@ -36,8 +49,8 @@ TEST(FileAccess, ResolvesLinksAndDotsBeforeChecking) {
       {"relative.tmp", false},
   };
   for (const auto& [path, allowed] : cases) {
-    EXPECT_EQ(!access.check_write("main", path).has_value(), allowed) << path;
-    EXPECT_EQ(!access.check_read("main", path).has_value(), allowed) << path;
+    EXPECT_EQ(may_write(access, "main", path), allowed) << path;
+    EXPECT_EQ(may_read(access, "main", path), allowed) << path;
   }
 }
 
@@ -46,12 +59,12 @@ TEST(FileAccess, GrantsAreExactFiles) {
   FileAccess access(dir / "cache");
   testing::write_file(dir / "docs/a.lumo", "{}");
   access.grant_read("main", dir / "docs/a.lumo");
-  EXPECT_FALSE(access.check_read("main", dir / "docs/./a.lumo"));
-  EXPECT_TRUE(access.check_read("main", dir / "docs/b.lumo"));
-  EXPECT_TRUE(access.check_write("main", dir / "docs/a.lumo"));
+  EXPECT_TRUE(may_read(access, "main", dir / "docs/./a.lumo"));
+  EXPECT_FALSE(may_read(access, "main", dir / "docs/b.lumo"));
+  EXPECT_FALSE(may_write(access, "main", dir / "docs/a.lumo"));
   access.grant_write("main", dir / "docs/out.stl");  // a save target need not exist yet
-  EXPECT_FALSE(access.check_write("main", dir / "docs/out.stl"));
-  EXPECT_TRUE(access.check_read("main", dir / "docs/out.stl")) << "a save target is not readable";
+  EXPECT_TRUE(may_write(access, "main", dir / "docs/out.stl"));
+  EXPECT_FALSE(may_read(access, "main", dir / "docs/out.stl")) << "a save target is not readable";
 }
 
 // A path no system call would take is refused before it is resolved, which
@@ -98,16 +111,16 @@ TEST(FileAccess, GrantsBelongToTheirWindow) {
   testing::write_file(picked, "{}");
   access.grant_read("main", picked);
   access.grant_write("main", target);
-  EXPECT_FALSE(access.check_read("main", picked));
-  EXPECT_TRUE(access.check_read("doc-0", picked)) << "another window never picked it";
-  EXPECT_TRUE(access.check_write("doc-0", target));
+  EXPECT_TRUE(may_read(access, "main", picked));
+  EXPECT_FALSE(may_read(access, "doc-0", picked)) << "another window never picked it";
+  EXPECT_FALSE(may_write(access, "doc-0", target));
   EXPECT_TRUE(access.replace("doc-0", target, "x").refused.has_value());
 
   access.drop_window("main");  // the window closed
-  EXPECT_TRUE(access.check_read("main", picked));
-  EXPECT_TRUE(access.check_write("main", target));
+  EXPECT_FALSE(may_read(access, "main", picked));
+  EXPECT_FALSE(may_write(access, "main", target));
   // The cache folder stays open to every window.
-  EXPECT_FALSE(access.check_write("doc-0", dir / "cache/x.tmp"));
+  EXPECT_TRUE(may_write(access, "doc-0", dir / "cache/x.tmp"));
 }
 
 TEST(FileAccess, OnlyCacheFilesAreRemoved) {
@@ -167,24 +180,76 @@ TEST(FileAccess, ReplaceKeepsTheOldFileOnFailure) {
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 2u);
 
-  // A folder that refuses new files: the write fails and the old file stays.
-  if (geteuid() != 0) {
-    chmod(dir.path().c_str(), 0555);
-    r = access.replace("main", target, "verloren");
-    chmod(dir.path().c_str(), 0755);
-    EXPECT_EQ(r.error, EACCES);
-    EXPECT_EQ(testing::read_file(target), "neu und laenger");
-  }
-
-  // A link in the target's place is refused, and so is a FIFO, at once.
+  // A link in the target's place is never followed: one that dangles is
+  // named as such, one swapped in after the pick is refused. A FIFO is
+  // refused at once.
   std::filesystem::create_symlink(dir / "elsewhere", dir / "link.stl");
   access.grant_write("main", dir / "link.stl");
-  EXPECT_TRUE(access.replace("main", dir / "link.stl", "x").refused.has_value());
+  EXPECT_TRUE(access.replace("main", dir / "link.stl", "x").dangling);
   EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
+  const std::string swapped = dir / "getauscht.stl";
+  testing::write_file(swapped, "gewaehlt");
+  access.grant_write("main", swapped);
+  std::filesystem::remove(swapped);
+  testing::write_file(dir / "anderes.stl", "fremd");  // never picked
+  std::filesystem::create_symlink(dir / "anderes.stl", swapped);
+  EXPECT_TRUE(access.replace("main", swapped, "x").refused.has_value());
+  EXPECT_EQ(testing::read_file(dir / "anderes.stl"), "fremd");
   const std::string fifo = dir / "pipe.stl";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   access.grant_write("main", fifo);
   EXPECT_TRUE(access.replace("main", fifo, "x").not_regular);
+}
+
+// A file with more names stays one file, and a link the user picked stays a
+// link: both are written where they point, the rest left alone.
+TEST(FileAccess, ReplaceKeepsHardLinksAndPickedLinks) {
+  TempDir dir;
+  FileAccess access(dir / "cache");
+  const std::string target = dir / "teil.lumo";
+  const std::string other = dir / "kopie.lumo";
+  testing::write_file(target, "alt und lang", 0604);
+  ASSERT_EQ(link(target.c_str(), other.c_str()), 0);
+  struct stat before, after;
+  ASSERT_EQ(stat(target.c_str(), &before), 0);
+  access.grant_write("main", target);
+  auto r = access.replace("main", target, "neu");
+  EXPECT_TRUE(r.replaced && !r.error) << r.error;
+  ASSERT_EQ(stat(target.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "rewritten in place";
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_EQ(after.st_mode & 07777, 0604u);
+  EXPECT_EQ(testing::read_file(other), "neu") << "the other name shows the save";
+
+  // Picked through a link: the grant and the save go to where it points.
+  const std::string link_path = dir / "verweis.lumo";
+  std::filesystem::create_symlink(other, link_path);
+  access.grant_write("main", link_path);
+  r = access.replace("main", link_path, "ueber den Verweis");
+  EXPECT_TRUE(r.replaced && !r.error) << r.error;
+  EXPECT_TRUE(std::filesystem::is_symlink(link_path));
+  EXPECT_EQ(testing::read_file(target), "ueber den Verweis");
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 3u) << "no temporary file stays";
+}
+
+TEST(FileAccess, SaveTempNamesAreRecognised) {
+  const std::string made = save_temp_name("teil.v2.lumo");
+  EXPECT_TRUE(is_save_temp_name(made)) << made;
+  EXPECT_NE(made, save_temp_name("teil.v2.lumo"));
+  const std::pair<std::string, bool> rows[] = {
+      {".teil.lumo.a1b2c30.tmp", true},
+      {".teil.a1b2c312.tmp", true},
+      {"teil.lumo.a1b2c30.tmp", false},   // not hidden
+      {".teil.lumo.a1b2c3.tmp", false},   // no counter
+      {".teil.lumo.A1B2C30.tmp", false},  // not our alphabet
+      {".teil.lumo.a1b2c30x.tmp", false},
+      {"..a1b2c30.tmp", false},           // no name
+      {".notizen.tmp", false},
+      {".teil.lumo.a1b2c30.tmp~", false},
+  };
+  for (const auto& [name, want] : rows) EXPECT_EQ(is_save_temp_name(name), want) << name;
 }
 
 // A full disk: the old design survives a save that does not fit.
@@ -213,6 +278,13 @@ TEST(FileAccess, ReplaceOnAFullDiskKeepsTheOldFile) {
   // What fits still replaces it.
   EXPECT_EQ(access.replace("main", target, "klein").error, 0);
   EXPECT_EQ(testing::read_file(target), "klein");
+  // A file with a second name is rewritten in place; its room is reserved
+  // first, so a save that does not fit changes nothing there either.
+  ASSERT_EQ(link(target.c_str(), (dir / "zweiter-name.lumo").c_str()), 0);
+  const auto in_place = access.replace("main", target, std::string(128 << 10, 'c'));
+  EXPECT_EQ(in_place.error, ENOSPC);
+  EXPECT_FALSE(in_place.in_place) << "failed before any old byte changed";
+  EXPECT_EQ(testing::read_file(dir / "zweiter-name.lumo"), "klein");
 }
 
 // Opening a FIFO for writing would wait for a reader forever.

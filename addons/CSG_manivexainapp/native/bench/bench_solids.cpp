@@ -1,5 +1,7 @@
 // Screws, plates with threaded holes and height-map reliefs built through the pipeline:
 // median time of a few runs and the triangles of the result. Figures only.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -8,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "build_timing.h"
+#include "builders/threads.h"
 
 using nlohmann::json;
 
@@ -48,6 +51,38 @@ json PlateDocument(double w, double h, int holes, double holeChamfer = 0.3) {
   return {{"objects", objects}};
 }
 
+// The same holes cut as they were before the walls were set in: the plate without them,
+// then every countersink and every screw subtracted, each set in one boolean.
+void RunCutByBooleans(const char* label, const json& doc, int segments, int repeats) {
+  json bare = doc;
+  json& plate = bare["objects"].back();
+  const json cuts = plate["innercuts"];
+  plate.erase("innercuts");
+  const double depth = plate["size"]["depth"], chamfer = plate["size"]["faseTopInner"];
+  std::vector<double> ms;
+  size_t triangles = 0;
+  for (int i = 0; i < repeats; ++i) {
+    vexamanifold::VexaPipeline p;
+    p.segments = segments;
+    const auto t0 = std::chrono::steady_clock::now();
+    kernel::Manifold solid = p.Build(bare.dump(), "plate");
+    std::vector<kernel::Manifold> sinks, screws;
+    for (const json& cut : cuts)
+      for (const json& o : doc["objects"])
+        if (o["vid"] == cut["vid"]) {
+          const vexamanifold::ThreadCut c = vexamanifold::ThreadCutterParts(o, depth, depth, chamfer, -1, segments);
+          if (!c.countersink.IsEmpty()) sinks.push_back(c.countersink);
+          screws.push_back(c.screw);
+        }
+    for (const auto* set : {&sinks, &screws})
+      if (!set->empty()) solid = solid - vexamanifold::UniteSolids(*set);
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    triangles = solid.NumTri();
+  }
+  std::sort(ms.begin(), ms.end());
+  std::printf("%-52s %8zu tris  median %9.1f ms  (%d runs)\n", label, triangles, ms[ms.size() / 2], repeats);
+}
+
 }  // namespace
 
 int main() {
@@ -59,9 +94,11 @@ int main() {
       "plate", 64, 3);
   Run("plate 100 x 60, 20 threaded M3 holes, chamfers, 64 seg", PlateDocument(100, 60, 20),
       "plate", 64, 3);
+  RunCutByBooleans("  the same holes cut by booleans (as before)", PlateDocument(100, 60, 20), 64, 3);
   // The same holes without their countersinks: the screws' share of the row above.
   Run("plate 100 x 60, 20 threaded M3 holes, no hole chamfer", PlateDocument(100, 60, 20, 0),
       "plate", 64, 3);
+  RunCutByBooleans("  the same holes cut by booleans (as before)", PlateDocument(100, 60, 20, 0), 64, 3);
   // A concave outline of round arcs: the chamfers come from its straight skeleton.
   Run("plate on a 5-circle cloud, both chamfers, 64 seg",
       {{"objects",

@@ -7,17 +7,20 @@
 #endif
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_with_holes_2.h>
-#include <CGAL/create_straight_skeleton_from_polygon_with_holes_2.h>
+#include <CGAL/Straight_skeleton_builder_2.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "kernel/bevel.h"
+#include "kernel/bevel_region.h"
+#include "kernel/cross_section.h"
 #include "kernel/loop_caps.h"
 
 namespace kernel {
@@ -27,6 +30,49 @@ namespace {
 using K = CGAL::Exact_predicates_inexact_constructions_kernel;
 using Polygon2 = CGAL::Polygon_2<K>;
 using PolygonWithHoles = CGAL::Polygon_with_holes_2<K>;
+using Skeleton = CGAL::Straight_skeleton_2<K>;
+
+constexpr const char* kSkeletonStep = "straight skeleton of a chamfer";
+
+// Stops a running skeleton at the request's deadline. The builder catches what its steps
+// throw and hands back no skeleton, so the stop is kept here and raised again after it.
+struct DeadlineVisitor : CGAL::Dummy_straight_skeleton_builder_2_visitor<Skeleton> {
+  using Vertex = Skeleton::Vertex_const_handle;
+  mutable std::string stopped;
+  mutable unsigned calls = 0;
+  void Check() const {
+    if (++calls % 64 != 0 || !stopped.empty()) return;
+    try {
+      CheckTimeLimit(kSkeletonStep);
+    } catch (const TimeLimitError& e) {
+      stopped = e.what();
+      throw;
+    }
+  }
+  void on_edge_event_created(const Vertex&, const Vertex&) const { Check(); }
+  void on_split_event_created(const Vertex&) const { Check(); }
+  void on_pseudo_split_event_created(const Vertex&, const Vertex&) const { Check(); }
+  void on_edge_event_processed(const Vertex&, const Vertex&, const Vertex&) const { Check(); }
+  void on_split_event_processed(const Vertex&, const Vertex&, const Vertex&) const { Check(); }
+  void on_pseudo_split_event_processed(const Vertex&, const Vertex&, const Vertex&, const Vertex&) const {
+    Check();
+  }
+  void on_vertex_processed(const Vertex&) const { Check(); }
+};
+
+boost::shared_ptr<Skeleton> InteriorSkeleton(const PolygonWithHoles& pwh) {
+  using Builder = CGAL::Straight_skeleton_builder_2<CGAL::Straight_skeleton_builder_traits_2<K>,
+                                                    Skeleton, DeadlineVisitor>;
+  CheckTimeLimit(kSkeletonStep);
+  DeadlineVisitor visitor;
+  Builder builder(boost::none, CGAL::Straight_skeleton_builder_traits_2<K>(), visitor);
+  builder.enter_contour(pwh.outer_boundary().vertices_begin(), pwh.outer_boundary().vertices_end());
+  for (auto h = pwh.holes_begin(); h != pwh.holes_end(); ++h)
+    builder.enter_contour(h->vertices_begin(), h->vertices_end());
+  auto ss = builder.construct_skeleton();
+  if (!visitor.stopped.empty()) throw TimeLimitError(visitor.stopped);
+  return ss;
+}
 
 // Contours without repeated consecutive points, and without those left with fewer than 3.
 Polygons Clean(const Polygons& region) {
@@ -117,9 +163,11 @@ class RoofBuilder {
 
   // Adds the faces of one polygon with holes, except those of edges with an end in `skip`.
   void Add(const PolygonWithHoles& pwh, const std::vector<vec2>& skip) {
-    auto ss = CGAL::create_interior_straight_skeleton_2(pwh, K());
+    auto ss = InteriorSkeleton(pwh);
     if (!ss) throw KernelError("bevel: no straight skeleton for the outline");
+    size_t faces = 0;
     for (auto f = ss->faces_begin(); f != ss->faces_end(); ++f) {
+      if (++faces % 256 == 0) CheckTimeLimit(kSkeletonStep);
       auto h0 = f->halfedge(), h = h0;
       std::vector<RoofPoint> face;
       bool skipped = false;
@@ -391,18 +439,41 @@ bool Usable(const Polygons& region, double a, double b) {
 
 }  // namespace
 
+// Builds on the region as it is or, where its contours touch, on the region parted there
+// by ten, a hundred, then a thousand grid steps (far below what a printer shows) until the
+// skeleton's faces come out clean.
+template <typename Build>
+Manifold OnSkeletonRegion(const Polygons& region, Build build) {
+  if (ContoursApart(region)) return build(region);
+  std::string failed = "bevel: contours of the outline touch and cannot be parted";
+  for (const double steps : {10.0, 100.0, 1000.0}) {
+    const Polygons parted = Clean(PartContours(region, steps));
+    if (parted.empty()) break;
+    if (!ContoursApart(parted)) continue;
+    try {
+      return build(parted);
+    } catch (const TimeLimitError&) {
+      throw;
+    } catch (const KernelError& e) {
+      failed = e.what();
+    }
+  }
+  throw KernelError(failed);
+}
+
 Manifold ChamferedPrism(const Polygons& polys, double height, double size) {
-  const Polygons region = Clean(polys);
-  if (!Usable(region, height, size)) return Manifold();
+  if (!Usable(Clean(polys), height, size)) return Manifold();
   size = std::min(size, height);
   const double base = height - size;
-  const Roof roof = InwardRoof(region, size);
-  MeshWriter w;
-  w.Cap(region, 0, false);
-  w.Walls(region, 0, base);
-  for (const auto& t : roof.tris) w.Tri(t, false, base);
-  w.Cap(roof.loops, height, true);
-  return w.Finish();
+  return OnSkeletonRegion(Clean(polys), [&](const Polygons& region) {
+    const Roof roof = InwardRoof(region, size);
+    MeshWriter w;
+    w.Cap(region, 0, false);
+    w.Walls(region, 0, base);
+    for (const auto& t : roof.tris) w.Tri(t, false, base);
+    w.Cap(roof.loops, height, true);
+    return w.Finish();
+  });
 }
 
 // Grown regions of separate parts may overlap: each part is built on its own (a frame
@@ -417,33 +488,35 @@ Manifold EachPart(const Polygons& region, Build build) {
 }
 
 Manifold FlaredPrism(const Polygons& polys, double height, double size) {
-  const Polygons region = Clean(polys);
-  if (!Usable(region, height, size)) return Manifold();
+  if (!Usable(Clean(polys), height, size)) return Manifold();
   size = std::min(size, height);
   const double base = height - size;
-  return EachPart(region, [&](const Polygons& part) {
-    const Roof roof = OutwardRoof(part, size);
-    MeshWriter w;
-    w.Cap(part, 0, false);
-    w.Walls(part, 0, base);
-    for (const auto& t : roof.tris) w.Tri(t, true, base);
-    w.Cap(Reversed(roof.loops), height, true);
-    return w.Finish();
+  return OnSkeletonRegion(Clean(polys), [&](const Polygons& region) {
+    return EachPart(region, [&](const Polygons& part) {
+      const Roof roof = OutwardRoof(part, size);
+      MeshWriter w;
+      w.Cap(part, 0, false);
+      w.Walls(part, 0, base);
+      for (const auto& t : roof.tris) w.Tri(t, true, base);
+      w.Cap(Reversed(roof.loops), height, true);
+      return w.Finish();
+    });
   });
 }
 
 Manifold BevelCollar(const Polygons& polys, double size) {
-  const Polygons region = Clean(polys);
-  if (!Usable(region, size, size)) return Manifold();
-  return EachPart(region, [&](const Polygons& part) {
-    const Roof in = InwardRoof(part, size), out = OutwardRoof(part, size);
-    MeshWriter w;
-    for (const auto& t : in.tris) w.Tri(t, true, 0);
-    for (const auto& t : out.tris) w.Tri(t, true, 0);
-    Polygons top = Reversed(out.loops);
-    for (const SimplePolygon& l : Reversed(in.loops)) top.push_back(l);
-    w.Cap(top, size, true);
-    return w.Finish();
+  if (!Usable(Clean(polys), size, size)) return Manifold();
+  return OnSkeletonRegion(Clean(polys), [&](const Polygons& region) {
+    return EachPart(region, [&](const Polygons& part) {
+      const Roof in = InwardRoof(part, size), out = OutwardRoof(part, size);
+      MeshWriter w;
+      for (const auto& t : in.tris) w.Tri(t, true, 0);
+      for (const auto& t : out.tris) w.Tri(t, true, 0);
+      Polygons top = Reversed(out.loops);
+      for (const SimplePolygon& l : Reversed(in.loops)) top.push_back(l);
+      w.Cap(top, size, true);
+      return w.Finish();
+    });
   });
 }
 

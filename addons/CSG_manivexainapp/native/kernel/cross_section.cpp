@@ -137,6 +137,43 @@ CL::Paths BevelOffset(const CL::Paths& paths, double deltaUnits) {
               : Run(CL::ctDifference, paths, &band, CL::pftNonZero);
 }
 
+// Clipper cannot be stopped inside one pass, and one pass over thousands of overlapping
+// copies takes minutes (its cost grows with the crossings, not the points). Above this many
+// points the operands are united in a balanced tree of pairs instead, neighbours first (copies
+// in a row or ring overlap their neighbours), and the time limit is checked before every pass.
+constexpr size_t kPointsPerPass = 5000;
+
+size_t PointCount(const std::vector<CL::Paths>& parts) {
+  size_t n = 0;
+  for (const CL::Paths& paths : parts)
+    for (const CL::Path& p : paths) n += p.size();
+  return n;
+}
+
+// The positive union of the operands; each is a positive union already, so any grouping
+// gives the same region.
+CL::Paths UniteInGroups(std::vector<CL::Paths> parts) {
+  if (parts.empty()) return CL::Paths();
+  if (parts.size() == 1 || PointCount(parts) <= kPointsPerPass) {
+    CL::Paths all;
+    for (CL::Paths& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return Normalise(all);
+  }
+  while (parts.size() > 1) {
+    std::vector<CL::Paths> next;
+    next.reserve(parts.size() / 2 + 1);
+    for (size_t k = 0; k < parts.size(); k += 2) {
+      CheckTimeLimit("2D union");
+      if (k + 1 == parts.size())
+        next.push_back(std::move(parts[k]));
+      else
+        next.push_back(Run(CL::ctUnion, parts[k], &parts[k + 1], CL::pftPositive));
+    }
+    parts = std::move(next);
+  }
+  return std::move(parts[0]);
+}
+
 }  // namespace
 
 CrossSection::CrossSection() = default;
@@ -205,15 +242,15 @@ CrossSection CrossSection::BatchBoolean(const std::vector<CrossSection>& section
     for (size_t i = 1; i < sections.size() && !acc.IsEmpty(); ++i) acc = acc ^ sections[i];
     return acc;
   }
-  // Each operand is a positive union already, so one pass with all of them is exact.
-  CL::Paths rest;
-  for (size_t i = op == OpType::Add ? 0 : 1; i < sections.size(); ++i) {
-    const CL::Paths& p = PathsOf(sections[i].data_);
-    rest.insert(rest.end(), p.begin(), p.end());
-  }
-  if (op == OpType::Add) return CrossSection(Wrap(Normalise(rest)));
+  // Each operand is a positive union already, so unions of any grouping are exact.
+  std::vector<CL::Paths> parts;
+  for (size_t i = op == OpType::Add ? 0 : 1; i < sections.size(); ++i)
+    if (!sections[i].IsEmpty()) parts.push_back(sections[i].data_->paths);
+  CL::Paths rest = UniteInGroups(std::move(parts));
+  if (op == OpType::Add) return CrossSection(Wrap(std::move(rest)));
   const CL::Paths& first = PathsOf(sections[0].data_);
   if (first.empty() || rest.empty()) return sections[0];
+  CheckTimeLimit("2D boolean");
   return CrossSection(Wrap(Run(CL::ctDifference, first, &rest, CL::pftPositive)));
 }
 
@@ -285,7 +322,10 @@ CrossSection CrossSection::Offset(double delta, JoinType join, double miterLimit
   if (std::fabs(delta) > kMaxCoord) throw KernelError("offset distance is out of range");
   if (IsEmpty() || delta == 0) return *this;
   const double du = delta * kScale;
-  if (join == JoinType::Bevel) return CrossSection(Wrap(BevelOffset(data_->paths, du)));
+  if (join == JoinType::Bevel) {
+    CheckTimeLimit("2D offset");
+    return CrossSection(Wrap(BevelOffset(data_->paths, du)));
+  }
 
   CL::JoinType jt = CL::jtRound;
   if (join == JoinType::Square) jt = CL::jtSquare;
@@ -296,6 +336,7 @@ CrossSection CrossSection::Offset(double delta, JoinType join, double miterLimit
   // exactly this sagitta.
   double arcTolerance = std::fabs(du) * (1 - std::cos(kPi / n));
   if (!(arcTolerance > 0)) arcTolerance = std::fabs(du) * 1e-12;
+  CheckTimeLimit("2D offset");
   CL::Paths out;
   try {
     CL::ClipperOffset co(miterLimit, arcTolerance);
@@ -304,6 +345,7 @@ CrossSection CrossSection::Offset(double delta, JoinType join, double miterLimit
   } catch (const CL::clipperException& e) {
     throw KernelError(std::string("offset failed: ") + e.what());
   }
+  CheckTimeLimit("2D offset");
   return CrossSection(Wrap(Normalise(out)));
 }
 

@@ -20,6 +20,7 @@
 #include "builders/sweeps.h"
 #include "builders/threads.h"
 #include "export/threemf_xml.h"
+#include "kernel/float_mesh.h"
 #include "import/stl_reader.h"
 #include "pipeline/vexa_pipeline.h"
 
@@ -65,7 +66,7 @@ val CopiedArray(const char* type, const std::vector<T>& data) {
 // {numProp, vertProperties, triVerts, numTri}; setup.js turns it into getMesh().
 val MeshOf(const Manifold& solid) {
   return Guarded([&] {
-    const kernel::MeshGL mesh = solid.GetMeshGL();
+    const kernel::MeshGL mesh = kernel::RoundToFloat(solid).GetMeshGL();
     val out = val::object();
     out.set("numProp", mesh.numProp);
     out.set("vertProperties", CopiedArray("Float32Array", mesh.vertProperties));
@@ -101,7 +102,11 @@ void StartRequest() { Manifold::SetTimeLimit(gTimeLimitSeconds); }
 Manifold PipelineBuild(VexaPipeline& p, const std::string& jsonStr, const std::string& vid) {
   return Guarded([&] {
     StartRequest();
-    return p.Build(jsonStr, vid);
+    // Checked as the tool checks its replies; the mesh is rounded again where it is read
+    // (MeshOf), and the 3MF keeps the kernel's doubles.
+    Manifold solid = p.Build(jsonStr, vid);
+    vexamanifold::FinishForReply(solid, vid);
+    return solid;
   });
 }
 

@@ -178,6 +178,7 @@ size_t BestShift(const Loop& b, const Loop& t, double dx, double dy) {
   size_t best = 0;
   double bestCost = std::numeric_limits<double>::infinity();
   for (size_t h = 0; h < n; ++h) {
+    if (h % 64 == 63) kernel::CheckTimeLimit("loft");
     double cost = 0;
     for (size_t k = 0; k < n && cost < bestCost; ++k) {
       const vec2& p = t[(k + h) % n];
@@ -233,6 +234,124 @@ std::vector<Tri> EndCap(const std::vector<const Loop*>& loops, const std::vector
   return tris;
 }
 
+
+// How the wall quads (b(k), b(k1), t(k1), t(k)) are cut into triangles: on the diagonal
+// b(k)-t(k1) as written, or each on its shorter diagonal, with a quad whose sides cross
+// (its top edge runs against its bottom edge) split at that crossing into two triangles.
+enum class WallCut { Written, Shorter };
+
+using kernel::vec3;
+
+vec3 Sub(const vec3& a, const vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+double Dot(const vec3& a, const vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// Where the segments p0-p1 and q0-q1 cross inside both, or false: the closest points of
+// the two lines, when they lie strictly inside both segments and (nearly) coincide.
+bool SidesCross(const vec3& p0, const vec3& p1, const vec3& q0, const vec3& q1, vec3* at) {
+  const vec3 u = Sub(p1, p0), v = Sub(q1, q0), w = Sub(p0, q0);
+  const double a = Dot(u, u), b = Dot(u, v), c = Dot(v, v), d = Dot(u, w), e = Dot(v, w);
+  const double den = a * c - b * b;
+  if (!(den > 1e-12 * a * c)) return false;  // parallel sides
+  const double sp = (b * e - c * d) / den, sq = (a * e - b * d) / den;
+  constexpr double kInside = 1e-9;
+  if (sp <= kInside || sp >= 1 - kInside || sq <= kInside || sq >= 1 - kInside) return false;
+  const vec3 pp{p0.x + sp * u.x, p0.y + sp * u.y, p0.z + sp * u.z};
+  const vec3 qq{q0.x + sq * v.x, q0.y + sq * v.y, q0.z + sq * v.z};
+  const vec3 gap = Sub(pp, qq);
+  if (Dot(gap, gap) > 1e-18 * std::max(a, c)) return false;
+  *at = {(pp.x + qq.x) / 2, (pp.y + qq.y) / 2, (pp.z + qq.z) / 2};
+  return true;
+}
+
+kernel::MeshGL64 WriteMesh(const std::vector<PreparedPair>& prepared, const std::vector<bool>& ccw,
+                   double dx, double dy, double height, double s, double c, WallCut cut) {
+  kernel::MeshGL64 mesh;
+  mesh.numProp = 3;
+  std::vector<uint32_t> first;  // index of the first vertex of each pair
+  for (const PreparedPair& pair : prepared) {
+    first.push_back(static_cast<uint32_t>(mesh.vertProperties.size() / 3));
+    for (size_t k = 0; k < pair.bottom.size(); ++k) {
+      const vec2 b = pair.bottom[k], t = pair.top[k];
+      mesh.vertProperties.insert(mesh.vertProperties.end(),
+                                 {b.x, b.y, 0, dx + t.x, c * (dy + t.y), height + s * (dy + t.y)});
+    }
+  }
+  auto add = [&](uint64_t a, uint64_t b, uint64_t d) {
+    mesh.triVerts.insert(mesh.triVerts.end(), {a, b, d});
+  };
+  auto point = [&](uint64_t i) {
+    return vec3{mesh.vertProperties[3 * i], mesh.vertProperties[3 * i + 1], mesh.vertProperties[3 * i + 2]};
+  };
+  // Loop point number of an end cap to mesh vertex: bottom vertices are even, top odd.
+  std::vector<uint32_t> vertexOf;
+  for (size_t i = 0; i < prepared.size(); ++i)
+    for (size_t k = 0; k < prepared[i].bottom.size(); ++k)
+      vertexOf.push_back(first[i] + 2 * static_cast<uint32_t>(k));
+
+  std::vector<const Loop*> bottoms, tops;
+  for (const PreparedPair& pair : prepared) {
+    bottoms.push_back(&pair.bottom);
+    tops.push_back(&pair.top);
+  }
+  for (const Tri& t : EndCap(bottoms, ccw)) add(vertexOf[t[0]], vertexOf[t[2]], vertexOf[t[1]]);
+  constexpr uint64_t kNone = UINT64_MAX;
+  for (size_t i = 0; i < prepared.size(); ++i) {
+    const uint32_t n = static_cast<uint32_t>(prepared[i].bottom.size());
+    // The crossing point on each side edge b(k)-t(k), shared by the two quads along it; a
+    // side takes one crossing only, so of two crossing quads in a row the second stays whole.
+    std::vector<uint64_t> onSide(n, kNone);
+    std::vector<bool> crossed(n, false);
+    if (cut == WallCut::Shorter)
+      for (uint32_t k = 0; k < n; ++k) {
+        const uint32_t k1 = (k + 1) % n;
+        const uint64_t bk = first[i] + 2 * k, bk1 = first[i] + 2 * k1;
+        vec3 x;
+        if (onSide[k] != kNone || onSide[k1] != kNone || n < 3) continue;
+        if (!SidesCross(point(bk), point(bk + 1), point(bk1), point(bk1 + 1), &x)) continue;
+        onSide[k] = onSide[k1] = mesh.vertProperties.size() / 3;
+        mesh.vertProperties.insert(mesh.vertProperties.end(), {x.x, x.y, x.z});
+        crossed[k] = true;
+      }
+    for (uint32_t k = 0; k < n; ++k) {
+      const uint32_t k1 = (k + 1) % n;
+      const uint64_t bk = first[i] + 2 * k, bk1 = first[i] + 2 * k1, tk = bk + 1, tk1 = bk1 + 1;
+      const uint64_t l = onSide[k], r = onSide[k1];
+      if (cut == WallCut::Written) {
+        add(bk, bk1, tk1);
+        add(bk, tk1, tk);
+      } else if (crossed[k]) {
+        add(bk, bk1, l);
+        add(l, tk1, tk);
+      } else if (l != kNone && r != kNone) {
+        add(bk, bk1, r);
+        add(bk, r, l);
+        add(l, r, tk1);
+        add(l, tk1, tk);
+      } else if (r != kNone) {
+        add(r, tk1, tk);
+        add(r, tk, bk);
+        add(r, bk, bk1);
+      } else if (l != kNone) {
+        add(l, bk, bk1);
+        add(l, bk1, tk1);
+        add(l, tk1, tk);
+      } else {
+        const vec3 d1 = Sub(point(tk1), point(bk)), d2 = Sub(point(tk), point(bk1));
+        if (Dot(d1, d1) <= Dot(d2, d2)) {
+          add(bk, bk1, tk1);
+          add(bk, tk1, tk);
+        } else {
+          add(bk, bk1, tk);
+          add(bk1, tk1, tk);
+        }
+      }
+    }
+  }
+  for (const Tri& t : EndCap(tops, ccw))
+    add(vertexOf[t[0]] + 1, vertexOf[t[1]] + 1, vertexOf[t[2]] + 1);
+  return mesh;
+}
+
 }  // namespace
 
 Manifold Loft(const CrossSection& bottom, const CrossSection& top, double height, double dx,
@@ -248,10 +367,15 @@ Manifold Loft(const CrossSection& bottom, const CrossSection& top, double height
   std::vector<PreparedPair> prepared;
   std::vector<bool> ccw;
   long long triangles = 0;
+  bool holeToOuter = false;  // the rank pairing joined a hole of one end to an outer loop
   for (const auto& [ib, it] : PairLoops(lb, lt, dx, dy)) {
+    kernel::CheckTimeLimit("loft");
     const Loop& B = lb[ib].points;
     Loop T = lt[it].points;
-    if (lb[ib].area * lt[it].area < 0) std::reverse(T.begin(), T.end());
+    if (lb[ib].area * lt[it].area < 0) {
+      std::reverse(T.begin(), T.end());
+      holeToOuter = true;
+    }
     const size_t nB = B.size(), nT = T.size();
     const size_t g = std::gcd(nB, nT);
     const size_t L = nB / g * nT;
@@ -278,53 +402,25 @@ Manifold Loft(const CrossSection& bottom, const CrossSection& top, double height
     prepared.push_back(std::move(pair));
   }
 
-  kernel::MeshGL64 mesh;
-  mesh.numProp = 3;
-  std::vector<uint32_t> first;  // index of the first vertex of each pair
-  for (const PreparedPair& pair : prepared) {
-    first.push_back(static_cast<uint32_t>(mesh.vertProperties.size() / 3));
-    for (size_t k = 0; k < pair.bottom.size(); ++k) {
-      const vec2 b = pair.bottom[k], t = pair.top[k];
-      mesh.vertProperties.insert(mesh.vertProperties.end(),
-                                 {b.x, b.y, 0, dx + t.x, c * (dy + t.y), height + s * (dy + t.y)});
-    }
-  }
-  auto add = [&](uint64_t a, uint64_t b, uint64_t d) {
-    mesh.triVerts.insert(mesh.triVerts.end(), {a, b, d});
-  };
-  // Loop point number of an end cap to mesh vertex: bottom vertices are even, top odd.
-  std::vector<uint32_t> vertexOf;
-  for (size_t i = 0; i < prepared.size(); ++i)
-    for (size_t k = 0; k < prepared[i].bottom.size(); ++k)
-      vertexOf.push_back(first[i] + 2 * static_cast<uint32_t>(k));
-
-  std::vector<const Loop*> bottoms, tops;
-  for (const PreparedPair& pair : prepared) {
-    bottoms.push_back(&pair.bottom);
-    tops.push_back(&pair.top);
-  }
-  for (const Tri& t : EndCap(bottoms, ccw)) add(vertexOf[t[0]], vertexOf[t[2]], vertexOf[t[1]]);
-  for (size_t i = 0; i < prepared.size(); ++i) {
-    const uint32_t n = static_cast<uint32_t>(prepared[i].bottom.size());
-    for (uint32_t k = 0; k < n; ++k) {
-      const uint32_t k1 = (k + 1) % n;
-      const uint64_t bk = first[i] + 2 * k, bk1 = first[i] + 2 * k1;
-      add(bk, bk1, bk1 + 1);
-      add(bk, bk1 + 1, bk + 1);
-    }
-  }
-  for (const Tri& t : EndCap(tops, ccw))
-    add(vertexOf[t[0]] + 1, vertexOf[t[1]] + 1, vertexOf[t[2]] + 1);
-
-  if (mesh.vertProperties.empty() || mesh.triVerts.empty()) return Manifold();
-  Manifold solid(mesh);
+  const kernel::MeshGL64 written = WriteMesh(prepared, ccw, dx, dy, height, s, c, WallCut::Written);
+  if (written.vertProperties.empty() || written.triVerts.empty()) return Manifold();
+  Manifold solid(written);
   if (solid.GetStatus() != kernel::Status::NoError) return Manifold();
-  if (kernel::SelfIntersects(solid))
+  kernel::CheckTimeLimit("loft");
+  if (!kernel::SelfIntersects(solid)) return solid;
+  // Walls that fold over themselves on the written diagonal, or flat quads whose top edge
+  // runs against the bottom one, may still make a clean skin cut another way.
+  kernel::CheckTimeLimit("loft");
+  const Manifold retry(WriteMesh(prepared, ccw, dx, dy, height, s, c, WallCut::Shorter));
+  if (retry.GetStatus() == kernel::Status::NoError && !kernel::SelfIntersects(retry)) return retry;
+  if (holeToOuter)
     throw LoftCrossesItself(
-        "loft: its side walls cross themselves (the bottom and top outlines are too unlike "
-        "where their points are paired, as at the inner corners of a concave outline and "
-        "its offset)");
-  return solid;
+        "loft: its side walls cross themselves (pairing the loops by size joins a hole of one "
+        "outline to an outer contour of the other)");
+  throw LoftCrossesItself(
+      "loft: its side walls cross themselves (the bottom and top outlines are too unlike "
+      "where their points are paired, as at the inner corners of a concave outline and "
+      "its offset)");
 }
 
 Manifold BuildLoft(VexaPipeline& p, const json& doc, const json& obj, const std::string&,

@@ -1,6 +1,7 @@
 #include "builders/plates.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "builders/loft.h"
 #include "builders/threads.h"
@@ -56,11 +57,24 @@ Manifold CollarLoft(const CrossSection& outline, double delta, double size, bool
   return base == 0 ? l : l.Translate({0, 0, base});
 }
 
-// The lofts for a convex outline; for any other outline, or should a loft still fail, the
-// bevel from the straight skeleton. Either way no chamfer is dropped.
+// The lofts pair loop with loop, so they hold only while each offset the chamfer lofts to
+// has as many loops as the outline: where contours merge or an inset vanishes (a chamfer
+// wider than half the outline) the skeleton bevels, whose faces all rise at 45 degrees
+// and meet in a ridge.
+bool OffsetsKeepLoops(const CrossSection& outline, std::initializer_list<double> deltas, int segments) {
+  const size_t loops = outline.NumContour();
+  for (const double d : deltas)
+    if (OffsetOutline(outline, d, segments).NumContour() != loops) return false;
+  return true;
+}
+
+// The lofts for a convex outline whose offsets by `deltas` keep its loops; for any other
+// outline, or should a loft still fail, the bevel from the straight skeleton. Either way
+// no chamfer is dropped.
 template <typename LoftOp, typename BevelOp>
-Manifold Bevelled(const CrossSection& outline, LoftOp loft, BevelOp bevel) {
-  if (ConvexOutline(outline)) {
+Manifold Bevelled(const CrossSection& outline, std::initializer_list<double> deltas, int segments,
+                  LoftOp loft, BevelOp bevel) {
+  if (ConvexOutline(outline) && OffsetsKeepLoops(outline, deltas, segments)) {
     try {
       return loft();
     } catch (const LoftCrossesItself&) {
@@ -79,7 +93,7 @@ Manifold UpsideDown(const Manifold& solid, double base) {
 // to the outline grown by c at z = base + c (topWide), or upside down.
 Manifold Mouth(const CrossSection& outline, double c, bool topWide, int segments, double base) {
   return Bevelled(
-      outline, [&] { return CollarLoft(outline, c, c, topWide, segments, base); },
+      outline, {c}, segments, [&] { return CollarLoft(outline, c, c, topWide, segments, base); },
       [&](const kernel::Polygons& polys) {
         const Manifold flare = kernel::FlaredPrism(polys, c, c);
         return topWide ? flare.Translate({0, 0, base}) : UpsideDown(flare, base + c);
@@ -99,21 +113,8 @@ Manifold CutBodies(const Manifold& solid, const std::vector<Manifold>& bodies,
   return wide.IsEmpty() ? result : CleanupSmallFaces(result - wide);
 }
 
-// Subtracts the threaded holes: first every countersink, then every screw, each set side
-// by side in one boolean. Unlike one cut after the other, the cost does not grow with the
-// square of the number of holes.
 Manifold CutThreads(const Manifold& solid, const std::vector<ThreadCut>& cuts) {
-  std::vector<Manifold> sinks, screws;
-  for (const ThreadCut& c : cuts) {
-    if (!c.countersink.IsEmpty()) sinks.push_back(c.countersink);
-    if (!c.screw.IsEmpty()) screws.push_back(c.screw);
-  }
-  Manifold result = solid;
-  for (const std::vector<Manifold>* set : {&sinks, &screws}) {
-    const Manifold all = UniteSolids(*set);
-    if (!result.IsEmpty() && !all.IsEmpty()) result = result - all;
-  }
-  return result;
+  return CutThreadedHoles(solid, cuts);
 }
 
 // The `innercuts` entries that are objects with a string `vid`, in order.
@@ -254,7 +255,7 @@ Manifold ChamferCollar(const CrossSection& outline, double size, bool topWide, i
                        double base) {
   if (outline.IsEmpty() || !(size > 0)) return Manifold();
   return Bevelled(
-      outline,
+      outline, {size, -size}, segments,
       [&] {
         const Manifold outer = CollarLoft(outline, size, size, topWide, segments, base);
         const Manifold inner = CollarLoft(outline, -size, size, topWide, segments, base);
@@ -293,7 +294,7 @@ Manifold Plate(const PlateParams& params, int segments) {
   // loft (outline to its inward offset) is what stays of it.
   if (outer > 0)
     plate = Bevelled(
-        outline,
+        outline, {-outer}, segments,
         [&] {
           const Manifold top = CollarLoft(outline, -outer, outer, true, segments, depth - outer);
           return UniteSolids({ExtrudeLayer(outline, 0, depth - outer), top});

@@ -101,8 +101,10 @@ Manifold BumpMeshToManifold(const std::vector<uint8_t>& grey, int w, int h, doub
   // Top: the height field, two triangles per cell.
   const uint64_t rowLen = static_cast<uint64_t>(nx + 1);
   mesh.vertProperties.reserve(static_cast<size_t>((nx + 1) * (ny + 1) + 2 * (nx + ny) + 1) * 3);
-  for (long long j = 0; j <= ny; ++j)
+  for (long long j = 0; j <= ny; ++j) {
+    kernel::CheckTimeLimit("relief");
     for (long long i = 0; i <= nx; ++i) vertex(xAt(i), yAt(j), topZ(xAt(i), yAt(j)));
+  }
   auto top = [&](long long i, long long j) { return static_cast<uint64_t>(j) * rowLen + i; };
   mesh.triVerts.reserve(static_cast<size_t>(2 * nx * ny + 6 * (nx + ny)) * 3);
   for (long long j = 0; j < ny; ++j)
@@ -131,6 +133,7 @@ Manifold BumpMeshToManifold(const std::vector<uint8_t>& grey, int w, int h, doub
     tri(under[k], rim[k1], rim[k]);
     tri(centre, under[k1], under[k]);
   }
+  kernel::CheckTimeLimit("relief");
   return Manifold(mesh);
 }
 
@@ -152,6 +155,7 @@ Manifold BumpMeshToCylinderManifold(const std::vector<uint8_t>& grey, int w, int
   mesh.numProp = 3;
   mesh.vertProperties.reserve(static_cast<size_t>(columns * rows + 2) * 3);
   for (uint64_t c = 0; c < columns; ++c) {
+    kernel::CheckTimeLimit("relief");
     const double deg = 360.0 * static_cast<double>(c) / static_cast<double>(columns);
     const double cs = kernel::cosd(deg), sn = kernel::sind(deg);
     for (uint64_t j = 0; j < rows; ++j) {
@@ -174,6 +178,7 @@ Manifold BumpMeshToCylinderManifold(const std::vector<uint8_t>& grey, int w, int
     mesh.triVerts.insert(mesh.triVerts.end(),
                          {topCentre, c * rows + rows - 1, c1 * rows + rows - 1});
   }
+  kernel::CheckTimeLimit("relief");
   Manifold solid(mesh);
   if (solid.GetStatus() != kernel::Status::NoError) return Manifold();
   return solid;

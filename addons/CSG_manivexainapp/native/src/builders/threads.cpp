@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "kernel/hole_walls.h"
 #include "pipeline/accessors.h"
 
 namespace vexamanifold {
@@ -223,16 +224,202 @@ ThreadCut ThreadCutterParts(const json& thread, double cutLength, double referen
   const double x = Jd(Jobj(move, "x"), 0), y = Jd(Jobj(move, "y"), 0);
 
   ThreadCut cut;
-  cut.screw =
-      CachedScrew(t.diameter, cutLength + 0.02, t.pitch, segments).Translate({x, y, z0 - 0.01});
+  cut.screwOnAxis =
+      CachedScrew(t.diameter, cutLength + 0.02, t.pitch, segments).Translate({0, 0, z0 - 0.01});
+  cut.screw = cut.screwOnAxis.Translate({x, y, 0});
+  const double r = t.diameter / 2;
   if (c > 0) {
-    const double r = t.diameter / 2;
-    cut.countersink =
-        direction < 0
-            ? Manifold::Cylinder(c, r, r + c, segments).Translate({x, y, referenceZ - c})
-            : Manifold::Cylinder(c, r + c, r, segments).Translate({x, y, referenceZ});
+    cut.countersinkOnAxis =
+        direction < 0 ? Manifold::Cylinder(c, r, r + c, segments).Translate({0, 0, referenceZ - c})
+                      : Manifold::Cylinder(c, r + c, r, segments).Translate({0, 0, referenceZ});
+    cut.countersink = cut.countersinkOnAxis.Translate({x, y, 0});
   }
+  cut.x = x;
+  cut.y = y;
+  cut.radius = r;
+  cut.pitch = t.pitch;
+  cut.chamfer = c > 0 ? c : 0;
+  cut.mouth = referenceZ;
+  cut.inner = direction < 0 ? referenceZ - cutLength : referenceZ + cutLength;
+  cut.direction = direction < 0 ? -1 : 1;
+  cut.screwSegments = segments < 8 ? 64 : segments;
+  cut.sinkSegments = segments;
   return cut;
+}
+
+namespace {
+
+// How far a hole's prism reaches past what the hole cuts.
+double Clearance(double radius) { return std::max(0.01, 0.02 * radius); }
+
+// A prism over the convex outline from z = lo to z = hi.
+Manifold ConvexPrism(const kernel::SimplePolygon& rim, double lo, double hi) {
+  kernel::MeshGL64 mesh;
+  const uint64_t n = rim.size();
+  for (double z : {lo, hi})
+    for (const kernel::vec2& p : rim) mesh.vertProperties.insert(mesh.vertProperties.end(), {p.x, p.y, z});
+  for (uint64_t i = 1; i + 1 < n; ++i) {
+    mesh.triVerts.insert(mesh.triVerts.end(), {0, i + 1, i});
+    mesh.triVerts.insert(mesh.triVerts.end(), {n, n + i, n + i + 1});
+  }
+  for (uint64_t i = 0; i < n; ++i) {
+    const uint64_t j = (i + 1) % n;
+    mesh.triVerts.insert(mesh.triVerts.end(), {i, j, n + j});
+    mesh.triVerts.insert(mesh.triVerts.end(), {i, n + j, n + i});
+  }
+  return Manifold(mesh);
+}
+
+// The cutters subtracted side by side: first every countersink, then every screw. Unlike
+// one cut after the other, the cost does not grow with the square of the number of holes.
+Manifold CutByBooleans(const Manifold& solid, const std::vector<ThreadCut>& cuts) {
+  std::vector<Manifold> sinks, screws;
+  for (const ThreadCut& c : cuts) {
+    if (!c.countersink.IsEmpty()) sinks.push_back(c.countersink);
+    if (!c.screw.IsEmpty()) screws.push_back(c.screw);
+  }
+  Manifold result = solid;
+  for (const std::vector<Manifold>* set : {&sinks, &screws}) {
+    const Manifold all = UniteSolids(*set);
+    if (!result.IsEmpty() && !all.IsEmpty()) result = result - all;
+  }
+  return result;
+}
+
+// The countersink carried on past the mouth by its own height, with its rim in the mouth's
+// plane as the cone's wide end has it: the same cone inside the wall, but no face of it lies
+// in the wall's face.
+Manifold CountersinkPastTheMouth(const ThreadCut& c) {
+  const int n = c.sinkSegments;
+  const double r = c.radius, h = c.chamfer;
+  const double radii[3] = {r, r + h, r + 2 * h};
+  const double z[3] = {c.mouth + c.direction * h, c.mouth, c.mouth - c.direction * h};
+  kernel::MeshGL64 mesh;
+  for (int l = 0; l < 3; ++l)
+    for (int i = 0; i < n; ++i) {
+      const double deg = 360.0 * i / n;
+      mesh.vertProperties.insert(mesh.vertProperties.end(), {radii[l] * kernel::cosd(deg), radii[l] * kernel::sind(deg), z[l]});
+    }
+  // Layers rise with l when cut down (direction -1 puts the narrow end lowest).
+  const bool rising = c.direction < 0;
+  const uint64_t N = static_cast<uint64_t>(n), lowest = rising ? 0 : 2 * N, highest = rising ? 2 * N : 0;
+  auto tri = [&](uint64_t a, uint64_t b, uint64_t d) { mesh.triVerts.insert(mesh.triVerts.end(), {a, b, d}); };
+  for (uint64_t i = 1; i + 1 < N; ++i) {
+    tri(lowest, lowest + i + 1, lowest + i);
+    tri(highest, highest + i, highest + i + 1);
+  }
+  for (uint64_t l = 0; l < 2; ++l)
+    for (uint64_t i = 0; i < N; ++i) {
+      const uint64_t j = (i + 1) % N;
+      const uint64_t lo = (rising ? l : 2 - l) * N, hi = (rising ? l + 1 : 1 - l) * N;
+      tri(lo + i, lo + j, hi + j);
+      tri(lo + i, hi + j, hi + i);
+    }
+  return Manifold(mesh);
+}
+
+// One hole as a prism and its wall: the prism's outline on the axis, the part of the body it
+// spans (lo .. hi, closed at one end or open at both) and the wall that stays of it.
+struct WallShape {
+  kernel::SimplePolygon rim;
+  double lo = 0, hi = 0;
+  int floor = 0;
+};
+
+// The prism of a hole whose mouth lies in the face z = top (cut down) or z = bottom (cut up),
+// or false when the wall would not be a plain ring around the cut.
+bool HolePrism(const ThreadCut& c, double bottom, double top, WallShape* w) {
+  // The prism's outline turns with the screw, and must hold the countersink too.
+  if (c.chamfer > 0 && c.sinkSegments != c.screwSegments) return false;
+  const int n = c.screwSegments;
+  // Clear of the crests, and of the countersink's wide rim, so the wall's rims are plain
+  // rings in the solid's faces.
+  const double r = (c.chamfer > 0 ? c.radius + c.chamfer : c.radius) + Clearance(c.radius);
+  for (int i = 0; i < n; ++i) {
+    const double deg = 360.0 * i / n;
+    w->rim.push_back({r * kernel::cosd(deg), r * kernel::sind(deg)});
+  }
+  // Past the inner end the screw reaches 0.01 further; a floor too close to it would leave a
+  // sliver, so such holes are cut by booleans.
+  const double minFloor = 0.02;
+  if (c.direction < 0) {
+    if (c.mouth != top) return false;
+    const double end = c.inner - 0.01;
+    w->hi = top;
+    if (end <= bottom) {
+      w->lo = bottom;
+    } else if (end - bottom >= minFloor) {
+      w->lo = bottom + (end - bottom) / 2;
+      w->floor = -1;
+    } else {
+      return false;
+    }
+  } else {
+    if (c.mouth != bottom) return false;
+    const double end = c.inner + 0.01;
+    w->lo = bottom;
+    if (end >= top) {
+      w->hi = top;
+    } else if (top - end >= minFloor) {
+      w->hi = top - (top - end) / 2;
+      w->floor = 1;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The threaded holes as walls in prism holes; false when a check fails.
+bool SetThreadedWalls(const Manifold& solid, const std::vector<ThreadCut>& cuts, Manifold* out) {
+  const kernel::Box box = solid.BoundingBox();
+  const double bottom = box.min.z, top = box.max.z;
+  using Key = std::tuple<double, double, double, double, double, int, int, double, double>;
+  std::map<Key, Manifold> walls;  // holes of one shape share one wall
+  std::vector<kernel::HoleWall> holes;
+  for (const ThreadCut& c : cuts) {
+    if (c.screwOnAxis.IsEmpty()) {
+      if (!c.countersinkOnAxis.IsEmpty()) return false;
+      continue;
+    }
+    WallShape shape;
+    if (!HolePrism(c, bottom, top, &shape)) return false;
+    const Key key{c.radius, c.pitch, c.chamfer, c.mouth, c.inner, c.direction, c.screwSegments,
+                  shape.lo, shape.hi};
+    auto it = walls.find(key);
+    if (it == walls.end()) {
+      Manifold wall = ConvexPrism(shape.rim, shape.lo, shape.hi);
+      if (c.chamfer > 0) wall = wall - CountersinkPastTheMouth(c);
+      wall = wall - c.screwOnAxis;
+      if (wall.IsEmpty() || !(wall.Volume() > 0)) return false;
+      it = walls.emplace(key, wall).first;
+    }
+    kernel::HoleWall hole;
+    for (const kernel::vec2& p : shape.rim) hole.rim.push_back({p.x + c.x, p.y + c.y});
+    hole.lo = shape.lo;
+    hole.hi = shape.hi;
+    hole.floor = shape.floor;
+    hole.wall = it->second.Translate({c.x, c.y, 0});
+    holes.push_back(std::move(hole));
+  }
+  if (holes.empty()) return false;
+  const double size = std::max({1.0, box.max.x - box.min.x, box.max.y - box.min.y, top - bottom});
+  return kernel::SetWallsIntoHoles(solid, holes, 1e-9 * size, out);
+}
+
+}  // namespace
+
+Manifold CutThreadedHoles(const Manifold& solid, const std::vector<ThreadCut>& cuts) {
+  if (solid.IsEmpty()) return solid;
+  Manifold fast;
+  try {
+    if (solid.NumProp() == 0 && SetThreadedWalls(solid, cuts, &fast)) return fast;
+  } catch (const kernel::TimeLimitError&) {
+    throw;
+  } catch (const kernel::KernelError&) {
+    // A wall the kernel could not cut: the booleans below say what is wrong, if anything.
+  }
+  return CutByBooleans(solid, cuts);
 }
 
 Manifold ThreadCutter(const json& thread, double cutLength, double referenceZ, double chamfer,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "pipeline/vexa_pipeline.h"
 
@@ -30,9 +31,26 @@ kernel::Manifold MetricScrew(double diameter, double length, double pitch, int s
 struct ThreadCut {
   kernel::Manifold screw;
   kernel::Manifold countersink;
+  // The same two parts on the z axis, and the move that places them: holes of one shape
+  // share what they cut.
+  kernel::Manifold screwOnAxis, countersinkOnAxis;
+  double x = 0, y = 0;
+  double radius = 0;   // major radius D/2
+  double pitch = 0;
+  double chamfer = 0;  // the countersink's height, 0 without one
+  double mouth = 0;    // the reference plane
+  double inner = 0;    // the hole's other end: mouth -/+ cut length
+  int direction = -1;
+  int screwSegments = 0, sinkSegments = 0;
 };
 ThreadCut ThreadCutterParts(const json& thread, double cutLength, double referenceZ,
                             double chamfer, int direction, int segments);
+
+// `solid` with the threaded holes cut. Where the mouth of every hole lies in the solid's top
+// (or, cut from below, its bottom) face, each hole is a plain prism cut on the outline path
+// with the threaded wall set into it, built once per shape of hole; otherwise the cutters
+// are subtracted, first every countersink, then every screw, each set in one boolean.
+kernel::Manifold CutThreadedHoles(const kernel::Manifold& solid, const std::vector<ThreadCut>& cuts);
 
 // The body a plate subtracts for one threaded hole of `thread` (its size and move.x/y):
 // a screw 0.02 longer than the cut, overshooting both ends, with a countersink of

@@ -2,7 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <stdexcept>
 #include <unordered_map>
+
+#include "kernel/float_mesh.h"
 
 namespace vexamanifold {
 
@@ -109,40 +113,69 @@ void AppendColorGroup(std::string& out, uint64_t id, const std::vector<std::stri
   out += "</m:colorgroup>";
 }
 
+// Exact doubles of a position, 0 and -0 as one.
+struct PositionKey {
+  double x, y, z;
+  bool operator==(const PositionKey& o) const { return x == o.x && y == o.y && z == o.z; }
+};
+struct PositionHash {
+  size_t operator()(const PositionKey& k) const {
+    uint64_t h = 1469598103934665603ull;
+    for (double v : {k.x, k.y, k.z}) {
+      uint64_t bits;
+      std::memcpy(&bits, &v, 8);
+      h = (h ^ bits) * 1099511628211ull;
+    }
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+};
+
 // <mesh>...</mesh>; with triPid != 0 every triangle carries pid and its palette index as p1.
 // A solid's mesh holds a position more than once where its colour or another property
 // changes (a seam between two colours): a reader that joins triangles by index would see
-// open edges there. Each position is written once, as the reader will see it (its text),
-// and the triangles are renumbered to it; their colours were taken before.
-void AppendMesh(std::string& out, const kernel::MeshGL64& mesh, size_t p, uint64_t triPid,
-                const std::vector<size_t>& triIndex) {
+// open edges there. Each position is written once, keyed by its exact doubles (never by its
+// text: distinct doubles may print alike, and a short edge would vanish), and the triangles
+// are renumbered to it; their colours were taken before. A triangle whose corners are not
+// three positions has no area and is left out, as the format asks. Returns the closedness
+// of what was written.
+kernel::Closedness AppendMesh(std::string& out, const kernel::MeshGL64& mesh, size_t p,
+                              uint64_t triPid, const std::vector<size_t>& triIndex) {
   out += "<mesh><vertices>";
   const size_t numVert = mesh.vertProperties.size() / p;
   std::vector<uint64_t> written(numVert);
-  std::unordered_map<std::string, uint64_t> seen;
+  std::unordered_map<PositionKey, uint64_t, PositionHash> seen;
   seen.reserve(numVert);
-  std::string text;
   for (size_t v = 0; v < numVert; ++v) {
     const double* q = &mesh.vertProperties[v * p];
-    text.clear();
-    text += "<vertex x=\"";
-    AppendNumber(text, q[0]);
-    text += "\" y=\"";
-    AppendNumber(text, q[1]);
-    text += "\" z=\"";
-    AppendNumber(text, q[2]);
-    text += "\"/>";
-    auto [it, inserted] = seen.emplace(text, seen.size());
+    const PositionKey key{q[0] + 0.0, q[1] + 0.0, q[2] + 0.0};
+    auto [it, inserted] = seen.emplace(key, seen.size());
     written[v] = it->second;
-    if (inserted) out += text;
+    if (!inserted) continue;
+    out += "<vertex x=\"";
+    AppendNumber(out, key.x);
+    out += "\" y=\"";
+    AppendNumber(out, key.y);
+    out += "\" z=\"";
+    AppendNumber(out, key.z);
+    out += "\"/>";
   }
   out += "</vertices><triangles>";
   const size_t numTri = mesh.triVerts.size() / 3;
+  std::vector<uint64_t> tris;
+  tris.reserve(mesh.triVerts.size());
+  size_t dropped = 0;
   for (size_t t = 0; t < numTri; ++t) {
+    const uint64_t a = written[mesh.triVerts[3 * t]], b = written[mesh.triVerts[3 * t + 1]],
+                   c = written[mesh.triVerts[3 * t + 2]];
+    if (a == b || b == c || c == a) {
+      ++dropped;
+      continue;
+    }
+    tris.insert(tris.end(), {a, b, c});
     out += "<triangle";
-    AppendAttr(out, "v1", written[mesh.triVerts[3 * t]]);
-    AppendAttr(out, "v2", written[mesh.triVerts[3 * t + 1]]);
-    AppendAttr(out, "v3", written[mesh.triVerts[3 * t + 2]]);
+    AppendAttr(out, "v1", a);
+    AppendAttr(out, "v2", b);
+    AppendAttr(out, "v3", c);
     if (triPid) {
       AppendAttr(out, "pid", triPid);
       AppendAttr(out, "p1", triIndex[t]);
@@ -150,6 +183,17 @@ void AppendMesh(std::string& out, const kernel::MeshGL64& mesh, size_t p, uint64
     out += "/>";
   }
   out += "</triangles></mesh>";
+  kernel::Closedness closed = kernel::ClosednessByIndex(tris);
+  closed.collapsedTriangles += dropped;
+  return closed;
+}
+
+// A solid's object must be closed by its indices, or a slicer sees holes: refused, naming it.
+void RequireClosed(const kernel::Closedness& c, const std::string& name) {
+  if (c.Closed()) return;
+  throw std::runtime_error("3MF: object \"" + name + "\" is not closed by its vertex indices (" +
+                           std::to_string(c.unpairedEdges) + " open edges, " +
+                           std::to_string(c.collapsedTriangles) + " triangles without area)");
 }
 
 void AppendTail(std::string& out, const std::vector<uint64_t>& objectIds) {
@@ -194,12 +238,9 @@ std::string LocalXmlEscape(const std::string& text) {
   return out;
 }
 
-std::string ManifoldTo3MFModelXML(const kernel::Manifold& solid, const std::string& name) {
-  if (solid.IsEmpty()) return std::string();
-  return MeshTo3MFModelXML(solid.GetMeshGL64(), name);
-}
+namespace {
 
-std::string MeshTo3MFModelXML(const kernel::MeshGL64& mesh, const std::string& name) {
+std::string SingleObjectXML(const kernel::MeshGL64& mesh, const std::string& name, bool mustClose) {
   const size_t p = PropertyCount(mesh, /*refuseRagged=*/false);
   if (p == 0) return std::string();
 
@@ -223,10 +264,22 @@ std::string MeshTo3MFModelXML(const kernel::MeshGL64& mesh, const std::string& n
     AppendAttr(out, "pindex", triIndex[0]);
   }
   out += '>';
-  AppendMesh(out, mesh, p, colored && !uniform ? 1 : 0, triIndex);
+  const kernel::Closedness closed = AppendMesh(out, mesh, p, colored && !uniform ? 1 : 0, triIndex);
+  if (mustClose) RequireClosed(closed, name);
   out += "</object>";
   AppendTail(out, {objectId});
   return out;
+}
+
+}  // namespace
+
+std::string ManifoldTo3MFModelXML(const kernel::Manifold& solid, const std::string& name) {
+  if (solid.IsEmpty()) return std::string();
+  return SingleObjectXML(solid.GetMeshGL64(), name, /*mustClose=*/true);
+}
+
+std::string MeshTo3MFModelXML(const kernel::MeshGL64& mesh, const std::string& name) {
+  return SingleObjectXML(mesh, name, /*mustClose=*/false);
 }
 
 std::string Write3MFMultiObjectXML(const std::vector<ThreeMFPartMesh>& parts) {
@@ -287,7 +340,8 @@ std::string Write3MFMultiObjectXML(const std::vector<ThreeMFPartMesh>& parts) {
     if ((!b.hasColors || b.uniform) && !b.objectColor.empty())
       AppendAttr(out, "pid", uint64_t(objectColors.index.at(b.objectColor) + 1));
     out += '>';
-    AppendMesh(out, b.part->mesh, b.p, b.hasColors && !b.uniform ? paletteId : 0, b.triIndex);
+    RequireClosed(AppendMesh(out, b.part->mesh, b.p, b.hasColors && !b.uniform ? paletteId : 0, b.triIndex),
+                  b.part->name);
     out += "</object>";
   }
   AppendTail(out, objectIds);

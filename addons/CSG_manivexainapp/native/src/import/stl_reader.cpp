@@ -14,6 +14,8 @@ namespace {
 
 constexpr size_t kHeaderSize = 84;
 constexpr uint64_t kRecordSize = 50;
+// How often a long import looks at the request's time limit.
+constexpr uint32_t kTrianglesPerCheck = 1 << 16;
 // The mesh tolerance handed over with the mesh. Welding is by grid cell alone: the kernel
 // joins vertices within its tolerance when a mesh is open, and two vertices in neighbouring
 // cells must stay two, so the kernel gets none.
@@ -100,6 +102,7 @@ kernel::Manifold ReadBinary(const uint8_t* data, size_t size) {
 
   const uint8_t* rec = data + kHeaderSize;
   for (uint32_t t = 0; t < triCount; ++t, rec += kRecordSize) {
+    if (t % kTrianglesPerCheck == 0) kernel::CheckTimeLimit("STL import");
     for (int v = 0; v < 3; ++v) {
       const uint8_t* p = rec + 12 + 12 * v;  // after the normal
       const float x = ReadF32(p), y = ReadF32(p + 4), z = ReadF32(p + 8);
@@ -112,6 +115,7 @@ kernel::Manifold ReadBinary(const uint8_t* data, size_t size) {
     }
   }
 
+  kernel::CheckTimeLimit("STL import");
   kernel::Status status;
   kernel::Manifold solid = Construct(mesh, &status);
   const size_t numVert = mesh.vertProperties.size() / 3;
@@ -167,8 +171,10 @@ kernel::Manifold ReadAscii(const uint8_t* data, size_t size) {
     }
     if (++accepted % 3 == 0)
       for (const Pending& q : pending) Weld(q.key, q.x, q.y, q.z, table, mesh);
+    if (accepted % (3 * kTrianglesPerCheck) == 0) kernel::CheckTimeLimit("STL import");
   }
 
+  kernel::CheckTimeLimit("STL import");
   kernel::Status status;
   kernel::Manifold solid = Construct(mesh, &status);
   const size_t numVert = mesh.vertProperties.size() / 3;

@@ -27,8 +27,11 @@ std::string VexaPipeline::Build3MFMultiObjectXML(const std::string& jsonStr,
   // Refined once every flat object of the export is known, so the order of parts does not matter.
   std::vector<ThreeMFPartMesh> meshes;
   meshes.reserve(parts.size());
-  for (size_t i = 0; i < parts.size(); ++i)
-    meshes.push_back({RefineFlatFaces(*this, solids[i]).GetMeshGL64(), parts[i].name, parts[i].color});
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const kernel::Manifold solid = RefineFlatFaces(*this, solids[i]);
+    FinishForReply(solid, parts[i].vid);  // refused as the float reply of the part would be
+    meshes.push_back({solid.GetMeshGL64(), parts[i].name, parts[i].color});
+  }
   return Write3MFMultiObjectXML(meshes);
 }
 

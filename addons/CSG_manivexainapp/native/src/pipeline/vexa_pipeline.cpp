@@ -7,6 +7,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "kernel/float_mesh.h"
 #include "pipeline/accessors.h"
 #include "pipeline/dispatch.h"
 #include "pipeline/placement.h"
@@ -34,6 +35,18 @@ Manifold UniteSolids(const std::vector<Manifold>& solids) {
   if (parts.empty()) return Manifold();
   if (parts.size() == 1) return parts.front();
   return Manifold::BatchBoolean(parts, kernel::OpType::Add);
+}
+
+Manifold FinishForReply(const Manifold& solid, const std::string& object) {
+  if (solid.IsEmpty()) return solid;
+  kernel::CheckTimeLimit("rounding the result to floats");
+  const Manifold rounded = kernel::RoundToFloat(solid);
+  const kernel::Closedness c = kernel::ClosednessByFloatPosition(rounded.GetMeshGL());
+  if (rounded.IsEmpty() || !c.Closed())
+    throw std::runtime_error("object " + object + ": the mesh is not closed at float precision (" +
+                             std::to_string(c.unpairedEdges) + " open edges, " +
+                             std::to_string(c.collapsedTriangles) + " collapsed triangles)");
+  return rounded;
 }
 
 const json& VexaPipeline::LookUpObject(const json& doc, const std::string& vid) {

@@ -104,6 +104,12 @@ class VexaPipeline {
   kernel::Manifold BuildAll(const json& doc, const VisitSet* visiting);
 };
 
+// The end of every request that answers a solid: the solid as its reply's single floats
+// give it (kernel::RoundToFloat), checked closed by float position. A solid that still is
+// not closed is refused with a message naming `object`, never answered with holes. The 3MF
+// is written from the kernel's own doubles (keyed exactly, closed by index).
+kernel::Manifold FinishForReply(const kernel::Manifold& solid, const std::string& object);
+
 // Union of the non-empty solids, in a balanced tree; a union the kernel cannot compute
 // throws, since leaving a solid out would answer a wrong shape.
 kernel::Manifold UniteSolids(const std::vector<kernel::Manifold>& solids);

@@ -45,7 +45,9 @@ json BuildOrCrossSection(const std::string& op, const json& request) {
 
   const kernel::Manifold solid = pipeline.Build(jsonStr, vid);
   if (solid.IsEmpty()) return EmptyReply();
-  if (op == "build") return MeshReply(solid);
+  // Both replies are checked as the float reply is; the 3MF keeps the kernel's doubles.
+  const kernel::Manifold rounded = FinishForReply(solid, vid);
+  if (op == "build") return MeshReply(rounded);
 
   const std::string name = OptionalString(request, "name", "model");
   return json{{"xml", ManifoldTo3MFModelXML(solid, name)}};

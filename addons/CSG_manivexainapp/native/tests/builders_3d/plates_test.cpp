@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "builders/plates.h"
+#include "builders/threads.h"
 #include "pipeline/vexa_pipeline.h"
 #include "solid_checks.h"
 
@@ -210,6 +211,68 @@ TEST(Plate, ThreadedHoleCountersink) {
   EXPECT_LT(1200 - SliceArea(solid, 2.3), kPi * 1.5 * 1.5);
 }
 
+// Threaded holes are the plate minus the cutters, however they are built: set into the
+// plate's faces where each hole lies wholly inside it, cut by booleans where it does not
+// (across the edge, into another hole, over a pocket).
+TEST(Plate, ThreadedHolesAreThePlateMinusTheCutters) {
+  const json m4 = {{"vid", "n"}, {"type", "thread"}, {"size", {{"standard", "M4"}}}, {"move", {{"x", 30}, {"y", 20}}}};
+  const json lathe = {{"vid", "l"}, {"type", "lathe"}, {"outcut", {"prof"}}, {"size", {{"segments", 64}}}};
+  struct Hole {
+    json thread;
+    double depth;
+  };
+  struct Row {
+    std::string name;
+    std::vector<json> objects;  // everything but the plate p
+    json size;                  // p's size
+    std::string shell;
+    std::vector<Hole> holes;
+    json otherCuts = json::array();
+  };
+  const std::vector<Row> rows = {
+      {"ThroughWithCountersinks", {kOutline}, {{"depth", 3}, {"faseTopOuter", 1}, {"faseTopInner", 0.3}}, "o",
+       {{M3("m", 10, 8), 0}, {M3("k", 20, 8), 0}, {m4, 0}}},
+      {"BlindWithoutCountersink", {kOutline}, {{"depth", 3}}, "o", {{M3("m", 10, 8), 1.5}, {m4, 2}}},
+      {"FromBelowBlindAndThrough", {kOutline, Plate("a", "o", {{"depth", 4}})}, {{"faseTopInner", 0.5}}, "a",
+       {{M3("m", 10, 8), 1}, {m4, 0}}},
+      {"IntoALatheFromAbove", {Rect("prof", 10, 20), lathe}, {{"faseTopInner", 0.4}}, "l",
+       {{{{"vid", "m"}, {"type", "thread"}, {"size", {{"standard", "M5"}}}}, 6}}},
+      {"AcrossTheEdge", {kOutline}, {{"depth", 3}}, "o", {{M3("m", 0.5, 8), 0}}},
+      {"IntoAnotherHole", {kOutline}, {{"depth", 3}, {"faseTopInner", 0.3}}, "o",
+       {{M3("m", 10, 8), 0}, {M3("k", 12, 8), 0}}},
+      {"OverAPocket", {kOutline, Circle("c", 2, 10, 8)}, {{"depth", 3}}, "o", {{M3("m", 10, 8), 2}},
+       json::array({{{"vid", "c"}, {"depth", 1}}})},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<json> objects = row.objects;
+    json cuts = row.otherCuts;
+    for (const Hole& h : row.holes) {
+      objects.push_back(h.thread);
+      cuts.push_back({{"vid", h.thread["vid"]}, {"depth", h.depth}});
+    }
+    std::vector<json> bare = objects;
+    bare.push_back(Plate("p", row.shell, row.size, row.otherCuts));
+    objects.push_back(Plate("p", row.shell, row.size, cuts));
+    const kernel::Manifold body = Build(bare, "p");
+    ASSERT_FALSE(body.IsEmpty());
+    // Cut down from the top, unless the plate machines another plate from below.
+    const kernel::Box box = body.BoundingBox();
+    const bool fromBelow = row.shell == "a";
+    const double height = box.max.z - box.min.z, chamfer = row.size.value("faseTopInner", 0.0);
+    std::vector<kernel::Manifold> operands{body};
+    for (const Hole& h : row.holes)
+      operands.push_back(vexamanifold::ThreadCutter(h.thread, vexamanifold::EffectiveCutDepth(h.depth, height),
+                                                    fromBelow ? box.min.z : box.max.z, chamfer,
+                                                    fromBelow ? 1 : -1, 64));
+    const kernel::Manifold want = kernel::Manifold::BatchBoolean(operands, kernel::OpType::Subtract);
+    const Measured m = Measure(Build(objects, "p"));
+    ASSERT_FALSE(m.empty);
+    EXPECT_TRUE(m.closed);
+    EXPECT_NEAR(m.volume, want.Volume(), 1e-9 * want.Volume());
+  }
+}
+
 // --- plate features survive ----------------------------------------------------------
 // Every chamfer and hole a plate asks for is in the result, whatever the outline's shape.
 // While no corner's front meets another, an outline inset (or grown) by t with parallel
@@ -333,6 +396,156 @@ TEST(Plate, FeaturesSurvive) {
     EXPECT_TRUE(m.closed);
     EXPECT_LT(m.volume, r.slab - 1e-3);
     EXPECT_NEAR(m.volume, r.expected, r.tolerance);
+  }
+}
+
+// --- bevels of outlines whose contours touch, merge or meet --------------------------
+// Contours that touch at a point are parted there before the straight skeleton; the bevel
+// volume then follows the formula above, with the outline walked through the touching
+// point once per side (`walk`: the contours as the region's boundary runs, material on the
+// left). Contours that merge under the offset, and chamfers wider than half the outline, go
+// to the skeleton too, whose faces all rise at 45 degrees and meet in a ridge. Every row
+// builds a closed solid with the tool (exit 0, never a signal).
+
+json Contours(const std::string& vid, const std::vector<Points>& contours) {
+  json all = json::array();
+  for (const Points& c : contours) {
+    json contour = json::array();
+    for (const auto& p : c) contour.push_back({p[0], p[1]});
+    all.push_back(contour);
+  }
+  return {{"vid", vid}, {"type", "text"}, {"_polygons", all}};
+}
+
+Outline MeasureWalk(const std::vector<Points>& walk) {
+  Outline sum;
+  for (const Points& c : walk) {
+    const Outline o = MeasureOutline(c);
+    sum.perimeter += o.perimeter;
+    // Signed: holes walked clockwise take their area and turn against the region.
+    double signedArea = 0;
+    for (size_t i = 0; i < c.size(); ++i)
+      signedArea += (c[i][0] * c[(i + 1) % c.size()][1] - c[(i + 1) % c.size()][0] * c[i][1]) / 2;
+    sum.area += signedArea;
+    sum.corners += signedArea < 0 ? -o.corners : o.corners;
+  }
+  return sum;
+}
+
+json Merge(const std::string& vid, json unite, json subtract = json::array()) {
+  return {{"vid", vid}, {"type", "merge2d"}, {"union", std::move(unite)}, {"subtract", std::move(subtract)}};
+}
+
+TEST(Plate, BevelsOfTouchingAndMergingContours) {
+  const Points triangle = {{0, 20}, {5, 25}, {5, 20}};  // clockwise: a hole touching x = 0
+  const Points diamond = {{20, 0}, {17, 3}, {20, 6}, {23, 3}};  // clockwise
+  // The L walked through the touching corner of the triangle, and of the diamond.
+  const Points lTriangle = {{0, 0}, {40, 0}, {40, 10}, {10, 10}, {10, 40}, {0, 40},
+                            {0, 20}, {5, 25}, {5, 20}, {0, 20}};
+  const Points lDiamond = {{0, 0}, {20, 0}, {17, 3}, {20, 6}, {23, 3}, {20, 0}, {40, 0},
+                           {40, 10}, {10, 10}, {10, 40}, {0, 40}};
+  const Points squareA = {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, squareB = Moved(squareA, 10, 10);
+  const Points holeA = {{2, 20}, {2, 23}, {5, 23}, {5, 20}}, holeB = Moved(holeA, 3, 3);  // clockwise
+  const Points holesWalk = {{2, 20}, {2, 23}, {5, 23}, {5, 26}, {8, 26}, {8, 23}, {5, 23}, {5, 20}};
+  const Points bowTie = {{0, 0}, {10, 10}, {10, 0}, {0, 10}};
+  // Its lobes wind opposite ways: the positive fill keeps one, (10, 10) (5, 5) (10, 0).
+  const Points bowRight = {{10, 10}, {5, 5}, {10, 0}};
+  // A pocket (the L, 5 in) with a diamond island whose corner touches the pocket's edge;
+  // the mouth's flares of the two sides meet there, so the reference is the island 0.001
+  // away from the edge.
+  const Points pocket = Moved(kL, 5, 5), island = {{15, 25}, {12, 22}, {9, 25}, {12, 28}};
+  const Points square60 = {{0, 0}, {60, 0}, {60, 60}, {0, 60}};
+  const double lDepth = 3;
+  auto bevel = [](const Outline& o, double h, double c) {
+    return o.area * h - o.perimeter * c * c / 2 + o.corners * c * c * c / 3;
+  };
+  const Outline lt = MeasureWalk({lTriangle}), ld = MeasureWalk({lDiamond});
+  const Outline squares = MeasureWalk({squareA, squareB});
+  const Outline lHoles = MeasureWalk({kL, holesWalk});
+  const Outline bow = MeasureWalk({bowRight});
+  const auto disc = [](double r) {  // the 64-gon of a circle: area, perimeter, corners
+    return Outline{0.5 * 64 * r * r * std::sin(2 * kPi / 64), 128 * r * std::sin(kPi / 64), 64 * std::tan(kPi / 64)};
+  };
+  const Outline d5 = disc(5);
+  const json discs = Merge("o", {"d1", "d2"});
+  struct Row {
+    std::string name;
+    std::vector<json> objects;
+    double expected;  // the volume; NAN where the tool's build of `reference` gives it
+    double tolerance;
+    std::vector<json> reference = {};
+  };
+  const std::vector<Row> rows = {
+      {"TriangleTouchingTheLFromAbove",
+       {Contours("o", {kL, triangle}), Plate("p", "o", {{"depth", lDepth}, {"faseTopOuter", 1}})},
+       bevel(lt, lDepth, 1), 1e-3},
+      {"TriangleTouchingTheLFromBelow",
+       {Contours("o", {kL, triangle}), Plate("a", "o", {{"depth", lDepth}}),
+        Plate("p", "a", {{"faseTopOuter", 0.5}})},
+       bevel(lt, lDepth, 0.5), 1e-3},
+      {"DiamondTouchingTheBottomEdge",
+       {Contours("o", {kL, diamond}),
+        Plate("p", "o", {{"depth", lDepth}, {"faseTopOuter", 0.5}})},
+       bevel(ld, lDepth, 0.5), 1e-3},
+      // Its skeleton's faces come out clean only once parted by more than the least step.
+      {"SmallDiamondTouchingFromBelow",
+       {Contours("o", {kL, Moved({{20, 0}, {19, 1}, {20, 2}, {21, 1}}, 13, 0)}), Plate("a", "o", {{"depth", lDepth}}),
+        Plate("p", "a", {{"faseTopOuter", 1.5}})},
+       NAN, 0.01,
+       {Contours("o", {kL, {{20, 0}, {19, 1}, {20, 2}, {21, 1}}}), Plate("a", "o", {{"depth", lDepth}}),
+        Plate("p", "a", {{"faseTopOuter", 1.5}})}},
+      {"SquaresTouchingAtACorner",
+       {Contours("o", {squareA, squareB}), Plate("p", "o", {{"depth", 3}, {"faseTopOuter", 1}})},
+       bevel(squares, 3, 1), 1e-3},
+      {"LWithHolesTouchingAtACorner",
+       {Contours("o", {kL, holeA, holeB}),
+        Plate("p", "o", {{"depth", 3}, {"faseTopOuter", 0.3}})},
+       bevel(lHoles, 3, 0.3), 1e-3},
+      {"PocketWithAnIslandTouchingItsEdge",
+       {PointsOutline("o", square60), Contours("h", {pocket, island}),
+        Plate("p", "o", {{"depth", 3}, {"faseTopInner", 0.5}}, {{{"vid", "h"}, {"depth", 1}}})},
+       NAN, 0.01,
+       {PointsOutline("o", square60), Contours("h", {pocket, Moved(island, -0.001, 0)}),
+        Plate("p", "o", {{"depth", 3}, {"faseTopInner", 0.5}}, {{{"vid", "h"}, {"depth", 1}}})}},
+      {"BowTie",
+       {PointsOutline("o", bowTie), Plate("p", "o", {{"depth", 3}, {"faseTopOuter", 0.5}})},
+       bevel(bow, 3, 0.5), 1e-3},
+      // Two discs 0.5 apart whose offset merges them: each disc is bevelled as on its own.
+      {"MergedDiscsFromBelow",
+       {Circle("d1", 10, 0, 0), Circle("d2", 10, 10.5, 0), discs, Plate("a", "o", {{"depth", 3}}),
+        Plate("p", "a", {{"faseTopOuter", 1}})},
+       2 * bevel(d5, 3, 1), 1e-3},
+      {"MergedHolesInOneCut",
+       {Rect("s", 60, 60), Circle("d1", 6, 20, 20), Circle("d2", 6, 26.5, 20), discs,
+        Plate("p", "s", {{"depth", 3}, {"faseTopInner", 1}}, {{{"vid", "o"}, {"depth", 0}}})},
+       NAN, 0.01,  // mitred where the two cuts' mouths are round
+       {Rect("s", 60, 60), Circle("d1", 6, 20, 20), Circle("d2", 6, 26.5, 20),
+        Plate("p", "s", {{"depth", 3}, {"faseTopInner", 1}}, {{{"vid", "d1"}, {"depth", 0}}, {{"vid", "d2"}, {"depth", 0}}})}},
+      // Wider than half the outline: walls up to depth - c, then a hip roof whose ridge lies
+      // half the width higher (W^2 L / 4 - W^3 / 12 for width W and length L).
+      {"WideChamferOnARectangle",
+       {Rect("o", 40, 10), Plate("p", "o", {{"depth", 8}, {"faseTopOuter", 6}})},
+       40 * 10 * 2 + 100 * 40 / 4.0 - 1000 / 12.0, 1e-3},
+      {"WideChamferOnANotchedRectangle",
+       {PointsOutline("o", {{0, 0}, {20, 0}, {20, 0.001}, {20.001, 0.001}, {20.001, 0}, {40, 0}, {40, 10}, {0, 10}}),
+        Plate("p", "o", {{"depth", 8}, {"faseTopOuter", 6}})},
+       40 * 10 * 2 + 100 * 40 / 4.0 - 1000 / 12.0, 0.05},
+      {"WideChamferFromBelow",
+       {Rect("o", 40, 10), Plate("a", "o", {{"depth", 8}}), Plate("p", "a", {{"faseTopOuter", 6}})},
+       40 * 10 * 2 + 100 * 40 / 4.0 - 1000 / 12.0, 1e-3},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const Measured m = BuildWithTool(r.objects, "p");
+    ASSERT_FALSE(m.empty);
+    EXPECT_TRUE(m.closed);
+    double expected = r.expected;
+    if (!r.reference.empty()) {
+      const Measured ref = BuildWithTool(r.reference, "p");
+      ASSERT_FALSE(ref.empty);
+      expected = ref.volume;
+    }
+    EXPECT_NEAR(m.volume, expected, r.tolerance) << "expected " << expected;
   }
 }
 

@@ -22,7 +22,50 @@ struct Everyday {
   int segments;
   // The vid of an object of the same document whose volume the result must have, or empty.
   const char* sameVolumeAs;
+  // When not 0: the volume must stay the same with every solid primitive moved up by this.
+  double lift = 0;
 };
+
+// The document with every solid primitive (screws and turned parts too) moved up by dz.
+std::string Lifted(const std::string& objects, double dz) {
+  static const char* const kSolids[] = {"cube", "cylinder", "sphere", "cone", "torus", "triangle", "thread", "lathe"};
+  nlohmann::json list = nlohmann::json::parse(objects);
+  for (auto& o : list)
+    for (const char* type : kSolids)
+      if (o.value("type", "") == type) {
+        if (!o["move"].is_object()) o["move"] = nlohmann::json::object();
+        o["move"]["z"] = o["move"].value("z", 0.0) + dz;
+      }
+  return list.dump();
+}
+
+// A plate 100 x 60 with 20 threaded M3 holes in rows, and the same plate cut by the 20 screws
+// as solids (each 0.01 past both faces, as a hole's cutter is).
+std::string TwentyThreadedHoles() {
+  nlohmann::json objects = {{{"vid", "o"}, {"type", "rectangle"}, {"size", {{"x", 100}, {"y", 60}}}}};
+  nlohmann::json cuts = nlohmann::json::array(), screws = nlohmann::json::array();
+  for (int i = 0; i < 20; ++i) {
+    const std::string vid = "m" + std::to_string(i);
+    objects.push_back({{"vid", vid}, {"type", "thread"}, {"size", {{"standard", "M3"}, {"height", 3.02}}},
+                       {"move", {{"x", 10 + 20 * (i % 5)}, {"y", 10 + 12 * (i / 5)}, {"z", -0.01}}}});
+    cuts.push_back({{"vid", vid}, {"depth", 0}});
+    screws.push_back(vid);
+  }
+  const nlohmann::json size = {{"depth", 3}, {"faseTopOuter", 1}};
+  objects.push_back({{"vid", "bare"}, {"type", "plate"}, {"outershell", "o"}, {"size", size}});
+  objects.push_back({{"vid", "plate"}, {"type", "plate"}, {"outershell", "o"}, {"size", size}, {"innercuts", cuts}});
+  objects.push_back({{"vid", "cut"}, {"type", "subtract"}, {"baseObjects", {"bare"}}, {"subtractObjects", screws}});
+  return objects.dump();
+}
+const std::string kTwentyThreadedHoles = TwentyThreadedHoles();
+// Overlapping copies of one screw, and turned parts with a groove in a ring.
+constexpr const char* kScrewGrid =
+    R"([{"vid":"s","type":"thread","size":{"standard":"M8","height":20}},)"
+    R"({"vid":"g","type":"rectangularGrid","baseObjects":["s"],"grid":{"rows":2,"columns":2,"x":5,"y":10}}])";
+constexpr const char* kTurnedRing =
+    R"([{"vid":"prof","type":"rectangle","size":{"x":8,"y":10}},{"vid":"gr","type":"circle","size":{"diameter":4},"move":{"x":8,"y":5}},)"
+    R"({"vid":"t","type":"lathe","outcut":["prof"],"innercuts":[{"vid":"gr"}],"size":{"segments":48}},)"
+    R"({"vid":"r","type":"radialArray","baseObjects":["t"],"grid":{"instanceCount":6,"degree":360,"radius":5}}])";
 
 // p1 left visible beside the union b0 that holds it, and b1 uniting b0 with p1 again.
 constexpr const char* kOwnOperand =
@@ -100,6 +143,11 @@ TEST_P(EverydayDocuments, BuildClosedWithTheExpectedVolume) {
     const double want = DecodeMeshReply(other).Volume();
     EXPECT_NEAR(m.Volume(), want, 1e-6 * want);
   }
+  if (c.lift != 0) {
+    const json lifted = Reply(Lifted(c.doc, c.lift), c.vid, c.segments);
+    ASSERT_TRUE(lifted.is_object());
+    EXPECT_NEAR(DecodeMeshReply(lifted).Volume(), m.Volume(), 1e-6 * m.Volume());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -115,7 +163,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Everyday{"TurnedTriangleGridsFourLevels", kTurnedTriangleGrids4, "g4", 96, ""},
                       Everyday{"SphereGridsThreeLevels", kSphereGrids3, "g3", 48, ""},
                       Everyday{"GridOfItsOwnCopies", kGridOfItsOwnCopies, "g2", 32, "row"},
-                      Everyday{"RoundedSliversInAHalfRing", kRoundedSliverRing, "b4", 8, ""}),
+                      Everyday{"RoundedSliversInAHalfRing", kRoundedSliverRing, "b4", 8, ""},
+                      Everyday{"TwentyThreadedHolesInAPlate", kTwentyThreadedHoles.c_str(), "plate", 64, "cut"},
+                      Everyday{"GridOfOverlappingScrews", kScrewGrid, "g", 32, "", 7.5},
+                      Everyday{"RingOfTurnedParts", kTurnedRing, "r", 32, "", 7.5}),
     [](const ::testing::TestParamInfo<Everyday>& info) { return info.param.name; });
 
 // Once killed the tool; it must end cleanly, with a solid or a message.

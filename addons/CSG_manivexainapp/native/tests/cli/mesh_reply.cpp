@@ -1,5 +1,6 @@
 #include "mesh_reply.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -105,23 +106,45 @@ bool DecodedMesh::IndicesValid() const {
   return true;
 }
 
-bool DecodedMesh::IsClosed() const {
-  // Edges are matched by position so that vertices split by colour still pair up.
-  auto key = [&](uint32_t v) {
-    return std::array<float, 3>{props[v * numProp], props[v * numProp + 1], props[v * numProp + 2]};
-  };
-  std::map<std::pair<std::array<float, 3>, std::array<float, 3>>, int> edges;
-  for (size_t t = 0; t < NumTri(); ++t)
+namespace {
+
+// Every undirected edge used as often in one direction as in the other (once each, or twice
+// each where two parts touch along it), and no triangle whose corners are not three
+// vertices: closed and consistently oriented. A triangle collapsed to an edge or a point is
+// a fault, not something to skip (a slicer drops it and sees a hole).
+bool ClosedOver(const std::vector<uint64_t>& corner, size_t numTri) {
+  std::map<std::pair<uint64_t, uint64_t>, std::pair<int, int>> uses;
+  for (size_t t = 0; t < numTri; ++t) {
+    const uint64_t v[3] = {corner[3 * t], corner[3 * t + 1], corner[3 * t + 2]};
+    if (v[0] == v[1] || v[1] == v[2] || v[2] == v[0]) return false;
     for (int e = 0; e < 3; ++e) {
-      const auto a = key(indices[3 * t + e]);
-      const auto b = key(indices[3 * t + (e + 1) % 3]);
-      if (a == b) continue;  // a sliver collapsed by single-float rounding
-      if (a < b) ++edges[{a, b}];
-      else --edges[{b, a}];
+      const uint64_t a = v[e], b = v[(e + 1) % 3];
+      auto& u = uses[{std::min(a, b), std::max(a, b)}];
+      ++(a < b ? u.first : u.second);
     }
-  for (const auto& [edge, count] : edges)
-    if (count != 0) return false;
-  return !edges.empty();
+  }
+  for (const auto& [edge, u] : uses)
+    if (u.first != u.second) return false;
+  return !uses.empty();
+}
+
+}  // namespace
+
+bool DecodedMesh::IsClosed() const {
+  // Corners joined by float position, as an STL reader joins them (0 and -0 as one).
+  std::map<std::array<float, 3>, uint64_t> ids;
+  std::vector<uint64_t> corner;
+  corner.reserve(indices.size());
+  for (uint32_t i : indices) {
+    const float* p = &props[size_t(i) * numProp];
+    corner.push_back(ids.emplace(std::array<float, 3>{p[0] + 0.0f, p[1] + 0.0f, p[2] + 0.0f}, ids.size())
+                         .first->second);
+  }
+  return ClosedOver(corner, NumTri());
+}
+
+bool DecodedMesh::IsClosedByIndex() const {
+  return ClosedOver(std::vector<uint64_t>(indices.begin(), indices.end()), NumTri());
 }
 
 }  // namespace clitest

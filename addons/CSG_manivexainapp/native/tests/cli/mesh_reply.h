@@ -24,8 +24,12 @@ struct DecodedMesh {
   std::array<double, 3> Min() const;
   std::array<double, 3> Max() const;
   double Volume() const;  // signed, with flipWinding applied
-  // Every directed edge has its opposite: the surface is closed and consistently oriented.
+  // Joined by float position (as an STL reader joins corners), every edge is used as often
+  // in each direction (twice each where parts touch along it) and every triangle has three
+  // distinct corners: closed and consistently oriented. Needs IndicesValid.
   bool IsClosed() const;
+  // The same by the reply's own indices (which split positions at colour seams).
+  bool IsClosedByIndex() const;
   // All indices name existing vertices.
   bool IndicesValid() const;
 };

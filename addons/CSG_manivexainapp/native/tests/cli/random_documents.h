@@ -1,5 +1,6 @@
 // Random design documents made only of documented keys: a few primitives of very
-// different sizes, turned and coloured, with booleans, modifiers and patterns over them.
+// different sizes, turned and coloured, now and then a workshop part (a plate with threaded
+// holes, a screw, a turned part), with booleans, modifiers and patterns over them.
 // The same seed always gives the same document, on every machine.
 #pragma once
 

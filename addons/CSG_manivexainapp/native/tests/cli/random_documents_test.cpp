@@ -14,7 +14,6 @@
 #include <map>
 #include <mutex>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 #include "mesh_reply.h"
@@ -32,27 +31,6 @@ constexpr const char* kEngineLimitSeconds = "10";
 // Generous for a loaded 2-core machine: the limit plus one boolean. A document still
 // running after this counts as a hang.
 constexpr double kTimeLimitSeconds = 40;
-
-// Closed and consistently oriented by position: the reply splits vertices at colour
-// seams, so indices alone cannot tell.
-bool ClosedByPosition(const DecodedMesh& m) {
-  using Key = std::tuple<float, float, float>;
-  std::map<Key, uint32_t> ids;
-  std::vector<uint32_t> welded(m.NumVert());
-  for (size_t v = 0; v < m.NumVert(); ++v) {
-    const float* p = &m.props[v * m.numProp];
-    welded[v] = ids.emplace(Key{p[0], p[1], p[2]}, static_cast<uint32_t>(ids.size())).first->second;
-  }
-  std::map<std::pair<uint32_t, uint32_t>, int> edges;
-  for (size_t t = 0; t < m.NumTri(); ++t)
-    for (int k = 0; k < 3; ++k) {
-      const uint32_t a = welded[m.indices[3 * t + k]], b = welded[m.indices[3 * t + (k + 1) % 3]];
-      if (a == b) continue;  // a sliver collapsed by single-float rounding
-      ++edges[{a, b}];
-      --edges[{b, a}];
-    }
-  return std::all_of(edges.begin(), edges.end(), [](const auto& e) { return e.second == 0; });
-}
 
 // Empty when the run was clean, else what was wrong.
 std::string Judge(const RunResult& r) {
@@ -82,7 +60,9 @@ std::string Judge(const RunResult& r) {
   if (!m.IndicesValid()) return "indices beyond the vertices";
   for (float f : m.props)
     if (!std::isfinite(f)) return "non-finite vertex data";
-  if (!ClosedByPosition(m)) return "mesh is not closed";
+  if (!m.IsClosed()) return "mesh is not closed by float position";
+  // Without colours no vertex is split at a seam, so the indices must close it as well.
+  if (m.numProp == 3 && !m.IsClosedByIndex()) return "mesh is not closed by its indices";
   return "";
 }
 

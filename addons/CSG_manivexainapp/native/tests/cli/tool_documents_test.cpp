@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include <nlohmann/json.hpp>
@@ -246,6 +247,32 @@ TEST(DocumentsTimeLimit, BooleansPastTheLimitFailTheRequest) {
   unsetenv("MANIVEXA_TIME_LIMIT_S");
   const json req = {{"jsonStr", doc.dump()}, {"vid", "u"}, {"segments", 16}};
   EXPECT_EQ(RunTool({"build"}, req.dump()).exitCode, 0);
+}
+
+// 10,000 turned copies of a star in one outline: the 2D union alone runs for many seconds,
+// so it must look at the limit between its passes and stop near it, naming the step.
+TEST(DocumentsTimeLimit, UnionOfManyOutlineCopiesStopsNearTheLimit) {
+  json star = json::array();
+  for (int i = 0; i < 10; ++i) {
+    const double r = i % 2 ? 4 : 10, a = i * 3.14159265358979 / 5;
+    star.push_back({30 + r * std::cos(a), r * std::sin(a)});
+  }
+  const json doc = Doc(json::array(
+      {{{"vid", "star"}, {"type", "text"}, {"_polygons", {star}}},
+       {{"vid", "m"}, {"type", "merge2d"}, {"union", {"star"}},
+        {"size", {{"copies", "radial"}, {"copiesCount", 10000}}}},
+       {{"vid", "pl"}, {"type", "plate"}, {"outershell", "m"}, {"size", {{"depth", 2}}}}}));
+  setenv("MANIVEXA_TIME_LIMIT_S", "2", 1);
+  const json req = {{"jsonStr", doc.dump()}, {"vid", "pl"}, {"segments", 32}};
+  const RunResult r = RunTool({"build"}, req.dump(), 120);
+  unsetenv("MANIVEXA_TIME_LIMIT_S");
+  std::printf("10,000 star copies under a 2 s limit: stopped after %.2f s\n", r.seconds);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("stopped: the request took longer than 2 s"), std::string::npos) << r.err;
+  // Not a speed goal: without the checks between passes it ran on for tens of seconds.
+  EXPECT_LT(r.seconds, 20);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // perimeter and K the sum of tan(turn / 2) over the corners, so the bevels' volumes are
 // known exactly.
 #include "kernel/bevel.h"
+#include "kernel/bevel_region.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +113,9 @@ TEST(Bevel, VolumesFollowTheOutline) {
 }
 
 // A bevel larger than half the width meets itself: the top is a ridge, not a face, and the
-// prism below it keeps its walls.
+// prism below it keeps its walls. The collar follows the same rule: at height h it holds
+// the points within h of the edges, the outline grown by h less the outline inset by h,
+// all of the grown outline once the inset is gone.
 TEST(Bevel, BevelWiderThanTheOutlineEndsInARidge) {
   const Manifold ridge = kernel::ChamferedPrism(Rect(0, 0, 10, 2), 3, 2);
   EXPECT_TRUE(IsClosed(ridge));
@@ -120,6 +123,39 @@ TEST(Bevel, BevelWiderThanTheOutlineEndsInARidge) {
   // of width W and length L holds W^2 L / 4 - W^3 / 12.
   EXPECT_NEAR(ridge.BoundingBox().max.z, 2, 1e-12);
   EXPECT_NEAR(ridge.Volume(), 20 * 1 + (4 * 10 / 4.0 - 8 / 12.0), 1e-6);
+  // The integral of (10 + 2h)(2 + 2h) over h in [0, 2] less that of (10 - 2h)(2 - 2h) over [0, 1].
+  const Manifold collar = kernel::BevelCollar(Rect(0, 0, 10, 2), 2);
+  EXPECT_TRUE(IsClosed(collar));
+  EXPECT_NEAR(collar.Volume(), (40 + 48 + 32 / 3.0) - (20 - 12 + 4 / 3.0), 1e-6);
+}
+
+// Contours that touch have no straight skeleton of their own; they are parted at the
+// touching point, and each side is bevelled as if alone.
+TEST(Bevel, ContoursThatTouchAreParted) {
+  const struct {
+    const char* name;
+    Polygons contours;
+    bool apart;
+  } cases[] = {
+      {"separate squares", {Rect(0, 0, 1, 1)[0], Rect(2, 0, 3, 1)[0]}, true},
+      {"L with a hole", LWithHole(), true},
+      {"squares sharing a corner", {Rect(0, 0, 1, 1)[0], Rect(1, 1, 2, 2)[0]}, false},
+      {"hole corner on the outer edge", {L()[0], {{0, 20}, {5, 25}, {5, 20}}}, false},
+      {"contour touching itself", {{{0, 0}, {4, 0}, {2, 2}, {4, 4}, {0, 4}, {2, 2}}}, false},
+      {"bow-tie", {{{0, 0}, {10, 10}, {10, 0}, {0, 10}}}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kernel::ContoursApart(c.contours), c.apart) << c.name;
+
+  const Polygons squares{Rect(0, 0, 10, 10)[0], Rect(10, 10, 20, 20)[0]};
+  const Shape s = Measure(squares);
+  const Manifold chamfered = kernel::ChamferedPrism(squares, 3, 1);
+  EXPECT_TRUE(IsClosed(chamfered));
+  // Parting moves the edges by 1e-6: the volume holds to about the perimeter times that.
+  EXPECT_NEAR(chamfered.Volume(), s.area * 3 - s.perimeter / 2 + s.corners / 3, 1e-3);
+  const Manifold flared = kernel::FlaredPrism(squares, 3, 1);
+  EXPECT_TRUE(IsClosed(flared));
+  const Manifold collar = kernel::BevelCollar(squares, 1);
+  EXPECT_TRUE(IsClosed(collar));
 }
 
 TEST(Bevel, NothingToBevelIsEmpty) {

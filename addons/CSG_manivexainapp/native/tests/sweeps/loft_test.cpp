@@ -115,6 +115,37 @@ TEST(Loft, CrossingSkinFailsWithAMessageNamingTheLoft) {
   EXPECT_THROW(Loft(l, Offset2D(l, -1, 1, 2.0, 64), 1, 0, 0, 0), LoftCrossesItself);
 }
 
+// Where the walls as written cross, the loft is cut once more (each quad on its shorter
+// diagonal, quads whose sides cross split there) and refused only if that crosses too.
+// A centred square tilted upright: its end walls are concave quads whose written diagonal
+// folds one triangle over the other.
+TEST(Loft, WallsThatCrossOnlyOnTheirWrittenDiagonalBuild) {
+  const std::vector<SolidCase> cases = {
+      {"centred square tilted 90", {Rect("b", 20, 20, -10, -10), LoftObject({"b"}, {"b"}, {{"height", 30}, {"rotate", 90}})},
+       "loft", 96, false, 8, -1, std::array<double, 6>{-10, -10, 0, 10, 10, 40}, 6000.0, 1e-3},
+      {"centred square tilted 90, moved by y 5",
+       {Rect("b", 20, 20, -10, -10), LoftObject({"b"}, {"b"}, {{"height", 30}, {"rotate", 90}, {"y", 5}})},
+       "loft", 96, false, 8, -1, std::array<double, 6>{-10, -10, 0, 10, 10, 45}, 7000.0, 1e-3},
+      {"centred square tilted 72",
+       {Rect("b", 20, 20, -10, -10), LoftObject({"b"}, {"b"}, {{"height", 30}, {"rotate", 72}})},
+       "loft", 96, false, 8, -1},
+  };
+  for (const SolidCase& c : cases) CheckSolidCase(c);
+}
+
+// Pairing by size joins the smaller bottom disc to the top's hole: those walls cross the
+// outer tube's whatever the cut, and the message says where the pairing went wrong.
+TEST(Loft, HolePairedWithAnOuterLoopIsNamed) {
+  const std::vector<json> objects = {
+      Disc("big", 12, 32, -8, 0), Disc("small", 8, 32, 9, 0), Merge("two", {"big", "small"}),
+      Disc("outer", 30, 32), Disc("inner", 10, 32), Merge("ring", {"outer"}, {"inner"}),
+      LoftObject({"two"}, {"ring"}, {{"height", 10}})};
+  const json request = {{"jsonStr", json({{"objects", objects}}).dump()}, {"vid", "loft"}};
+  const clitest::RunResult r = clitest::RunTool({"build"}, request.dump());
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("pairing the loops by size joins a hole"), std::string::npos) << r.err;
+}
+
 TEST(Loft, AnnulusCapsAreRingsSoBooleansThroughThemWork) {
   const CrossSection ring = Circle(20, 32) - Circle(10, 32);
   const Manifold tube = Loft(ring, ring, 10, 0, 0, 0);

@@ -217,6 +217,107 @@ test('a request past the time limit stops with the tool\'s message, and the next
   }
 });
 
+// The engine has no process alarm here: a 2D union of 10,000 turned copies of a star must
+// look at the limit itself and stop near it, naming the step.
+test('a union of many outline copies stops at the time limit', () => {
+  const star = [];
+  for (let i = 0; i < 10; i++) {
+    const r = i % 2 ? 4 : 10, a = (i * Math.PI) / 5;
+    star.push([30 + r * Math.cos(a), r * Math.sin(a)]);
+  }
+  const jsonStr = doc([
+    { vid: 'star', type: 'text', _polygons: [star] },
+    { vid: 'm', type: 'merge2d', union: ['star'], size: { copies: 'radial', copiesCount: 10000 } },
+    { vid: 'pl', type: 'plate', outershell: 'm', size: { depth: 2 } }
+  ]);
+  const p = new engine.VexaPipeline();
+  try {
+    p.setDefaultCircularSegments(32);
+    p.setTimeLimit(2);
+    const start = Date.now();
+    assert.throws(() => p.build(jsonStr, 'pl'), (e) => e instanceof Error && /stopped: the request took longer than 2 s/.test(e.message));
+    const seconds = (Date.now() - start) / 1000;
+    console.log('10,000 star copies under a 2 s limit: stopped after ' + seconds.toFixed(2) + ' s');
+    // Not a speed goal: without the checks between passes it ran on for minutes.
+    assert.ok(seconds < 30, seconds + ' s');
+  } finally {
+    p.delete();
+  }
+});
+
+// Chamfers from the straight skeleton: outlines whose contours touch at a point, and
+// discs whose offset merges them. Both back ends build the same solid under a short limit.
+const L = [[0, 0], [40, 0], [40, 10], [10, 10], [10, 40], [0, 40]];
+const outline = (vid, contours) => ({ vid, type: 'text', visible: false, _polygons: contours });
+const plate = (vid, shell, size) => ({ vid, type: 'plate', outershell: shell, size });
+const SKELETON_ROWS = [
+  ['triangle touching the L, from above',
+    [outline('o', [L, [[0, 20], [5, 25], [5, 20]]]), plate('p', 'o', { depth: 3, faseTopOuter: 1 })]],
+  ['triangle touching the L, from below',
+    [outline('o', [L, [[0, 20], [5, 25], [5, 20]]]), plate('a', 'o', { depth: 3 }), plate('p', 'a', { faseTopOuter: 0.5 })]],
+  ['diamond touching the bottom edge',
+    [outline('o', [L, [[20, 0], [17, 3], [20, 6], [23, 3]]]), plate('p', 'o', { depth: 3, faseTopOuter: 0.5 })]],
+  ['squares touching at a corner',
+    [outline('o', [[[0, 0], [10, 0], [10, 10], [0, 10]], [[10, 10], [20, 10], [20, 20], [10, 20]]]), plate('p', 'o', { depth: 3, faseTopOuter: 1 })]],
+  ['a bow-tie', [outline('o', [[[0, 0], [10, 10], [10, 0], [0, 10]]]), plate('p', 'o', { depth: 3, faseTopOuter: 0.5 })]],
+  ['discs merged by the offset, from below',
+    [{ vid: 'd1', type: 'circle', visible: false, size: { diameter: 10 } },
+      { vid: 'd2', type: 'circle', visible: false, size: { diameter: 10 }, move: { x: 10.5 } },
+      { vid: 'o', type: 'merge2d', visible: false, union: ['d1', 'd2'] },
+      plate('a', 'o', { depth: 3 }), plate('p', 'a', { faseTopOuter: 1 })]]
+];
+
+test('chamfers from the straight skeleton build alike in both back ends, within a short limit', () => {
+  for (const [name, objects] of SKELETON_ROWS) {
+    const jsonStr = doc(objects);
+    const native = spawnSync(tool, ['build'], {
+      input: JSON.stringify({ jsonStr, vid: 'p', segments: 64 }),
+      encoding: 'utf8',
+      env: Object.assign({}, process.env, { MANIVEXA_TIME_LIMIT_S: '10' })
+    });
+    assert.equal(native.signal, null, name);
+    assert.equal(native.status, 0, name + ': ' + native.stderr);
+    const want = toolMesh(JSON.parse(native.stdout));
+    const wantVolume = volumeOf(want.vertProperties, want.triVerts, want.numProp);
+    const p = new engine.VexaPipeline();
+    try {
+      p.setDefaultCircularSegments(64);
+      p.setTimeLimit(10);
+      const solid = p.build(jsonStr, 'p');
+      assert.equal(solid.isEmpty(), false, name);
+      assert.ok(Math.abs(solid.volume() - wantVolume) < 1e-4 * wantVolume, name + ': ' + solid.volume() + ' vs ' + wantVolume);
+      solid.delete();
+    } finally {
+      p.delete();
+    }
+  }
+});
+
+test('a straight skeleton past the time limit stops, naming its step', () => {
+  // A star of 2000 points: its skeleton takes far longer than the limit (35 s natively).
+  const star = [];
+  for (let i = 0; i < 2000; i++) {
+    const r = i % 2 ? 30 : 40, a = (2 * Math.PI * i) / 2000;
+    star.push([r * Math.cos(a), r * Math.sin(a)]);
+  }
+  const jsonStr = doc([outline('o', [star]), plate('p', 'o', { depth: 3, faseTopOuter: 1 })]);
+  const message = /straight skeleton of a chamfer stopped: the request took longer than 2 s/;
+  const native = spawnSync(tool, ['build'], {
+    input: JSON.stringify({ jsonStr, vid: 'p', segments: 64 }),
+    encoding: 'utf8',
+    env: Object.assign({}, process.env, { MANIVEXA_TIME_LIMIT_S: '2' })
+  });
+  assert.equal(native.status, 1);
+  assert.match(native.stderr, message);
+  const p = new engine.VexaPipeline();
+  try {
+    p.setTimeLimit(2);
+    assert.throws(() => p.build(jsonStr, 'p'), (e) => e instanceof Error && message.test(e.message));
+  } finally {
+    p.delete();
+  }
+});
+
 test('engine errors reach the script as errors, and the module stays usable', () => {
   const far = doc([{ vid: 'f', type: 'cube', move: { x: 1e9 }, size: { x: 1, y: 1, z: 1 } }]);
   assert.equal(runTool('build', { jsonStr: far, vid: 'f', segments: 96 }).status, 1);

@@ -1,0 +1,40 @@
+// A solid as readers see it that get its positions as single floats: the mesh reply (which
+// the page writes as STL, whose readers join corners by position) and the 3MF (read into
+// floats, joined by index). Distinct doubles can round to one float, and an edge shorter
+// than float resolution then has no length at all.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "kernel/manifold.h"
+
+namespace kernel {
+
+// Triangles whose corners are not three different vertices, and edges not used as often in
+// one direction as in the other. Both zero: closed and consistently oriented. An edge where
+// two parts touch (used twice each way) counts as closed, as slicers take it: it appears by
+// index where parts meet at exactly one edge and by float position where the kernel moved
+// them apart by less than float resolution.
+struct Closedness {
+  size_t collapsedTriangles = 0;
+  size_t unpairedEdges = 0;
+  bool Closed() const { return collapsedTriangles == 0 && unpairedEdges == 0; }
+};
+
+// Judged by the indices as they stand (three per triangle).
+Closedness ClosednessByIndex(const std::vector<uint64_t>& triVerts);
+// Judged with vertices joined by float position, as an STL reader joins them (0 and -0 as
+// one); the first three properties of each vertex are its position.
+Closedness ClosednessByFloatPosition(const MeshGL& mesh);
+
+// The solid with every position rounded to float (-0 to 0) and the ends of every edge that
+// this makes zero long joined; triangles that collapse go, and pairs folded onto each other.
+// Parts that only touch (no edge between them) keep their own vertices. When the rounded
+// mesh is still not closed by float position, vertices at one float position are joined as
+// well, and vertices that then pinch two fans apart are given a copy per fan. The result
+// is checked by the caller (ClosednessByFloatPosition of its GetMeshGL()).
+Manifold RoundToFloat(const Manifold& solid);
+
+}  // namespace kernel

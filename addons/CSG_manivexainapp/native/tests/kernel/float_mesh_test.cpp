@@ -1,0 +1,114 @@
+// A finished solid as readers of single floats see it: rounded, its zero-length edges
+// collapsed, and judged closed by float position and by index.
+#include "kernel/float_mesh.h"
+
+#include <gtest/gtest.h>
+
+#include "kernel/mesh_data.h"
+#include "kernel/mesh_topology.h"
+
+namespace {
+
+using kernel::Closedness;
+using kernel::MeshData;
+using kernel::Tri;
+using kernel::vec3;
+
+// The unit cube moved to `at`, as kernel doubles.
+MeshData CubeAt(vec3 at) {
+  const kernel::MeshGL64 g = kernel::Manifold::Cube({1, 1, 1}).GetMeshGL64();
+  MeshData d;
+  for (size_t i = 0; i < g.NumVert(); ++i)
+    d.verts.push_back(vec3{g.vertProperties[i * 3], g.vertProperties[i * 3 + 1], g.vertProperties[i * 3 + 2]} + at);
+  for (size_t t = 0; t < g.NumTri(); ++t)
+    d.tris.push_back({uint32_t(g.triVerts[t * 3]), uint32_t(g.triVerts[t * 3 + 1]), uint32_t(g.triVerts[t * 3 + 2])});
+  return d;
+}
+
+void Append(MeshData& d, const MeshData& other) {
+  const uint32_t base = static_cast<uint32_t>(d.verts.size());
+  d.verts.insert(d.verts.end(), other.verts.begin(), other.verts.end());
+  for (const Tri& t : other.tris) d.tris.push_back({t[0] + base, t[1] + base, t[2] + base});
+}
+
+// The edge a-b of `d` split at p, with the triangles on both sides split to match.
+void SplitEdge(MeshData& d, uint32_t a, uint32_t b, vec3 p) {
+  const uint32_t m = static_cast<uint32_t>(d.verts.size());
+  d.verts.push_back(p);
+  std::vector<Tri> out;
+  for (const Tri& t : d.tris) {
+    int k = 0;
+    for (; k < 3; ++k)
+      if ((t[k] == a && t[(k + 1) % 3] == b) || (t[k] == b && t[(k + 1) % 3] == a)) break;
+    if (k == 3) {
+      out.push_back(t);
+      continue;
+    }
+    const uint32_t u = t[k], v = t[(k + 1) % 3], w = t[(k + 2) % 3];
+    out.push_back({u, m, w});
+    out.push_back({m, v, w});
+  }
+  d.tris = out;
+}
+
+std::vector<uint64_t> Indices(const std::vector<Tri>& tris) {
+  std::vector<uint64_t> out;
+  for (const Tri& t : tris) out.insert(out.end(), t.begin(), t.end());
+  return out;
+}
+
+TEST(FloatMesh, ClosednessCountsCollapsedTrianglesAndUnpairedEdges) {
+  const MeshData cube = CubeAt({0, 0, 0});
+  EXPECT_TRUE(kernel::ClosednessByIndex(Indices(cube.tris)).Closed());
+
+  std::vector<Tri> open = cube.tris;
+  open.pop_back();
+  const Closedness o = kernel::ClosednessByIndex(Indices(open));
+  EXPECT_EQ(o.unpairedEdges, 3u);
+  EXPECT_EQ(o.collapsedTriangles, 0u);
+
+  std::vector<uint64_t> repeated = Indices(cube.tris);
+  repeated.insert(repeated.end(), {0, 0, 1});
+  EXPECT_EQ(kernel::ClosednessByIndex(repeated).collapsedTriangles, 1u);
+
+  // Two cubes on one edge (joined by position): that edge is used twice each way.
+  MeshData two = CubeAt({0, 0, 0});
+  Append(two, CubeAt({1, 1, 0}));
+  const kernel::Manifold both = kernel::MakeManifold(std::move(two));
+  EXPECT_TRUE(kernel::ClosednessByFloatPosition(both.GetMeshGL()).Closed());
+}
+
+TEST(FloatMesh, MinusZeroAndZeroAreOnePosition) {
+  kernel::MeshGL mesh = kernel::Manifold::Cube({1, 1, 1}).GetMeshGL();
+  // A copy of vertex 0 at (-0, -0, -0), used by the triangles of one side of it.
+  mesh.vertProperties.insert(mesh.vertProperties.end(), {-0.0f, -0.0f, -0.0f});
+  const uint32_t copy = static_cast<uint32_t>(mesh.NumVert() - 1);
+  for (size_t i = 0; i < 6; ++i)
+    if (mesh.triVerts[i] == 0) mesh.triVerts[i] = copy;
+  EXPECT_TRUE(kernel::ClosednessByFloatPosition(mesh).Closed());
+}
+
+TEST(FloatMesh, RoundingCollapsesEdgesShorterThanFloatsAndKeepsTouchingPartsApart) {
+  // A cube at 10 mm whose edge 0-1 carries a point 1e-9 from corner 0 (one float there), and
+  // a second cube meeting it in a corner with its own vertex there, 1e-9 off.
+  MeshData d = CubeAt({10, 10, 10});
+  const vec3 c0 = d.verts[0], c1 = d.verts[1];
+  SplitEdge(d, 0, 1, c0 + (c1 - c0) * 1e-9);
+  Append(d, CubeAt(vec3{11, 11, 11} + vec3{1e-9, 0, 0}));
+  ASSERT_TRUE(kernel::IsClosedOriented(d.tris));
+  const kernel::Manifold solid = kernel::MakeManifold(std::move(d));
+  EXPECT_FALSE(kernel::ClosednessByFloatPosition(solid.GetMeshGL()).Closed());
+
+  const kernel::Manifold rounded = kernel::RoundToFloat(solid);
+  const kernel::MeshGL mesh = rounded.GetMeshGL();
+  EXPECT_TRUE(kernel::ClosednessByFloatPosition(mesh).Closed());
+  EXPECT_TRUE(kernel::IsClosedOriented(rounded.Data()->tris));
+  EXPECT_EQ(rounded.NumTri(), 24u);
+  EXPECT_EQ(rounded.NumVert(), 16u);  // the shared corner keeps both copies
+  for (float f : mesh.vertProperties) EXPECT_EQ(static_cast<double>(f), static_cast<double>(static_cast<float>(f)));
+  for (const vec3& v : rounded.Data()->verts)
+    EXPECT_EQ(v.x, static_cast<double>(static_cast<float>(v.x)));
+  EXPECT_NEAR(rounded.Volume(), 2, 1e-4);
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+#include "app/file_component.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/application.h"
+#include "app/download_fallback.h"
+#include "lib/arguments.h"
+#include "lib/file_chunks.h"
+#include "lib/whole_file.h"
+#include "lib/whole_file_write.h"
+#include "text/base64.h"
+#include "text/os_error.h"
+
+namespace vexa3d {
+
+namespace {
+
+using nlohmann::json;
+
+Reply read_file(const FileAccess& files, const std::string& window, const std::string& path) {
+  const std::string failed = "Datei nicht lesbar (" + path + "): ";
+  const auto opened = files.open_read(window, path);
+  if (opened.refused) return Reply::reject(*opened.refused);
+  if (opened.not_regular) return Reply::reject(failed + kNotRegular);
+  if (opened.fd < 0) return Reply::reject(failed + os_error_text(opened.error));
+  WholeFile read = read_whole_file(opened.fd);
+  close(opened.fd);
+  if (read.too_large) return Reply::reject(failed + too_large_text(read.too_large));
+  if (read.not_regular) return Reply::reject(failed + kNotRegular);
+  if (!read.bytes) return Reply::reject(failed + os_error_text(read.error));
+  return Reply::resolve(base64_encode(*read.bytes));
+}
+
+Reply write_file(const FileAccess& files, const std::string& window, const std::string& path,
+                 const std::string& b64, const std::string& base_dir) {
+  auto decoded = base64_decode_strict(b64);
+  if (!decoded.ok) return Reply::reject("Base64-Decoding fehlgeschlagen: " + decoded.reason);
+  if (base_dir.empty()) {
+    const auto written = write_whole_file(files, window, path, decoded.bytes);
+    return written.ok() ? Reply::resolve(nullptr) : Reply::reject(written.error());
+  }
+  if (base_dir != "Download") return Reply::reject("Basisordner nicht unterstuetzt: " + base_dir);
+  // Only a new, visible file directly in the download folder; nothing there
+  // is replaced.
+  return save_download(path, decoded.bytes);
+}
+
+}  // namespace
+
+void read_file_call(App& app, ShellWindow& window, const json& args, Responder respond) {
+  const Arguments a("plugin:fs|read_file", args);
+  auto path = a.string("path");
+  if (!path.ok()) return respond(Reply::reject(path.error()));
+  const FileAccess& files = app.files();
+  answer_from_pool(
+      app.pool(), [&files, w = window.label(), p = path.value()] { return read_file(files, w, p); },
+      std::move(respond));
+}
+
+void write_file_call(App& app, ShellWindow& window, const json& args, Responder respond) {
+  const Arguments a("plugin:fs|write_file", args);
+  auto path = a.string("path");
+  if (!path.ok()) return respond(Reply::reject(path.error()));
+  auto data = a.string("data");
+  if (!data.ok()) return respond(Reply::reject(data.error()));
+  std::string base;
+  if (args.contains("baseDir") && !args["baseDir"].is_null()) {
+    auto given = a.string("baseDir");
+    if (!given.ok()) return respond(Reply::reject(given.error()));
+    base = given.value();
+  }
+  const FileAccess& files = app.files();
+  answer_from_pool(app.pool(),
+                   [&files, w = window.label(), p = path.value(), d = std::move(data.value()), base] {
+                     return write_file(files, w, p, d, base);
+                   },
+                   std::move(respond));
+}
+
+}  // namespace vexa3d

@@ -1,0 +1,20 @@
+// The file-system component: whole-file read and write of what the user
+// picked, and new files in the download folder.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/reply.h"
+
+namespace vexa3d {
+
+class App;
+class ShellWindow;
+
+// "fs|read_file" and "fs|write_file"; the file work runs on the pool.
+void read_file_call(App& app, ShellWindow& window, const nlohmann::json& args, Responder respond);
+void write_file_call(App& app, ShellWindow& window, const nlohmann::json& args, Responder respond);
+
+}  // namespace vexa3d

@@ -1,0 +1,18 @@
+// Saving a whole file onto a save target the user picked.
+#pragma once
+
+#include <string>
+
+#include "lib/file_access.h"
+#include "lib/result.h"
+
+namespace vexa3d {
+
+// Replaces `path` with `bytes` (FileAccess::replace) and says in German what
+// failed: a refused path, a write-protected file, a link to nothing, a folder
+// that takes no new file (naming the folder), or a file that was replaced
+// while its folder could not be synced.
+Result<Nothing> write_whole_file(const FileAccess& access, const std::string& window,
+                                 const std::string& path, const std::string& bytes);
+
+}  // namespace vexa3d
