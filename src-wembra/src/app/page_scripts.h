@@ -1,11 +1,8 @@
 // The scripts the shell puts into every page.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-#include "lib/file_chunks.h"
-#include "lib/whole_file.h"
 
 namespace vexa3d {
 
@@ -13,8 +10,7 @@ namespace vexa3d {
 // Calls go to the shell as JSON text with the window's call token, which
 // stays inside this closure, and come back as an envelope, so a rejection is
 // a plain string. Events that arrive before anyone listens wait for the
-// first listener. fs.readFile reads in pieces of the chunk command. The
-// "@...@" marks are replaced by the token as a JSON string and the limits.
+// first listener. "@CALL_TOKEN@" is replaced by the token as a JSON string.
 inline constexpr const char* kBridgeScript = R"JS(
 (function () {
   'use strict';
@@ -22,8 +18,6 @@ inline constexpr const char* kBridgeScript = R"JS(
   var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.vexa3d;
   if (!handler) return;
   var token = @CALL_TOKEN@;
-  var WHOLE_FILE_LIMIT = @WHOLE_FILE_LIMIT@;
-  var CHUNK = @READ_CHUNK@;
   // Taken now, so that nothing the page or a frame replaces later sees it.
   var post = handler.postMessage.bind(handler);
   var stringify = JSON.stringify;
@@ -100,39 +94,10 @@ inline constexpr const char* kBridgeScript = R"JS(
     },
     fs: {
       BaseDirectory: BaseDirectory,
-      // In pieces: a whole file in one answer would pass through several
-      // copies of itself as text. A file above the limit is left to the
-      // whole read, which refuses it by its size without reading it.
+      // One bounded read: the shell refuses a file above its limit by its size,
+      // before reading it (measured faster than reading in chunk commands).
       readFile: function (path) {
-        var parts = [];
-        var total = 0;
-        function piece(offset, len) {
-          return invoke('vexa_read_file_chunk', { path: path, offset: offset, len: len }).then(fromBase64);
-        }
-        function next() {
-          return piece(total, CHUNK).then(function (bytes) {
-            if (!bytes.length) return;
-            if (total + bytes.length > WHOLE_FILE_LIMIT) throw 'over';
-            parts.push(bytes);
-            total += bytes.length;
-            return next();
-          });
-        }
-        function whole() {
-          return invoke('plugin:fs|read_file', { path: path }).then(fromBase64);
-        }
-        return piece(WHOLE_FILE_LIMIT, 1).then(function (beyond) {
-          if (beyond.length) return whole();
-          return next().then(function () {
-            var out = new Uint8Array(total);
-            var at = 0;
-            parts.forEach(function (p) { out.set(p, at); at += p.length; });
-            return out;
-          }, function (e) {
-            if (e === 'over') return whole();  // it grew while it was read
-            throw e;
-          });
-        });
+        return invoke('plugin:fs|read_file', { path: path }).then(fromBase64);
       },
       writeFile: function (path, data, options) {
         var b64;
@@ -183,11 +148,6 @@ inline std::string bridge_script(const std::string& token) {
   std::string script = kBridgeScript;
   const std::string mark = "@CALL_TOKEN@";
   script.replace(script.find(mark), mark.size(), "'" + token + "'");
-  const auto put = [&script](const std::string& name, std::uint64_t value) {
-    script.replace(script.find(name), name.size(), std::to_string(value));
-  };
-  put("@WHOLE_FILE_LIMIT@", kWholeFileLimit);
-  put("@READ_CHUNK@", kReadChunkCap);
   return script;
 }
 

@@ -344,7 +344,7 @@ scenarios.messages = async () => {
   assert.ok(r.seen.includes('a') && !r.seen.some((k) => /token/.test(k)), 'toJSON saw the message: ' + JSON.stringify(r.seen));
   assert.equal(app.proc.exitCode, null, 'the app is still running');
 
-  // Picked files: read in pieces up to the bound, refused by size above it.
+  // Picked files: read whole up to the bound, refused by size above it.
   const docs = fs.mkdtempSync(path.join(os.tmpdir(), 'vexa3d-pick-'));
   const mid = path.join(docs, 'mittel.stl');
   const midBytes = Buffer.alloc(3 * 1048576 + 5);
