@@ -84,7 +84,7 @@ module.exports = {
       'src/addons/CSG_manivexainapp/results.js', 'src/addons/CSG_manivexainapp/native.js',
       'src/addons/CSG_manivexainapp/engine-worker.js', 'src/addons/CSG_manivexainapp/wasm.js'] },
     { name: 'import_STLminify', id: 'addon-import_STLminify', files: [
-      'src/addons/import_STLminify/meshes.js', 'src/addons/import_STLminify/stlminify.js'] },
+      'src/addons/import_STLminify/worker/meshes.js', 'src/addons/import_STLminify/stlminify.js'] },
     { name: 'EXPORT_mp_limit', id: 'addon-EXPORT_mp_limit', files: ['src/addons/EXPORT_mp_limit.js'] },
     { name: 'UI_wembrasave', id: 'addon-UI_wembrasave', files: ['src/addons/UI_wembrasave.js'] },
     { name: 'UI_wintitlebar', id: 'addon-UI_wintitlebar', files: ['src/addons/UI_wintitlebar.js'] },
