@@ -73,3 +73,80 @@ test('a dropped 210k-triangle STL is stored reduced with its record, shown so, a
   assert.deepEqual(env.errors, []);
   await page.close();
 });
+
+// A sphere of 8 n^2 triangles as binary STL, made in the page (a 25 MB file need not
+// cross from the test). Outward, as the helper's sphere.
+function sphereStlInPage(n, r) {
+  const vertex = (x, y, z) => { const l = Math.hypot(x, y, z); return [r * x / l, r * y / l, r * z / l]; };
+  const tris = 8 * n * n;
+  const buf = new ArrayBuffer(84 + 50 * tris);
+  const view = new DataView(buf);
+  view.setUint32(80, tris, true);
+  let t = 0;
+  const put = (a, b, c) => {
+    const at = 84 + 50 * t++;
+    [a, b, c].forEach((p, k) => p.forEach((v, i) => view.setFloat32(at + 12 + 12 * k + 4 * i, v, true)));
+  };
+  for (const sx of [1, -1]) for (const sy of [1, -1]) for (const sz of [1, -1]) {
+    const g = (i, j) => vertex(sx * i / n, sy * j / n, sz * (n - i - j) / n);
+    const add = sx * sy * sz < 0 ? (a, b, c) => put(a, c, b) : put;
+    for (let i = 0; i < n; i++) for (let j = 0; j < n - i; j++) {
+      add(g(i, j), g(i + 1, j), g(i, j + 1));
+      if (j + 1 < n - i) add(g(i + 1, j), g(i + 1, j + 1), g(i, j + 1));
+    }
+  }
+  return new Uint8Array(buf);
+}
+
+// The page draws frames and shows the reduction's steps in the attachment row and the
+// status line while a 500,000-triangle STL is reduced. The test stops once the decimation
+// has shown a third of its way (the whole reduction takes half a minute and more on a
+// busy machine); the reduction's end is the other test's.
+test('a 500k-triangle reduction shows its progress while the page keeps drawing', { skip, timeout: 180000 }, async () => {
+  const page = await env.context.newPage();
+  await page.goto(env.url + '#autorotate=0&theme=light');
+  await page.waitForFunction(() => window.VEXA3Daddons && VEXA3Daddons.CSG_manivexainapp &&
+    VEXA3Daddons.CSG_manivexainapp.status !== 'loading', null, { timeout: 60000 });
+  await page.evaluate(() => VEXA3D.menu.newFile());
+  await page.evaluate(`window.__sphereStl = ${sphereStlInPage.toString()};`);
+  const triangles = await page.evaluate(() => {
+    const bytes = window.__sphereStl(250, 20);
+    window.__seen = { row: [], status: [], frames: 0, gaps: [] };
+    let last = performance.now();
+    const seen = window.__seen;
+    const frame = (now) => {
+      seen.frames++;
+      seen.gaps.push(now - last);
+      if (now - last > 300) (seen.long = seen.long || []).push(Math.round(now - last) + 'ms before "' + (seen.row[seen.row.length - 1] || '-') + '"');
+      last = now;
+      const row = document.querySelector('#attachments-list .attachment-pending .attachment-progress');
+      const status = document.getElementById('vexa-progress');
+      if (row && row.textContent !== seen.row[seen.row.length - 1]) seen.row.push(row.textContent);
+      if (status && status.textContent !== seen.status[seen.status.length - 1]) seen.status.push(status.textContent);
+      if (!seen.stop) requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+    const dt = new DataTransfer();
+    dt.items.add(new File([bytes], 'kugel500k.stl'));
+    document.querySelector('#three-container').dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+    return new DataView(bytes.buffer).getUint32(80, true);
+  });
+  assert.equal(triangles, 500000);
+  // Until the decimation has shown a third: "Vereinfachen 34 % (gesamt …)".
+  await page.waitForFunction(() => window.__seen.row.some((t) => /^Vereinfachen ([3-9]\d|100) %/.test(t)), null, { timeout: 150000 });
+  const seen = await page.evaluate(() => {
+    window.__seen.stop = true;
+    return window.__seen;
+  });
+  const steps = new Set(seen.row.map((t) => t.split(' ')[0]));
+  for (const s of ['Lesen', 'Laden', 'Vereinfachen']) assert.ok(steps.has(s), 'row shows ' + s + ': ' + seen.row.join(' | '));
+  const decimating = seen.row.filter((t) => t.startsWith('Vereinfachen'));
+  assert.ok(decimating.length >= 10, 'the decimation tells its share as it goes: ' + decimating.join(' | '));
+  assert.ok(seen.status.some((t) => t.startsWith('kugel500k.stl: Vereinfachen')), 'status line: ' + seen.status.slice(-3).join(' | '));
+  // Frames went on all along; the longest pause is printed, not judged.
+  const sorted = seen.gaps.slice().sort((a, b) => b - a);
+  console.log('stl-progress: ' + seen.frames + ' frames, ' + seen.row.length + ' progress texts, longest frame gap ' +
+    Math.round(sorted[0]) + ' ms, 2nd ' + Math.round(sorted[1] || 0) + ' ms; ' + (seen.long || []).join(', '));
+  assert.ok(seen.frames >= 2 * decimating.length, 'the page drew ' + seen.frames + ' frames');
+  await page.close();
+});

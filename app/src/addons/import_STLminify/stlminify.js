@@ -227,19 +227,59 @@
     return run;
   }
 
+  // Text and bytes are converted in slices, one task each, so that a file of many
+  // megabytes never holds up the page's drawing.
+  var SLICE = 1 << 20;
+
+  function later(fn) { root.setTimeout(fn, 0); }
+
   // Base64 text as the bytes of its characters, for the worker to take over.
   function textBytes(text) {
-    if (typeof root.TextEncoder === 'function') return new root.TextEncoder().encode(text);
-    var out = new Uint8Array(text.length);
-    for (var i = 0; i < text.length; i++) out[i] = text.charCodeAt(i) & 0xff;
-    return out;
+    return new Promise(function (resolve, reject) {
+      var out = new Uint8Array(text.length);
+      var encoder = typeof root.TextEncoder === 'function' ? new root.TextEncoder() : null;
+      var at = 0;
+      (function step() {
+        try {
+          var end = Math.min(text.length, at + SLICE);
+          if (encoder) {
+            encoder.encodeInto(text.substring(at, end), out.subarray(at, end));
+          } else {
+            for (var i = at; i < end; i++) out[i] = text.charCodeAt(i) & 0xff;
+          }
+          at = end;
+        } catch (e) {
+          reject(e);
+          return;
+        }
+        if (at < text.length) later(step);
+        else resolve(out);
+      })();
+    });
   }
 
   function bytesText(bytes) {
-    if (typeof root.TextDecoder === 'function') return new root.TextDecoder('latin1').decode(bytes);
-    var parts = [];
-    for (var i = 0; i < bytes.length; i += 32768) parts.push(String.fromCharCode.apply(null, bytes.subarray(i, i + 32768)));
-    return parts.join('');
+    return new Promise(function (resolve, reject) {
+      var decoder = typeof root.TextDecoder === 'function' ? new root.TextDecoder('latin1') : null;
+      var parts = [];
+      var at = 0;
+      (function step() {
+        try {
+          var end = Math.min(bytes.length, at + SLICE);
+          if (decoder) {
+            parts.push(decoder.decode(bytes.subarray(at, end)));
+          } else {
+            for (var i = at; i < end; i += 32768) parts.push(String.fromCharCode.apply(null, bytes.subarray(i, Math.min(end, i + 32768))));
+          }
+          at = end;
+        } catch (e) {
+          reject(e);
+          return;
+        }
+        if (at < bytes.length) later(step);
+        else resolve(parts.join(''));
+      })();
+    });
   }
 
   S.minifyAndRepair = function (bytes, onProgress) {
@@ -318,7 +358,9 @@
     var large;
     return inTurn(function () {
       return ensureWorker().then(function () {
-        return call('load', { encoding: 'base64' }, textBytes(content).buffer, function (m) { report(m.step, m.share); }).then(function (i) {
+        return textBytes(content);
+      }).then(function (ascii) {
+        return call('load', { encoding: 'base64' }, ascii.buffer, function (m) { report(m.step, m.share); }).then(function (i) {
           info = i || {};
           if (!isCount(info.triangles)) throw new Error('meshfix load returned invalid result');
           if (!info.complete) {
@@ -346,18 +388,21 @@
         return unchanged();
       });
     }).then(function (done) {
+      if (!done.changed) return done;
+      return bytesText(new Uint8Array(done.out.base64)).then(function (text) {
+        done.text = text;
+        return done;
+      }, function (e) {
+        root.console.warn(TAG + ' encode fehlgeschlagen, STL unveraendert:', messageOf(e));
+        return unchanged();
+      });
+    }).then(function (done) {
       if (!done.changed) {
         if (done.problem) noteProblem(attachment, done.problem);
         return attachment;
       }
       var out = done.out;
-      var text;
-      try {
-        text = bytesText(new Uint8Array(out.base64));
-      } catch (e) {
-        root.console.warn(TAG + ' encode fehlgeschlagen, STL unveraendert:', messageOf(e));
-        return attachment;
-      }
+      var text = done.text;
       var rec = reductionRecord(content.length, text.length, out.result);
       attachment.content = text;
       attachment._stlminify = rec;
