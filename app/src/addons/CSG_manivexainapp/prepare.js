@@ -309,8 +309,8 @@
 
   var REFERENCE = /\{\{([^}|]+)/g;
 
-  // The vids of the attachments that the objects `vids` (one vid or a list; "_all_", none
-  // or an unknown one: every object) use, and that the objects they name use in turn.
+  // The vids of the attachments that the objects `vids` (one vid or a list; "_all_" or an
+  // unknown one: every object) use, and that the objects they name use in turn.
   // Any text in an object that is a vid counts as a use, and so does a {{vid}} in an
   // expression, so no reference of any key is missed.
   P.usedAttachments = function (doc, vids) {
@@ -348,9 +348,10 @@
 
   // The request text of a document. Outlines and grids cost far more than
   // the serialisation, so the prepared text is kept per document state: the
-  // first build of many objects prepares the document once. Each request
-  // carries only the attachments its objects use (the engine reads no other;
-  // a large STL would otherwise go with every edit of a cube).
+  // first build of many objects prepares the document once. A request for
+  // objects (`vids`: a vid, a list, or "_all_") carries only the attachments
+  // they use (the engine reads no other; a large STL would otherwise go with
+  // every edit of a cube); without `vids`, all of them.
   var cache = { key: null, text: null, doc: null, byVids: null };
   P.prepare = function (doc, vids) {
     var key = JSON.stringify(doc);
@@ -364,6 +365,7 @@
     var full = cache.doc || doc;
     var vidsKey = JSON.stringify(vids === undefined ? null : vids);
     var text = cache.byVids.get(vidsKey);
+    if (text === undefined && vids === undefined) text = cache.text;
     if (text === undefined) {
       var list = full && Array.isArray(full.attachments) ? full.attachments : [];
       var used = list.length ? P.usedAttachments(full, vids) : null;
