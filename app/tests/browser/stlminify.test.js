@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
 const { start, PAGE_DIR } = require('../helpers/browser');
-const { binaryStl, sphere } = require('../helpers/meshfix');
+const { binaryStl, sphere, withFins } = require('../helpers/meshfix');
 
 const FILES = ['addons/CSG_manivexainapp/js/manivexa.wasm', 'addons/import_STLminify/vendor/meshfix-wasm/meshfix-core.wasm'];
 const missing = FILES.filter((f) => !fs.existsSync(path.join(PAGE_DIR, f)));
@@ -148,5 +148,65 @@ test('a 500k-triangle reduction shows its progress while the page keeps drawing'
   console.log('stl-progress: ' + seen.frames + ' frames, ' + seen.row.length + ' progress texts, longest frame gap ' +
     Math.round(sorted[0]) + ' ms, 2nd ' + Math.round(sorted[1] || 0) + ' ms; ' + (seen.long || []).join(', '));
   assert.ok(seen.frames >= 2 * decimating.length, 'the page drew ' + seen.frames + ' frames');
+  await page.close();
+});
+
+// An STL with fins, one with a vertex that is not finite, and one with a hole too large to
+// fill: the first two become solids that the engine builds; the third keeps its content,
+// and its row and its object say why.
+test('STL rows with fins, a NaN vertex and a large hole: a solid or a failure in words', { skip, timeout: 180000 }, async () => {
+  const page = await env.context.newPage();
+  await page.addInitScript(recorder);
+  await page.goto(env.url + '#autorotate=0&theme=light');
+  await page.waitForFunction(() => window.VEXA3Daddons && VEXA3Daddons.CSG_manivexainapp &&
+    VEXA3Daddons.CSG_manivexainapp.status !== 'loading', null, { timeout: 60000 });
+  await page.evaluate(() => VEXA3D.menu.newFile());
+  const nan = sphere(12, 10);
+  nan.positions.push([NaN, 0, 0]);
+  nan.faces[1000] = [nan.faces[1000][0], nan.faces[1000][1], nan.positions.length - 1];
+  const tube = { positions: [[0, 0, 0]], faces: [] };
+  const N = 120;
+  for (let i = 0; i < N; i++) {
+    const a = (2 * Math.PI * i) / N;
+    tube.positions.push([5 * Math.cos(a), 5 * Math.sin(a), 0], [5 * Math.cos(a), 5 * Math.sin(a), 8]);
+  }
+  for (let i = 0; i < N; i++) {
+    const lo = 1 + 2 * i, hi = 2 + 2 * i, lo2 = 1 + 2 * ((i + 1) % N), hi2 = 2 + 2 * ((i + 1) % N);
+    tube.faces.push([lo, lo2, hi2], [lo, hi2, hi], [0, lo2, lo]);
+  }
+  const files = [
+    ['flossen.stl', withFins(sphere(12, 10), 40)],
+    ['nan.stl', nan],
+    ['rohr.stl', tube]
+  ].map(([name, m]) => [name, binaryStl(m.positions, m.faces).toString('base64')]);
+  await page.evaluate((list) => {
+    const dt = new DataTransfer();
+    for (const [name, data] of list) dt.items.add(new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], name));
+    document.querySelector('#three-container').dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+  }, files);
+  await page.waitForFunction(() => VEXA3D.tabs.tab1.file.objects.length === 3, null, { timeout: 120000 });
+  const objects = await page.evaluate(() => VEXA3D.tabs.tab1.file.objects.map((o) => ({ vid: o.vid, name: o.name })));
+  await page.waitForFunction((vids) => vids.every((vid) => window.__builds.some((b) => b.vid === vid)), objects.map((o) => o.vid), { timeout: 120000 });
+  const rows = await page.evaluate(() => Array.from(document.querySelectorAll('#attachments-list .attachment-item'), (r) => ({
+    name: r.querySelector('.attachment-name').textContent,
+    problem: (r.querySelector('.attachment-problem') || {}).textContent || '',
+    reduced: (r.querySelector('.attachment-reduction') || {}).textContent || ''
+  })));
+  const builds = await page.evaluate(() => window.__builds);
+  const built = (vid) => builds.filter((b) => b.vid === vid).map((b) => b.mesh);
+  // Fins dropped, the NaN triangle's hole filled: both solid, both built.
+  assert.deepEqual(rows.map((r) => r.name), ['flossen.stl', 'nan.stl', 'rohr.stl']);
+  assert.equal(rows[0].reduced, '1.192 → 1.152 Dreiecke');
+  assert.equal(rows[1].reduced, '1.152 → 1.152 Dreiecke');
+  assert.deepEqual([rows[0].problem, rows[1].problem], ['', '']);
+  assert.deepEqual([built(objects[0].vid), built(objects[1].vid)], [[true], [true]]);
+  assert.deepEqual([objects[0].name, objects[1].name], ['flossen.stl', 'nan.stl']);
+  // The tube cannot be closed: its row and its object say so, in the engine's words.
+  const why = 'STL unveraendert: Manifold status=2 (NotManifold), numVert=241, numTri=360';
+  assert.equal(rows[2].problem, why);
+  assert.equal(objects[2].name, 'rohr.stl (' + why + ')');
+  assert.deepEqual(built(objects[2].vid), [false]);
+  fs.mkdirSync(SHOT_DIR, { recursive: true });
+  await page.screenshot({ path: path.join(SHOT_DIR, 'stl-rows.png') });
   await page.close();
 });
