@@ -29,7 +29,7 @@ module.exports = {
   // Core modules. Those that the evaluator worker also runs touch no DOM
   // while loading.
   modules: [
-    { id: 'vexa-utils', worker: true, files: ['src/core/utils.js', 'src/core/document.js', 'src/core/partvalues.js'] },
+    { id: 'vexa-utils', worker: true, files: ['src/core/utils.js', 'src/core/base64.js', 'src/core/document.js', 'src/core/partvalues.js'] },
     { id: 'parameter', worker: true, files: ['src/core/arithmetic.js', 'src/core/parameter.js'] },
     { id: 'vexa-store', files: ['src/core/store.js'] },
     { id: 'vexa-hash', files: ['src/core/hash.js'] },
@@ -98,7 +98,9 @@ module.exports = {
   // Folders copied as they are below app/brivo/addons/<name>/.
   addonFolders: [
     { name: 'CSG_manivexainapp/js', from: 'src/addons/CSG_manivexainapp/js' },
-    { name: 'import_STLminify/vendor/meshfix-wasm', from: 'src/addons/import_STLminify/worker' }
+    { name: 'import_STLminify/vendor/meshfix-wasm', from: 'src/addons/import_STLminify/worker' },
+    // The mesh worker's own copy of the page's base64 code.
+    { name: 'import_STLminify/vendor/meshfix-wasm/base64.js', from: 'src/core/base64.js' }
   ],
 
   // Node modules run after the page is written, each given { appDir, outDir }

@@ -36,11 +36,12 @@ class NodeMeshWorker {
         return { ok: true, status: 200, arrayBuffer: async () => bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) };
       },
       // The module from its build folder, the worker's own scripts from beside worker.js.
-      importScripts: (url) => {
+      importScripts: (...urls) => urls.forEach((url) => {
         let file = new URL(url).pathname;
         if (!fs.existsSync(file)) file = path.join(path.dirname(WORKER_FILE), path.basename(file));
+        if (!fs.existsSync(file)) file = path.join(APP_DIR, 'src/core', path.basename(file));
         new vm.Script(fs.readFileSync(file, 'utf8'), { filename: file }).runInContext(this.scope);
-      },
+      }),
       postMessage: (msg) => {
         if (this.terminated) return;
         const copy = copyOf(msg);

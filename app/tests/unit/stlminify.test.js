@@ -65,7 +65,7 @@ const GOOD = {
 function page(answers, extra) {
   const out = { log: [], warn: [] };
   const w = standInWorker(answers || GOOD);
-  const ctx = load(['stl-parser', 'addon-import_STLminify'], Object.assign({
+  const ctx = load(['vexa-utils', 'stl-parser', 'addon-import_STLminify'], Object.assign({
     console: { log: (...a) => out.log.push(a.join(' ')), warn: (...a) => out.warn.push(a.join(' ')), info() {}, error() {} },
     atob, btoa, TextEncoder, TextDecoder,
     setInterval, clearInterval, DataView, Uint8Array, ArrayBuffer, Promise,

@@ -83,34 +83,10 @@
     };
   };
 
-  var B64 = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
-  var B64_INDEX = (function () {
-    var t = new Int16Array(256).fill(-1);
-    for (var i = 0; i < B64.length; i++) t[B64.charCodeAt(i)] = i;
-    return t;
-  })();
-
-  // Standard base64 to bytes; padding and whitespace are skipped, any other
-  // character makes the text unreadable.
+  // Standard base64 to bytes (the page's one decoder).
   P.decodeBase64 = function (text) {
     if (typeof text !== 'string') throw new Error('base64: kein Text');
-    var out = new Uint8Array(Math.floor(text.length * 3 / 4) + 3);
-    var n = 0;
-    var acc = 0;
-    var bits = 0;
-    for (var i = 0; i < text.length; i++) {
-      var ch = text.charCodeAt(i);
-      if (ch === 61 || ch === 10 || ch === 13 || ch === 32 || ch === 9) continue;
-      var v = ch < 256 ? B64_INDEX[ch] : -1;
-      if (v < 0) throw new Error('base64: ungueltiges Zeichen an Stelle ' + i);
-      acc = (acc << 6) | v;
-      bits += 6;
-      if (bits >= 8) {
-        bits -= 8;
-        out[n++] = (acc >> bits) & 0xff;
-      }
-    }
-    return out.slice(0, n);
+    return V.utils.base64ToBytes(text);
   };
 
   // The chosen option of a dropdown value, a plain text as it is.

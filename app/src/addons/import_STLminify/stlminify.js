@@ -288,12 +288,12 @@
     return inTurn(function () {
       var info;
       return ensureWorker().then(function () {
-        return call('load', { encoding: 'base64' }, S.encodeBase64Bytes(data).buffer, function (m) { report(m.step, m.share); });
+        return call('load', { encoding: 'base64' }, V.utils.base64Bytes(data).buffer, function (m) { report(m.step, m.share); });
       }).then(function (i) {
         info = i;
         return reduce(info, true, report);
       }).then(function (out) {
-        return { buf: S.decodeBase64Bytes(new Uint8Array(out.base64)), result: out.result };
+        return { buf: V.utils.base64ToBytes(new Uint8Array(out.base64)), result: out.result };
       });
     });
   };

@@ -1,6 +1,6 @@
 /* import_STLminify: the STL helpers of the reduction (triangle count, mesh from STL, vertex
-   welding, binary STL writer, base64 between bytes). Plain functions on bytes; no DOM, so
-   they run on the page and in the mesh worker alike. */
+   welding, binary STL writer). Plain functions on bytes; no DOM, so they run on the page
+   and in the mesh worker alike. */
 (function (root) {
   'use strict';
   var V = root.VEXA3D = root.VEXA3D || {};
@@ -136,64 +136,7 @@
     return new Uint8Array(buf);
   }
 
-  var B64 = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
-  var B64_VALUE = new Int8Array(256).fill(-1);
-  for (var b = 0; b < 64; b++) B64_VALUE[B64.charCodeAt(b)] = b;
-  var B64_CODE = new Uint8Array(64);
-  for (var c = 0; c < 64; c++) B64_CODE[c] = B64.charCodeAt(c);
-
-  function isSpace(ch) { return ch === 32 || ch === 9 || ch === 10 || ch === 13 || ch === 12; }
-
-  // Standard base64 given as its characters' bytes (text as the page stores it) to the
-  // bytes it stands for; white space is passed over, the text ends at the first "=", and
-  // any other character outside the alphabet makes it unreadable.
-  function decodeBase64Bytes(text) {
-    var out = new Uint8Array(Math.floor(text.length * 3 / 4) + 3);
-    var n = 0, acc = 0, bits = 0;
-    for (var i = 0; i < text.length; i++) {
-      var ch = text[i];
-      if (ch === 61) break;
-      var v = B64_VALUE[ch];
-      if (v < 0) {
-        if (isSpace(ch)) continue;
-        throw new Error('base64: invalid character at ' + i);
-      }
-      acc = (acc << 6 | v) & 0xffffff;
-      bits += 6;
-      if (bits >= 8) {
-        bits -= 8;
-        out[n++] = (acc >> bits) & 0xff;
-      }
-    }
-    return out.subarray(0, n);
-  }
-
-  // Bytes to standard base64 (with padding), as bytes of its characters.
-  function encodeBase64Bytes(data) {
-    var bytes = bytesOf(data);
-    var len = bytes.length;
-    var out = new Uint8Array(4 * Math.ceil(len / 3));
-    var o = 0, i = 0;
-    for (; i + 2 < len; i += 3) {
-      var t = bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2];
-      out[o++] = B64_CODE[t >> 18];
-      out[o++] = B64_CODE[t >> 12 & 63];
-      out[o++] = B64_CODE[t >> 6 & 63];
-      out[o++] = B64_CODE[t & 63];
-    }
-    if (i < len) {
-      var rest = bytes[i] << 16 | (i + 1 < len ? bytes[i + 1] << 8 : 0);
-      out[o++] = B64_CODE[rest >> 18];
-      out[o++] = B64_CODE[rest >> 12 & 63];
-      out[o++] = i + 1 < len ? B64_CODE[rest >> 6 & 63] : 61;
-      out[o++] = 61;
-    }
-    return out;
-  }
-
   var S = V.stlMinify = V.stlMinify || {};
-  S.decodeBase64Bytes = decodeBase64Bytes;
-  S.encodeBase64Bytes = encodeBase64Bytes;
   S.countSTLTriangles = countSTLTriangles;
   S.parseSTLToMesh = parseSTLToMesh;
   S.indexMesh = indexMesh;

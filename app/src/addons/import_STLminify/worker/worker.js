@@ -6,8 +6,9 @@
    encoding the result never hold up its thread. */
 'use strict';
 
-self.importScripts(new URL('meshes.js', self.location.href).href);
+self.importScripts(new URL('base64.js', self.location.href).href, new URL('meshes.js', self.location.href).href);
 var meshes = self.VEXA3D.stlMinify;
+var base64 = self.VEXA3D.utils;
 
 var core = null;
 var analyzer = null;
@@ -80,7 +81,7 @@ function removeQuietly(path) {
 function load(params, buffer, id) {
   if (!isArrayBuffer(buffer)) fail('load: no base64 bytes given');
   progress(id, 'load', 0, 1, 0);
-  var bytes = meshes.decodeBase64Bytes(new Uint8Array(buffer));
+  var bytes = base64.base64ToBytes(new Uint8Array(buffer));
   var binary = meshes._isBinary(bytes);
   var triangles = meshes.countSTLTriangles(bytes);
   held = bytes;
@@ -184,7 +185,7 @@ function exportMesh(params, id) {
   if (!bytes || !bytes.length) fail('Failed to export mesh');
   // base64 as bytes for the page to store as text; else a copy of its own (the
   // module's file memory is not ours to hand away).
-  if (params && params.encoding === 'base64') return { buffer: meshes.encodeBase64Bytes(bytes).buffer, bytes: bytes.length };
+  if (params && params.encoding === 'base64') return { buffer: base64.base64Bytes(bytes).buffer, bytes: bytes.length };
   return { buffer: bytes.slice().buffer };
 }
 
