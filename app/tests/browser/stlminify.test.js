@@ -31,12 +31,18 @@ function recorder() {
   };
 }
 
-test('a dropped 210k-triangle STL is stored reduced with its record, shown so, and builds in the engine', { skip, timeout: 180000 }, async () => {
+// A page with the engine ready; with `record`, the engine worker's build replies are kept.
+async function openPage(record) {
   const page = await env.context.newPage();
-  await page.addInitScript(recorder);
+  if (record) await page.addInitScript(recorder);
   await page.goto(env.url + '#autorotate=0&theme=light');
   await page.waitForFunction(() => window.VEXA3Daddons && VEXA3Daddons.CSG_manivexainapp &&
     VEXA3Daddons.CSG_manivexainapp.status !== 'loading', null, { timeout: 60000 });
+  return page;
+}
+
+test('a dropped 210k-triangle STL is stored reduced with its record, shown so, and builds in the engine', { skip, timeout: 180000 }, async () => {
+  const page = await openPage(true);
   assert.equal(await page.evaluate(() => VEXA3Daddons.import_STLminify.status), 'ready');
   await page.evaluate(() => VEXA3D.menu.newFile());
 
@@ -103,10 +109,7 @@ function sphereStlInPage(n, r) {
 // has shown a third of its way (the whole reduction takes half a minute and more on a
 // busy machine); the reduction's end is the other test's.
 test('a 500k-triangle reduction shows its progress while the page keeps drawing', { skip, timeout: 180000 }, async () => {
-  const page = await env.context.newPage();
-  await page.goto(env.url + '#autorotate=0&theme=light');
-  await page.waitForFunction(() => window.VEXA3Daddons && VEXA3Daddons.CSG_manivexainapp &&
-    VEXA3Daddons.CSG_manivexainapp.status !== 'loading', null, { timeout: 60000 });
+  const page = await openPage(false);
   await page.evaluate(() => VEXA3D.menu.newFile());
   await page.evaluate(`window.__sphereStl = ${sphereStlInPage.toString()};`);
   const triangles = await page.evaluate(() => {
@@ -117,7 +120,6 @@ test('a 500k-triangle reduction shows its progress while the page keeps drawing'
     const frame = (now) => {
       seen.frames++;
       seen.gaps.push(now - last);
-      if (now - last > 300) (seen.long = seen.long || []).push(Math.round(now - last) + 'ms before "' + (seen.row[seen.row.length - 1] || '-') + '"');
       last = now;
       const row = document.querySelector('#attachments-list .attachment-pending .attachment-progress');
       const status = document.getElementById('vexa-progress');
@@ -146,7 +148,7 @@ test('a 500k-triangle reduction shows its progress while the page keeps drawing'
   // Frames went on all along; the longest pause is printed, not judged.
   const sorted = seen.gaps.slice().sort((a, b) => b - a);
   console.log('stl-progress: ' + seen.frames + ' frames, ' + seen.row.length + ' progress texts, longest frame gap ' +
-    Math.round(sorted[0]) + ' ms, 2nd ' + Math.round(sorted[1] || 0) + ' ms; ' + (seen.long || []).join(', '));
+    Math.round(sorted[0]) + ' ms, 2nd ' + Math.round(sorted[1] || 0) + ' ms, median ' + Math.round(sorted[sorted.length >> 1]) + ' ms');
   assert.ok(seen.frames >= 2 * decimating.length, 'the page drew ' + seen.frames + ' frames');
   await page.close();
 });
@@ -155,11 +157,7 @@ test('a 500k-triangle reduction shows its progress while the page keeps drawing'
 // fill: the first two become solids that the engine builds; the third keeps its content,
 // and its row and its object say why.
 test('STL rows with fins, a NaN vertex and a large hole: a solid or a failure in words', { skip, timeout: 180000 }, async () => {
-  const page = await env.context.newPage();
-  await page.addInitScript(recorder);
-  await page.goto(env.url + '#autorotate=0&theme=light');
-  await page.waitForFunction(() => window.VEXA3Daddons && VEXA3Daddons.CSG_manivexainapp &&
-    VEXA3Daddons.CSG_manivexainapp.status !== 'loading', null, { timeout: 60000 });
+  const page = await openPage(true);
   await page.evaluate(() => VEXA3D.menu.newFile());
   const nan = sphere(12, 10);
   nan.positions.push([NaN, 0, 0]);
