@@ -84,11 +84,12 @@ function load(params, buffer, id) {
   var bytes = base64.base64ToBytes(new Uint8Array(buffer));
   var binary = meshes._isBinary(bytes);
   var triangles = meshes.countSTLTriangles(bytes);
-  held = bytes;
-  progress(id, 'load', 0, 1, 1);
   // A head that promises more triangles than the file holds is left to the engine's
   // reader, which refuses it; nothing is allocated for it here.
-  return { bytes: bytes.length, binary: binary, triangles: triangles, complete: !binary || 84 + 50 * triangles <= bytes.length };
+  var complete = !binary || 84 + 50 * triangles <= bytes.length;
+  held = complete ? bytes : null;
+  progress(id, 'load', 0, 1, 1);
+  return { bytes: bytes.length, binary: binary, triangles: triangles, complete: complete };
 }
 
 function analyze(params, buffer, id) {
