@@ -267,9 +267,10 @@ test('pipeline failures leave the attachment as imported and say why', async () 
   const broken = [
     ['repair leaves it open', bad({ checkSolid: FINS, repair: Object.assign({}, GOOD.repair, { check: FINS }) }),
       'Manifold status=2 (NotManifold), numVert=50002, numTri=100004'],
-    ['repair removes all', bad({ checkSolid: FINS, repair: Object.assign({}, GOOD.repair, { facesAfter: 0 }) }), 'meshfix produced empty mesh']
+    ['repair removes all', bad({ checkSolid: FINS, repair: Object.assign({}, GOOD.repair, { facesAfter: 0 }) }),
+      'Manifold status=2 (NotManifold), numVert=50002, numTri=100004', 'meshfix produced empty mesh']
   ];
-  for (const [name, answers, message] of broken) {
+  for (const [name, answers, message, warning] of broken) {
     const { V, out } = page(answers);
     const a = attachment(bigStl(210000));
     const content = a.content;
@@ -277,7 +278,7 @@ test('pipeline failures leave the attachment as imported and say why', async () 
     assert.equal(a.content, content, name);
     assert.equal(a._stlminify, undefined, name);
     assert.equal(a._stlproblem, message, name);
-    assert.deepEqual(out.warn, ['[import_STLminify] PMP pipeline fehlgeschlagen, STL unveraendert: ' + message], name);
+    assert.deepEqual(out.warn, ['[import_STLminify] PMP pipeline fehlgeschlagen, STL unveraendert: ' + (warning || message)], name);
   }
 });
 

@@ -162,6 +162,7 @@
     var c = S.config;
     var loaded;
     var solidBefore = null;
+    var checkBefore = null;
     var decimated = null;
     var repaired;
     var tell = function (msg) { report(msg.step, msg.share); };
@@ -174,6 +175,7 @@
       return call('checkSolid', {});
     }).then(function (check) {
       solidBefore = !!(check && check.solid);
+      checkBefore = check || null;
       if (!large && solidBefore) return 'solid';
       if (!large) return null;
       return call('decimate', {
@@ -215,6 +217,7 @@
     }).then(null, function (e) {
       var err = e instanceof Error ? e : new Error(messageOf(e));
       err.solidBefore = solidBefore;
+      err.checkBefore = checkBefore;
       throw err;
     });
   }
@@ -334,7 +337,6 @@
   // attachments panel and the object show it.
   function noteProblem(attachment, text) {
     attachment._stlproblem = text;
-    root.console.warn(TAG + ' PMP pipeline fehlgeschlagen, STL unveraendert:', text);
   }
 
   // options: `triLimit`, and `onProgress(step, stepShare, share)` with the step's name and
@@ -371,12 +373,11 @@
           return reduce(info, large, report).then(function (out) {
             return out ? { changed: true, out: out } : unchanged();
           }, function (e) {
-            // Said on the attachment only when the engine cannot read the import either.
-            if (e.solidBefore !== false) {
-              root.console.warn(TAG + ' PMP pipeline fehlgeschlagen, STL unveraendert:', messageOf(e));
-              return unchanged();
-            }
-            return unchanged(messageOf(e));
+            root.console.warn(TAG + ' PMP pipeline fehlgeschlagen, STL unveraendert:', messageOf(e));
+            // Said on the attachment only when the engine cannot read the import either,
+            // in the engine's words about the import.
+            if (e.solidBefore !== false) return unchanged();
+            return unchanged(e.checkBefore && e.checkBefore.status ? notSolidText(e.checkBefore) : messageOf(e));
           });
         }, function (e) {
           root.console.warn(TAG + ' preprocess fehlgeschlagen, STL unveraendert:', messageOf(e));
