@@ -29,7 +29,7 @@ module.exports = {
   // Core modules. Those that the evaluator worker also runs touch no DOM
   // while loading.
   modules: [
-    { id: 'vexa-utils', worker: true, files: ['src/core/utils.js', 'src/core/document.js', 'src/core/partvalues.js'] },
+    { id: 'vexa-utils', worker: true, files: ['src/core/utils.js', 'src/core/base64.js', 'src/core/document.js', 'src/core/partvalues.js'] },
     { id: 'parameter', worker: true, files: ['src/core/arithmetic.js', 'src/core/parameter.js'] },
     { id: 'vexa-store', files: ['src/core/store.js'] },
     { id: 'vexa-hash', files: ['src/core/hash.js'] },
@@ -84,7 +84,7 @@ module.exports = {
       'src/addons/CSG_manivexainapp/results.js', 'src/addons/CSG_manivexainapp/native.js',
       'src/addons/CSG_manivexainapp/engine-worker.js', 'src/addons/CSG_manivexainapp/wasm.js'] },
     { name: 'import_STLminify', id: 'addon-import_STLminify', files: [
-      'src/addons/import_STLminify/meshes.js', 'src/addons/import_STLminify/stlminify.js'] },
+      'src/addons/import_STLminify/worker/meshes.js', 'src/addons/import_STLminify/stlminify.js'] },
     { name: 'EXPORT_mp_limit', id: 'addon-EXPORT_mp_limit', files: ['src/addons/EXPORT_mp_limit.js'] },
     { name: 'UI_wembrasave', id: 'addon-UI_wembrasave', files: ['src/addons/UI_wembrasave.js'] },
     { name: 'UI_wintitlebar', id: 'addon-UI_wintitlebar', files: ['src/addons/UI_wintitlebar.js'] },
@@ -98,7 +98,9 @@ module.exports = {
   // Folders copied as they are below app/brivo/addons/<name>/.
   addonFolders: [
     { name: 'CSG_manivexainapp/js', from: 'src/addons/CSG_manivexainapp/js' },
-    { name: 'import_STLminify/vendor/meshfix-wasm', from: 'src/addons/import_STLminify/worker' }
+    { name: 'import_STLminify/vendor/meshfix-wasm', from: 'src/addons/import_STLminify/worker' },
+    // The mesh worker's own copy of the page's base64 code.
+    { name: 'import_STLminify/vendor/meshfix-wasm/base64.js', from: 'src/core/base64.js' }
   ],
 
   // Node modules run after the page is written, each given { appDir, outDir }

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include <emscripten/bind.h>
+#include <emscripten/val.h>
 
 #include "mesh.h"
 
@@ -20,16 +21,18 @@ class MeshAnalyzer {
     const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
     if (size < 0) return Fail("cannot open " + path);
     TriangleList mesh;
+    StlSkips skips;
     std::string error;
     try {
       std::string bytes(static_cast<size_t>(size), '\0');
       in.seekg(0);
       in.read(&bytes[0], static_cast<std::streamsize>(bytes.size()));
-      if (!ReadStl(bytes, &mesh, &error)) return Fail(error);
+      if (!ReadStl(bytes, &mesh, &skips, &error)) return Fail(error);
     } catch (const std::bad_alloc&) {
       return Fail("out of memory");
     }
     mesh_ = std::move(mesh);
+    skips_ = skips;
     loaded_ = true;
     lastError_.clear();
     return true;
@@ -47,23 +50,42 @@ class MeshAnalyzer {
   bool hasMesh() const { return loaded_; }
   std::string lastError() const { return lastError_; }
 
+  // With what the reader left out of the file it loaded.
   std::string analyze() {
-    return Run([&] { return Analyze(mesh_); });
+    return Run([&] {
+      Json r = Analyze(mesh_);
+      r["skippedNonFinite"] = skips_.nonFinite;
+      if (skips_.nonFinite) r["firstNonFinite"] = skips_.firstNonFinite;
+      r["skippedDegenerate"] = skips_.degenerate;
+      return r;
+    });
   }
 
+  // Whether the engine makes a solid of the current mesh as exported; right after a load,
+  // of the file as loaded (its skipped triangles count against it).
+  std::string checkSolid() {
+    return Run([&] { return CheckEngineSolid(mesh_, skips_); });
+  }
+
+  // `progress` (a function or undefined) is called with the share of collapses done.
   std::string decimate(double targetVertices, double aspectRatio, double normalDeviation,
-                       double hausdorffError) {
+                       double hausdorffError, emscripten::val progress) {
     return Run([&] {
       DecimateLimits limits;
+      if (progress.typeOf().as<std::string>() == "function") {
+        limits.progress = [&progress](double share) { progress(share); };
+      }
       limits.targetVertices = targetVertices > 0 ? static_cast<size_t>(targetVertices) : 0;
       limits.aspectRatio = aspectRatio;
       limits.normalDeviation = normalDeviation;
       limits.hausdorffError = hausdorffError;
+      skips_ = StlSkips();
       return Decimate(&mesh_, limits);
     });
   }
 
   std::string weld(double epsilon) {
+    skips_ = StlSkips();
     return Run([&] { return Weld(&mesh_, epsilon); });
   }
   std::string removeDegenerates(double minArea) {
@@ -104,6 +126,7 @@ class MeshAnalyzer {
   }
 
   TriangleList mesh_;
+  StlSkips skips_;  // of the file loaded, until a step rewrites the mesh
   bool loaded_ = false;
   std::string lastError_;
 };
@@ -119,6 +142,7 @@ EMSCRIPTEN_BINDINGS(meshfix_core) {
       .function("hasMesh", &MeshAnalyzer::hasMesh)
       .function("lastError", &MeshAnalyzer::lastError)
       .function("analyze", &MeshAnalyzer::analyze)
+      .function("checkSolid", &MeshAnalyzer::checkSolid)
       .function("decimate", &MeshAnalyzer::decimate)
       .function("weld", &MeshAnalyzer::weld)
       .function("removeDegenerates", &MeshAnalyzer::removeDegenerates)

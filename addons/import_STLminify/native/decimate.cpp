@@ -30,6 +30,19 @@ using Vector3 = Kernel::Vector_3;
 using Face = Surface::Face_index;
 using Vertex = Surface::Vertex_index;
 
+// Collapses done of all passes, told to the caller about every 1 %.
+struct CollapseCount {
+  const std::function<void(double)>* report = nullptr;
+  size_t total = 1;
+  size_t done = 0;
+  size_t next = 0;
+  void Step() {
+    if (++done < next || !report || !*report) return;
+    next = done + std::max<size_t>(1, total / 100);
+    (*report)(std::min(1.0, static_cast<double>(done) / static_cast<double>(total)));
+  }
+};
+
 double Quality(const Point3& a, const Point3& b, const Point3& c) {
   // 4 sqrt(3) area / (sum of squared edges): 1 for an equilateral triangle, 0 for a sliver.
   const Vector3 n = CGAL::cross_product(b - a, c - a);
@@ -118,6 +131,7 @@ struct Tracker {
   explicit Tracker(std::vector<Point3>& s) : samples(s) {}
   Surface::Property_map<Face, std::vector<uint32_t>> owned;
   size_t vertices = 0;
+  CollapseCount* count = nullptr;
   // Between the filter's yes and the collapse: the samples to hand on.
   std::vector<uint32_t> pending;
   std::vector<Face> star;
@@ -269,6 +283,7 @@ struct HandOnSamples : SMS::Edge_collapse_visitor_base<Surface> {
   template <typename Profile>
   void OnCollapsed(const Profile&, Vertex kept) {
     --t_->vertices;
+    if (t_->count) t_->count->Step();
     t_->quadric[kept] = t_->merged;
     if (t_->pinning) t_->pinned[kept] = t_->mergedPinned;
     for (Face f : t_->star) t_->owned[f].clear();
@@ -315,6 +330,11 @@ bool BuildSurface(TriangleList* mesh, Surface* surface) {
     PMP::duplicate_non_manifold_vertices(*surface);  // adds vertices only
     return true;
   }
+  // Fins would become pieces of their own that the collapse cannot join back.
+  if (DropFacesBeyondTwoPerEdge(mesh) > 0 && ToSurface(*mesh, surface)) {
+    PMP::duplicate_non_manifold_vertices(*surface);
+    return true;
+  }
   std::vector<std::array<double, 3>> points = mesh->points;
   std::vector<std::vector<std::size_t>> faces;
   faces.reserve(mesh->faces.size());
@@ -341,12 +361,13 @@ struct Samples {
 // One pass of collapses down to `target` vertices; with pinBorders, border vertices keep
 // their place (the seams between pieces).
 void Collapse(TriangleList* mesh, size_t target, const DecimateLimits& limits, bool pinBorders,
-              Samples* samples) {
+              Samples* samples, CollapseCount* count) {
   Surface surface;
   const bool sameFaces = BuildSurface(mesh, &surface);
   if (surface.number_of_faces() == 0) throw std::runtime_error("mesh has no faces to decimate");
 
   Tracker tracker(samples->points);
+  tracker.count = count;
   tracker.surface = &surface;
   tracker.vertices = surface.number_of_vertices();
   tracker.owned = surface.add_property_map<Face, std::vector<uint32_t>>("f:samples").first;
@@ -425,7 +446,7 @@ struct MortonOrder {
   }
 };
 
-void CollapseInPieces(TriangleList* mesh, const DecimateLimits& limits, Samples* samples) {
+void CollapseInPieces(TriangleList* mesh, const DecimateLimits& limits, Samples* samples, CollapseCount* count) {
   const MortonOrder morton(*mesh);
   std::vector<std::pair<uint64_t, uint32_t>> order(mesh->faces.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = {morton.Code(*mesh, mesh->faces[i]), static_cast<uint32_t>(i)};
@@ -469,7 +490,7 @@ void CollapseInPieces(TriangleList* mesh, const DecimateLimits& limits, Samples*
     // The piece's share of the target among its own vertices; its seam vertices stay.
     const size_t target = static_cast<size_t>(std::ceil(keep * (piece.points.size() - seam))) + seam;
     samples->byFace.clear();
-    Collapse(&piece, target, limits, true, samples);
+    Collapse(&piece, target, limits, true, samples, count);
     const uint32_t base = static_cast<uint32_t>(out.points.size());
     out.points.insert(out.points.end(), piece.points.begin(), piece.points.end());
     for (auto f : piece.faces) out.faces.push_back({f[0] + base, f[1] + base, f[2] + base});
@@ -518,10 +539,13 @@ Json Decimate(TriangleList* mesh, const DecimateLimits& limits) {
   if (mesh->faces.empty()) throw std::runtime_error("mesh has no faces to decimate");
 
   Samples samples;
+  CollapseCount count;
+  count.report = &limits.progress;
+  count.total = mesh->points.size() > limits.targetVertices ? mesh->points.size() - limits.targetVertices : 1;
   if (mesh->faces.size() >= 2 * kPieceFaces && mesh->points.size() > 2 * limits.targetVertices) {
-    CollapseInPieces(mesh, limits, &samples);
+    CollapseInPieces(mesh, limits, &samples, &count);
   }
-  Collapse(mesh, limits.targetVertices, limits, false, &samples);
+  Collapse(mesh, limits.targetVertices, limits, false, &samples, &count);
 
   result["verticesAfter"] = mesh->points.size();
   result["facesAfter"] = mesh->faces.size();

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,14 @@ struct TriangleList {
 };
 
 // mesh_io.cpp. ReadStl refuses a binary file shorter than its declared triangle count
-// needs before it allocates anything, and a vertex that is not finite.
-bool ReadStl(const std::string& bytes, TriangleList* mesh, std::string* error);
+// needs before it allocates anything; triangles with a corner that is not finite are
+// skipped and counted in `skips`.
+struct StlSkips {
+  size_t nonFinite = 0;
+  size_t firstNonFinite = 0;  // index in the file of the first one skipped
+  size_t degenerate = 0;      // triangles with two equal corners, left out too
+};
+bool ReadStl(const std::string& bytes, TriangleList* mesh, StlSkips* skips, std::string* error);
 std::string WriteStlBinary(const TriangleList& mesh);
 // Drops points that no face uses, keeping the order of the rest.
 void DropUnusedPoints(TriangleList* mesh);
@@ -33,6 +40,17 @@ Json SplitNonManifoldVertices(TriangleList* mesh);
 Json FillHoles(TriangleList* mesh, int maxHoleEdges);
 Json FixNormals(TriangleList* mesh);
 
+// Faces beyond two on an edge (fins, flaps) are dropped: the two kept are those best joined
+// to the rest of the mesh, of opposite direction along the edge where there are such.
+// Returns how many faces were dropped.
+size_t DropFacesBeyondTwoPerEdge(TriangleList* mesh);
+
+// check.cpp: whether the engine's STL reader makes a valid solid of the mesh as the module
+// writes it (32-bit floats, vertices welded by their cell of the 0.00001 grid, every
+// edge used once in each direction). `skips` are the triangles the module's reader left
+// out of the file that the engine would read.
+Json CheckEngineSolid(const TriangleList& mesh, const StlSkips& skips);
+
 // decimate.cpp: edge collapses down to targetVertices while every collapse keeps the
 // triangles' aspect ratio (quality 0..1) above aspectRatio, turns no normal by more than
 // normalDeviation degrees and keeps every original vertex within hausdorffError of the
@@ -43,6 +61,8 @@ struct DecimateLimits {
   double aspectRatio = 0;
   double normalDeviation = 180;
   double hausdorffError = 0;  // 0: no bound
+  // Called now and then with the share of the collapses done (0..1).
+  std::function<void(double)> progress;
 };
 Json Decimate(TriangleList* mesh, const DecimateLimits& limits);
 

@@ -68,17 +68,24 @@ struct PointKeyHash {
 
 class Indexer {
  public:
-  explicit Indexer(TriangleList* mesh, size_t triangles) : mesh_(mesh) {
+  Indexer(TriangleList* mesh, size_t triangles, StlSkips* skips) : mesh_(mesh), skips_(skips) {
     table_.reserve(triangles / 2 + 16);
     mesh_->points.reserve(triangles / 2 + 16);
     mesh_->faces.reserve(triangles);
   }
 
-  bool Add(const float (&v)[9]) {
+  // A triangle with a corner that is not finite is skipped and counted, as the page's own
+  // STL reader does: one bad record must not cost the whole file.
+  void Add(const float (&v)[9], size_t triangle) {
+    for (float c : v) {
+      if (!std::isfinite(c)) {
+        if (skips_->nonFinite++ == 0) skips_->firstNonFinite = triangle;
+        return;
+      }
+    }
     std::array<uint32_t, 3> f;
     for (int k = 0; k < 3; ++k) {
       const float x = v[3 * k], y = v[3 * k + 1], z = v[3 * k + 2];
-      if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return false;
       // -0 and +0 are the same place.
       PointKey key{x == 0 ? 0.f : x, y == 0 ? 0.f : y, z == 0 ? 0.f : z};
       auto [it, inserted] = table_.emplace(key, static_cast<uint32_t>(mesh_->points.size()));
@@ -87,15 +94,16 @@ class Indexer {
     }
     // A triangle with a repeated corner has no surface to keep.
     if (f[0] != f[1] && f[1] != f[2] && f[0] != f[2]) mesh_->faces.push_back(f);
-    return true;
+    else ++skips_->degenerate;
   }
 
  private:
   TriangleList* mesh_;
+  StlSkips* skips_;
   std::unordered_map<PointKey, uint32_t, PointKeyHash> table_;
 };
 
-bool ReadBinary(const std::string& bytes, TriangleList* mesh, std::string* error) {
+bool ReadBinary(const std::string& bytes, TriangleList* mesh, StlSkips* skips, std::string* error) {
   if (bytes.size() < kHeaderSize) {
     *error = "binary STL shorter than its 84-byte head";
     return false;
@@ -109,21 +117,18 @@ bool ReadBinary(const std::string& bytes, TriangleList* mesh, std::string* error
              " bytes";
     return false;
   }
-  Indexer indexer(mesh, count);
+  Indexer indexer(mesh, count, skips);
   const unsigned char* rec = data + kHeaderSize;
   float v[9];
   for (uint32_t t = 0; t < count; ++t, rec += kRecordSize) {
     for (int k = 0; k < 9; ++k) v[k] = ReadF32(rec + 12 + 4 * k);
-    if (!indexer.Add(v)) {
-      *error = "triangle " + std::to_string(t) + " has a vertex that is not finite";
-      return false;
-    }
+    indexer.Add(v, t);
   }
   return true;
 }
 
-bool ReadText(const std::string& bytes, TriangleList* mesh, std::string* error) {
-  Indexer indexer(mesh, bytes.size() / 250);
+bool ReadText(const std::string& bytes, TriangleList* mesh, StlSkips* skips, std::string* error) {
+  Indexer indexer(mesh, bytes.size() / 250, skips);
   float v[9];
   int n = 0;
   size_t triangle = 0;
@@ -142,10 +147,7 @@ bool ReadText(const std::string& bytes, TriangleList* mesh, std::string* error) 
       p = next;
     }
     if (++n == 3) {
-      if (!indexer.Add(v)) {
-        *error = "triangle " + std::to_string(triangle) + " has a vertex that is not finite";
-        return false;
-      }
+      indexer.Add(v, triangle);
       n = 0;
       ++triangle;
     }
@@ -155,9 +157,11 @@ bool ReadText(const std::string& bytes, TriangleList* mesh, std::string* error) 
 
 }  // namespace
 
-bool ReadStl(const std::string& bytes, TriangleList* mesh, std::string* error) {
+bool ReadStl(const std::string& bytes, TriangleList* mesh, StlSkips* skips, std::string* error) {
   *mesh = TriangleList();
-  const bool ok = LooksBinary(bytes) ? ReadBinary(bytes, mesh, error) : ReadText(bytes, mesh, error);
+  *skips = StlSkips();
+  const bool ok = LooksBinary(bytes) ? ReadBinary(bytes, mesh, skips, error)
+                                     : ReadText(bytes, mesh, skips, error);
   if (!ok) {
     *mesh = TriangleList();
     return false;

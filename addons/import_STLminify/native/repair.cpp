@@ -61,7 +61,96 @@ std::vector<uint32_t> ComponentOfFaces(const TriangleList& mesh, size_t* count) 
   return out;
 }
 
+// Signed volume (times 6) and area of each component.
+struct Extent {
+  double volume = 0;
+  double area = 0;
+};
+
+std::vector<Extent> ExtentOfComponents(const TriangleList& mesh, const std::vector<uint32_t>& label,
+                                       size_t components) {
+  std::vector<Extent> out(components);
+  for (size_t i = 0; i < mesh.faces.size(); ++i) {
+    const auto& f = mesh.faces[i];
+    const auto& a = mesh.points[f[0]];
+    const auto& b = mesh.points[f[1]];
+    const auto& c = mesh.points[f[2]];
+    out[label[i]].volume += a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+                            a[2] * (b[0] * c[1] - b[1] * c[0]);
+    out[label[i]].area += Area(mesh, f);
+  }
+  return out;
+}
+
+// A component that encloses nothing: a fin or flap closed into a flat shell, or a sheet.
+bool EnclosesNothing(const Extent& e) {
+  const double volume = std::abs(e.volume) / 6;
+  return !(volume > 1e-9 * std::pow(e.area, 1.5));
+}
+
 }  // namespace
+
+size_t DropFacesBeyondTwoPerEdge(TriangleList* mesh) {
+  size_t dropped = 0;
+  // Dropping one face can leave another edge over-used no longer, or make a kept face's
+  // score stale: a few passes settle it.
+  for (int pass = 0; pass < 4; ++pass) {
+    std::unordered_map<uint64_t, std::vector<uint32_t>> users;
+    users.reserve(mesh->faces.size() * 3 / 2 + 1);
+    for (size_t i = 0; i < mesh->faces.size(); ++i) {
+      const auto& f = mesh->faces[i];
+      for (int k = 0; k < 3; ++k) users[EdgeKey(f[k], f[(k + 1) % 3])].push_back(static_cast<uint32_t>(i));
+    }
+    std::vector<uint8_t> drop(mesh->faces.size(), 0);
+    size_t droppedNow = 0;
+    for (const auto& [key, faces] : users) {
+      if (faces.size() <= 2) continue;
+      const uint32_t lo = static_cast<uint32_t>(key >> 32), hi = static_cast<uint32_t>(key);
+      // Score: how many of a face's edges are used by exactly two faces.
+      auto score = [&](uint32_t i) {
+        const auto& f = mesh->faces[i];
+        int s = 0;
+        for (int k = 0; k < 3; ++k) s += users[EdgeKey(f[k], f[(k + 1) % 3])].size() == 2;
+        return s;
+      };
+      auto forward = [&](uint32_t i) {
+        const auto& f = mesh->faces[i];
+        for (int k = 0; k < 3; ++k) {
+          if (f[k] == lo && f[(k + 1) % 3] == hi) return true;
+        }
+        return false;
+      };
+      std::vector<std::pair<int, uint32_t>> ranked;
+      for (uint32_t i : faces) {
+        if (!drop[i]) ranked.emplace_back(-score(i), i);
+      }
+      if (ranked.size() <= 2) continue;
+      std::sort(ranked.begin(), ranked.end());
+      size_t first = 0, second = 1;
+      const bool dir = forward(ranked[0].second);
+      for (size_t j = 1; j < ranked.size(); ++j) {
+        if (forward(ranked[j].second) != dir) {
+          second = j;
+          break;
+        }
+      }
+      for (size_t j = 0; j < ranked.size(); ++j) {
+        if (j == first || j == second) continue;
+        drop[ranked[j].second] = 1;
+        ++droppedNow;
+      }
+    }
+    if (droppedNow == 0) break;
+    size_t w = 0;
+    for (size_t i = 0; i < mesh->faces.size(); ++i) {
+      if (!drop[i]) mesh->faces[w++] = mesh->faces[i];
+    }
+    mesh->faces.resize(w);
+    dropped += droppedNow;
+  }
+  if (dropped) DropUnusedPoints(mesh);
+  return dropped;
+}
 
 Json Analyze(const TriangleList& mesh) {
   // Per undirected edge: how many faces use it, and how many of them run from low to high.
@@ -125,6 +214,10 @@ Json Weld(TriangleList* mesh, double epsilon) {
       return static_cast<size_t>(k.x * 73856093ll ^ k.y * 19349663ll ^ k.z * 83492791ll);
     }
   };
+  // The file holds 32-bit floats: the repair judges the points as they will be written.
+  for (auto& p : mesh->points) {
+    for (double& c : p) c = static_cast<double>(static_cast<float>(c));
+  }
   std::unordered_map<CellKey, std::vector<uint32_t>, CellHash> grid;
   grid.reserve(mesh->points.size());
   std::vector<uint32_t> remap(mesh->points.size());
@@ -160,6 +253,26 @@ Json Weld(TriangleList* mesh, double epsilon) {
     }
     remap[i] = found;
   }
+  // The engine welds by cell of its 0.00001 grid, not by distance: points that share a
+  // cell become one here too, so that no face collapses or edge doubles in the engine.
+  size_t gridMerged = 0;
+  {
+    std::unordered_map<CellKey, uint32_t, CellHash> cells;
+    cells.reserve(kept.size());
+    std::vector<uint32_t> joined(kept.size());
+    std::vector<std::array<double, 3>> unique;
+    unique.reserve(kept.size());
+    for (size_t k = 0; k < kept.size(); ++k) {
+      const auto& p = kept[k];
+      const CellKey c{std::llround(p[0] * 100000.0), std::llround(p[1] * 100000.0), std::llround(p[2] * 100000.0)};
+      auto [it, inserted] = cells.emplace(c, static_cast<uint32_t>(unique.size()));
+      if (inserted) unique.push_back(p);
+      joined[k] = it->second;
+    }
+    gridMerged = kept.size() - unique.size();
+    for (uint32_t& v : remap) v = joined[v];
+    kept = std::move(unique);
+  }
   // Faces that lose a corner to the weld, and repeats of a face, are dropped.
   std::unordered_map<uint64_t, std::vector<uint32_t>> seen;
   std::vector<std::array<uint32_t, 3>> faces;
@@ -192,6 +305,7 @@ Json Weld(TriangleList* mesh, double epsilon) {
   mesh->faces = std::move(faces);
   DropUnusedPoints(mesh);
   r["merged"] = r["verticesBefore"].get<size_t>() - mesh->points.size();
+  r["gridMerged"] = gridMerged;
   r["collapsedFaces"] = collapsed;
   r["duplicateFaces"] = repeated;
   r["verticesAfter"] = mesh->points.size();
@@ -213,6 +327,9 @@ Json RemoveDegenerates(TriangleList* mesh, double minArea) {
 }
 
 Json SplitNonManifoldVertices(TriangleList* mesh) {
+  // Splitting an edge of three faces would leave the extra face as a flat piece that the
+  // hole filling closes into a shell of no volume, and the engine's weld joins it back.
+  const size_t droppedFaces = DropFacesBeyondTwoPerEdge(mesh);
   const size_t before = mesh->points.size();
   Surface surface;
   bool orientable = true;
@@ -239,6 +356,7 @@ Json SplitNonManifoldVertices(TriangleList* mesh) {
   r["split"] = mesh->points.size() - before;
   r["pinchedVertices"] = pinched;
   r["orientedWithoutSplitting"] = orientable;
+  r["droppedFaces"] = droppedFaces;
   return r;
 }
 
@@ -287,6 +405,29 @@ Json FillHoles(TriangleList* mesh, int maxHoleEdges) {
 
 Json FixNormals(TriangleList* mesh) {
   Json r;
+  // Components that enclose nothing go first: they have no inside to turn outward.
+  size_t emptyComponents = 0;
+  {
+    size_t count = 0;
+    const std::vector<uint32_t> label = ComponentOfFaces(*mesh, &count);
+    const std::vector<Extent> extent = ExtentOfComponents(*mesh, label, count);
+    std::vector<uint8_t> empty(count, 0);
+    for (size_t c = 0; c < count; ++c) {
+      if (EnclosesNothing(extent[c])) {
+        empty[c] = 1;
+        ++emptyComponents;
+      }
+    }
+    if (emptyComponents) {
+      size_t w = 0;
+      for (size_t i = 0; i < mesh->faces.size(); ++i) {
+        if (!empty[label[i]]) mesh->faces[w++] = mesh->faces[i];
+      }
+      mesh->faces.resize(w);
+      DropUnusedPoints(mesh);
+    }
+  }
+  r["droppedComponents"] = emptyComponents;
   Surface surface;
   const bool surfaceOk = ToSurface(*mesh, &surface);
   size_t flipped = 0, components = 0;
@@ -305,17 +446,9 @@ Json FixNormals(TriangleList* mesh) {
   } else {
     // Open pieces: each is turned so that its signed volume is positive.
     const std::vector<uint32_t> label = ComponentOfFaces(*mesh, &components);
-    std::vector<double> volume(components, 0.0);
+    const std::vector<Extent> extent = ExtentOfComponents(*mesh, label, components);
     for (size_t i = 0; i < mesh->faces.size(); ++i) {
-      const auto& f = mesh->faces[i];
-      const auto& a = mesh->points[f[0]];
-      const auto& b = mesh->points[f[1]];
-      const auto& c = mesh->points[f[2]];
-      volume[label[i]] += a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
-                          a[2] * (b[0] * c[1] - b[1] * c[0]);
-    }
-    for (size_t i = 0; i < mesh->faces.size(); ++i) {
-      if (volume[label[i]] < 0) {
+      if (extent[label[i]].volume < 0) {
         std::swap(mesh->faces[i][1], mesh->faces[i][2]);
         ++flipped;
       }

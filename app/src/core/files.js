@@ -58,10 +58,4 @@
     return root.btoa(parts.join(''));
   };
 
-  U.base64ToBytes = function (text) {
-    var bin = root.atob(String(text || ''));
-    var out = new Uint8Array(bin.length);
-    for (var i = 0; i < bin.length; i++) out[i] = bin.charCodeAt(i);
-    return out;
-  };
 })(typeof self !== 'undefined' ? self : this);

@@ -43,8 +43,7 @@
   }
 
   function guides(g, st, col) {
-    var doc = S.doc();
-    var list = doc && Array.isArray(doc.guides) ? doc.guides : [];
+    var list = S.guides();
     g.lineWidth = 1;
     list.forEach(function (gd, i) {
       if (!gd || (gd.axis !== 'x' && gd.axis !== 'y')) return;

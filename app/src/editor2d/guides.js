@@ -10,16 +10,11 @@
 
   var GD = {};
 
-  function list() {
-    var doc = S.doc();
-    return doc && Array.isArray(doc.guides) ? doc.guides : [];
-  }
-
   // The index of the nearest guide within the grab tolerance of a canvas point, or -1.
   GD.guideAt = function (px, py) {
     var st = S.state;
     var best = -1, bestDist = Infinity;
-    list().forEach(function (g, i) {
+    S.guides().forEach(function (g, i) {
       if (!g || (g.axis !== 'x' && g.axis !== 'y')) return;
       var p = G.toScreen(st.view, G.num(g.pos, 0), G.num(g.pos, 0));
       var d = g.axis === 'x' ? Math.abs(p.x - px) : Math.abs(p.y - py);
@@ -41,8 +36,8 @@
     else {
       var i = GD.guideAt(px, py);
       if (i < 0) return false;
-      var pos = G.num(list()[i].pos, 0);
-      st.guide = { axis: list()[i].axis, pos: pos, index: i, start: pos };
+      var pos = G.num(S.guides()[i].pos, 0);
+      st.guide = { axis: S.guides()[i].axis, pos: pos, index: i, start: pos };
     }
     st.canvas.style.cursor = GD.cursorFor(st.guide.axis);
     return true;

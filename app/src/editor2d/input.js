@@ -18,10 +18,6 @@
 
   function touchCount() { return Object.keys(S.state.pointers).length; }
 
-  function selectThroughList(vid) {
-    if (V.panel && typeof V.panel.selectobject === 'function') V.panel.selectobject({ tabId: S.tabId(), vid: vid });
-  }
-
   // A click on empty space: disarm the overlay, then drop the selection.
   function clickEmpty() {
     var st = S.state;
@@ -117,7 +113,7 @@
     var st = S.state;
     var vid = hitAt(p);
     if (!touch) {
-      if (vid) selectThroughList(vid);
+      if (vid) S.selectThroughList(vid);
       else clickEmpty();
       return;
     }
@@ -125,7 +121,7 @@
     var last = st.lastTap;
     if (vid) {
       st.lastTap = null;
-      selectThroughList(vid);
+      S.selectThroughList(vid);
       return;
     }
     if (last && t - last.time <= S.C.TAP_MS && Math.hypot(p.x - last.x, p.y - last.y) <= S.C.TAP_PX) {

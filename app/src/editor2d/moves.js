@@ -37,21 +37,12 @@
     return { offset: { x: expr.x ? 0 : dx, y: expr.y ? 0 : dy }, snapped: snapped };
   };
 
-  function guideList() {
-    var doc = S.doc();
-    return doc && Array.isArray(doc.guides) ? doc.guides : [];
-  }
-
   function showFields(d) {
     ['x', 'y'].forEach(function (a) {
       if (d.expr[a]) return;
       var f = S.moveField(d.vid, a);
       if (f) f.value = String(G.round3(d.base[a] + d.offset[a]));
     });
-  }
-
-  function selectThroughList(vid) {
-    if (V.panel && typeof V.panel.selectobject === 'function') V.panel.selectobject({ tabId: S.tabId(), vid: vid });
   }
 
   // A press that may start a drag; true when it did.
@@ -61,7 +52,7 @@
     var w = G.toWorld(st.view, px, py);
     var vid = G.hitTest(S.objects(), st.cache, w.x, w.y);
     if (!vid) return false;
-    if (vid !== st.selected) selectThroughList(vid);
+    if (vid !== st.selected) S.selectThroughList(vid);
     var obj = S.object(vid);
     if (!obj || obj.visible === false) return false;
     var move = obj.move && typeof obj.move === 'object' ? obj.move : {};
@@ -88,7 +79,7 @@
     d.axis = M.axisNow(d.baseAxis, st.keys);
     var entry = st.cache[d.vid];
     var r = M.offsetFor({ x: w.x - d.start.x, y: w.y - d.start.y }, d.axis, entry && entry.outline ? entry.outline.box : null,
-      guideList(), d.expr, S.C.SNAP_PX / st.view.scale);
+      S.guides(), d.expr, S.C.SNAP_PX / st.view.scale);
     d.offset = r.offset;
     st.snapped = r.snapped;
     showFields(d);

@@ -97,6 +97,15 @@
       var d = S.doc();
       return d && Array.isArray(d.objects) ? d.objects.filter(function (o) { return o && typeof o === 'object'; }) : [];
     },
+    // The guides of the document shown, in their order.
+    guides: function () {
+      var d = S.doc();
+      return d && Array.isArray(d.guides) ? d.guides : [];
+    },
+    // Selects as a click on the object's row in the list does.
+    selectThroughList: function (vid) {
+      if (V.panel && typeof V.panel.selectobject === 'function') V.panel.selectobject({ tabId: S.tabId(), vid: vid });
+    },
     object: function (vid) {
       var list = S.objects();
       for (var i = 0; i < list.length; i++) if (list[i].vid === vid) return list[i];

@@ -103,12 +103,7 @@
   };
 
   // Standard base64 to bytes; throws on anything else.
-  E._decodeBase64 = function (text) {
-    var binary = root.atob(String(text).replace(/\s+/g, ''));
-    var bytes = new Uint8Array(binary.length);
-    for (var i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-    return bytes;
-  };
+  E._decodeBase64 = function (text) { return V.utils.base64ToBytes(String(text)); };
 
   // The chosen option of a dropdown value ("|a|*b" chooses "b"); any other
   // value as it is. The built-in evaluator gets documents whose dropdowns

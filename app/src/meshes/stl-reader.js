@@ -115,15 +115,8 @@
     return polygons.length ? CSG.fromPolygons(polygons) : new CSG();
   };
 
-  function decodeBase64(text) {
-    var binary = root.atob(String(text).replace(/\s+/g, ''));
-    var bytes = new Uint8Array(binary.length);
-    for (var i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-    return bytes;
-  }
-
   V.parseStlFromBase64 = function (base64) {
-    var bytes = decodeBase64(base64);
+    var bytes = V.utils.base64ToBytes(String(base64));
     if (V.isBinaryStl(bytes)) return V.parseStlBinary(bytes);
     var text = '';
     for (var i = 0; i < bytes.length; i += 8192) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));

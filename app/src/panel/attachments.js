@@ -152,14 +152,80 @@
     U.callIfFunction('VEXA3D.async.requestView', doc, vid, RESOLUTION);
   }
 
+  // Names of the mesh worker's steps, as the row and the status line show them.
+  var STEP_NAMES = {
+    load: 'Lesen', analyze: 'Laden', decimate: 'Vereinfachen', weld: 'Verschweißen',
+    removeDegenerates: 'Aufräumen', splitVertices: 'Kanten trennen', fillHoles: 'Löcher füllen',
+    fixNormals: 'Ausrichten', export: 'Schreiben'
+  };
+
+  // "Vereinfachen 37 % (gesamt 52 %)"
+  A.progressText = function (step, stepShare, share) {
+    var pct = function (v) { return Math.floor(100 * Math.max(0, Math.min(1, Number(v) || 0))) + ' %'; };
+    var name = hasOwn.call(STEP_NAMES, step) ? STEP_NAMES[step] : String(step);
+    return name + ' ' + pct(stepShare) + (typeof share === 'number' ? ' (gesamt ' + pct(share) + ')' : '');
+  };
+
+  // Files still being prepared, shown below the stored ones with their progress.
+  var pending = [];
+
+  function showStatus(label, share) {
+    var show = V.async && V.async.showProgress;
+    if (typeof show === 'function') show(label, Math.min(99, Math.floor(100 * share)), 100);
+  }
+
+  function endStatus(label) {
+    var show = V.async && V.async.showProgress;
+    if (typeof show === 'function') show(label, 1, 1);
+  }
+
+  // A pending row for the piece while the mesh worker prepares it; the row and the status
+  // line follow the worker's steps.
+  function preparing(ctx, piece) {
+    var entry = { filename: piece && piece.filename ? String(piece.filename) : 'Unnamed', text: '', node: null };
+    var label = entry.filename;
+    pending.push(entry);
+    A.render(ctx);
+    return {
+      progress: function (step, stepShare, share) {
+        entry.text = A.progressText(step, stepShare, share);
+        if (entry.node) entry.node.textContent = entry.text;
+        showStatus(label + ': ' + entry.text, typeof share === 'number' ? share : 0);
+      },
+      done: function () {
+        var i = pending.indexOf(entry);
+        if (i >= 0) pending.splice(i, 1);
+        endStatus(label + ': ' + entry.text);
+      }
+    };
+  }
+
+  function prepareMesh(ctx, piece) {
+    if (typeof V.prepareStlAttachment !== 'function') return Promise.resolve(piece);
+    if (!piece || piece.filetype !== 'model/stl') return Promise.resolve(V.prepareStlAttachment(piece));
+    var row = preparing(ctx, piece);
+    var run;
+    try {
+      run = Promise.resolve(V.prepareStlAttachment(piece, { onProgress: row.progress }));
+    } catch (e) {
+      run = Promise.reject(e);
+    }
+    return run.then(function (p) {
+      row.done();
+      return p;
+    }, function (e) {
+      row.done();
+      throw e;
+    });
+  }
+
   // Splits a record into pieces, prepares each and stores it with its row.
   A.storePieces = function (ctx, doc, record, onPiece) {
     var split = typeof V.splitStlAttachment === 'function' ? V.splitStlAttachment(record) : [record];
     return Promise.resolve(split).then(function (pieces) {
       if (!Array.isArray(pieces) || pieces.length === 0) return [];
       return sequence(pieces, function (piece) {
-        var prepared = typeof V.prepareStlAttachment === 'function' ? V.prepareStlAttachment(piece) : piece;
-        return Promise.resolve(prepared).then(function (p) { return withGray(p || piece); }).then(function (p) {
+        return prepareMesh(ctx, piece).then(function (p) { return withGray(p || piece); }).then(function (p) {
           A.append(doc, p);
           A.render(ctx);
           if (onPiece) onPiece(p);
@@ -189,6 +255,28 @@
     return n(r.before) + ' → ' + n(r.after) + ' Dreiecke';
   };
 
+  // What the engine will not make of an STL import, for its row and its object.
+  A.problemText = function (att) {
+    var p = att && att.filetype === 'model/stl' ? att._stlproblem : null;
+    return typeof p === 'string' && p ? 'STL unveraendert: ' + p : '';
+  };
+
+  function pendingRow(d, entry) {
+    var item = d.createElement('div');
+    item.className = 'attachment-item attachment-pending';
+    var name = d.createElement('span');
+    name.className = 'attachment-name';
+    name.textContent = entry.filename;
+    var note = d.createElement('span');
+    note.className = 'attachment-progress';
+    note.setAttribute('role', 'status');
+    note.textContent = entry.text || '…';
+    entry.node = note;
+    item.appendChild(name);
+    item.appendChild(note);
+    return item;
+  }
+
   function row(d, att, index) {
     var item = d.createElement('div');
     item.className = 'attachment-item';
@@ -215,6 +303,14 @@
     A.protectDelete(del);
     item.appendChild(dl);
     item.appendChild(name);
+    var problem = A.problemText(att);
+    if (problem) {
+      var bad = d.createElement('span');
+      bad.className = 'attachment-problem';
+      bad.title = 'PMP pipeline fehlgeschlagen, STL unveraendert: ' + att._stlproblem;
+      bad.textContent = problem;
+      item.appendChild(bad);
+    }
     var reduced = A.reductionText(att);
     if (reduced) {
       var note = d.createElement('span');
@@ -235,7 +331,7 @@
     var atts = doc && Array.isArray(doc.attachments) ? doc.attachments : [];
     var d = list.ownerDocument;
     list.textContent = '';
-    if (atts.length === 0) {
+    if (atts.length === 0 && pending.length === 0) {
       var empty = d.createElement('div');
       empty.className = 'attachment-empty';
       empty.textContent = '.';
@@ -243,6 +339,7 @@
       return;
     }
     atts.forEach(function (a, i) { list.appendChild(row(d, a, i)); });
+    pending.forEach(function (entry) { list.appendChild(pendingRow(d, entry)); });
   };
 
   A.init = function (ctx) {
@@ -469,7 +566,11 @@
       return U.readFileAs(file, 'dataurl').then(function (url) {
         var rec = A.newRecord(doc, file.name, 'model/stl', U.dataUrlBase64(url));
         return A.storePieces(ctx, doc, rec, function (piece) {
-          var obj = A.objectFromDefault('polygons', piece.name || piece.filename || file.name, { attachmentVids: [piece.vid] });
+          var name = piece.name || piece.filename || file.name;
+          var problem = A.problemText(piece);
+          // An object the engine will build empty says why in its name.
+          if (problem) name += ' (' + problem + ')';
+          var obj = A.objectFromDefault('polygons', name, { attachmentVids: [piece.vid] });
           if (obj) addObject(ctx, doc, obj, false);
         });
       });

@@ -95,7 +95,9 @@ test('dropped files become attachments and the objects that use them, in the ord
     [['teil.sla', 'model/stl'], ['haus.lumo', 'vexa'], ['stern.svg', 'image/svg+xml'], ['schrift.otf', 'font/otf']]);
   assert.equal(d.attachments[1].content.name, 'Haus');
   const [poly, inc, svgObj] = d.objects;
-  assert.deepEqual([poly.type, poly.name, poly.attachmentVids], ['polygons', 'teil.sla', [d.attachments[0].vid]]);
+  // A single triangle encloses nothing: the engine builds no solid of it, and its object says so.
+  assert.deepEqual([poly.type, poly.name, poly.attachmentVids],
+    ['polygons', 'teil.sla (STL unveraendert: Manifold status=2 (NotManifold), numVert=3, numTri=1)', [d.attachments[0].vid]]);
   assert.deepEqual([inc.type, inc.name, inc.attachmentVid], ['includepart', 'haus.lumo', d.attachments[1].vid]);
   assert.deepEqual([svgObj.type, svgObj.name, svgObj.svgVid], ['svg', 'stern.svg', d.attachments[2].vid]);
   for (const o of d.objects) {

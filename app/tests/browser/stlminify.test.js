@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
 const { start, PAGE_DIR } = require('../helpers/browser');
-const { binaryStl, sphere } = require('../helpers/meshfix');
+const { binaryStl, sphere, withFins } = require('../helpers/meshfix');
 
 const FILES = ['addons/CSG_manivexainapp/js/manivexa.wasm', 'addons/import_STLminify/vendor/meshfix-wasm/meshfix-core.wasm'];
 const missing = FILES.filter((f) => !fs.existsSync(path.join(PAGE_DIR, f)));
@@ -31,12 +31,18 @@ function recorder() {
   };
 }
 
-test('a dropped 210k-triangle STL is stored reduced with its record, shown so, and builds in the engine', { skip, timeout: 180000 }, async () => {
+// A page with the engine ready; with `record`, the engine worker's build replies are kept.
+async function openPage(record) {
   const page = await env.context.newPage();
-  await page.addInitScript(recorder);
+  if (record) await page.addInitScript(recorder);
   await page.goto(env.url + '#autorotate=0&theme=light');
   await page.waitForFunction(() => window.VEXA3Daddons && VEXA3Daddons.CSG_manivexainapp &&
     VEXA3Daddons.CSG_manivexainapp.status !== 'loading', null, { timeout: 60000 });
+  return page;
+}
+
+test('a dropped 210k-triangle STL is stored reduced with its record, shown so, and builds in the engine', { skip, timeout: 180000 }, async () => {
+  const page = await openPage(true);
   assert.equal(await page.evaluate(() => VEXA3Daddons.import_STLminify.status), 'ready');
   await page.evaluate(() => VEXA3D.menu.newFile());
 
@@ -71,5 +77,134 @@ test('a dropped 210k-triangle STL is stored reduced with its record, shown so, a
   fs.mkdirSync(SHOT_DIR, { recursive: true });
   await page.screenshot({ path: path.join(SHOT_DIR, 'stlminify.png') });
   assert.deepEqual(env.errors, []);
+  await page.close();
+});
+
+// A sphere of 8 n^2 triangles as binary STL, made in the page (a 25 MB file need not
+// cross from the test). Outward, as the helper's sphere.
+function sphereStlInPage(n, r) {
+  const vertex = (x, y, z) => { const l = Math.hypot(x, y, z); return [r * x / l, r * y / l, r * z / l]; };
+  const tris = 8 * n * n;
+  const buf = new ArrayBuffer(84 + 50 * tris);
+  const view = new DataView(buf);
+  view.setUint32(80, tris, true);
+  let t = 0;
+  const put = (a, b, c) => {
+    const at = 84 + 50 * t++;
+    [a, b, c].forEach((p, k) => p.forEach((v, i) => view.setFloat32(at + 12 + 12 * k + 4 * i, v, true)));
+  };
+  for (const sx of [1, -1]) for (const sy of [1, -1]) for (const sz of [1, -1]) {
+    const g = (i, j) => vertex(sx * i / n, sy * j / n, sz * (n - i - j) / n);
+    const add = sx * sy * sz < 0 ? (a, b, c) => put(a, c, b) : put;
+    for (let i = 0; i < n; i++) for (let j = 0; j < n - i; j++) {
+      add(g(i, j), g(i + 1, j), g(i, j + 1));
+      if (j + 1 < n - i) add(g(i + 1, j), g(i + 1, j + 1), g(i, j + 1));
+    }
+  }
+  return new Uint8Array(buf);
+}
+
+// The page draws frames and shows the reduction's steps in the attachment row and the
+// status line while a 500,000-triangle STL is reduced. The test stops once the decimation
+// has shown a third of its way (the whole reduction takes half a minute and more on a
+// busy machine); the reduction's end is the other test's.
+test('a 500k-triangle reduction shows its progress while the page keeps drawing', { skip, timeout: 180000 }, async () => {
+  const page = await openPage(false);
+  await page.evaluate(() => VEXA3D.menu.newFile());
+  await page.evaluate(`window.__sphereStl = ${sphereStlInPage.toString()};`);
+  const triangles = await page.evaluate(() => {
+    const bytes = window.__sphereStl(250, 20);
+    window.__seen = { row: [], status: [], frames: 0, gaps: [] };
+    let last = performance.now();
+    const seen = window.__seen;
+    const frame = (now) => {
+      seen.frames++;
+      seen.gaps.push(now - last);
+      last = now;
+      const row = document.querySelector('#attachments-list .attachment-pending .attachment-progress');
+      const status = document.getElementById('vexa-progress');
+      if (row && row.textContent !== seen.row[seen.row.length - 1]) seen.row.push(row.textContent);
+      if (status && status.textContent !== seen.status[seen.status.length - 1]) seen.status.push(status.textContent);
+      if (!seen.stop) requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+    const dt = new DataTransfer();
+    dt.items.add(new File([bytes], 'kugel500k.stl'));
+    document.querySelector('#three-container').dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+    return new DataView(bytes.buffer).getUint32(80, true);
+  });
+  assert.equal(triangles, 500000);
+  // Until the decimation has shown a third: "Vereinfachen 34 % (gesamt …)".
+  await page.waitForFunction(() => window.__seen.row.some((t) => /^Vereinfachen ([3-9]\d|100) %/.test(t)), null, { timeout: 150000 });
+  const seen = await page.evaluate(() => {
+    window.__seen.stop = true;
+    return window.__seen;
+  });
+  const steps = new Set(seen.row.map((t) => t.split(' ')[0]));
+  for (const s of ['Lesen', 'Laden', 'Vereinfachen']) assert.ok(steps.has(s), 'row shows ' + s + ': ' + seen.row.join(' | '));
+  const decimating = seen.row.filter((t) => t.startsWith('Vereinfachen'));
+  assert.ok(decimating.length >= 10, 'the decimation tells its share as it goes: ' + decimating.join(' | '));
+  assert.ok(seen.status.some((t) => t.startsWith('kugel500k.stl: Vereinfachen')), 'status line: ' + seen.status.slice(-3).join(' | '));
+  // Frames went on all along; the longest pause is printed, not judged.
+  const sorted = seen.gaps.slice().sort((a, b) => b - a);
+  console.log('stl-progress: ' + seen.frames + ' frames, ' + seen.row.length + ' progress texts, longest frame gap ' +
+    Math.round(sorted[0]) + ' ms, 2nd ' + Math.round(sorted[1] || 0) + ' ms, median ' + Math.round(sorted[sorted.length >> 1]) + ' ms');
+  assert.ok(seen.frames >= 2 * decimating.length, 'the page drew ' + seen.frames + ' frames');
+  await page.close();
+});
+
+// An STL with fins, one with a vertex that is not finite, and one with a hole too large to
+// fill: the first two become solids that the engine builds; the third keeps its content,
+// and its row and its object say why.
+test('STL rows with fins, a NaN vertex and a large hole: a solid or a failure in words', { skip, timeout: 180000 }, async () => {
+  const page = await openPage(true);
+  await page.evaluate(() => VEXA3D.menu.newFile());
+  const nan = sphere(12, 10);
+  nan.positions.push([NaN, 0, 0]);
+  nan.faces[1000] = [nan.faces[1000][0], nan.faces[1000][1], nan.positions.length - 1];
+  const tube = { positions: [[0, 0, 0]], faces: [] };
+  const N = 120;
+  for (let i = 0; i < N; i++) {
+    const a = (2 * Math.PI * i) / N;
+    tube.positions.push([5 * Math.cos(a), 5 * Math.sin(a), 0], [5 * Math.cos(a), 5 * Math.sin(a), 8]);
+  }
+  for (let i = 0; i < N; i++) {
+    const lo = 1 + 2 * i, hi = 2 + 2 * i, lo2 = 1 + 2 * ((i + 1) % N), hi2 = 2 + 2 * ((i + 1) % N);
+    tube.faces.push([lo, lo2, hi2], [lo, hi2, hi], [0, lo2, lo]);
+  }
+  const files = [
+    ['flossen.stl', withFins(sphere(12, 10), 40)],
+    ['nan.stl', nan],
+    ['rohr.stl', tube]
+  ].map(([name, m]) => [name, binaryStl(m.positions, m.faces).toString('base64')]);
+  await page.evaluate((list) => {
+    const dt = new DataTransfer();
+    for (const [name, data] of list) dt.items.add(new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], name));
+    document.querySelector('#three-container').dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+  }, files);
+  await page.waitForFunction(() => VEXA3D.tabs.tab1.file.objects.length === 3, null, { timeout: 120000 });
+  const objects = await page.evaluate(() => VEXA3D.tabs.tab1.file.objects.map((o) => ({ vid: o.vid, name: o.name })));
+  await page.waitForFunction((vids) => vids.every((vid) => window.__builds.some((b) => b.vid === vid)), objects.map((o) => o.vid), { timeout: 120000 });
+  const rows = await page.evaluate(() => Array.from(document.querySelectorAll('#attachments-list .attachment-item'), (r) => ({
+    name: r.querySelector('.attachment-name').textContent,
+    problem: (r.querySelector('.attachment-problem') || {}).textContent || '',
+    reduced: (r.querySelector('.attachment-reduction') || {}).textContent || ''
+  })));
+  const builds = await page.evaluate(() => window.__builds);
+  const built = (vid) => builds.filter((b) => b.vid === vid).map((b) => b.mesh);
+  // Fins dropped, the NaN triangle's hole filled: both solid, both built.
+  assert.deepEqual(rows.map((r) => r.name), ['flossen.stl', 'nan.stl', 'rohr.stl']);
+  assert.equal(rows[0].reduced, '1.192 → 1.152 Dreiecke');
+  assert.equal(rows[1].reduced, '1.152 → 1.152 Dreiecke');
+  assert.deepEqual([rows[0].problem, rows[1].problem], ['', '']);
+  assert.deepEqual([built(objects[0].vid), built(objects[1].vid)], [[true], [true]]);
+  assert.deepEqual([objects[0].name, objects[1].name], ['flossen.stl', 'nan.stl']);
+  // The tube cannot be closed: its row and its object say so, in the engine's words.
+  const why = 'STL unveraendert: Manifold status=2 (NotManifold), numVert=241, numTri=360';
+  assert.equal(rows[2].problem, why);
+  assert.equal(objects[2].name, 'rohr.stl (' + why + ')');
+  assert.deepEqual(built(objects[2].vid), [false]);
+  fs.mkdirSync(SHOT_DIR, { recursive: true });
+  await page.screenshot({ path: path.join(SHOT_DIR, 'stl-rows.png') });
   await page.close();
 });

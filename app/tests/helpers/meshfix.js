@@ -35,10 +35,13 @@ class NodeMeshWorker {
         const bytes = fs.readFileSync(file);
         return { ok: true, status: 200, arrayBuffer: async () => bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) };
       },
-      importScripts: (url) => {
-        const file = new URL(url).pathname;
+      // The module from its build folder, the worker's own scripts from beside worker.js.
+      importScripts: (...urls) => urls.forEach((url) => {
+        let file = new URL(url).pathname;
+        if (!fs.existsSync(file)) file = path.join(path.dirname(WORKER_FILE), path.basename(file));
+        if (!fs.existsSync(file)) file = path.join(APP_DIR, 'src/core', path.basename(file));
         new vm.Script(fs.readFileSync(file, 'utf8'), { filename: file }).runInContext(this.scope);
-      },
+      }),
       postMessage: (msg) => {
         if (this.terminated) return;
         const copy = copyOf(msg);
@@ -159,4 +162,37 @@ function signedVolume({ positions, faces }) {
   return v / 6;
 }
 
-module.exports = { NodeMeshWorker, client, binaryStl, sphere, readStl, edgeDefects, signedVolume, skip, MODULE_DIR };
+// The engine's reading of a mesh: vertices welded by cell of the 0.00001 grid (halves away
+// from zero), then the edge defects of the closed check; a face that collapses counts too.
+function engineDefects({ positions, faces }) {
+  const cell = (v) => Math.sign(v) * Math.round(Math.abs(Math.fround(v)) * 100000);
+  const ids = new Map();
+  const id = positions.map((p) => {
+    const key = p.map(cell).join(',');
+    if (!ids.has(key)) ids.set(key, ids.size);
+    return ids.get(key);
+  });
+  const welded = faces.map((f) => f.map((v) => id[v]));
+  const collapsed = welded.filter(([a, b, c]) => a === b || b === c || a === c).length;
+  return collapsed + edgeDefects(welded.filter(([a, b, c]) => a !== b && b !== c && a !== c));
+}
+
+// The mesh with a small fin triangle standing on each of `count` edges, spread over it:
+// those edges are used by three triangles.
+function withFins({ positions, faces }, count) {
+  const out = { positions: positions.slice(), faces: faces.slice() };
+  const step = Math.max(1, Math.floor(faces.length / count));
+  for (let k = 0; k < count; k++) {
+    const [a, b, c] = faces[k * step];
+    const [p, q, r] = [positions[a], positions[b], positions[c]];
+    // Beside the edge a-b, lifted off the surface.
+    const m = [0, 1, 2].map((i) => (p[i] + q[i]) / 2);
+    const tip = [0, 1, 2].map((i) => m[i] * 1.05 + (m[i] - r[i]) * 0.2);
+    out.positions.push(tip);
+    out.faces.push([a, b, out.positions.length - 1]);
+  }
+  return out;
+}
+
+module.exports = {
+  engineDefects, withFins, NodeMeshWorker, client, binaryStl, sphere, readStl, edgeDefects, signedVolume, skip, MODULE_DIR };

@@ -126,7 +126,7 @@ test('a rebuild wipes the old page but keeps the engine files', () => {
   assert.deepEqual(list(path.join(out, 'addons')), ['CSG_manivexainapp', 'LANG_switch', 'import_STLminify']);
   assert.deepEqual(list(path.join(out, 'addons/CSG_manivexainapp')), ['js']);
   assert.equal(fs.readFileSync(path.join(kept, 'manivexa.wasm'), 'utf8'), 'wasm');
-  assert.deepEqual(list(mesh), ['meshfix-core.wasm', 'worker.js']);
+  assert.deepEqual(list(mesh), ['base64.js', 'meshes.js', 'meshfix-core.wasm', 'worker.js']);
   assert.equal(fs.readFileSync(path.join(mesh, 'meshfix-core.wasm'), 'utf8'), 'mesh');
   assert.equal(fs.readFileSync(path.join(out, 'index.html'), 'utf8'), html);
 });
@@ -152,11 +152,11 @@ test('the engine files come into the page when their build exists, and only then
   assert.equal(fs.readFileSync(path.join(js(out), 'manivexa.wasm'), 'utf8'), 'two!');
   // The mesh module goes beside its worker, on the same terms.
   const mesh = path.join(out, 'addons/import_STLminify/vendor/meshfix-wasm');
-  assert.deepEqual(fs.readdirSync(mesh).sort(), ['worker.js']);
+  assert.deepEqual(fs.readdirSync(mesh).sort(), ['base64.js', 'meshes.js', 'worker.js']);
   fs.writeFileSync(path.join(wasm, 'meshfix-core.js'), 'var MeshfixCore;');
   fs.writeFileSync(path.join(wasm, 'meshfix-core.wasm'), 'mesh');
   withWasmDir(wasm, () => build(out));
-  assert.deepEqual(fs.readdirSync(mesh).sort(), ['meshfix-core.js', 'meshfix-core.wasm', 'worker.js']);
+  assert.deepEqual(fs.readdirSync(mesh).sort(), ['base64.js', 'meshes.js', 'meshfix-core.js', 'meshfix-core.wasm', 'worker.js']);
 });
 
 test('an unchanged rebuild leaves the page file untouched', () => {

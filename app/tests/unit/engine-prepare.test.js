@@ -190,3 +190,42 @@ test('rings from outline sides: chained within 1e-9, closing point dropped, shor
   const rings = plain(env.M.prepare.sidesToRings(sides));
   assert.deepEqual(rings, [[[0, 0], [1, 0], [1, 1], [0, 1]]]);
 });
+
+test('each request carries only the attachments that its objects, and the objects they name, use', () => {
+  const env = setup({});
+  const P = env.M.prepare;
+  const stl = (vid) => ({ vid, filetype: 'model/stl', filename: vid + '.stl', content: 'AAAA' });
+  const d = {
+    objects: [
+      { vid: 'c', type: 'cube' },
+      { vid: 'p1', type: 'polygons', attachmentVids: ['stl1'] },
+      { vid: 'u', type: 'union', baseObjects: [{ vid: 'p1' }, 'c'] },
+      { vid: 'k', type: 'cube', size: { x: '={{u|2}}*2' } },
+      { vid: 'ip', type: 'includepart', attachmentVid: 'inner' },
+      { vid: 'hm', type: 'bumpmesh', imageVid: 'img' }
+    ],
+    attachments: [
+      stl('stl1'), stl('stl2'),
+      { vid: 'inner', filetype: 'vexa', filename: 'teil.lumo', content: { objects: [{ vid: 'q', type: 'polygons', attachmentVids: ['x'] }], attachments: [stl('x')] } },
+      { vid: 'img', filetype: 'image/png', filename: 'bild.png', content: '' }
+    ]
+  };
+  const sent = (vids) => JSON.parse(P.prepare(d, vids).text).attachments.map((a) => a.vid);
+  const cases = [
+    ['a cube alone', 'c', []],
+    ['the STL object', 'p1', ['stl1']],
+    ['a union that holds it', 'u', ['stl1']],
+    ['an expression naming the union', 'k', ['stl1']],
+    ['an included design, whole', 'ip', ['inner']],
+    ['a height map', 'hm', ['img']],
+    ['a list of objects', ['c', 'p1'], ['stl1']],
+    ['the whole design', '_all_', ['stl1', 'inner', 'img']],
+    ['an unknown object', 'nix', ['stl1', 'inner', 'img']],
+    ['no objects given: all, as before', undefined, ['stl1', 'stl2', 'inner', 'img']]
+  ];
+  for (const [name, vids, expected] of cases) assert.deepEqual(sent(vids), expected, name);
+  // The objects go as they are; the whole prepared document stays at hand.
+  assert.deepEqual(JSON.parse(P.prepare(d, 'c').text).objects, d.objects);
+  assert.equal(P.prepare(d, 'c').doc.attachments.length, 4);
+  assert.equal(P.prepare(d, '_all_').text, JSON.stringify(Object.assign({}, d, { attachments: d.attachments.filter((a) => a.vid !== 'stl2') })));
+});

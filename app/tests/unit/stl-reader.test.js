@@ -6,7 +6,7 @@ const { load } = require('../helpers/vm-loader');
 
 function reader() {
   const log = { warn: [], error: [] };
-  const ctx = load(['csg-1', 'stl-parser'], {
+  const ctx = load(['csg-1', 'vexa-utils', 'stl-parser'], {
     console: { warn: (...a) => log.warn.push(a.join(' ')), error: (...a) => log.error.push(a.join(' ')), info() {}, log() {} },
     atob: (t) => Buffer.from(t, 'base64').toString('latin1'),
     DataView, Uint8Array, ArrayBuffer, Promise

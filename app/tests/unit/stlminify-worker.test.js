@@ -4,6 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { NodeMeshWorker, client, binaryStl, sphere, readStl, edgeDefects, signedVolume, skip } = require('../helpers/meshfix');
+const { engineDefects, withFins } = require('../helpers/meshfix');
 
 const arrayBuffer = (buf) => buf.buffer.slice(buf.byteOffset, buf.byteOffset + buf.byteLength);
 
@@ -30,8 +31,16 @@ test('a 400k-triangle sphere is reduced to at most 100k, closed, outward and wit
   const r = (await call('repair', { weldEpsilon: 1e-6, minArea: 1e-10, maxHoleEdges: 100 })).result;
   assert.equal(r.removeDegenerates, null, 'a watertight mesh keeps its triangles');
   assert.equal(r.facesBefore, d.facesAfter);
-  assert.deepEqual(worker.progress.map((p) => [p.step, p.stepIndex, p.totalSteps]),
+  const steps = (names) => worker.progress.filter((p) => names.includes(p.step));
+  const REPAIR = ['weld', 'removeDegenerates', 'splitVertices', 'fillHoles', 'fixNormals'];
+  assert.deepEqual(steps(REPAIR).map((p) => [p.step, p.stepIndex, p.totalSteps]),
     [['weld', 0, 5], ['removeDegenerates', 1, 5], ['splitVertices', 2, 5], ['fillHoles', 3, 5], ['fixNormals', 4, 5]]);
+  // The decimation tells its share as it goes, growing to the end.
+  const shares = steps(['decimate']).map((p) => p.share);
+  assert.ok(shares.length > 20, 'decimation progress: ' + shares.length);
+  for (let i = 1; i < shares.length; i++) assert.ok(shares[i] >= shares[i - 1]);
+  assert.ok(shares[shares.length - 1] > 0.9, String(shares[shares.length - 1]));
+  assert.equal(r.check.solid, true, JSON.stringify(r.check));
   const out = await call('exportMesh', { format: 'stl' });
   const mesh = readStl(out.result.buffer);
   assert.equal(mesh.faces.length, r.facesAfter);
@@ -135,4 +144,69 @@ test('error texts of the worker', { skip }, async () => {
     assert.equal(await errorOf('decimate', p), exactlyOne, JSON.stringify(p));
   }
   assert.equal((await call('decimate', { targetRatio: 1 })).result.facesAfter, 4);
+});
+
+// Meshes the engine would not make a solid of, as they come from the files children find:
+// each row is repaired into one that the engine's own weld reads as closed, or the check
+// says in the engine's words why not.
+test('fins, non-finite vertices and a hole too large: repaired to a solid or refused in words', { skip }, async () => {
+  const ball = sphere(12, 10);  // 1152 triangles
+  const nan = sphere(12, 10);
+  const badFace = 1000;
+  const badPos = nan.positions.length;
+  nan.positions.push([NaN, 0, 0]);
+  nan.faces[badFace] = [nan.faces[badFace][0], nan.faces[badFace][1], badPos];
+  const tube = { positions: [], faces: [] };
+  const N = 120;  // one open end of 120 edges, more than the 100 that are filled
+  for (let i = 0; i < N; i++) {
+    const a = (2 * Math.PI * i) / N;
+    tube.positions.push([5 * Math.cos(a), 5 * Math.sin(a), 0], [5 * Math.cos(a), 5 * Math.sin(a), 8]);
+  }
+  tube.positions.push([0, 0, 0]);
+  for (let i = 0; i < N; i++) {
+    const lo = 2 * i, hi = 2 * i + 1, lo2 = 2 * ((i + 1) % N), hi2 = 2 * ((i + 1) % N) + 1;
+    tube.faces.push([lo, lo2, hi2], [lo, hi2, hi], [2 * N, lo2, lo]);
+  }
+  const rows = [
+    { name: 'sphere with fins on 40 edges', mesh: withFins(ball, 40), before: 'NotManifold', faces: ball.faces.length },
+    { name: 'sphere with a non-finite vertex in triangle 1000', mesh: nan, before: 'NonFiniteVertex', skipped: 1 },
+    { name: 'tube open at one end (120 edges)', mesh: tube, before: 'NotManifold', fails: true }
+  ];
+  for (const row of rows) {
+    const { call } = await started();
+    const stl = binaryStl(row.mesh.positions, row.mesh.faces);
+    const load = (await call('load', { encoding: 'base64' }, arrayBuffer(Buffer.from(stl.toString('base64'), 'latin1')))).result;
+    assert.deepEqual([load.bytes, load.triangles, load.complete], [stl.length, row.mesh.faces.length, true], row.name);
+    const stats = (await call('analyze', { format: 'stl', held: true })).result;
+    assert.equal(stats.skippedNonFinite, row.skipped || 0, row.name);
+    if (row.skipped) assert.equal(stats.firstNonFinite, badFace, row.name);
+    const before = (await call('checkSolid', {})).result;
+    assert.deepEqual([before.solid, before.statusName], [false, row.before], row.name + ': ' + JSON.stringify(before));
+    const r = (await call('repair', { weldEpsilon: 1e-6, minArea: 1e-10, maxHoleEdges: 100 })).result;
+    if (row.fails) {
+      assert.deepEqual([r.check.solid, r.check.status, r.check.statusName], [false, 2, 'NotManifold'], row.name);
+      assert.ok(r.check.unpairedEdges >= N, JSON.stringify(r.check));
+      continue;
+    }
+    assert.equal(r.check.solid, true, row.name + ': ' + JSON.stringify(r));
+    const out = (await call('exportMesh', { format: 'stl', encoding: 'base64' })).result;
+    const mesh = readStl(Buffer.from(Buffer.from(out.buffer).toString('latin1'), 'base64'));
+    assert.equal(engineDefects(mesh), 0, row.name + ': closed under the engine weld');
+    assert.ok(signedVolume(mesh) > 0, row.name + ': outward');
+    if (row.faces) assert.equal(mesh.faces.length, row.faces, row.name + ': the fins are gone, the ball stays whole');
+  }
+});
+
+test('a decimated sphere with fins comes out as one solid', { skip }, async () => {
+  const ball = sphere(80, 10);  // 51200 triangles
+  const { call } = await started();
+  const stl = binaryStl(...Object.values(withFins(ball, 200)));
+  await call('analyze', { format: 'stl' }, arrayBuffer(stl));
+  const d = (await call('decimate', { targetFaces: 10000, aspectRatio: 0.1, normalDeviation: 15, hausdorffError: 0.1 })).result;
+  assert.ok(d.facesAfter <= 10400, JSON.stringify(d));
+  const r = (await call('repair', { weldEpsilon: 1e-6, minArea: 1e-10, maxHoleEdges: 100 })).result;
+  assert.equal(r.check.solid, true, JSON.stringify(r));
+  const mesh = readStl((await call('exportMesh', { format: 'stl' })).result.buffer);
+  assert.equal(engineDefects(mesh), 0);
+  assert.ok(Math.abs(signedVolume(mesh) - (4 / 3) * Math.PI * 1000) < 0.05 * (4 / 3) * Math.PI * 1000, 'one ball, no shells of no volume');
 });

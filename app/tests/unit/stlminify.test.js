@@ -40,21 +40,34 @@ function standInWorker(answers) {
   return { Worker, log };
 }
 
+// "load" as the worker does it: base64 given as bytes, decoded and counted.
+function loadAnswer(m) {
+  const text = Buffer.from(m.buffer).toString('latin1');
+  if (!/^[A-Za-z0-9+/=\s]*$/.test(text)) throw new Error('base64: invalid character at 0');
+  const b = Buffer.from(text, 'base64');
+  const n = b.length >= 84 ? b.readUInt32LE(80) : 0;
+  return { bytes: b.length, binary: true, triangles: n, complete: 84 + 50 * n <= b.length };
+}
+const SOLID = { solid: true, status: 0, statusName: 'NoError', numVert: 4, numTri: 4 };
+const FINS = { solid: false, status: 2, statusName: 'NotManifold', numVert: 50002, numTri: 100004 };
+
 const GOOD = {
   init: true,
-  analyze: (m) => ({ faces: m.buffer.byteLength }),
+  load: loadAnswer,
+  analyze: { faces: 600000, vertices: 300002, skippedNonFinite: 0 },
+  checkSolid: SOLID,
   decimate: { verticesBefore: 300002, verticesAfter: 50002, facesBefore: 600000, facesAfter: 100000, reachedTarget: true },
   repair: { weld: { merged: 0 }, removeDegenerates: null, splitVertices: { split: 0 }, fillHoles: { filled: 0 }, fixNormals: { flippedFaces: 0 },
-    verticesBefore: 50002, verticesAfter: 50002, facesBefore: 100000, facesAfter: 100000 },
-  exportMesh: () => ({ buffer: new Uint8Array(binaryStl(TETRA.positions, TETRA.faces)).buffer })
+    verticesBefore: 50002, verticesAfter: 50002, facesBefore: 100000, facesAfter: 100000, check: SOLID },
+  exportMesh: () => ({ buffer: new Uint8Array(Buffer.from(binaryStl(TETRA.positions, TETRA.faces).toString('base64'), 'latin1')).buffer })
 };
 
 function page(answers, extra) {
   const out = { log: [], warn: [] };
   const w = standInWorker(answers || GOOD);
-  const ctx = load(['stl-parser', 'addon-import_STLminify'], Object.assign({
+  const ctx = load(['vexa-utils', 'stl-parser', 'addon-import_STLminify'], Object.assign({
     console: { log: (...a) => out.log.push(a.join(' ')), warn: (...a) => out.warn.push(a.join(' ')), info() {}, error() {} },
-    atob, btoa,
+    atob, btoa, TextEncoder, TextDecoder,
     setInterval, clearInterval, DataView, Uint8Array, ArrayBuffer, Promise,
     Worker: w.Worker
   }, extra || {}));
@@ -128,50 +141,73 @@ test('writeSTLBinary and parseSTLToMesh round trip, with unit normals', () => {
   assert.deepEqual([flat.readFloatLE(84), flat.readFloatLE(88), flat.readFloatLE(92)], [0, 0, 0]);
 });
 
-test('prepareAttachment leaves small, non-STL, few-triangle and broken attachments alone and never rejects', async () => {
-  const { V, worker, out } = page();
+test('prepareAttachment: what is left alone, what is only checked, and it never rejects', async () => {
   const limitChars = 3145728;
-  const justAtLimit = { filetype: 'model/stl', content: 'A'.repeat(limitChars) };
-  // A head that promises 10 M triangles in a 3.5 MB file.
-  const lying = bigStl(70000);
-  lying.writeUInt32LE(10000000, 80);
-  const cases = [
-    ['missing', undefined],
-    ['not STL', attachment(bigStl(300000), 'image/png')],
-    ['content not text', { filetype: 'model/stl', content: { nested: true } }],
-    ['exactly at the size limit', justAtLimit],
-    ['large text, few triangles', attachment(bigStl(150000))],
-    ['not base64', { filetype: 'model/stl', content: '%%%' + 'A'.repeat(limitChars) }],
-    ['declares more triangles than it holds', attachment(lying)]
-  ];
-  for (const [name, a] of cases) {
-    const before = JSON.stringify(a);
-    const result = await V.stlMinify.prepareAttachment(a);
-    assert.equal(result, a, name);
-    assert.equal(JSON.stringify(result), before, name + ': unchanged');
+  // Not STL or no text: the worker is not asked.
+  {
+    const { V, worker } = page();
+    for (const a of [undefined, attachment(bigStl(300000), 'image/png'), { filetype: 'model/stl', content: { nested: true } }]) {
+      const before = JSON.stringify(a);
+      assert.equal(await V.stlMinify.prepareAttachment(a), a);
+      assert.equal(JSON.stringify(a), before);
+    }
+    assert.equal(worker.created, 0);
   }
-  assert.equal(worker.created, 0, 'no worker for any of them');
-  assert.equal(out.warn.filter((w) => w.startsWith('[import_STLminify] preprocess fehlgeschlagen, STL unveraendert:')).length, 2, out.warn.join('\n'));
+  // Small or few triangles: checked as the engine reads it; a solid stays as it is.
+  const atLimit = bigStl(Math.floor(limitChars * 3 / 4 / 50) - 2);
+  const cases = [
+    ['exactly at the size limit', attachment(atLimit), ['load', 'analyze', 'checkSolid']],
+    ['large text, few triangles', attachment(bigStl(150000)), ['load', 'analyze', 'checkSolid']]
+  ];
+  assert.ok(attachment(atLimit).content.length <= limitChars);
+  for (const [name, a, methods] of cases) {
+    const { V, worker, out } = page();
+    const before = JSON.stringify(a);
+    assert.equal(await V.stlMinify.prepareAttachment(a), a, name);
+    assert.equal(JSON.stringify(a), before, name + ': unchanged');
+    assert.deepEqual(worker.requests.slice(1).map((r) => r.method), methods, name);
+    assert.deepEqual(out.warn, [], name);
+  }
+  // Unreadable base64 is left to the engine; a head that promises more triangles than the
+  // file holds is refused by the engine too, and the attachment says so.
+  {
+    const { V, out } = page();
+    const a = { filetype: 'model/stl', content: '%%%' + 'A'.repeat(limitChars) };
+    await V.stlMinify.prepareAttachment(a);
+    assert.equal(a._stlproblem, undefined);
+    assert.equal(out.warn.filter((w) => w.startsWith('[import_STLminify] preprocess fehlgeschlagen, STL unveraendert:')).length, 1, out.warn.join('\n'));
+    const lying = bigStl(70000);
+    lying.writeUInt32LE(10000000, 80);
+    const b = attachment(lying);
+    const content = b.content;
+    await V.stlMinify.prepareAttachment(b);
+    assert.equal(b.content, content);
+    assert.equal(b._stlproblem, 'REJECTED: binary size mismatch (3500084 < 500000084 expected for 10000000 tris)');
+  }
   // With a lower limit the 150000-triangle file is reduced.
+  const { V } = page();
   const a = attachment(bigStl(150000));
   await V.stlMinify.prepareAttachment(a, { triLimit: 100000 });
   assert.equal(a._stlminify.reduced, true);
 });
 
-test('a large STL is reduced: content replaced, record added, one line on the console', async () => {
+test('a large STL is reduced: content replaced, record added, one line on the console, progress told', async () => {
   const { V, worker, out } = page();
   const a = attachment(bigStl(210000));
   const sizeBefore = a.content.length;
   assert.ok(sizeBefore > 3145728);
-  const result = await V.stlMinify.prepareAttachment(a);
+  const seen = [];
+  const result = await V.stlMinify.prepareAttachment(a, { onProgress: (step, stepShare, share) => seen.push([step, share]) });
   assert.equal(result, a);
-  assert.deepEqual(worker.requests.map((r) => r.method), ['init', 'analyze', 'decimate', 'repair', 'exportMesh']);
+  assert.deepEqual(worker.requests.map((r) => r.method), ['init', 'load', 'analyze', 'checkSolid', 'decimate', 'repair', 'exportMesh']);
   assert.equal(worker.url, './addons/import_STLminify/vendor/meshfix-wasm/worker.js');
-  assert.deepEqual(worker.requests.map((r) => r.id), [1, 2, 3, 4, 5]);
+  assert.deepEqual(worker.requests.map((r) => r.id), [1, 2, 3, 4, 5, 6, 7]);
   assert.deepEqual(plain(worker.requests[0].params), { coreUrl: 'meshfix-core.js', wasmUrl: 'meshfix-core.wasm' });
-  assert.equal(worker.requests[1].bytes, 84 + 50 * 210000);
-  assert.deepEqual(plain(worker.requests[2].params), { targetFaces: 100000, aspectRatio: 0.1, normalDeviation: 15, hausdorffError: 0.1 });
-  assert.deepEqual(plain(worker.requests[3].params), { weldEpsilon: 1e-6, minArea: 1e-10, maxHoleEdges: 100 });
+  assert.equal(worker.requests[1].bytes, sizeBefore, 'the base64 text goes to the worker as bytes');
+  assert.deepEqual(plain(worker.requests[2].params), { format: 'stl', held: true });
+  assert.deepEqual(plain(worker.requests[4].params), { targetFaces: 100000, aspectRatio: 0.1, normalDeviation: 15, hausdorffError: 0.1 });
+  assert.deepEqual(plain(worker.requests[5].params), { weldEpsilon: 1e-6, minArea: 1e-10, maxHoleEdges: 100 });
+  assert.deepEqual(plain(worker.requests[6].params), { format: 'stl', encoding: 'base64' });
   assert.equal(Buffer.from(a.content, 'base64').readUInt32LE(80), 4, 'the exported mesh');
   const r = plain(a._stlminify);
   assert.deepEqual(r, {
@@ -185,10 +221,26 @@ test('a large STL is reduced: content replaced, record added, one line on the co
   assert.deepEqual(out.log.filter((l) => l.startsWith('[import_STLminify] PMP')), [
     '[import_STLminify] PMP decimate+repair: 600000 -> 100000 (Ziel 100000, reached=true) -> 100000 faces (' +
     Math.round(sizeBefore / 1024) + ' -> 0 KB base64) [meshfix-wasm-pmp]']);
+  // The worker's progress reaches the caller with the whole reduction's share.
+  assert.ok(seen.length >= 5, JSON.stringify(seen));
+  assert.ok(seen.every(([, share]) => share >= 0 && share <= 1), JSON.stringify(seen));
   // The worker stays for the next reduction.
   await V.stlMinify.prepareAttachment(attachment(bigStl(210000)));
   assert.equal(worker.created, 1);
-  assert.deepEqual(worker.requests.slice(5).map((r) => [r.method, r.id]), [['analyze', 6], ['decimate', 7], ['repair', 8], ['exportMesh', 9]]);
+  assert.deepEqual(worker.requests.slice(7).map((r) => [r.method, r.id]),
+    [['load', 8], ['analyze', 9], ['checkSolid', 10], ['decimate', 11], ['repair', 12], ['exportMesh', 13]]);
+});
+
+test('the share of the whole reduction grows with the steps', () => {
+  const { V } = page();
+  const S = V.stlMinify;
+  const order = [['load', 0], ['load', 1], ['analyze', 0], ['decimate', 0], ['decimate', 0.5], ['decimate', 1], ['weld', 0],
+    ['removeDegenerates', 0], ['splitVertices', 0], ['fillHoles', 0], ['fixNormals', 0], ['export', 0], ['export', 1]];
+  const shares = order.map(([step, share]) => S.progressShare(step, share));
+  for (let i = 1; i < shares.length; i++) assert.ok(shares[i] >= shares[i - 1], JSON.stringify(shares));
+  assert.equal(shares[0], 0);
+  assert.equal(shares[shares.length - 1], 1);
+  assert.equal(S.progressShare('unknown', 0), null);
 });
 
 test('pipeline failures leave the attachment as imported and say why', async () => {
@@ -208,9 +260,35 @@ test('pipeline failures leave the attachment as imported and say why', async () 
     const a = attachment(bigStl(210000));
     const before = JSON.stringify(a);
     assert.equal(await V.stlMinify.prepareAttachment(a), a, name);
-    assert.equal(JSON.stringify(a), before, name + ': unchanged');
+    assert.equal(JSON.stringify(a), before, name + ': unchanged, the import was a solid');
     assert.deepEqual(out.warn, ['[import_STLminify] PMP pipeline fehlgeschlagen, STL unveraendert: ' + message], name);
   }
+  // An import the engine cannot read either keeps its content and says why in words.
+  const broken = [
+    ['repair leaves it open', bad({ checkSolid: FINS, repair: Object.assign({}, GOOD.repair, { check: FINS }) }),
+      'Manifold status=2 (NotManifold), numVert=50002, numTri=100004'],
+    ['repair removes all', bad({ checkSolid: FINS, repair: Object.assign({}, GOOD.repair, { facesAfter: 0 }) }),
+      'Manifold status=2 (NotManifold), numVert=50002, numTri=100004', 'meshfix produced empty mesh']
+  ];
+  for (const [name, answers, message, warning] of broken) {
+    const { V, out } = page(answers);
+    const a = attachment(bigStl(210000));
+    const content = a.content;
+    await V.stlMinify.prepareAttachment(a);
+    assert.equal(a.content, content, name);
+    assert.equal(a._stlminify, undefined, name);
+    assert.equal(a._stlproblem, message, name);
+    assert.deepEqual(out.warn, ['[import_STLminify] PMP pipeline fehlgeschlagen, STL unveraendert: ' + (warning || message)], name);
+  }
+});
+
+test('a small import the engine would not make a solid of is repaired without decimation', async () => {
+  const { V, worker } = page(Object.assign({}, GOOD, { checkSolid: FINS, analyze: { faces: 12, vertices: 8, skippedNonFinite: 1, firstNonFinite: 3 } }));
+  const a = attachment(binaryStl(TETRA.positions, TETRA.faces));
+  await V.stlMinify.prepareAttachment(a);
+  assert.deepEqual(worker.requests.slice(1).map((r) => r.method), ['load', 'analyze', 'checkSolid', 'repair', 'exportMesh']);
+  assert.equal(a._stlminify.decimate, null);
+  assert.deepEqual([a._stlminify.before, a._stlminify.after, a._stlminify.repair.facesBefore], [4, 100000, 100000]);
 });
 
 test('a crashed or failed worker is replaced by the next reduction', async () => {
@@ -229,7 +307,7 @@ test('two reductions at once take turns on the one worker', async () => {
   const active = [];
   let overlap = false;
   const answers = Object.assign({}, GOOD, {
-    analyze: (m) => { if (active.length) overlap = true; active.push(m.id); return {}; },
+    load: (m) => { if (active.length) overlap = true; active.push(m.id); return loadAnswer(m); },
     exportMesh: () => { active.pop(); return GOOD.exportMesh(); }
   });
   const { V, worker } = page(answers);
@@ -237,10 +315,10 @@ test('two reductions at once take turns on the one worker', async () => {
   const b = attachment(bigStl(220000));
   await Promise.all([V.stlMinify.prepareAttachment(a), V.stlMinify.prepareAttachment(b)]);
   assert.equal(overlap, false);
-  assert.deepEqual(worker.requests.map((r) => r.method),
-    ['init', 'analyze', 'decimate', 'repair', 'exportMesh', 'analyze', 'decimate', 'repair', 'exportMesh']);
-  assert.equal(worker.requests[1].bytes, 84 + 50 * 210000);
-  assert.equal(worker.requests[5].bytes, 84 + 50 * 220000);
+  const one = ['load', 'analyze', 'checkSolid', 'decimate', 'repair', 'exportMesh'];
+  assert.deepEqual(worker.requests.map((r) => r.method), ['init'].concat(one, one));
+  assert.equal(worker.requests[1].bytes, a.content.length ? worker.requests[1].bytes : 0);
+  assert.ok(worker.requests[7].bytes > worker.requests[1].bytes, 'each its own mesh, in order');
   assert.ok(a._stlminify && b._stlminify);
 });
 

@@ -83,34 +83,10 @@
     };
   };
 
-  var B64 = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
-  var B64_INDEX = (function () {
-    var t = new Int16Array(256).fill(-1);
-    for (var i = 0; i < B64.length; i++) t[B64.charCodeAt(i)] = i;
-    return t;
-  })();
-
-  // Standard base64 to bytes; padding and whitespace are skipped, any other
-  // character makes the text unreadable.
+  // Standard base64 to bytes (the page's one decoder).
   P.decodeBase64 = function (text) {
     if (typeof text !== 'string') throw new Error('base64: kein Text');
-    var out = new Uint8Array(Math.floor(text.length * 3 / 4) + 3);
-    var n = 0;
-    var acc = 0;
-    var bits = 0;
-    for (var i = 0; i < text.length; i++) {
-      var ch = text.charCodeAt(i);
-      if (ch === 61 || ch === 10 || ch === 13 || ch === 32 || ch === 9) continue;
-      var v = ch < 256 ? B64_INDEX[ch] : -1;
-      if (v < 0) throw new Error('base64: ungueltiges Zeichen an Stelle ' + i);
-      acc = (acc << 6) | v;
-      bits += 6;
-      if (bits >= 8) {
-        bits -= 8;
-        out[n++] = (acc >> bits) & 0xff;
-      }
-    }
-    return out.slice(0, n);
+    return V.utils.base64ToBytes(text);
   };
 
   // The chosen option of a dropdown value, a plain text as it is.
@@ -307,21 +283,83 @@
     return copy;
   };
 
+  var REFERENCE = /\{\{([^}|]+)/g;
+
+  // The vids of the attachments that the objects `vids` (one vid or a list; "_all_" or an
+  // unknown one: every object) use, and that the objects they name use in turn.
+  // Any text in an object that is a vid counts as a use, and so does a {{vid}} in an
+  // expression, so no reference of any key is missed.
+  P.usedAttachments = function (doc, vids) {
+    var byVid = new Map();
+    objectsOf(doc).forEach(function (o) { if (o && typeof o.vid === 'string') byVid.set(o.vid, o); });
+    var start = (Array.isArray(vids) ? vids : [vids]).filter(function (v) { return byVid.has(v); });
+    var used = new Set();
+    var seen = new Set();
+    var queue = start.length ? start.slice() : Array.from(byVid.keys());
+    function text(s) {
+      used.add(s);
+      if (byVid.has(s) && !seen.has(s)) queue.push(s);
+      if (s.indexOf('{{') < 0) return;
+      var m;
+      REFERENCE.lastIndex = 0;
+      while ((m = REFERENCE.exec(s)) !== null) text(m[1]);
+    }
+    function walk(v) {
+      if (typeof v === 'string') text(v);
+      else if (Array.isArray(v)) v.forEach(walk);
+      else if (v && typeof v === 'object') Object.keys(v).forEach(function (k) { walk(v[k]); });
+    }
+    while (queue.length) {
+      var vid = queue.pop();
+      if (seen.has(vid)) continue;
+      seen.add(vid);
+      walk(byVid.get(vid));
+    }
+    var out = new Set();
+    (Array.isArray(doc && doc.attachments) ? doc.attachments : []).forEach(function (a) {
+      if (a && typeof a.vid === 'string' && used.has(a.vid)) out.add(a.vid);
+    });
+    return out;
+  };
+
   // The request text of a document. Outlines and grids cost far more than
   // the serialisation, so the prepared text is kept per document state: the
-  // first build of many objects prepares the document once.
-  var cache = { key: null, text: null, doc: null };
-  P.prepare = function (doc) {
+  // first build of many objects prepares the document once. A request for
+  // objects (`vids`: a vid, a list, or "_all_") carries only the attachments
+  // they use (the engine reads no other; a large STL would otherwise go with
+  // every edit of a cube); without `vids`, all of them.
+  var cache = { key: null, text: null, doc: null, byVids: null };
+  P.prepare = function (doc, vids) {
     var key = JSON.stringify(doc);
     if (cache.key !== key) {
       var prepared = P.prepareDocument(doc);
-      cache = { key: key, text: prepared === doc ? key : JSON.stringify(prepared), doc: prepared === doc ? null : prepared };
+      cache = {
+        key: key, text: prepared === doc ? key : JSON.stringify(prepared), doc: prepared === doc ? null : prepared,
+        byVids: new Map()
+      };
     }
-    return { text: cache.text, doc: cache.doc || doc };
+    var full = cache.doc || doc;
+    var vidsKey = JSON.stringify(vids === undefined ? null : vids);
+    var text = cache.byVids.get(vidsKey);
+    if (text === undefined && vids === undefined) text = cache.text;
+    if (text === undefined) {
+      var list = full && Array.isArray(full.attachments) ? full.attachments : [];
+      var used = list.length ? P.usedAttachments(full, vids) : null;
+      var kept = list.filter(function (a) { return a && used.has(a.vid); });
+      if (kept.length === list.length) {
+        text = cache.text;
+      } else {
+        var lean = {};
+        Object.keys(full).forEach(function (k) { lean[k] = k === 'attachments' ? kept : full[k]; });
+        text = JSON.stringify(lean);
+      }
+      cache.byVids.set(vidsKey, text);
+    }
+    return { text: text, doc: full };
   };
 
   P.clearCache = function () {
-    cache = { key: null, text: null, doc: null };
+    cache = { key: null, text: null, doc: null, byVids: null };
   };
 
   // Own colour of the colour rule: 3, 6 or 8 hex digits (3 doubled, 6 with

@@ -287,7 +287,7 @@
       var prepared;
       var wantColors = false;
       try {
-        prepared = P.prepare(doc);
+        prepared = P.prepare(doc, vid);
         if (view) wantColors = P.colorRule(prepared.doc, vid);
       } catch (e) {
         logError(TAG + 'generate error:', e);
@@ -325,7 +325,7 @@
       }
       var prepared;
       try {
-        prepared = P.prepare(doc);
+        prepared = P.prepare(doc, vids);
       } catch (e) {
         logError(TAG + 'generateCAGs error:', e);
         return kept.generateCAGs.call(V.async, doc, vids, resolution, callback);
@@ -343,7 +343,7 @@
       }
       var prepared;
       try {
-        prepared = P.prepare(doc);
+        prepared = P.prepare(doc, vids);
       } catch (e) {
         logError(TAG + 'generateStlBuffers error:', e);
         finish([]);

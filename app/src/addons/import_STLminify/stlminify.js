@@ -60,7 +60,11 @@
 
   function onAnswer(event) {
     var msg = event.data || {};
-    if (msg.type === 'progress') return;
+    if (msg.type === 'progress') {
+      var p = waiting[msg.requestId];
+      if (p && p.onProgress) p.onProgress(msg);
+      return;
+    }
     var w = waiting[msg.id];
     if (!w) return;
     delete waiting[msg.id];
@@ -75,12 +79,12 @@
     rejectAll(startId, 'meshfix-worker error: ' + text);
   }
 
-  function send(method, params, buffer) {
+  function send(method, params, buffer, onProgress) {
     var id = nextId++;
     return {
       id: id,
       promise: new Promise(function (resolve, reject) {
-        waiting[id] = { resolve: resolve, reject: reject };
+        waiting[id] = { resolve: resolve, reject: reject, onProgress: onProgress };
         var msg = { id: id, method: method, params: params || {} };
         if (buffer) {
           msg.buffer = buffer;
@@ -115,80 +119,189 @@
     return started;
   }
 
-  function call(method, params, buffer) {
+  function call(method, params, buffer, onProgress) {
     if (!worker) return Promise.reject(new Error('meshfix worker terminated'));
-    return send(method, params, buffer).promise;
+    return send(method, params, buffer, onProgress).promise;
   }
 
   function isCount(v) { return typeof v === 'number' && isFinite(v); }
 
   function isArrayBuffer(v) { return Object.prototype.toString.call(v) === '[object ArrayBuffer]'; }
 
-  function reduce(bytes) {
+  // The steps of one reduction in order, with their rough share of its time.
+  var STEP_WEIGHTS = [['load', 4], ['analyze', 8], ['decimate', 56], ['weld', 4], ['removeDegenerates', 3],
+    ['splitVertices', 5], ['fillHoles', 4], ['fixNormals', 4], ['export', 12]];
+  var STEP_TOTAL = STEP_WEIGHTS.reduce(function (sum, w) { return sum + w[1]; }, 0);
+
+  // The share (0..1) of the whole reduction at a step's own share.
+  S.progressShare = function (step, share) {
+    var before = 0;
+    for (var i = 0; i < STEP_WEIGHTS.length; i++) {
+      if (STEP_WEIGHTS[i][0] === step) {
+        var s = isCount(share) ? Math.max(0, Math.min(1, share)) : 0;
+        return (before + s * STEP_WEIGHTS[i][1]) / STEP_TOTAL;
+      }
+      before += STEP_WEIGHTS[i][1];
+    }
+    return null;
+  };
+
+  // The engine's words for a mesh it cannot make a solid of.
+  function notSolidText(check) {
+    return 'Manifold status=' + check.status + ' (' + check.statusName + '), numVert=' + check.numVert +
+      ', numTri=' + check.numTri;
+  }
+
+  function unchanged(reason) { return { changed: false, problem: reason || null }; }
+
+  // After "load": the mesh of the held bytes, checked as the engine will read it; large
+  // ones decimated; repaired when large or when the engine would not make a solid of it.
+  // Rejects with `solidBefore`: whether the engine makes a solid of the import as it came
+  // (null: not known).
+  function reduce(info, large, report) {
     var c = S.config;
-    var copy = S._bytesOf(bytes).slice().buffer;
-    var decimated;
+    var loaded;
+    var solidBefore = null;
+    var checkBefore = null;
+    var decimated = null;
     var repaired;
-    return ensureWorker().then(function () {
-      return call('analyze', { format: 'stl' }, copy);
-    }).then(function () {
+    var tell = function (msg) { report(msg.step, msg.share); };
+    return call('analyze', { format: 'stl', held: true }, null, tell).then(function (stats) {
+      loaded = stats || {};
+      if (loaded.skippedNonFinite > 0) {
+        root.console.warn('STL Binary: ' + loaded.skippedNonFinite + ' Dreiecke mit NaN uebersprungen (erstes: #' +
+          loaded.firstNonFinite + ')');
+      }
+      return call('checkSolid', {});
+    }).then(function (check) {
+      solidBefore = !!(check && check.solid);
+      checkBefore = check || null;
+      if (!large && solidBefore) return 'solid';
+      if (!large) return null;
       return call('decimate', {
         targetFaces: c.pmpTargetFaces, aspectRatio: c.pmpAspectRatio,
         normalDeviation: c.pmpNormalDeviation, hausdorffError: c.pmpHausdorffError
-      });
+      }, null, tell);
     }).then(function (d) {
-      if (!d || !isCount(d.facesAfter)) throw new Error('meshfix decimate returned invalid result');
-      decimated = d;
-      return call('repair', { weldEpsilon: c.repairWeldEpsilon, minArea: c.repairMinArea, maxHoleEdges: c.repairMaxHoleEdges });
+      if (d === 'solid') return 'solid';
+      if (large) {
+        if (!d || !isCount(d.facesAfter)) throw new Error('meshfix decimate returned invalid result');
+        decimated = d;
+      }
+      return call('repair', { weldEpsilon: c.repairWeldEpsilon, minArea: c.repairMinArea, maxHoleEdges: c.repairMaxHoleEdges }, null, tell);
     }).then(function (r) {
+      if (r === 'solid') return 'solid';
       if (!r || !isCount(r.facesAfter)) throw new Error('meshfix repair returned invalid result');
       if (r.facesAfter === 0) throw new Error('meshfix produced empty mesh');
+      if (!r.check || r.check.solid !== true) throw new Error(notSolidText(r.check || { status: 2, statusName: 'NotManifold' }));
       repaired = r;
-      return call('exportMesh', { format: 'stl' });
+      return call('exportMesh', { format: 'stl', encoding: 'base64' }, null, tell);
     }).then(function (out) {
+      if (out === 'solid') return null;
       if (!out || !isArrayBuffer(out.buffer) || out.buffer.byteLength === 0) {
         throw new Error('meshfix exportMesh returned empty');
       }
+      var before = decimated || { verticesBefore: loaded.vertices, facesBefore: info.triangles };
       return {
-        buf: new Uint8Array(out.buffer),
+        base64: out.buffer,
         result: {
           decimate: decimated,
           repair: repaired,
-          verticesBefore: decimated.verticesBefore,
+          skippedNonFinite: loaded.skippedNonFinite || 0,
+          verticesBefore: before.verticesBefore,
           verticesAfter: repaired.verticesAfter,
-          facesBefore: decimated.facesBefore,
+          facesBefore: before.facesBefore,
           facesAfter: repaired.facesAfter
         }
       };
+    }).then(null, function (e) {
+      var err = e instanceof Error ? e : new Error(messageOf(e));
+      err.solidBefore = solidBefore;
+      err.checkBefore = checkBefore;
+      throw err;
     });
   }
 
   // The worker holds one current mesh: reductions take turns.
   var turn = Promise.resolve();
-
-  S.minifyAndRepair = function (bytes) {
-    var run = turn.then(function () { return reduce(bytes); });
+  function inTurn(work) {
+    var run = turn.then(work);
     turn = run.then(function () {}, function () {});
     return run;
+  }
+
+  // Text and bytes are converted in slices, one task each, so that a file of many
+  // megabytes never holds up the page's drawing.
+  var SLICE = 1 << 20;
+
+  function later(fn) { root.setTimeout(fn, 0); }
+
+  // Base64 text as the bytes of its characters, for the worker to take over.
+  function textBytes(text) {
+    return new Promise(function (resolve, reject) {
+      var out = new Uint8Array(text.length);
+      var encoder = typeof root.TextEncoder === 'function' ? new root.TextEncoder() : null;
+      var at = 0;
+      (function step() {
+        try {
+          var end = Math.min(text.length, at + SLICE);
+          if (encoder) {
+            encoder.encodeInto(text.substring(at, end), out.subarray(at, end));
+          } else {
+            for (var i = at; i < end; i++) out[i] = text.charCodeAt(i) & 0xff;
+          }
+          at = end;
+        } catch (e) {
+          reject(e);
+          return;
+        }
+        if (at < text.length) later(step);
+        else resolve(out);
+      })();
+    });
+  }
+
+  function bytesText(bytes) {
+    return new Promise(function (resolve, reject) {
+      var decoder = typeof root.TextDecoder === 'function' ? new root.TextDecoder('latin1') : null;
+      var parts = [];
+      var at = 0;
+      (function step() {
+        try {
+          var end = Math.min(bytes.length, at + SLICE);
+          if (decoder) {
+            parts.push(decoder.decode(bytes.subarray(at, end)));
+          } else {
+            for (var i = at; i < end; i += 32768) parts.push(String.fromCharCode.apply(null, bytes.subarray(i, Math.min(end, i + 32768))));
+          }
+          at = end;
+        } catch (e) {
+          reject(e);
+          return;
+        }
+        if (at < bytes.length) later(step);
+        else resolve(parts.join(''));
+      })();
+    });
+  }
+
+  S.minifyAndRepair = function (bytes, onProgress) {
+    var data = S._bytesOf(bytes);
+    var report = typeof onProgress === 'function' ? onProgress : function () {};
+    return inTurn(function () {
+      var info;
+      return ensureWorker().then(function () {
+        return call('load', { encoding: 'base64' }, V.utils.base64Bytes(data).buffer, function (m) { report(m.step, m.share); });
+      }).then(function (i) {
+        info = i;
+        return reduce(info, true, report);
+      }).then(function (out) {
+        return { buf: V.utils.base64ToBytes(new Uint8Array(out.base64)), result: out.result };
+      });
+    });
   };
 
   // --- the attachment hook -----------------------------------------------------------
-
-  function decodeBase64(text) {
-    var binary = root.atob(text);
-    var bytes = new Uint8Array(binary.length);
-    for (var i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-    return bytes;
-  }
-
-  // In blocks, so that no argument list grows with the file.
-  function encodeBase64(bytes) {
-    var parts = [];
-    for (var i = 0; i < bytes.length; i += 32768) {
-      parts.push(String.fromCharCode.apply(null, bytes.subarray(i, i + 32768)));
-    }
-    return root.btoa(parts.join(''));
-  }
 
   function messageOf(e) { return e && e.message ? e.message : String(e); }
 
@@ -204,71 +317,109 @@
       sizeAfter: after,
       engine: MODULE_ENGINE,
       version: MODULE_VERSION,
-      decimate: {
+      // null: a mesh small enough was only repaired
+      decimate: d ? {
         verticesBefore: d.verticesBefore, verticesAfter: d.verticesAfter,
         facesBefore: d.facesBefore, facesAfter: d.facesAfter,
         reachedTarget: !!d.reachedTarget,
         aspectRatio: c.pmpAspectRatio, normalDeviation: c.pmpNormalDeviation, hausdorffError: c.pmpHausdorffError
-      },
+      } : null,
       repair: {
         engine: 'meshfix-wasm', version: MODULE_VERSION, applied: true,
         weld: r.weld, removeDegenerates: r.removeDegenerates === undefined ? null : r.removeDegenerates,
         splitVertices: r.splitVertices, fillHoles: r.fillHoles, fixNormals: r.fixNormals,
-        facesBefore: d.facesAfter, facesAfter: r.facesAfter
+        facesBefore: d ? d.facesAfter : r.facesBefore, facesAfter: r.facesAfter
       }
     };
   }
 
+  // An import the engine will not make a solid of keeps its content and says why; the
+  // attachments panel and the object show it.
+  function noteProblem(attachment, text) {
+    attachment._stlproblem = text;
+  }
+
+  // options: `triLimit`, and `onProgress(step, stepShare, share)` with the step's name and
+  // share and the whole reduction's share, each 0..1.
   S.prepareAttachment = function (attachment, options) {
-    return new Promise(function (resolve) {
-      var c = S.config;
-      var limit = options && typeof options.triLimit === 'number' && options.triLimit > 0 ? options.triLimit : c.triLimit;
-      if (!attachment || attachment.filetype !== 'model/stl' || typeof attachment.content !== 'string' ||
-          attachment.content.length <= c.sizeLimit) {
-        resolve(attachment);
-        return;
-      }
-      var bytes;
-      var count;
+    var c = S.config;
+    var limit = options && typeof options.triLimit === 'number' && options.triLimit > 0 ? options.triLimit : c.triLimit;
+    var onProgress = options && typeof options.onProgress === 'function' ? options.onProgress : null;
+    if (!attachment || attachment.filetype !== 'model/stl' || typeof attachment.content !== 'string' ||
+        attachment.content.length === 0) {
+      return Promise.resolve(attachment);
+    }
+    var report = function (step, share) {
+      if (!onProgress) return;
       try {
-        bytes = decodeBase64(attachment.content);
-        count = S.countSTLTriangles(bytes);
-        // A head that promises more triangles than the file holds is left to the STL
-        // reader, which refuses it; nothing is allocated for it here.
-        if (S._isBinary(bytes) && 84 + 50 * count > bytes.length) {
-          throw new Error('binary STL declares ' + count + ' triangles but has only ' + bytes.length + ' bytes');
-        }
-      } catch (e) {
-        root.console.warn(TAG + ' preprocess fehlgeschlagen, STL unveraendert:', messageOf(e));
-        resolve(attachment);
-        return;
+        onProgress(step, share, S.progressShare(step, share));
+      } catch (e) { /* a display's fault must not stop the import */ }
+    };
+    var content = attachment.content;
+    var info;
+    var large;
+    return inTurn(function () {
+      return ensureWorker().then(function () {
+        return textBytes(content);
+      }).then(function (ascii) {
+        return call('load', { encoding: 'base64' }, ascii.buffer, function (m) { report(m.step, m.share); }).then(function (i) {
+          info = i || {};
+          if (!isCount(info.triangles)) throw new Error('meshfix load returned invalid result');
+          if (!info.complete) {
+            return unchanged('REJECTED: binary size mismatch (' + info.bytes + ' < ' + (84 + 50 * info.triangles) +
+              ' expected for ' + info.triangles + ' tris)');
+          }
+          large = content.length > c.sizeLimit && info.triangles > limit;
+          return reduce(info, large, report).then(function (out) {
+            return out ? { changed: true, out: out } : unchanged();
+          }, function (e) {
+            root.console.warn(TAG + ' PMP pipeline fehlgeschlagen, STL unveraendert:', messageOf(e));
+            // Said on the attachment only when the engine cannot read the import either,
+            // in the engine's words about the import.
+            if (e.solidBefore !== false) return unchanged();
+            return unchanged(e.checkBefore && e.checkBefore.status ? notSolidText(e.checkBefore) : messageOf(e));
+          });
+        }, function (e) {
+          root.console.warn(TAG + ' preprocess fehlgeschlagen, STL unveraendert:', messageOf(e));
+          return unchanged();
+        });
+      }, function (e) {
+        // Without the mesh module the import goes on as it came.
+        root.console.warn(TAG + ' PMP pipeline fehlgeschlagen, STL unveraendert:', messageOf(e));
+        return unchanged();
+      });
+    }).then(function (done) {
+      if (!done.changed) return done;
+      return bytesText(new Uint8Array(done.out.base64)).then(function (text) {
+        done.text = text;
+        return done;
+      }, function (e) {
+        root.console.warn(TAG + ' encode fehlgeschlagen, STL unveraendert:', messageOf(e));
+        return unchanged();
+      });
+    }).then(function (done) {
+      if (!done.changed) {
+        if (done.problem) noteProblem(attachment, done.problem);
+        return attachment;
       }
-      if (!(count > limit)) {
-        resolve(attachment);
-        return;
-      }
-      S.minifyAndRepair(bytes).then(function (out) {
-        var content;
-        try {
-          content = encodeBase64(out.buf);
-        } catch (e) {
-          root.console.warn(TAG + ' encode fehlgeschlagen, STL unveraendert:', messageOf(e));
-          resolve(attachment);
-          return;
-        }
-        var sizeBefore = attachment.content.length;
-        var rec = reductionRecord(sizeBefore, content.length, out.result);
-        attachment.content = content;
-        attachment._stlminify = rec;
+      var out = done.out;
+      var text = done.text;
+      var rec = reductionRecord(content.length, text.length, out.result);
+      attachment.content = text;
+      attachment._stlminify = rec;
+      delete attachment._stlproblem;
+      if (rec.decimate) {
         root.console.log(TAG + ' PMP decimate+repair: ' + rec.decimate.facesBefore + ' -> ' + rec.decimate.facesAfter +
           ' (Ziel ' + c.pmpTargetFaces + ', reached=' + rec.decimate.reachedTarget + ') -> ' + rec.repair.facesAfter +
-          ' faces (' + Math.round(sizeBefore / 1024) + ' -> ' + Math.round(content.length / 1024) + ' KB base64) [' +
+          ' faces (' + Math.round(content.length / 1024) + ' -> ' + Math.round(text.length / 1024) + ' KB base64) [' +
           MODULE_ENGINE + ']');
-        resolve(attachment);
-      }, function (e) {
-        root.console.warn(TAG + ' PMP pipeline fehlgeschlagen, STL unveraendert:', messageOf(e));
-        resolve(attachment);
-      });
+      } else {
+        root.console.log(TAG + ' repair: ' + rec.before + ' -> ' + rec.after + ' faces [' + MODULE_ENGINE + ']');
+      }
+      return attachment;
+    }, function (e) {
+      root.console.warn(TAG + ' PMP pipeline fehlgeschlagen, STL unveraendert:', messageOf(e));
+      return attachment;
     });
   };
   S.prepareAttachment._stlMinifyWrapped = true;

@@ -1,13 +1,25 @@
 /* The mesh worker of the STL reduction: holds one MeshAnalyzer of the mesh module
    (meshfix-core.js / .wasm) and its current mesh, and answers the page's requests one
-   after another: {id, method, params, buffer} -> {id, result} or {id, error: {message}}. */
+   after another: {id, method, params, buffer} -> {id, result} or {id, error: {message}}.
+   Long steps report {type: "progress", requestId, step, stepIndex, totalSteps, share}.
+   The page hands over base64 text as bytes ("load"), so that decoding, counting and
+   encoding the result never hold up its thread. */
 'use strict';
+
+self.importScripts(new URL('base64.js', self.location.href).href, new URL('meshes.js', self.location.href).href);
+var meshes = self.VEXA3D.stlMinify;
+var base64 = self.VEXA3D.utils;
 
 var core = null;
 var analyzer = null;
 var loading = null;
 
 var REPAIR_STEPS = ['weld', 'removeDegenerates', 'splitVertices', 'fillHoles', 'fixNormals'];
+var held = null;  // the STL bytes of the last "load", until "analyze" takes them
+
+function progress(id, step, stepIndex, totalSteps, share) {
+  self.postMessage({ type: 'progress', requestId: id, step: step, stepIndex: stepIndex, totalSteps: totalSteps, share: share });
+}
 
 function fail(message) { throw new Error(message); }
 
@@ -65,10 +77,30 @@ function removeQuietly(path) {
   try { core.FS.unlink(path); } catch (e) { /* already gone */ }
 }
 
-function analyze(params, buffer) {
+// Base64 text as bytes: decoded and counted here, and held for "analyze".
+function load(params, buffer, id) {
+  if (!isArrayBuffer(buffer)) fail('load: no base64 bytes given');
+  progress(id, 'load', 0, 1, 0);
+  var bytes = base64.base64ToBytes(new Uint8Array(buffer));
+  var binary = meshes._isBinary(bytes);
+  var triangles = meshes.countSTLTriangles(bytes);
+  // A head that promises more triangles than the file holds is left to the engine's
+  // reader, which refuses it; nothing is allocated for it here.
+  var complete = !binary || 84 + 50 * triangles <= bytes.length;
+  held = complete ? bytes : null;
+  progress(id, 'load', 0, 1, 1);
+  return { bytes: bytes.length, binary: binary, triangles: triangles, complete: complete };
+}
+
+function analyze(params, buffer, id) {
   needAnalyzer();
   var path = '/tmp/input.' + format(params);
+  if (!isArrayBuffer(buffer) && params && params.held && held) {
+    buffer = held.buffer;
+  }
+  held = null;
   if (!isArrayBuffer(buffer) || buffer.byteLength === 0) fail('Failed to load mesh');
+  progress(id, 'analyze', 0, 1, 0);
   core.FS.writeFile(path, new Uint8Array(buffer));
   var ok;
   try {
@@ -82,7 +114,7 @@ function analyze(params, buffer) {
 
 function given(v) { return v !== undefined && v !== null; }
 
-function decimate(params) {
+function decimate(params, id) {
   needMesh();
   params = params || {};
   var targets = ['targetVertices', 'targetFaces', 'targetRatio'].filter(function (k) { return given(params[k]); });
@@ -93,8 +125,9 @@ function decimate(params) {
   else target = Math.ceil(Number(params.targetRatio) * record(analyzer.analyze(), 'Failed to decimate mesh').vertices);
   if (!(target >= 0)) fail('Decimation target must be a number, not ' + JSON.stringify(params[targets[0]]));
   var num = function (v, d) { return given(v) && isFinite(Number(v)) ? Number(v) : d; };
+  progress(id, 'decimate', 0, 1, 0);
   var r = record(analyzer.decimate(target, num(params.aspectRatio, 0), num(params.normalDeviation, 180),
-    num(params.hausdorffError, 0)), 'Failed to decimate mesh');
+    num(params.hausdorffError, 0), function (share) { progress(id, 'decimate', 0, 1, share); }), 'Failed to decimate mesh');
   return {
     verticesBefore: r.verticesBefore, verticesAfter: r.verticesAfter,
     facesBefore: r.facesBefore, facesAfter: r.facesAfter,
@@ -108,21 +141,19 @@ function repair(params, id) {
   var num = function (v, d) { return given(v) && isFinite(Number(v)) ? Number(v) : d; };
   var before = record(analyzer.analyze(), 'Failed to repair mesh');
   var out = {};
-  var progress = function (step) {
-    self.postMessage({ type: 'progress', requestId: id, step: step, stepIndex: REPAIR_STEPS.indexOf(step), totalSteps: REPAIR_STEPS.length });
-  };
-  progress('weld');
+  var step = function (name) { progress(id, name, REPAIR_STEPS.indexOf(name), REPAIR_STEPS.length, 0); };
+  step('weld');
   out.weld = record(analyzer.weld(num(params.weldEpsilon, 1e-6)), 'Failed to weld vertices');
   var analysis = record(analyzer.analyze(), 'Failed to repair mesh');
-  progress('removeDegenerates');
+  step('removeDegenerates');
   // A watertight mesh keeps its thin triangles: removing them would open it.
   out.removeDegenerates = analysis.watertight ? null
     : record(analyzer.removeDegenerates(num(params.minArea, 1e-10)), 'Failed to remove degenerate triangles');
-  progress('splitVertices');
+  step('splitVertices');
   out.splitVertices = record(analyzer.splitNonManifoldVertices(), 'Failed to split non-manifold vertices');
-  progress('fillHoles');
+  step('fillHoles');
   out.fillHoles = record(analyzer.fillHoles(Math.floor(num(params.maxHoleEdges, 100))), 'Failed to fill holes');
-  progress('fixNormals');
+  step('fixNormals');
   out.fixNormals = record(analyzer.fixNormals(), 'Failed to orient faces');
   var after = record(analyzer.analyze(), 'Failed to repair mesh');
   out.verticesBefore = before.vertices;
@@ -130,11 +161,20 @@ function repair(params, id) {
   out.facesBefore = before.faces;
   out.facesAfter = after.faces;
   out.watertight = after.watertight;
+  // Worth storing only when the engine makes a solid of it.
+  out.check = record(analyzer.checkSolid(), 'Failed to check mesh');
   return out;
 }
 
-function exportMesh(params) {
+// The engine's verdict on the current mesh; right after "analyze", on the file as loaded.
+function checkSolid() {
   needMesh();
+  return record(analyzer.checkSolid(), 'Failed to check mesh');
+}
+
+function exportMesh(params, id) {
+  needMesh();
+  progress(id, 'export', 0, 1, 0);
   var path = '/tmp/export.' + format(params);
   var bytes;
   try {
@@ -144,17 +184,20 @@ function exportMesh(params) {
     removeQuietly(path);
   }
   if (!bytes || !bytes.length) fail('Failed to export mesh');
-  // A copy of its own: the module's file memory is not ours to hand away.
-  var buffer = bytes.slice().buffer;
-  return { buffer: buffer };
+  // base64 as bytes for the page to store as text; else a copy of its own (the
+  // module's file memory is not ours to hand away).
+  if (params && params.encoding === 'base64') return { buffer: base64.base64Bytes(bytes).buffer, bytes: bytes.length };
+  return { buffer: bytes.slice().buffer };
 }
 
 var METHODS = {
   init: function (params) { return init(params); },
-  analyze: function (params, buffer) { return analyze(params, buffer); },
-  decimate: function (params) { return decimate(params); },
+  load: load,
+  analyze: analyze,
+  decimate: function (params, buffer, id) { return decimate(params, id); },
   repair: function (params, buffer, id) { return repair(params, id); },
-  exportMesh: function (params) { return exportMesh(params); }
+  checkSolid: function () { return checkSolid(); },
+  exportMesh: function (params, buffer, id) { return exportMesh(params, id); }
 };
 
 function handle(msg) {

@@ -1,5 +1,6 @@
 /* import_STLminify: the STL helpers of the reduction (triangle count, mesh from STL, vertex
-   welding, binary STL writer). Plain functions on bytes; no DOM, so they run anywhere. */
+   welding, binary STL writer). Plain functions on bytes; no DOM, so they run on the page
+   and in the mesh worker alike. */
 (function (root) {
   'use strict';
   var V = root.VEXA3D = root.VEXA3D || {};
