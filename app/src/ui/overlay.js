@@ -35,4 +35,4 @@
     d.body.appendChild(element);
     return overlay;
   };
-})(window);
+})(typeof self !== 'undefined' ? self : this);
