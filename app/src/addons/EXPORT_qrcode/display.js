@@ -127,7 +127,9 @@
     canvas.height = Math.round(side * ratio);
     canvas.style.width = side + 'px';
     canvas.style.height = side + 'px';
-    drawModules(canvas.getContext('2d'), symbol, u, ratio, canvas.width);
+    // Written once from memory: a canvas kept in memory takes the pixels
+    // without an upload to the graphics card.
+    drawModules(canvas.getContext('2d', { willReadFrequently: true }), symbol, u, ratio, canvas.width);
     return canvas;
   }
 
