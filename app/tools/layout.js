@@ -18,7 +18,7 @@ module.exports = {
     { id: 'three', files: ['node_modules/three/build/three.min.js'] },
     { id: 'three-orbitcontrols', files: ['node_modules/three/examples/js/controls/OrbitControls.js'] },
     { id: 'jszip', files: ['node_modules/jszip/dist/jszip.min.js'] },
-    { id: 'jsqr', files: ['node_modules/jsqr/dist/jsQR.js'] },
+    { id: 'jsqr', files: ['tools/jsqr.js#jsqrScript'] },
     // csg.js must stay a non-strict script: it exports through `this`.
     { id: 'csg-1', files: ['node_modules/jscad/csg.js'] },
     { id: 'csg-2-formats', files: ['node_modules/jscad/formats.js'] },
@@ -53,7 +53,7 @@ module.exports = {
     { id: 'vexa-addons', files: ['src/core/addons.js'] },
     { id: 'vexa-start', files: ['src/core/start.js'] },
     { id: 'vexa-frame', files: ['src/ui/icons.js', 'src/ui/themes.js', 'src/ui/dropdown.js', 'src/ui/centering.js',
-      'src/ui/options-menu.js', 'src/ui/pagecolorsetter.js', 'src/ui/frame.js'] },
+      'src/ui/options-menu.js', 'src/ui/pagecolorsetter.js', 'src/ui/overlay.js', 'src/ui/frame.js'] },
     { id: 'vexa-threem', files: ['src/view/colors.js', 'src/view/depth.js', 'src/view/materials.js', 'src/view/matcap-images.js', 'src/view/threem.js', 'src/view/picking.js'] },
     { id: 'vexa-widgets', files: ['src/widgets/colorinput.js', 'src/widgets/numpad.js'] },
     { id: 'vexa-svg-outline', files: ['src/export/svg-outline.js'] },

@@ -14,7 +14,6 @@
 
   var SAMPLE_MS = 150;
   var MAX_FRAME_PX = 480;
-  var OVERLAY_Z = '100000';
   var HINT = 'QR-Code in die Kamera halten - klicken oder ESC bricht ab';
 
   var entry = V.addons.register('scan_qr', '0.1.0', {
@@ -96,9 +95,13 @@
     this.stream = null;
     this.timer = null;
     this.canvas = d.createElement('canvas');
-    this.overlay = d.createElement('div');
-    this.overlay.id = 'qrscanOverlay';
-    this.overlay.style.cssText = 'position:fixed;left:0;top:0;right:0;bottom:0;background:#000000;z-index:' + OVERLAY_Z + ';cursor:pointer;';
+    this.layer = V.ui.windowOverlay('qrscanOverlay', 'background:#000000;', function () {
+      self.closed = true;
+      if (self.timer !== null) root.clearInterval(self.timer);
+      self.timer = null;
+      self.release();
+    });
+    this.overlay = this.layer.element;
     this.video = d.createElement('video');
     this.video.setAttribute('playsinline', '');
     this.video.setAttribute('autoplay', '');
@@ -112,15 +115,6 @@
     this.hint.textContent = HINT;
     this.overlay.appendChild(this.video);
     this.overlay.appendChild(this.hint);
-    this.onKey = function (e) {
-      if (e.key !== 'Escape') return;
-      e.preventDefault();
-      e.stopImmediatePropagation();
-      self.close();
-    };
-    this.overlay.addEventListener('click', function () { self.close(); });
-    root.addEventListener('keydown', this.onKey, true);
-    d.body.appendChild(this.overlay);
   }
 
   Scan.prototype.release = function () {
@@ -128,14 +122,10 @@
     this.stream = null;
   };
 
+  // Sampling stops, the camera is given back, the key listener and the
+  // layer go.
   Scan.prototype.close = function () {
-    if (this.closed) return;
-    this.closed = true;
-    if (this.timer !== null) root.clearInterval(this.timer);
-    this.timer = null;
-    this.release();
-    root.removeEventListener('keydown', this.onKey, true);
-    if (this.overlay.parentNode) this.overlay.parentNode.removeChild(this.overlay);
+    this.layer.close();
   };
 
   Scan.prototype.start = function () {

@@ -72,7 +72,10 @@
       var e = st.cache[o.vid];
       if (!e || !e.visible || !S.is2D(o)) return;
       var dx = 0, dy = 0;
-      if (st.drag && st.drag.vid === o.vid && st.drag.offset) { dx = st.drag.offset.x; dy = st.drag.offset.y; }
+      // A finished drag stays where it was dropped until its new outline
+      // comes; a new drag of it adds to that.
+      if (st.settle && st.settle.vid === o.vid) { dx = st.settle.offset.x; dy = st.settle.offset.y; }
+      if (st.drag && st.drag.vid === o.vid && st.drag.offset) { dx += st.drag.offset.x; dy += st.drag.offset.y; }
       var path = null;
       if (e.svg && typeof root.Path2D === 'function') {
         try { path = new root.Path2D(e.svg); } catch (err) { path = null; }

@@ -83,6 +83,7 @@
     st.open = false;
     st.selected = null;
     st.drag = null;
+    st.settle = null;
     st.guide = null;
     st.snapped = [];
     st.pointer = null;
@@ -98,9 +99,10 @@
     S.call3d('updateMoveUi');
   };
 
+  // A closed editor makes no outlines: opening it regenerates them.
   E.refresh = function (doc) {
     if (doc && typeof doc === 'object') S.state.doc = doc;
-    OL.schedule();
+    if (S.state.open) OL.schedule();
   };
 
   function markActive(item) {

@@ -117,6 +117,7 @@
     });
     doc.lastmodify = Date.now();
     requestViews(doc, d.vid);
+    st.settle = { vid: d.vid, offset: d.offset };
     Parts.outlines.regenerate();
     if (V.panel && typeof V.panel.refresh === 'function') V.panel.refresh(ctx);
     var item = S.item(d.vid);

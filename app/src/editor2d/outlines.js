@@ -42,10 +42,13 @@
     st.view = G.fit(OL.boundingBox(st.cache), st.width, st.height);
   };
 
-  function finish() {
+  // settle: the finished drag this run was started after, if any; its
+  // offset goes once the run's outlines are in.
+  function finish(settle) {
     var st = S.state;
     var r = st.regen;
     r.running = false;
+    if (settle && st.settle === settle) st.settle = null;
     if (r.stall) root.clearTimeout(r.stall);
     r.stall = null;
     if (st.open) {
@@ -69,7 +72,8 @@
       return;
     }
     var doc = S.doc();
-    if (!doc) return;
+    if (!doc || !st.open) return;
+    var settle = st.settle;
     var objects = S.objects().filter(function (o) { return S.is2D(o) && o.visible !== false; });
     var gen = V.async && V.async.generateCAGs;
     if (!objects.length || typeof gen !== 'function') {
@@ -77,7 +81,7 @@
       r.running = true;
       r.runFit = r.fit;
       r.fit = false;
-      finish();
+      finish(settle);
       return;
     }
     r.running = true;
@@ -92,20 +96,20 @@
       if (answered) return;
       answered = true;
       root.console.error('[editor2d] outline regeneration gave no answer');
-      finish();
+      finish(settle);
     }, S.C.REGEN_STALL_MS);
     try {
       gen.call(V.async, doc, objects.map(function (o) { return o.vid; }), S.C.RESOLUTION, function (results) {
         if (answered) return;
         answered = true;
         st.cache = OL.buildCache(S.objects(), results);
-        finish();
+        finish(settle);
       });
     } catch (e) {
       answered = true;
       root.console.error('[editor2d] outline regeneration failed:', e);
       st.cache = {};
-      finish();
+      finish(settle);
     }
   };
 

@@ -53,7 +53,9 @@
       view: { scale: 1, ox: 0, oy: 0 }, width: 0, height: 0, dpr: 1,
       cache: {},
       pointers: {}, pan: null, pinch: null, pinched: false, lastTap: null,
-      drag: null, guide: null, snapped: [], pointer: null, pressOnRuler: false,
+      // settle: the offset of a finished drag, drawn until outlines made
+      // after it arrive ({ vid, offset }).
+      drag: null, settle: null, guide: null, snapped: [], pointer: null, pressOnRuler: false,
       flashVid: null, flashUntil: 0, flashFrame: 0,
       regen: { timer: null, running: false, again: false, fit: false, runFit: false, stall: null },
       disarmTimer: null,

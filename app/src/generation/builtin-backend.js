@@ -229,9 +229,21 @@
     return !pv || typeof pv.ownsFile !== 'function' || pv.ownsFile(file);
   }
 
+  // A view asked for before another document came or before the view queue
+  // was cleared (a new back end took over) is no longer wanted.
   function stale(req) {
-    return isViewAim(req.aim) && req.token !== A.documentToken();
+    return isViewAim(req.aim) && (req.token !== A.documentToken() || req.cleared !== Q._cleared);
   }
+
+  // A view posted to the worker is answered, at the latest by its time-out:
+  // the view queue waits for it.
+  Q.holdWhile(function (vid) {
+    var held = false;
+    H.state.replies.forEach(function (entry) {
+      if (entry.vid === vid && isViewAim(entry.aim)) held = true;
+    });
+    return held;
+  });
 
   function finalFailure(req, message) {
     if (!isViewAim(req.aim)) exportEnded(req.aim);

@@ -1,6 +1,7 @@
 /* The view queue: at most one view build in flight and one waiting per
    object, the latest request wins, and a build that never reports back
-   releases its object after STALL_MS. It always reaches the back end through
+   releases its object after STALL_MS, unless a back end says it is still
+   building it (a second build behind a running one only piles up). It always reaches the back end through
    the current VEXA3D.async.generate, so a back end installed later gets
    every view build. */
 (function (root) {
@@ -14,6 +15,9 @@
     pending: new Map(),
     stall: new Map(),
     STALL_MS: 15000,
+    // Functions (vid) -> true while a back end holds a build of vid that
+    // will still answer.
+    holders: [],
     // Counts clear(): a reply from before the last clear finds no entry.
     _cleared: 0
   };
@@ -25,15 +29,37 @@
     }
   }
 
+  Q.holdWhile = function (fn) {
+    if (typeof fn === 'function' && Q.holders.indexOf(fn) < 0) Q.holders.push(fn);
+  };
+
+  function held(vid) {
+    return Q.holders.some(function (fn) {
+      try {
+        return fn(vid) === true;
+      } catch (e) {
+        return false;
+      }
+    });
+  }
+
+  function armStall(vid) {
+    Q.stall.set(vid, root.setTimeout(function () {
+      Q.stall.delete(vid);
+      if (held(vid)) {
+        armStall(vid);
+        return;
+      }
+      log.warn('[VEXA3D.async] Stall-Guard fuer ' + vid + ' - Generierung gilt als abgeschlossen.');
+      Q.notifyDone(vid);
+    }, Q.STALL_MS));
+  }
+
   Q.dispatch = function (file, vid, resolution) {
     var res = resolution || 32;
     Q.inFlight.add(vid);
     stopStall(vid);
-    Q.stall.set(vid, root.setTimeout(function () {
-      Q.stall.delete(vid);
-      log.warn('[VEXA3D.async] Stall-Guard fuer ' + vid + ' - Generierung gilt als abgeschlossen.');
-      Q.notifyDone(vid);
-    }, Q.STALL_MS));
+    armStall(vid);
     try {
       A.generate(file, vid, 'threem', res);
     } catch (e) {

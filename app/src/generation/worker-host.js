@@ -96,7 +96,7 @@
     var worker = S.worker;
     if (!worker) return false;
     var seq = message.seq;
-    var entry = { reply: handler.reply, fail: handler.fail, timer: null };
+    var entry = { reply: handler.reply, fail: handler.fail, timer: null, vid: message.vid, aim: message.aim };
     S.replies.set(seq, entry);
     S.outstanding.add(seq);
     clearIdle();

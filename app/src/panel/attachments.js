@@ -251,7 +251,9 @@
   A.reductionText = function (att) {
     var r = att && att._stlminify;
     if (!r || r.reduced !== true || !isFinite(r.before) || !isFinite(r.after)) return '';
-    var n = function (v) { return Number(v).toLocaleString('de-DE'); };
+    // Digits grouped as the page's language does.
+    var tag = root.VEXA3Daddons && root.VEXA3Daddons.LANG_switch && root.VEXA3Daddons.LANG_switch.activeTag;
+    var n = function (v) { return Number(v).toLocaleString(typeof tag === 'string' && tag ? tag.split('-')[0] : 'de'); };
     return n(r.before) + ' → ' + n(r.after) + ' Dreiecke';
   };
 

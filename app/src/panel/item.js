@@ -170,11 +170,11 @@
           panels.push(subPanel(k, referencePanel(obj, k, false)));
         }
       } else if (cls === 'attachment' && (Array.isArray(v) || typeof v === 'string' || v === null)) {
-        refButtons.push(iconButton(k, 'attachmentVids', k, O.getParamLabel(k)));
+        refButtons.push(iconButton(k, 'attachmentVids', O.getParamLabel(k), O.getParamLabel(k)));
         panels.push(subPanel(k, '<div class="attachment-picker"' + (k === 'attachmentVids' ? ' data-multiple="true"' : '') +
           ' data-key="' + esc(k) + '" data-vid="' + esc(obj.vid) + '" data-value="' + esc(JSON.stringify(v)) + '"></div>'));
       } else if (cls === 'partvalues') {
-        refButtons.push(iconButton(k, 'partvalues', k, O.getParamLabel(k)));
+        refButtons.push(iconButton(k, 'partvalues', O.getParamLabel(k), O.getParamLabel(k)));
         panels.push(subPanel(k, '<div class="partvalues-fields" data-vid="' + esc(obj.vid) + '"></div>'));
       } else if (cls === 'group' && k !== 'color') {
         var gl = O.getParamLabel(k);
@@ -184,7 +184,7 @@
     });
     var colorButton = '';
     if (obj.color && typeof obj.color === 'object' && !Array.isArray(obj.color)) {
-      colorButton = iconButton('color', 'color', 'Color', O.getParamLabel('color'));
+      colorButton = iconButton('color', 'color', O.getParamLabel('color'), O.getParamLabel('color'));
       panels.push(subPanel('color', groupFields(obj, 'color', ctx, doc)));
     }
     var actions = U.callIfFunction('VEXA3D.panel.object.actionsHtml', obj, ctx);
@@ -192,7 +192,7 @@
       '<div class="item-body">' +
       '<div class="main-params">' + main.join('') + '</div>' +
       makerButtons(obj) +
-      '<div class="icon-row">' + iconButton('X', 'close', 'More', '✕').replace('class="icon-btn"', 'class="icon-btn x-btn"') +
+      '<div class="icon-row">' + iconButton('X', 'close', O.getParamLabel('more'), '✕').replace('class="icon-btn"', 'class="icon-btn x-btn"') +
       refButtons.join('') + groupButtons.join('') + colorButton + '</div>' +
       subPanel('X', typeof actions === 'string' ? actions : '', 'actions-panel') +
       panels.join('') +

@@ -1,15 +1,18 @@
 #!/usr/bin/env node
-// Prints how long the QR encoder takes per version (all eight masks scored)
-// and how long one scan sample takes to decode: a camera frame reduced to
-// 480 px holding the code. Asserts nothing.
+// Prints how long the QR encoder takes per version (all eight masks scored),
+// how long one scan sample takes to decode (a camera frame reduced to 480 px
+// holding the code) and, with the page built, how long the shown code takes
+// to draw in headless Chromium. Asserts nothing.
 'use strict';
 
-const jsQR = require('jsqr');
+const fs = require('fs');
+const path = require('path');
 const { createContext, runFile } = require('../helpers/vm-loader');
 
 const ctx = createContext();
-['src/core/addons.js', 'src/addons/EXPORT_qrcode/encoder.js'].forEach((f) => runFile(ctx, f));
+['tools/jsqr.js#jsqrScript', 'src/core/addons.js', 'src/addons/EXPORT_qrcode/encoder.js'].forEach((f) => runFile(ctx, f));
 const qr = ctx.VEXA3Daddons.EXPORT_qrcode.qr;
+const jsQR = ctx.jsQR;
 
 function bytes(n) {
   const out = new Uint8Array(n);
@@ -57,3 +60,54 @@ for (const n of [17, 271, 858, 1732, 2953]) {
   console.log('QR ' + n + ' bytes: version ' + s.version + ' (' + s.size + ' x ' + s.size + '), encode ' + enc.ms.toFixed(1) +
     ' ms; scan sample 480 x 360 at ' + f.u + ' px a module, decode ' + dec.ms.toFixed(1) + ' ms' + (ok ? '' : ' (not read)'));
 }
+
+// The code of a full version 40 shown in a 1280 x 800 window: exportQR
+// less its encoding, the median of 5, at pixel ratios 1 and 2.
+async function drawing() {
+  const { start, PAGE_DIR } = require('../helpers/browser');
+  const { openStandinPage } = require('../helpers/standin-page');
+  if (!fs.existsSync(path.join(PAGE_DIR, 'index.html'))) return;
+  const env = await start();
+  try {
+    const page = await openStandinPage(env);
+    const rows = await page.evaluate(() => {
+      const q = VEXA3Daddons.EXPORT_qrcode.qr;
+      const name = 'x'.repeat(q.byteCapacity(40) - '{"name":""}'.length);
+      VEXA3D.tabs.tab1.file = { name };
+      const bytes = new TextEncoder().encode(JSON.stringify({ name }));
+      // Each call's own encoding is timed and taken off.
+      const encode = q.encode;
+      let encodeMs = 0;
+      q.encode = function () {
+        const t = performance.now();
+        try { return encode.apply(this, arguments); } finally { encodeMs = performance.now() - t; }
+      };
+      const out = [];
+      for (const ratio of [1, 2]) {
+        Object.defineProperty(window, 'devicePixelRatio', { value: ratio, configurable: true });
+        const runs = [];
+        for (let i = 0; i < 5; i++) {
+          const t = performance.now();
+          const overlay = VEXA3D.doc.exportQR();
+          overlay.querySelector('canvas').getContext('2d').getImageData(0, 0, 1, 1);
+          runs.push({ draw: performance.now() - t - encodeMs, encode: encodeMs });
+          overlay.click();
+        }
+        runs.sort((a, b) => a.draw - b.draw);
+        out.push(Object.assign({ ratio }, runs[2]));
+      }
+      q.encode = encode;
+      return out;
+    });
+    for (const r of rows) {
+      console.log('QR shown, version 40 in 1280 x 800 at pixel ratio ' + r.ratio + ': draw ' + r.draw.toFixed(1) + ' ms (Chromium), encode ' + r.encode.toFixed(1) + ' ms');
+    }
+  } finally {
+    await env.stop();
+  }
+}
+
+drawing().catch((e) => {
+  console.error('QR drawing bench failed:', e.message);
+  process.exitCode = 1;
+});

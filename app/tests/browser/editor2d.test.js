@@ -325,3 +325,41 @@ test('on a touch screen two fingers zoom; a double tap on empty space closes, on
     await touch.stop();
   }
 });
+
+test('a dropped object stays where it was dropped while its outline is remade; a closed editor makes no outlines', async () => {
+  const page = await openDesign();
+  await selectInList(page, 'r1', ['r1']);
+  // Outlines that take seconds to come, as they may from the engine.
+  await page.evaluate(() => {
+    const gen = VEXA3D.async.generateCAGs;
+    window.outlineRuns = 0;
+    VEXA3D.async.generateCAGs = function (doc, vids, res, done) {
+      window.outlineRuns++;
+      return gen.call(this, doc, vids, res, (results) => setTimeout(() => done(results), 3000));
+    };
+  });
+  const scale = await page.evaluate(() => VEXA3D.editor2dParts.state.state.view.scale);
+  const from = await screenOf(page, 15, 15);
+  await page.keyboard.down('Control');
+  await drag(page, from, { x: from.x + 30 * scale, y: from.y });
+  await page.keyboard.up('Control');
+  assert.deepEqual(await page.evaluate(() => [VEXA3D.editor2dParts.state.state.regen.running, window.outlineRuns]), [true, 1]);
+  // Before the new outline: drawn at the new place (x 40 to 80), not the old
+  // one (10 to 50).
+  assert.deepEqual(await pixel(page, await screenOf(page, 55, 15)), [255, 0, 0, 255], 'at the new place');
+  assert.notDeepEqual(await pixel(page, await screenOf(page, 15, 15)), [255, 0, 0, 255], 'gone from the old place');
+  await page.waitForFunction(() => !VEXA3D.editor2dParts.state.state.regen.running);
+  assert.deepEqual(await pixel(page, await screenOf(page, 55, 15)), [255, 0, 0, 255], 'still there with the new outline');
+  assert.notDeepEqual(await pixel(page, await screenOf(page, 15, 15)), [255, 0, 0, 255]);
+  assert.equal(find(await docNow(page), 'r1').move.x, 40);
+
+  // Closed: refreshes make nothing; opening makes the outlines once.
+  await selectInList(page, 'k1');
+  await page.evaluate(() => { window.outlineRuns = 0; VEXA3D.editor2d.refresh(); VEXA3D.editor2d.refresh(); });
+  await page.waitForTimeout(600);
+  assert.equal(await page.evaluate(() => window.outlineRuns), 0, 'no outlines for a closed editor');
+  await selectInList(page, 'c1', ['c1', 'r1']);
+  assert.equal(await page.evaluate(() => window.outlineRuns), 1, 'one regeneration on open');
+  assert.deepEqual(env.errors, []);
+  await page.close();
+});

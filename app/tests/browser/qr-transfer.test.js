@@ -104,8 +104,17 @@ async function scan(page) {
   await pick(page, 'QR-Code scannen');
 }
 
-test('a design shown as a QR code opens from the camera picture in another page', async () => {
-  const sent = design('Würfel für Jörg');
+// A design whose compact JSON text has exactly `bytes` bytes.
+function designOfBytes(name, bytes) {
+  const d = design(name);
+  d.name = name + 'x'.repeat(bytes - Buffer.byteLength(JSON.stringify(d)));
+  assert.equal(Buffer.byteLength(JSON.stringify(d)), bytes);
+  return d;
+}
+
+// The code on the screen is photographed (the canvas's screenshot becomes the
+// camera's video) and scanned in the other browser.
+async function transfer(sent, wantName) {
   const page = await openStandinPage(exporter);
   await page.evaluate((d) => VEXA3D.menu.showDocument(VEXA3D.currentCtx, VEXA3D.utils.sanitizeFile(d)), sent);
   const shown = await page.evaluate(() => VEXA3D.tabs.tab1.file);
@@ -113,14 +122,14 @@ test('a design shown as a QR code opens from the camera picture in another page'
   await pick(page, 'QR-Code');
   const overlay = page.locator('#qrcodeOverlay');
   assert.equal(await page.locator('#mainmenu').isVisible(), false);
-  assert.equal(await overlay.locator('div').textContent(), 'Würfel für Jörg');
+  assert.equal(await overlay.locator('div').textContent(), wantName);
   // Module size: the largest that leaves 48 px in the 1280 x 800 window.
   const bytes = Buffer.byteLength(JSON.stringify(shown));
   const size = 4 * qr.versionForBytes(bytes) + 17;
   const u = Math.floor((800 - 48) / (size + 8));
   const box = await overlay.locator('canvas').boundingBox();
   assert.deepEqual([box.width, box.height], [u * (size + 8), u * (size + 8)]);
-  const png = await overlay.locator('canvas').screenshot({ path: path.join(SHOT_DIR, 'qr-export.png') });
+  const png = await overlay.locator('canvas').screenshot({ path: path.join(SHOT_DIR, 'qr-export-' + bytes + '.png') });
   writeCamera(await pngPixels(page, png));
   await overlay.click();
   assert.equal(await overlay.count(), 0, 'a click closes the code');
@@ -132,12 +141,61 @@ test('a design shown as a QR code opens from the camera picture in another page'
   await other.waitForFunction((vid) => VEXA3D.tabs.tab1.file.vid === vid, shown.vid, { timeout: 20000 });
   assert.deepEqual(await other.evaluate(() => VEXA3D.tabs.tab1.file), shown);
   assert.equal(await other.locator('#qrscanOverlay').count(), 0, 'the scan closes on success');
-  assert.equal(await other.locator('#appBrand').textContent(), 'Würfel für Jörg');
+  assert.equal(await other.locator('#appBrand').textContent(), shown.name);
   assert.deepEqual(await other.locator('#elementList .item-name').allTextContents(), ['Klotz', 'Breite']);
   assert.deepEqual(other.alerts, []);
   assert.deepEqual(exporter.errors.concat(scanner.errors), []);
   await page.close();
   await other.close();
+  return { bytes, version: qr.versionForBytes(bytes) };
+}
+
+test('a design shown as a QR code opens from the camera picture in another page', async () => {
+  await transfer(design('Würfel für Jörg'), 'Würfel für Jörg');
+});
+
+test('a design of 1050 bytes (version 23) opens from the camera picture', async () => {
+  const sent = designOfBytes('Zahnrad', 1050);
+  // Opening the design adds its missing fields: still within version 23.
+  const { bytes, version } = await transfer(sent, sent.name);
+  assert.ok(bytes >= 1050 && bytes <= 1091, bytes + ' bytes');
+  assert.equal(version, 23);
+});
+
+test('the code as drawn reads back with the page\'s decode in every version, at pixel ratios 1 and 2', async () => {
+  const page = await openStandinPage(exporter);
+  // A small window: 3 to 18 pixels a module, the 3 of the smallest screens
+  // that offer version 40 included.
+  await page.setViewportSize({ width: 600, height: 600 });
+  // Full symbols: each document fills its version to the last byte (the
+  // drawing, not the document, is under test).
+  const designs = [];
+  for (let v = 1; v <= 40; v++) {
+    let name = '';
+    for (let i = 0; name.length < qr.byteCapacity(v) - '{"name":""}'.length; i++) name += String.fromCharCode(97 + (i * 7 + v) % 26);
+    designs.push({ name });
+  }
+  const missed = await page.evaluate((list) => {
+    const out = [];
+    for (const ratio of [1, 2]) {
+      Object.defineProperty(window, 'devicePixelRatio', { value: ratio, configurable: true });
+      list.forEach((d, i) => {
+        VEXA3D.tabs.tab1.file = d;
+        const overlay = VEXA3D.doc.exportQR();
+        const canvas = overlay.querySelector('canvas');
+        const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+        const found = VEXA3Daddons.scan_qr.decode(pixels, canvas.width, canvas.height);
+        if (!found || found.data !== JSON.stringify(d) || canvas.width !== ratio * parseInt(canvas.style.width, 10)) {
+          out.push('version ' + (i + 1) + ' at ratio ' + ratio);
+        }
+        overlay.click();
+      });
+    }
+    return out;
+  }, designs);
+  assert.deepEqual(missed, []);
+  assert.deepEqual(page.alerts, []);
+  await page.close();
 });
 
 test('a QR code that holds no design is refused and the open design stays', async () => {
@@ -177,7 +235,9 @@ test('the scan closes by click or Escape and gives the camera back', async () =>
     document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
     const gone = !document.getElementById('qrscanOverlay');
     release();
-    await new Promise((r) => setTimeout(r, 500));
+    // The camera answers in its own time on a loaded machine.
+    for (let waited = 0; !stream && waited < 10000; waited += 50) await new Promise((r) => setTimeout(r, 50));
+    await new Promise((r) => setTimeout(r, 100));
     md.getUserMedia = real;
     return { gone, ended: stream.getTracks().map((t) => t.readyState) };
   });

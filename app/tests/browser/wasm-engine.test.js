@@ -34,10 +34,16 @@ function recorder() {
     });
     return w;
   };
-  const record = (fn) => function (vid, rec) {
-    const m = rec && rec.colorMesh;
-    window.__views.push({ vid, tris: m ? m.geometry.getAttribute('position').count / 3 : 0 });
-    return fn ? fn.apply(this, arguments) : undefined;
+  // Wrapped once, however often the view is handed on: one call, one entry.
+  const record = (fn) => {
+    if (fn && fn.recorded) return fn;
+    const wrapped = function (vid, rec) {
+      const m = rec && rec.colorMesh;
+      window.__views.push({ vid, tris: m ? m.geometry.getAttribute('position').count / 3 : 0 });
+      return fn ? fn.apply(this, arguments) : undefined;
+    };
+    wrapped.recorded = true;
+    return wrapped;
   };
   // The view may be replaced, and its function set later: both are caught.
   const watchView = (v) => new Proxy(v, {
@@ -60,11 +66,11 @@ function recorder() {
   });
 }
 
-async function openPage(setup) {
+async function openPage(setup, hash) {
   const page = await env.context.newPage();
   if (setup) await setup(page);
   await page.addInitScript(recorder);
-  await page.goto(env.url);
+  await page.goto(env.url + (hash || ''));
   return page;
 }
 
@@ -94,6 +100,36 @@ test('without the shell the start document is built by the WebAssembly engine wo
     }
   }
   assert.ok(first.some((vid) => r.replies.find((x) => x.vid === vid).mesh), 'at least one of them is a solid');
+  await page.close();
+});
+
+test('the preview of the start document is built once and appears once, without the stall guard', { skip }, async () => {
+  const warnings = [];
+  const page = await openPage(async (p) => {
+    p.on('console', (msg) => { if (msg.type() === 'warning') warnings.push(msg.text()); });
+    // A guard of 2 s: the whole-design build takes longer, so a guard that
+    // counted a running build as stalled would fire.
+    await p.addInitScript(() => {
+      const A = (window.VEXA3D = window.VEXA3D || {}).async = {};
+      let queue;
+      Object.defineProperty(A, 'viewQueue', {
+        configurable: true,
+        enumerable: true,
+        get: () => queue,
+        set: (q) => { queue = q; q.STALL_MS = 2000; }
+      });
+    });
+  }, '#autorotate=0&preview');
+  await page.waitForFunction(() => window.__views.some((v) => v.vid === '_preview_' || v.vid === '_all_'), null, { timeout: 240000 });
+  // Time for a second build or a second mesh to come, if one was on its way.
+  await page.waitForTimeout(3000);
+  const r = await page.evaluate(() => ({
+    builds: window.__workerBuilds.filter((v) => v === '_all_').length,
+    shown: window.__views.filter((v) => v.vid === '_preview_' || v.vid === '_all_').map((v) => v.tris > 0),
+    queued: VEXA3D.async.viewQueue.inFlight.has('_all_') || VEXA3D.async.viewQueue.pending.has('_all_')
+  }));
+  assert.deepEqual(r, { builds: 1, shown: [true], queued: false });
+  assert.deepEqual(warnings.filter((w) => w.includes('Stall-Guard')), []);
   await page.close();
 });
 

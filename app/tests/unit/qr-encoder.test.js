@@ -5,12 +5,17 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
-const jsQR = require('jsqr');
 const { createContext, runFile, APP_DIR } = require('../helpers/vm-loader');
+const { correctedSource } = require('../../tools/jsqr');
 
-const ctx = createContext();
-['src/core/addons.js', 'src/addons/EXPORT_qrcode/encoder.js'].forEach((f) => runFile(ctx, f));
+// The encoder, and the page's own decode: the scan add-on over the decoder
+// as the page build delivers it (without the page's core the add-on only
+// says so).
+const ctx = createContext({ console: { error() {}, log() {}, warn() {} } });
+ctx.window = ctx;
+['src/core/addons.js', 'tools/jsqr.js#jsqrScript', 'src/addons/EXPORT_qrcode/encoder.js', 'src/addons/scan_qr.js'].forEach((f) => runFile(ctx, f));
 const qr = ctx.VEXA3Daddons.EXPORT_qrcode.qr;
+const decode = ctx.VEXA3Daddons.scan_qr.decode;
 
 // The symbol as RGBA pixels with a quiet zone of 4 modules.
 function pixels(symbol, scale) {
@@ -34,7 +39,7 @@ function roundTrip(bytes) {
   const symbol = qr.encode(bytes);
   assert.ok(symbol, 'a symbol for ' + bytes.length + ' bytes');
   const { data, side } = pixels(symbol, 3);
-  const found = jsQR(data, side, side);
+  const found = decode(data, side, side);
   assert.ok(found, 'the decoder finds the code of ' + bytes.length + ' bytes');
   return { symbol, found };
 }
@@ -71,6 +76,29 @@ test('payloads of every size class come back byte for byte, in the smallest vers
     assert.deepEqual(Buffer.from(found.binaryData), Buffer.from(bytes), name);
   }
   assert.equal(roundTrip(utf8).found.data, utf8.toString('utf8'));
+});
+
+// Every version, as drawn, is read in the browser tests; here the versions
+// beside the one whose decoder table needed the correction.
+test('full symbols of versions 22 to 24 read back with the page\'s decode', () => {
+  const missed = [];
+  for (let v = 22; v <= 24; v++) {
+    const bytes = filler(qr.byteCapacity(v), v);
+    const symbol = qr.encode(bytes);
+    assert.equal(symbol.version, v);
+    const { data, side } = pixels(symbol, 2);
+    const found = decode(data, side, side);
+    if (!found || !Buffer.from(found.binaryData).equals(Buffer.from(bytes))) missed.push(v);
+  }
+  assert.deepEqual(missed, []);
+});
+
+test('the decoder\'s version-23 alignment entry is corrected, and only that', () => {
+  const wrong = 'versionNumber: 23,\n alignmentPatternCenters: [6, 30, 54, 74, 102],';
+  const right = 'versionNumber: 23,\n alignmentPatternCenters: [6, 30, 54, 78, 102],';
+  assert.equal(correctedSource('a ' + wrong + ' b [6, 30, 54, 74, 102]'), 'a ' + right + ' b [6, 30, 54, 74, 102]');
+  assert.equal(correctedSource(right), right);
+  assert.throws(() => correctedSource('versionNumber: 23, alignmentPatternCenters: [6, 30]'), /version-23 alignment table not found/);
 });
 
 test('byte capacities and version choice follow the level-L table', () => {

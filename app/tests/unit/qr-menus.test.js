@@ -29,7 +29,7 @@ function page({ width = 1280, height = 800, exportItems = [[{ text: 'STL' }, { t
     exportMenu: (el) => (exportItems ? V.ui.dropdown(el, exportItems) : null),
     importMenu: (el) => V.ui.dropdown(el, [[{ text: 'STL' }], [{ text: 'other row' }]])
   };
-  ['src/addons/EXPORT_qrcode/encoder.js', 'src/addons/EXPORT_qrcode/display.js', 'src/addons/scan_qr.js'].forEach((f) => runFile(ctx, f));
+  ['src/ui/overlay.js', 'src/addons/EXPORT_qrcode/encoder.js', 'src/addons/EXPORT_qrcode/display.js', 'src/addons/scan_qr.js'].forEach((f) => runFile(ctx, f));
   const labels = () => shown.pop().map((row) => (Array.isArray(row) ? row.map((e) => e.text) : row.text));
   return { ctx, V, dropdown, logged, labels };
 }

@@ -79,3 +79,19 @@ test('forget drops the waiting request; clear drops everything without building'
   A.requestView({ name: 'five' }, 'y');
   assert.deepEqual(env.calls.map((c) => c.file), ['one', 'three', 'five']);
 });
+
+test('a build that a back end still holds is never counted as stalled', () => {
+  const env = queueEnv();
+  const building = new Set(['x']);
+  env.Q.holdWhile((vid) => building.has(vid));
+  env.Q.holdWhile(() => { throw new Error('a faulty holder counts as not holding'); });
+  env.V.async.requestView({ name: 'one' }, 'x');
+  env.V.async.requestView({ name: 'two' }, 'x');
+  env.clock.advance(3 * 15000);
+  assert.deepEqual([env.calls.length, env.log.warn.length], [1, 0], 'held: nothing is sent behind it');
+  // The back end lost it (its worker ended): the guard releases at its next turn.
+  building.delete('x');
+  env.clock.advance(15000);
+  assert.deepEqual(env.log.warn, ['[VEXA3D.async] Stall-Guard fuer x - Generierung gilt als abgeschlossen.']);
+  assert.equal(env.calls[1].file, 'two');
+});

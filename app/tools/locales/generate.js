@@ -45,6 +45,7 @@ const group = (g, keys) => [g].concat(keys.map((k) => g + '.' + k));
 const PARAM_LABELS = [].concat(
   ['actionDelete', 'actionCopy', 'actionExportStl', 'actionExport3mf', 'actionExportSvg', 'actionExportStep',
     'copies', 'copiesCount', 'copiesDegree', 'copiesRows', 'copiesColumns', 'copiesX', 'copiesY', 'mirror', 'wall',
+    'move', 'rotate', 'size', 'color', 'more', 'faseTopOuter', 'faseTopInner', 'svgVid', 'baseObjects', 'sendfile',
     'tool.diameter', 'tool.cuttingAngle', 'tool.maxDepth', 'tool.flutes', 'tool.spindleRpm', 'tool.spindleDir', 'tool.coolant',
     'feed.plunge', 'feed.zDown', 'feed.horizontal', 'feed.travel', 'feed.depthPerPass', 'feed.safety', 'feed.maxSideDepth',
     'feed.sideAllowance', 'tool.rpm', 'tool.tipShape', 'tool.tipWidth', 'tool.tipMaxDepth', 'plates', 'drillbit',

@@ -135,6 +135,9 @@
     A.generate = backEnd.generate;
     A.generateCAGs = backEnd.generateCAGs;
     A.generateStlBuffers = backEnd.generateStlBuffers;
+    // Views still with the built-in evaluator are asked again of the engine
+    // by the first build; their answers would only show the design twice.
+    if (A.viewQueue && typeof A.viewQueue.clear === 'function') A.viewQueue.clear();
     B.firstBuild = firstBuild(true);
     log('info', TAG + (kind === 'native'
       ? 'aktiv (native Subprozess-Engine, ersetzt csg.js-Worker).'

@@ -50,6 +50,8 @@
   // Replies of the engine worker wait here under their build id.
   var nextId = 1;
   var waiting = Object.create(null);
+  // id -> { vid, aim, worker } of the builds posted and not answered.
+  var posted = Object.create(null);
 
   function onWorkerMessage(ev) {
     var msg = ev && ev.data;
@@ -61,6 +63,7 @@
       var callback = waiting[msg.id];
       if (!callback) return;
       delete waiting[msg.id];
+      delete posted[msg.id];
       callback(msg);
     }
   }
@@ -103,6 +106,7 @@
   X.postBuild = function (worker, request, callback) {
     var id = nextId++;
     waiting[id] = callback;
+    posted[id] = { vid: request.vid, aim: request.aim || 'threem', worker: worker };
     var msg = {
       op: 'build', id: id, jsonStr: request.jsonStr, vid: request.vid,
       resolution: request.resolution, wantColors: !!request.wantColors, aim: request.aim || 'threem'
@@ -114,6 +118,19 @@
   };
 
   X.pending = function () { return Object.keys(waiting).length; };
+
+  // A view of vid that the running worker has not answered yet: the worker
+  // builds one request after the other and answers each, so the view queue
+  // waits for it instead of sending the same build again.
+  X.building = function (vid) {
+    var worker = entry().worker;
+    if (!worker) return false;
+    return Object.keys(posted).some(function (id) {
+      var p = posted[id];
+      return p.vid === vid && p.aim === 'threem' && p.worker === worker;
+    });
+  };
+  if (V.async && V.async.viewQueue && typeof V.async.viewQueue.holdWhile === 'function') V.async.viewQueue.holdWhile(X.building);
 
   // The page-thread pipeline, kept while the segment count stays the same.
   var cached = { pipeline: null, segments: 0 };

@@ -11,7 +11,6 @@
   var MIN_MODULE_PX = 3;
   var WINDOW_MARGIN_PX = 48;
   var CORNER_RADIUS = 0.3;
-  var OVERLAY_Z = '100000';
 
   if (!V.doc) {
     root.console.error('[EXPORT_qrcode] VEXA3D-Core nicht gefunden.');
@@ -44,14 +43,78 @@
     return version > 0 && fitsScreen(4 * version + 17);
   }
 
-  function roundedSquare(g, x, y, u) {
-    var r = Math.min(CORNER_RADIUS * u, u / 2);
-    g.moveTo(x + r, y);
-    g.arcTo(x + u, y, x + u, y + u, r);
-    g.arcTo(x + u, y + u, x, y + u, r);
-    g.arcTo(x, y + u, x, y, r);
-    g.arcTo(x, y, x + u, y, r);
-    g.closePath();
+  // How much of each pixel of a k x k corner square is dark when the corner
+  // is rounded with radius rd (device pixels), the corner at (0, 0): 4 x 4
+  // samples a pixel.
+  function cornerCoverage(rd, k) {
+    var out = new Float32Array(k * k);
+    for (var y = 0; y < k; y++) {
+      for (var x = 0; x < k; x++) {
+        var dark = 0;
+        for (var sy = 0; sy < 4; sy++) {
+          for (var sx = 0; sx < 4; sx++) {
+            var px = x + (sx + 0.5) / 4;
+            var py = y + (sy + 0.5) / 4;
+            var dx = rd - px;
+            var dy = rd - py;
+            if (px >= rd || py >= rd || dx * dx + dy * dy <= rd * rd) dark++;
+          }
+        }
+        out[y * k + x] = dark / 16;
+      }
+    }
+    return out;
+  }
+
+  // The code written pixel by pixel: every dark run of a row one rectangle,
+  // and a corner rounded only where both modules beside it are light, so
+  // joined modules and the finder patterns stay whole. Module edges sit on
+  // whole device pixels. A path of thousands of rounded squares takes
+  // seconds to fill in some browsers; this takes milliseconds.
+  function drawModules(g, symbol, u, ratio, width) {
+    var m = symbol.modules;
+    var n = symbol.size;
+    var image = g.createImageData(width, width);
+    var px = new Uint32Array(image.data.buffer);
+    px.fill(0xffffffff);
+    var edges = new Int32Array(n + 1);
+    for (var i = 0; i <= n; i++) edges[i] = Math.min(width, Math.round((QUIET_ZONE + i) * u * ratio));
+    // Opaque black in either byte order.
+    var BLACK = new Uint32Array(new Uint8ClampedArray([0, 0, 0, 255]).buffer)[0];
+    var light = function (row, col) { return row < 0 || col < 0 || row >= n || col >= n || !m[row][col]; };
+    var corners = [];
+    for (var row = 0; row < n; row++) {
+      for (var col = 0; col < n; col++) {
+        if (!m[row][col]) continue;
+        var first = col;
+        while (col + 1 < n && m[row][col + 1]) col++;
+        for (var y = edges[row]; y < edges[row + 1]; y++) px.fill(BLACK, y * width + edges[first], y * width + edges[col + 1]);
+        // A run's left end has a light module before it, its right end one
+        // after it.
+        if (light(row - 1, first)) corners.push(first, row, 0, 0);
+        if (light(row + 1, first)) corners.push(first, row, 0, 1);
+        if (light(row - 1, col)) corners.push(col, row, 1, 0);
+        if (light(row + 1, col)) corners.push(col, row, 1, 1);
+      }
+    }
+    var rd = Math.min(CORNER_RADIUS, 0.5) * u * ratio;
+    var k = Math.ceil(rd);
+    var cover = k > 0 ? cornerCoverage(rd, k) : null;
+    var bytes = image.data;
+    for (var c = 0; cover && c < corners.length; c += 4) {
+      var x0 = corners[c + 2] ? edges[corners[c] + 1] - 1 : edges[corners[c]];
+      var y0 = corners[c + 3] ? edges[corners[c + 1] + 1] - 1 : edges[corners[c + 1]];
+      var stepX = corners[c + 2] ? -1 : 1;
+      var stepY = corners[c + 3] ? -1 : 1;
+      for (var cy = 0; cy < k; cy++) {
+        for (var cx = 0; cx < k; cx++) {
+          var grey = Math.round(255 * (1 - cover[cy * k + cx]));
+          var at = ((y0 + stepY * cy) * width + x0 + stepX * cx) * 4;
+          bytes[at] = bytes[at + 1] = bytes[at + 2] = grey;
+        }
+      }
+    }
+    g.putImageData(image, 0, 0);
   }
 
   function drawSymbol(symbol) {
@@ -64,49 +127,22 @@
     canvas.height = Math.round(side * ratio);
     canvas.style.width = side + 'px';
     canvas.style.height = side + 'px';
-    var g = canvas.getContext('2d');
-    g.setTransform(ratio, 0, 0, ratio, 0, 0);
-    g.fillStyle = '#ffffff';
-    g.fillRect(0, 0, side, side);
-    g.fillStyle = '#000000';
-    g.beginPath();
-    for (var row = 0; row < symbol.size; row++) {
-      for (var col = 0; col < symbol.size; col++) {
-        if (symbol.modules[row][col]) roundedSquare(g, (QUIET_ZONE + col) * u, (QUIET_ZONE + row) * u, u);
-      }
-    }
-    g.fill();
+    // Written once from memory: a canvas kept in memory takes the pixels
+    // without an upload to the graphics card.
+    drawModules(canvas.getContext('2d', { willReadFrequently: true }), symbol, u, ratio, canvas.width);
     return canvas;
   }
 
   function showOverlay(canvas, name) {
     var d = root.document;
-    var overlay = d.createElement('div');
-    overlay.id = 'qrcodeOverlay';
-    overlay.style.cssText = 'position:fixed;left:0;top:0;right:0;bottom:0;background:#ffffff;z-index:' + OVERLAY_Z +
-      ';display:flex;flex-direction:column;align-items:center;justify-content:center;cursor:pointer;font-family:sans-serif;';
+    var overlay = V.ui.windowOverlay('qrcodeOverlay', 'background:#ffffff;display:flex;flex-direction:column;' +
+      'align-items:center;justify-content:center;font-family:sans-serif;');
     var label = d.createElement('div');
     label.style.cssText = 'margin-top:14px;font-size:13px;color:#333333;user-select:none;-webkit-user-select:none;';
     label.textContent = name;
-    overlay.appendChild(canvas);
-    overlay.appendChild(label);
-    var closed = false;
-    function close() {
-      if (closed) return;
-      closed = true;
-      root.removeEventListener('keydown', onKey, true);
-      if (overlay.parentNode) overlay.parentNode.removeChild(overlay);
-    }
-    function onKey(e) {
-      if (e.key !== 'Escape') return;
-      e.preventDefault();
-      e.stopImmediatePropagation();
-      close();
-    }
-    overlay.addEventListener('click', close);
-    root.addEventListener('keydown', onKey, true);
-    d.body.appendChild(overlay);
-    return overlay;
+    overlay.element.appendChild(canvas);
+    overlay.element.appendChild(label);
+    return overlay.element;
   }
 
   V.doc.exportQR = function () {
