@@ -94,11 +94,11 @@ std::vector<ShapeCase> Cases() {
       {"SelfReferenceIsEmpty", {Op("p", "union", {{"baseObjects", {"p"}}})}, "p", true},
       // Nested booleans whose inner results nothing else needs are built as one: the same
       // solids as step by step, the inner one's move and colour given to its operands.
-      {"HiddenInnerUnionMovedJoinsTheOuter",
-       {kA, kB, CubeObject("c", 10, 10, 10, {0, 0, 20}),
+      {"HiddenInnerUnionMovedJoinsTheOuter",  // c stands on the moved u1, face to face
+       {kA, kB, CubeObject("c", 10, 10, 10, {0, 0, 15}),
         Op("u1", "union", {{"baseObjects", {"a", "b"}}, {"visible", false}, {"move", {{"z", 5}}}}),
         Op("u2", "union", {{"baseObjects", {"u1", "c"}}})},
-       "u2", false, {{0, 0, 5}, {15, 10, 30}}, 2500},
+       "u2", false, {{0, 0, 5}, {15, 10, 25}}, 2500},
       {"SubtractOfSubtractCutsBoth",
        {kA, kSmall, CubeObject("t", 2, 2, 20, {1, 1, -5}),
         Op("d1", "subtract", {{"baseObjects", {"a"}}, {"subtractObjects", {"s"}}, {"visible", false}}),

@@ -428,7 +428,8 @@ TEST(BooleanInput, PinchedAndInsideOutOperandsGiveTheirSolid) {
 // The one acceptance test every stage applies to operands and results.
 TEST(BooleanAcceptance, CleanOrTouchingOnlyInAPoint) {
   auto twoBoxes = [] {
-    const kernel::MeshData &a = *Box({0, 0, 0}, {2, 2, 2}).Data(), &b = *Box({1, 1, 1}, {3, 3, 3}).Data();
+    const Manifold ma = Box({0, 0, 0}, {2, 2, 2}), mb = Box({1, 1, 1}, {3, 3, 3});
+    const kernel::MeshData &a = *ma.Data(), &b = *mb.Data();
     kernel::MeshData d = kernel::CopyOf(a);
     for (const auto& t : b.tris) d.tris.push_back({t[0] + 8, t[1] + 8, t[2] + 8});
     d.verts.insert(d.verts.end(), b.verts.begin(), b.verts.end());
