@@ -63,26 +63,38 @@ vec3 NudgeDirection(const MeshData& a, const MeshData& b, int attempt) {
   return vec3{r * std::cos(phi), r * std::sin(phi), sign * z} * (attempt < 2 ? kNudge : kLastNudge);
 }
 
-Manifold ExactBoolean(const MeshData& a, const MeshData& b, OpType op) {
-  // Parts of one operand that meet in a point touch themselves, which CGAL can take for a
-  // crossing: those tries move them apart. Solids that touch only along an edge have no
-  // manifold union, and touching faces can look like a crossing too: moving the second
-  // operand makes them overlap or part. The first failure is the one reported.
-  const bool pinched = MeetsInAPoint(a) || MeetsInAPoint(b);
+// One corefinement of two checked operands: the inexact path, then the exact one, then the
+// exact one again with the nudges of manifold.h. Parts of one operand that meet in a point
+// touch themselves, which CGAL can take for a crossing: those tries move them apart.
+// Solids that touch only along an edge have no manifold union, and touching faces can look
+// like a crossing too: moving the second operand makes them overlap or part. The first
+// failure is the one reported.
+Manifold TwoOperands(const MeshData& a, const MeshData& b, OpType op) {
   struct Try {
+    bool exact;
     vec3 shift;
     bool separate;
   };
-  std::vector<Try> tries{{{0, 0, 0}, false}};
-  if (pinched) tries.push_back({{0, 0, 0}, true});
-  for (int k = 0; k < 3; ++k) tries.push_back({NudgeDirection(a, b, k), pinched});
+  std::vector<Try> tries;
+  if (!ForcedExactBooleans()) tries.push_back({false, {0, 0, 0}, false});
+  tries.push_back({true, {0, 0, 0}, false});
+  bool pinched = false, nudged = false;  // known once the exact path is reached
   std::string failure, declined;
   MeshData crossing;  // the exact result, unmoved, whose rounding crosses itself
-  for (const Try& t : tries) {
+  for (size_t i = 0; i < tries.size(); ++i) {
+    const Try t = tries[i];
     CheckTimeLimit(OpName(op));
+    if (t.exact && !nudged) {
+      // The first exact try: the nudges follow it.
+      nudged = true;
+      pinched = MeetsInAPoint(a) || MeetsInAPoint(b);
+      if (pinched) tries.push_back({true, {0, 0, 0}, true});
+      for (int k = 0; k < 3; ++k) tries.push_back({true, NudgeDirection(a, b, k), pinched});
+    }
     try {
-      Corefined r = ExactCorefine(a, b, op, t.shift, t.separate);
+      Corefined r = t.exact ? ExactCorefine(a, b, op, t.shift, t.separate) : InexactCorefine(a, b, op);
       if (r.kind == Corefined::Done) return MakeManifold(std::move(r.mesh));
+      if (!t.exact) continue;
       if (r.kind == Corefined::Failed) {
         if (failure.empty()) failure = r.reason;
         // A crossing that no separation can reach stays whatever the move.
@@ -97,6 +109,8 @@ Manifold ExactBoolean(const MeshData& a, const MeshData& b, OpType op) {
       // A try of the same size would run out again.
       throw KernelError(std::string(OpName(op)) + " needs more memory than there is");
     } catch (const KernelError& e) {
+      // Operands that cannot be built as meshes fail every try alike.
+      if (!t.exact) throw;
       if (failure.empty()) failure = e.what();
     } catch (const std::exception& e) {
       if (failure.empty()) failure = std::string(OpName(op)) + " failed: " + e.what();
@@ -110,17 +124,40 @@ Manifold ExactBoolean(const MeshData& a, const MeshData& b, OpType op) {
   throw KernelError(std::string(OpName(op)) + " has no manifold result (solids touch along an edge)");
 }
 
-Manifold TwoOperands(const MeshData& a, const MeshData& b, OpType op) {
-  CheckTimeLimit(OpName(op));
-  if (!ForcedExactBooleans()) {
-    try {
-      Corefined r = InexactCorefine(a, b, op);
-      if (r.kind == Corefined::Done) return MakeManifold(std::move(r.mesh));
-    } catch (const std::bad_alloc&) {
-      throw KernelError(std::string(OpName(op)) + " needs more memory than there is");
-    }
+// A result of this layer taken as an operand again (a step of a tree): only doubles that
+// rounding left crossing are mended. Operands from outside are resolved before the tree.
+Manifold Mended(const Manifold& m) {
+  if (m.IsEmpty() || m.Data()->checked != 2) return m;
+  MeshData mended;
+  if (RepairRounding(*m.Data(), &mended) && !mended.tris.empty()) return MakeManifold(std::move(mended));
+  return m;
+}
+
+// One boolean of two resolved operands: the empty and apart cases, the prism path, then
+// the corefinement.
+Manifold Step(const Manifold& a, const Manifold& b, OpType op) {
+  const bool ea = a.IsEmpty(), eb = b.IsEmpty();
+  switch (op) {
+    case OpType::Add:
+      if (ea) return b;
+      if (eb) return a;
+      break;
+    case OpType::Subtract:
+      if (ea || eb) return a;
+      break;
+    case OpType::Intersect:
+      if (ea || eb) return Manifold();
+      break;
   }
-  return ExactBoolean(a, b, op);
+  if (!a.BoundingBox().Overlaps(b.BoundingBox())) {
+    if (op == OpType::Add) return ConcatenateParts({a.Data(), b.Data()});
+    if (op == OpType::Subtract) return a;
+    return Manifold();
+  }
+  Manifold prism;
+  if (PrismBoolean({a.Data().get(), b.Data().get()}, op, &prism)) return prism;
+  CheckTimeLimit(OpName(op));
+  return TwoOperands(*Mended(a).Data(), *Mended(b).Data(), op);
 }
 
 // A balanced tree keeps every operand's share of the work logarithmic.
@@ -129,7 +166,7 @@ Manifold Tree(std::vector<Manifold> parts, OpType op) {
   while (parts.size() > 1) {
     std::vector<Manifold> next;
     next.reserve((parts.size() + 1) / 2);
-    for (size_t i = 0; i + 1 < parts.size(); i += 2) next.push_back(parts[i].Boolean(parts[i + 1], op));
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) next.push_back(Step(parts[i], parts[i + 1], op));
     if (parts.size() % 2) next.push_back(parts.back());
     parts.swap(next);
   }
@@ -189,53 +226,6 @@ Manifold UniteGroups(const std::vector<Manifold>& solids) {
   return Tree(std::move(merged), OpType::Add);
 }
 
-// The result, remembering the placed copies whose union it is.
-Manifold WithPlacements(const Manifold& r, std::vector<Placement> placements) {
-  if (r.IsEmpty() || placements.size() > kMaxPlacements) return r;
-  MeshData m(*r.Data(), ExactCopy::Drop);
-  m.checked = r.Data()->checked;  // the same doubles
-  m.placements = std::move(placements);
-  return MakeManifold(std::move(m));
-}
-
-Manifold Resolved(const Manifold& m, bool check);
-
-Manifold Union(const std::vector<Manifold>& solids) {
-  std::vector<Manifold> live;
-  for (const Manifold& s : solids)
-    if (!s.IsEmpty()) live.push_back(s);
-  if (live.empty()) return Manifold();
-  if (live.size() == 1) return live.front();
-  for (Manifold& m : live) m = Resolved(m, false);
-  // Every operand as the placed copies it is made of; copies that coincide add nothing.
-  std::vector<Placement> all;
-  std::vector<size_t> owner;
-  for (size_t k = 0; k < live.size(); ++k) {
-    const std::vector<Placement> ps = PlacementsOf(live[k].Data());
-    all.insert(all.end(), ps.begin(), ps.end());
-    owner.insert(owner.end(), ps.size(), k);
-    if (all.size() > kMaxPlacements) return UniteGroups(live);
-  }
-  const std::vector<size_t> first = FirstEqual(all);
-  std::vector<Placement> distinct;
-  for (size_t i = 0; i < all.size(); ++i)
-    if (first[i] == i) distinct.push_back(all[i]);
-  if (distinct.size() == all.size()) return WithPlacements(UniteGroups(live), std::move(all));
-  // An operand that holds every distinct copy is the union.
-  std::vector<std::vector<char>> holds(live.size(), std::vector<char>(all.size(), 0));
-  std::vector<size_t> held(live.size(), 0);
-  for (size_t i = 0; i < all.size(); ++i) {
-    char& h = holds[owner[i]][first[i]];
-    if (!h) h = 1, ++held[owner[i]];
-  }
-  for (size_t k = 0; k < live.size(); ++k)
-    if (held[k] == distinct.size()) return live[k];
-  std::vector<Manifold> copies;
-  copies.reserve(distinct.size());
-  for (const Placement& p : distinct) copies.push_back(Placed(p));
-  return WithPlacements(UniteGroups(copies), std::move(distinct));
-}
-
 // The connected parts of a mesh, each as a solid of its own. Copies of one position are
 // joined within a part, so parts that were kept apart only by their vertex numbers meet.
 std::vector<Manifold> Components(const MeshData& d) {
@@ -264,80 +254,125 @@ std::vector<Manifold> Components(const MeshData& d) {
   return out;
 }
 
-// An operand whose doubles cross themselves counts as the region it encloses where that
-// region can be had from clean pieces: a union of placed copies (moving or turning the
-// united doubles rounded them into a crossing) is rebuilt from its copies, each placed
-// afresh; parts that overlap each other, each clean and outward, are united. Returns the
-// operand itself when neither applies.
-Manifold FromCleanPieces(const Manifold& m) {
-  std::vector<Manifold> pieces;
-  if (m.Data()->placements.size() >= 2) {
-    for (const Placement& p : m.Data()->placements) pieces.push_back(Placed(p));
-  } else {
-    pieces = Components(*m.Data());
-    if (pieces.size() < 2) return m;
-    for (const Manifold& p : pieces)
-      if (p.IsEmpty() || !IsClosedOriented(p.Data()->tris) || !(p.Volume() > 0) ||
-          (CheckOperand(*p.Data()) != 1 && !(MeetsInAPoint(*p.Data()) && !SeparatedCrosses(*p.Data()))))
-        return m;
-  }
-  const Manifold r = Union(pieces);
-  return !r.IsEmpty() && (CheckOperand(*r.Data()) == 1 || (MeetsInAPoint(*r.Data()) && !SeparatedCrosses(*r.Data()))) ? r : m;
-}
-
-// A crossing operand is resolved from clean pieces, or else, where it crosses only because
-// rounding (of a boolean, a turn or a stretch) left points or slivers a hair apart, mended;
-// otherwise it stays as it is, and the boolean refuses it.
-// `check` false looks only at operands whose verdict is known already: unions of solids
-// apart would otherwise check every operand that never meets another.
-Manifold Resolved(const Manifold& m, bool check = true) {
-  if (m.IsEmpty() || (!check && m.Data()->checked == 0 && m.Data()->placements.size() < 2)) return m;
+// An operand as clean pieces whose union it is. An operand whose doubles cross themselves
+// counts as the region it encloses where that region can be had from clean pieces: a union
+// of placed copies (moving or turning the united doubles rounded them into a crossing) as
+// its copies, each placed afresh; parts that overlap each other, each clean and outward, as
+// those parts. Otherwise, where it crosses only because rounding (of a boolean, a turn or a
+// stretch) left points or slivers a hair apart, it is mended; failing that it stays as it
+// is, and the boolean refuses it. Nothing here runs a boolean.
+void Resolve(const Manifold& m, std::vector<Manifold>& out, bool again = true) {
+  if (m.IsEmpty()) return;
   // An operand that cannot even be checked is left for the boolean to refuse with its reason.
   try {
-    if (CheckOperand(*m.Data()) != 2) return m;
-    const Manifold r = FromCleanPieces(m);
-    if (r.Data() != m.Data()) return r;
+    if (CheckOperand(*m.Data()) != 2) return out.push_back(m);
+    if (m.Data()->placements.size() >= 2) {
+      // Fresh copies are new doubles: each is resolved in turn (its own copies are one).
+      for (const Placement& p : m.Data()->placements) {
+        const Manifold copy = Placed(p);
+        if (again) Resolve(copy, out, false);
+        else out.push_back(copy);
+      }
+      return;
+    }
+    std::vector<Manifold> pieces = Components(*m.Data());
+    bool clean = pieces.size() >= 2;
+    for (const Manifold& p : pieces)
+      clean = clean && !p.IsEmpty() && IsClosedOriented(p.Data()->tris) && p.Volume() > 0 && AcceptedAsClean(*p.Data());
+    if (clean) {
+      out.insert(out.end(), pieces.begin(), pieces.end());
+      return;
+    }
     MeshData mended;
     // An operand thinner than the mending everywhere is not dropped here: the boolean
     // that takes it has already chosen its path by its shape.
-    if (RepairRounding(*m.Data(), &mended) && !mended.tris.empty()) return MakeManifold(std::move(mended));
-    return m;
+    if (RepairRounding(*m.Data(), &mended) && !mended.tris.empty()) return out.push_back(MakeManifold(std::move(mended)));
   } catch (const TimeLimitError&) {
     throw;
   } catch (const KernelError&) {
-    return m;
   }
+  out.push_back(m);
+}
+
+// The result, remembering the placed copies whose union it is.
+Manifold WithPlacements(const Manifold& r, std::vector<Placement> placements) {
+  if (r.IsEmpty() || placements.size() > kMaxPlacements) return r;
+  MeshData m = CopyOf(*r.Data());
+  m.checked = r.Data()->checked;  // the same doubles
+  m.roundedCrossing = r.Data()->roundedCrossing;
+  m.placements = std::move(placements);
+  return MakeManifold(std::move(m));
+}
+
+// The union of operands, each resolved into clean pieces first where it meets another:
+// copies that coincide are united once, then the groups of UniteGroups.
+Manifold Union(const std::vector<Manifold>& solids) {
+  std::vector<Manifold> live;
+  std::vector<Box> boxes;
+  for (const Manifold& s : solids)
+    if (!s.IsEmpty()) live.push_back(s), boxes.push_back(s.BoundingBox());
+  if (live.empty()) return Manifold();
+  if (live.size() == 1) return live.front();
+  // An operand that meets no other is put beside the rest as it is, unchecked.
+  std::vector<Manifold> pieces;
+  for (size_t k = 0; k < live.size(); ++k) {
+    bool meets = false;
+    for (size_t j = 0; j < live.size() && !meets; ++j) meets = j != k && boxes[j].Overlaps(boxes[k]);
+    if (meets || live[k].Data()->placements.size() >= 2) Resolve(live[k], pieces);
+    else pieces.push_back(live[k]);
+  }
+  // Every piece as the placed copies it is made of; copies that coincide add nothing.
+  std::vector<Placement> all;
+  std::vector<size_t> owner;
+  for (size_t k = 0; k < pieces.size(); ++k) {
+    const std::vector<Placement> ps = PlacementsOf(pieces[k].Data());
+    all.insert(all.end(), ps.begin(), ps.end());
+    owner.insert(owner.end(), ps.size(), k);
+    if (all.size() > kMaxPlacements) return UniteGroups(pieces);
+  }
+  const std::vector<size_t> first = FirstEqual(all);
+  std::vector<Placement> distinct;
+  for (size_t i = 0; i < all.size(); ++i)
+    if (first[i] == i) distinct.push_back(all[i]);
+  if (distinct.size() == all.size()) return WithPlacements(UniteGroups(pieces), std::move(all));
+  // A piece that holds every distinct copy is the union.
+  std::vector<std::vector<char>> holds(pieces.size(), std::vector<char>(all.size(), 0));
+  std::vector<size_t> held(pieces.size(), 0);
+  for (size_t i = 0; i < all.size(); ++i) {
+    char& h = holds[owner[i]][first[i]];
+    if (!h) h = 1, ++held[owner[i]];
+  }
+  for (size_t k = 0; k < pieces.size(); ++k)
+    if (held[k] == distinct.size()) return pieces[k];
+  std::vector<Manifold> copies;
+  copies.reserve(distinct.size());
+  for (const Placement& p : distinct) copies.push_back(Placed(p));
+  return WithPlacements(UniteGroups(copies), std::move(distinct));
+}
+
+// An operand of a difference or an intersection: its clean pieces, united.
+Manifold Whole(const Manifold& m) {
+  std::vector<Manifold> pieces;
+  Resolve(m, pieces);
+  return pieces.size() == 1 ? pieces.front() : UniteGroups(pieces);
 }
 
 }  // namespace
+
+Manifold::Crossing Manifold::KnownCrossing() const {
+  if (IsEmpty() || data_->checked != 2) return Crossing::NotKnown;
+  return data_->roundedCrossing ? Crossing::ByRounding : Crossing::Crosses;
+}
 
 void Manifold::SetExactBooleans(bool on) { ForcedExactBooleans() = on; }
 bool Manifold::ExactBooleans() { return ForcedExactBooleans(); }
 
 Manifold Manifold::Boolean(const Manifold& other, OpType op) const {
-  const bool ea = IsEmpty(), eb = other.IsEmpty();
-  switch (op) {
-    case OpType::Add:
-      if (ea) return eb ? Manifold() : other;
-      if (eb) return *this;
-      break;
-    case OpType::Subtract:
-      if (ea) return Manifold();
-      if (eb) return *this;
-      break;
-    case OpType::Intersect:
-      if (ea || eb) return Manifold();
-      break;
-  }
-  if (!BoundingBox().Overlaps(other.BoundingBox())) {
-    if (op == OpType::Add) return ConcatenateParts({data_, other.data_});
-    if (op == OpType::Subtract) return *this;
-    return Manifold();
-  }
+  if (op == OpType::Add) return Union({*this, other});
+  if (IsEmpty() || other.IsEmpty() || !BoundingBox().Overlaps(other.BoundingBox())) return Step(*this, other, op);
   Manifold prism;
   if (PrismBoolean({data_.get(), other.data_.get()}, op, &prism)) return prism;
-  const Manifold a = Resolved(*this), b = Resolved(other);
-  return TwoOperands(*a.data_, *b.data_, op);
+  return Step(Whole(*this), Whole(other), op);
 }
 
 Manifold Manifold::BatchBoolean(const std::vector<Manifold>& solids, OpType op) {
@@ -347,12 +382,14 @@ Manifold Manifold::BatchBoolean(const std::vector<Manifold>& solids, OpType op) 
     std::vector<Manifold> cutters;
     for (size_t i = 1; i < solids.size(); ++i)
       if (solids[i].BoundingBox().Overlaps(base)) cutters.push_back(solids[i]);
-    return solids.front().Boolean(BatchBoolean(cutters, OpType::Add), OpType::Subtract);
+    return solids.front().Boolean(Union(cutters), OpType::Subtract);
   }
   if (op == OpType::Intersect) {
     for (const Manifold& s : solids)
       if (s.IsEmpty()) return Manifold();
-    return Tree(solids, op);
+    std::vector<Manifold> parts;
+    for (const Manifold& s : solids) parts.push_back(Whole(s));
+    return Tree(std::move(parts), op);
   }
   return Union(solids);
 }

@@ -33,11 +33,18 @@ int CheckOperand(const MeshData& d);
 // Whether the doubles still cross once parts meeting in a point are moved apart.
 bool SeparatedCrosses(const MeshData& d);
 // Doubles that cross themselves only where rounding left points or corners a hair apart,
-// mended by joining and flipping within 1e-8 of the solid's size: true with the mended,
+// mended by joining and flipping within 1e-8 of MendingSize: true with the mended,
 // checked doubles in `out` (empty when the solid was thinner than that everywhere).
 bool RepairRounding(const MeshData& d, MeshData* out);
 // Parts of the surface meet in one point: at one position, or at one shared vertex.
 bool MeetsInAPoint(const MeshData& d);
+// What every stage accepts as an operand or a result: doubles free of self-intersections,
+// or touching themselves only where parts meet in a point that moving apart resolves.
+bool AcceptedAsClean(const MeshData& d);
+// The size the mending tolerances are relative to: the largest side of the bounding box,
+// at least 1 mm (rounding grows with the coordinates, but a solid's printable features
+// with its size).
+double MendingSize(const MeshData& d);
 
 // "3D union" and so on, for messages.
 const char* OpName(OpType op);

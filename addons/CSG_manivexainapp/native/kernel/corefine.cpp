@@ -189,7 +189,7 @@ void SeparateCoincidentVertices(MeshData& d) {
 bool MeetsInAPoint(const MeshData& d) {
   if (HasCoincidentVertices(d.verts)) return true;
   if (!IsClosedOriented(d.tris)) return false;
-  MeshData copy(d, ExactCopy::Drop);
+  MeshData copy = CopyOf(d);
   SplitPinchedVertices(copy);
   return copy.verts.size() != d.verts.size();
 }
@@ -208,7 +208,7 @@ void DoublesToMesh(const MeshData& d, size_t originBase, vec3 shift, Mesh& out, 
   }
   // Parts meeting in one vertex: give each its own copy of it.
   out.clear();
-  MeshData split(d, ExactCopy::Drop);
+  MeshData split = CopyOf(d);
   if (!IsClosedOriented(split.tris)) throw KernelError("boolean operand is not a valid closed triangle mesh");
   SplitPinchedVertices(split);
   if (separate) SeparateCoincidentVertices(split);
@@ -569,21 +569,19 @@ Corefined Finish(Mesh& A, const Look& la, const Look& lb) {
   if (r.tris.empty()) return {Corefined::Done, std::move(r), ""};
   if (!IsClosedOriented(r.tris)) return {Corefined::Declined, {}, "boolean result could not be rounded to a closed surface"};
   if (!(SignedVolume(r) > 0)) return {Corefined::Declined, {}, "boolean result is inside out"};
-  auto clean = [](const MeshData& d) { return CheckOperand(d) == 1 || (MeetsInAPoint(d) && !SeparatedCrosses(d)); };
-  if (clean(r)) return {Corefined::Done, std::move(r), ""};
+  if (AcceptedAsClean(r)) return {Corefined::Done, std::move(r), ""};
   if (rounded) {
     // Points that lay a hair apart, joined.
-    double size = 1;
-    for (const vec3& v : r.verts) size = std::fmax(size, std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z))));
-    MeshData w(r, ExactCopy::Drop);
-    if (WeldCloseVertices(w, 1e-10 * size) > 0 && !w.tris.empty() && IsClosedOriented(w.tris)) {
+    MeshData w = CopyOf(r);
+    if (WeldCloseVertices(w, 1e-10 * MendingSize(r)) > 0 && !w.tris.empty() && IsClosedOriented(w.tris)) {
       SplitPinchedVertices(w);
-      if (SignedVolume(w) > 0 && clean(w)) return {Corefined::Done, std::move(w), ""};
+      if (SignedVolume(w) > 0 && AcceptedAsClean(w)) return {Corefined::Done, std::move(w), ""};
     }
     if (RepairRounding(r, &w)) return {Corefined::Done, std::move(w), ""};
   }
   // Kept beside the refusal, with its verdict: the plan may still take it (boolean_stages.h).
   r.checked = 2;
+  r.roundedCrossing = true;
   return {Corefined::Declined, std::move(r), "boolean result crosses itself once rounded to doubles"};
 }
 
@@ -613,17 +611,23 @@ bool SeparatedCrosses(const MeshData& d) {
   return PMP::does_self_intersect(m);
 }
 
+bool AcceptedAsClean(const MeshData& d) { return CheckOperand(d) == 1 || (MeetsInAPoint(d) && !SeparatedCrosses(d)); }
+
+double MendingSize(const MeshData& d) {
+  Box box;
+  for (const vec3& v : d.verts) box.Union(v);
+  return std::fmax(1.0, std::fmax(box.max.x - box.min.x, std::fmax(box.max.y - box.min.y, box.max.z - box.min.z)));
+}
+
 bool RepairRounding(const MeshData& d, MeshData* out) {
   // Rounding moves points that lay a hair apart onto crossing positions, or a corner a hair
   // off the edge across it: join such points and flip such slivers. Each step moves the
   // surface by at most `tol`, far below any printable feature; the smallest that works is
   // taken, and only a result that passes every check.
   if (d.tris.empty()) return false;
-  auto clean = [](const MeshData& m) { return CheckOperand(m) == 1 || (MeetsInAPoint(m) && !SeparatedCrosses(m)); };
-  double size = 1;
-  for (const vec3& v : d.verts) size = std::fmax(size, std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z))));
+  const double size = MendingSize(d);
   for (double tol : {1e-10 * size, 1e-9 * size, 1e-8 * size}) {
-    MeshData w(d, ExactCopy::Drop);
+    MeshData w = CopyOf(d);
     CollapseShortEdges(w, tol);
     // Nothing is left: the solid was thinner than `tol` everywhere.
     if (w.tris.empty()) {
@@ -633,7 +637,7 @@ bool RepairRounding(const MeshData& d, MeshData* out) {
     if (!IsClosedOriented(w.tris)) continue;
     SplitPinchedVertices(w);
     FlipNearCaps(w, tol);
-    if (IsClosedOriented(w.tris) && SignedVolume(w) > 0 && clean(w)) {
+    if (IsClosedOriented(w.tris) && SignedVolume(w) > 0 && AcceptedAsClean(w)) {
       *out = std::move(w);
       return true;
     }

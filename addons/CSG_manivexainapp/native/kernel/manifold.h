@@ -74,8 +74,9 @@ class Manifold {
   // apart by at most 1e-6 mm; such a result differs from the exact one by that much near the
   // moved surface. Doubles that cross only where rounding left points or slivers a hair
   // apart (a result, or an operand turned or stretched) are mended by joining the ends of
-  // edges and flipping slivers within 1e-8 of the solid's size, and kept only if they then
-  // pass every check. Nothing else is changed to make a boolean succeed.
+  // edges and flipping slivers within 1e-8 of the solid's size (its largest side, at least
+  // 1 mm), and kept only if they then pass every check. Nothing else is changed to make a
+  // boolean succeed.
   Manifold Boolean(const Manifold& other, OpType op) const;
   static Manifold BatchBoolean(const std::vector<Manifold>& solids, OpType op);
   Manifold operator+(const Manifold& o) const { return Boolean(o, OpType::Add); }
@@ -95,6 +96,12 @@ class Manifold {
   // (at its centroid), which is exact for the constant colours the engine sets.
   using PropertyFn = std::function<void(double* newProp, vec3 position, const double* oldProp)>;
   Manifold SetProperties(int numProp, const PropertyFn& f) const;
+
+  // What the booleans found out about these doubles so far: nothing against them, that
+  // they cross themselves (a boolean that takes them refuses them unless it can mend them),
+  // or that they are a boolean's exact result whose rounding to doubles crosses itself.
+  enum class Crossing { NotKnown, Crosses, ByRounding };
+  Crossing KnownCrossing() const;
 
   double Volume() const;  // signed: negative for an inside-out mesh
   Box BoundingBox() const;

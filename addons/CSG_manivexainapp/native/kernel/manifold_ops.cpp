@@ -8,6 +8,28 @@
 
 namespace kernel {
 
+void KeepConvexVerdict(MeshData& m) {
+  // Two faces of a convex solid can only come to cross when rounding moves a corner by
+  // about the height of a face above its longest edge. Rounding moves a corner by less than
+  // 1e-15 of its largest coordinate; the verdict (1, clean) is kept while every height is
+  // above 1e-9 of that, and otherwise found by the check as for any mesh.
+  m.checked = 0;
+  if (!m.convex) return;
+  double hi = 0;
+  for (const vec3& v : m.verts) hi = std::fmax(hi, std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z))));
+  if (!(hi > 0 && hi <= 1e8)) return;
+  for (const auto& t : m.tris) {
+    const vec3 a = m.verts[t[0]], b = m.verts[t[1]], c = m.verts[t[2]];
+    const vec3 u = b - a, w = c - a, e = c - b;
+    const vec3 n{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
+    const double area2 = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    const double longest = std::sqrt(std::fmax(u.x * u.x + u.y * u.y + u.z * u.z,
+                                                std::fmax(w.x * w.x + w.y * w.y + w.z * w.z, e.x * e.x + e.y * e.y + e.z * e.z)));
+    if (!(area2 >= 1e-9 * hi * longest)) return;
+  }
+  m.checked = 1;
+}
+
 Manifold Manifold::Transform(const mat3x4& t) const {
   if (IsEmpty()) return Manifold();
   for (const auto& row : t.m)
@@ -16,7 +38,7 @@ Manifold Manifold::Transform(const mat3x4& t) const {
   const double det = Determinant(t);
   // A flattening map leaves no volume behind.
   if (det == 0 || !std::isfinite(det)) return Manifold();
-  MeshData m(*data_, ExactCopy::Drop);
+  MeshData m = CopyOf(*data_);
   // The copy remembers what it is a copy of, so that copies of copies can be compared.
   m.placements = MapPlacements(data_, t);
   for (vec3& p : m.verts) {
@@ -25,20 +47,27 @@ Manifold Manifold::Transform(const mat3x4& t) const {
          r[1][0] * p.x + r[1][1] * p.y + r[1][2] * p.z + r[1][3],
          r[2][0] * p.x + r[2][1] * p.y + r[2][2] * p.z + r[2][3]};
   }
+  m.roundedCrossing = data_->roundedCrossing;
   // A reflection turns the surface inside out; reverse the triangles to stay outward.
   if (det < 0)
     for (auto& tri : m.tris) std::swap(tri[1], tri[2]);
+  // An affine map keeps a convex solid convex.
+  m.convex = data_->convex;
+  KeepConvexVerdict(m);
   return MakeManifold(std::move(m));
 }
 
 Manifold Manifold::Translate(vec3 v) const {
   if (IsEmpty()) return Manifold();
   if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return Manifold();
-  MeshData m(*data_, ExactCopy::Drop);
+  MeshData m = CopyOf(*data_);
   mat3x4 t;
   t.m[0][3] = v.x, t.m[1][3] = v.y, t.m[2][3] = v.z;
   m.placements = MapPlacements(data_, t);
+  m.roundedCrossing = data_->roundedCrossing;
   for (vec3& p : m.verts) p = p + v;
+  m.convex = data_->convex;
+  KeepConvexVerdict(m);
   return MakeManifold(std::move(m));
 }
 
@@ -71,7 +100,7 @@ Manifold Manifold::Mirror(vec3 n) const {
 
 Manifold Manifold::Warp(const std::function<void(vec3&)>& f) const {
   if (IsEmpty() || !f) return *this;
-  MeshData m(*data_, ExactCopy::Drop);
+  MeshData m = CopyOf(*data_);
   for (vec3& p : m.verts) f(p);
   return MakeManifold(std::move(m));
 }
@@ -80,7 +109,10 @@ Manifold Manifold::SetProperties(int numProp, const PropertyFn& f) const {
   if (IsEmpty()) return Manifold();
   if (numProp < 0) numProp = 0;
   // New channels: the copies of the bases no longer look like these faces.
-  MeshData m(*data_, ExactCopy::Drop);
+  MeshData m = CopyOf(*data_);
+  m.checked = data_->checked;  // the same doubles
+  m.roundedCrossing = data_->roundedCrossing;
+  m.convex = data_->convex;
   const int oldNp = data_->numProp;
   m.numProp = numProp;
   m.faceProps.assign(m.tris.size() * numProp, 0.0);

@@ -20,10 +20,6 @@ struct Placement {
   mat3x4 map;
 };
 
-// Kept for callers that copy a mesh: no mesh carries more than its own doubles any more, so
-// both kinds of copy are the same.
-enum class ExactCopy { Keep, Drop };
-
 struct MeshData {
   std::vector<vec3> verts;
   std::vector<std::array<uint32_t, 3>> tris;  // counter-clockwise seen from outside
@@ -34,6 +30,12 @@ struct MeshData {
   // 1 clean, 2 self-intersecting. Never copied: a copy is new doubles and is checked anew.
   // The kernel runs on one thread.
   mutable int checked = 0;
+  // These doubles are a boolean's exact result rounded, crossing only where rounding left
+  // them a hair apart; kept through moves and new channels, for messages.
+  bool roundedCrossing = false;
+  // A convex solid made by the kernel (a primitive) or a map of one: its verdict is known
+  // while rounding stays far below its corners' spacing (KeepConvexVerdict).
+  bool convex = false;
 
   // When not empty, these doubles are the union of these placed copies (kernel/placements.h):
   // a pattern of a pattern then unites the composed copies of its bases at once, and copies
@@ -41,13 +43,26 @@ struct MeshData {
   std::vector<Placement> placements;
 
   MeshData() = default;
-  MeshData(const MeshData& o, ExactCopy)
-      : verts(o.verts), tris(o.tris), numProp(o.numProp), faceProps(o.faceProps) {}
   MeshData(MeshData&& o) noexcept = default;
   MeshData(const MeshData&) = delete;
   MeshData& operator=(const MeshData&) = delete;
   MeshData& operator=(MeshData&&) noexcept = default;
 };
+
+// The doubles, faces and channels of `o`, to be changed: neither its verdict nor its
+// placements come along.
+inline MeshData CopyOf(const MeshData& o) {
+  MeshData m;
+  m.verts = o.verts;
+  m.tris = o.tris;
+  m.numProp = o.numProp;
+  m.faceProps = o.faceProps;
+  return m;
+}
+
+// Sets the cached verdict of a mesh marked convex (kernel/manifold_ops.cpp): clean while
+// rounding cannot have moved a corner across a face, unknown otherwise.
+void KeepConvexVerdict(MeshData& m);
 
 // Wraps a mesh that the kernel built itself and knows to be closed and oriented.
 Manifold MakeManifold(MeshData&& mesh);

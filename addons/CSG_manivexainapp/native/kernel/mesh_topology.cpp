@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <numeric>
 #include <unordered_map>
 
 namespace kernel {
@@ -261,17 +262,42 @@ size_t WeldCloseVertices(MeshData& mesh, double eps) {
   return joined;
 }
 
-size_t CollapseShortEdges(MeshData& mesh, double eps) {
-  VertexSets sets(mesh.verts.size());
-  size_t joined = 0;
-  for (const Tri& t : mesh.tris)
-    for (int k = 0; k < 3; ++k) {
-      const uint32_t a = t[k], b = t[(k + 1) % 3];
-      const vec3 d = mesh.verts[a] - mesh.verts[b];
-      if (std::fabs(d.x) <= eps && std::fabs(d.y) <= eps && std::fabs(d.z) <= eps && sets.Join(a, b)) ++joined;
+static double Distance(const vec3& a, const vec3& b) {
+  const vec3 d = a - b;
+  return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+
+std::vector<uint32_t> JoinShortEdges(const MeshData& in, double tolerance) {
+  const size_t nv = in.verts.size();
+  std::vector<uint32_t> leader(nv);
+  std::iota(leader.begin(), leader.end(), 0u);
+  // Each group as a list: next[v] follows v in its group, last[l] ends the group of l.
+  std::vector<uint32_t> next(nv, UINT32_MAX), last(leader);
+  for (const Tri& t : in.tris)
+    for (int i = 0; i < 3; ++i) {
+      const uint32_t a = t[i], b = t[(i + 1) % 3];
+      if (a > b || Distance(in.verts[a], in.verts[b]) > tolerance) continue;
+      const uint32_t la = leader[a], lb = leader[b];
+      if (la == lb) continue;
+      const uint32_t keep = std::min(la, lb), gone = std::max(la, lb);
+      const vec3 at = in.verts[keep];
+      bool near = true;
+      for (uint32_t m = gone; near && m != UINT32_MAX; m = next[m])
+        near = Distance(in.verts[m], at) <= tolerance;
+      if (!near) continue;
+      for (uint32_t m = gone; m != UINT32_MAX; m = next[m]) leader[m] = keep;
+      next[last[keep]] = gone;
+      last[keep] = last[gone];
     }
+  return leader;
+}
+
+size_t CollapseShortEdges(MeshData& mesh, double eps) {
+  const std::vector<uint32_t> leader = JoinShortEdges(mesh, eps);
+  size_t joined = 0;
+  for (uint32_t v = 0; v < leader.size(); ++v) joined += leader[v] != v;
   if (joined == 0) return 0;
-  JoinVertices(mesh, sets.Roots());
+  JoinVertices(mesh, leader);
   return joined;
 }
 

@@ -57,9 +57,15 @@ bool AllFinite(const std::vector<vec3>& verts);
 // made. Nothing is promised about the result: the caller checks it.
 size_t WeldCloseVertices(MeshData& mesh, double eps);
 
-// Joins the ends of every edge no longer than `eps` in any coordinate, then drops what
-// collapses as WeldCloseVertices does. Vertices of parts that only meet stay apart.
-// Returns how many joins were made; the caller checks the result.
+// Groups of vertices that edges no longer than `tolerance` join, each led by its lowest
+// index (leader[v] == v for a leader). A group only takes in vertices within the tolerance
+// of its leader, so no vertex moves further than that, however long a chain of short edges
+// runs (a ring of them stays a ring).
+std::vector<uint32_t> JoinShortEdges(const MeshData& in, double tolerance);
+
+// Joins every group of JoinShortEdges at its leader, then drops what collapses as
+// WeldCloseVertices does. Vertices of parts that only meet stay apart. Returns how many
+// vertices were joined to another; the caller checks the result.
 size_t CollapseShortEdges(MeshData& mesh, double eps);
 
 // Removes zero-area "cap" triangles, whose third corner lies on their longest edge, by

@@ -11,6 +11,7 @@ namespace kernel {
 
 namespace {
 bool Finite(double v) { return std::isfinite(v); }
+
 }  // namespace
 
 Manifold Manifold::Cube(vec3 size, bool center) {
@@ -24,6 +25,8 @@ Manifold Manifold::Cube(vec3 size, bool center) {
                        o.z + ((i & 4) ? size.z : 0)});
   m.tris = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
             {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+  m.convex = true;
+  KeepConvexVerdict(m);
   return MakeManifold(std::move(m));
 }
 
@@ -61,6 +64,8 @@ Manifold Manifold::Cylinder(double height, double rLow, double rHigh, int n, boo
       m.tris.push_back({i, N + j, N + i});
     }
   }
+  m.convex = true;
+  KeepConvexVerdict(m);
   return MakeManifold(std::move(m));
 }
 
@@ -115,6 +120,8 @@ Manifold Manifold::Sphere(double radius, int n) {
         }
       }
   }
+  m.convex = true;
+  KeepConvexVerdict(m);
   return MakeManifold(std::move(m));
 }
 

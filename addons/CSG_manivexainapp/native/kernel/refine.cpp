@@ -294,33 +294,6 @@ namespace {
 vec3 Cross(vec3 u, vec3 v) { return {u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x}; }
 double Dot(vec3 u, vec3 v) { return u.x * v.x + u.y * v.y + u.z * v.z; }
 
-// Groups of vertices that short edges join, each led by its lowest index. A group only
-// takes in vertices within the tolerance of its leader, so no vertex moves further than
-// that, however long a chain of short edges runs (a ring of them stays a ring).
-std::vector<uint32_t> JoinShortEdges(const MeshData& in, double tolerance) {
-  const size_t nv = in.verts.size();
-  std::vector<uint32_t> leader(nv);
-  std::iota(leader.begin(), leader.end(), 0u);
-  // Each group as a list: next[v] follows v in its group, last[l] ends the group of l.
-  std::vector<uint32_t> next(nv, UINT32_MAX), last(leader);
-  for (const Tri& t : in.tris)
-    for (int i = 0; i < 3; ++i) {
-      const uint32_t a = t[i], b = t[(i + 1) % 3];
-      if (a > b || Length(in.verts[a] - in.verts[b]) > tolerance) continue;
-      const uint32_t la = leader[a], lb = leader[b];
-      if (la == lb) continue;
-      const uint32_t keep = std::min(la, lb), gone = std::max(la, lb);
-      const vec3 at = in.verts[keep];
-      bool near = true;
-      for (uint32_t m = gone; near && m != UINT32_MAX; m = next[m])
-        near = Length(in.verts[m] - at) <= tolerance;
-      if (!near) continue;
-      for (uint32_t m = gone; m != UINT32_MAX; m = next[m]) leader[m] = keep;
-      next[last[keep]] = gone;
-      last[keep] = last[gone];
-    }
-  return leader;
-}
 
 }  // namespace
 

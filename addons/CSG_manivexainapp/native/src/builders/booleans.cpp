@@ -1,5 +1,12 @@
 #include "builders/booleans.h"
 
+#include <functional>
+#include <stdexcept>
+
+#include "pipeline/accessors.h"
+#include "pipeline/placement.h"
+#include "pipeline/resolve_2d.h"
+
 #include "builders/primitives.h"
 #include "pipeline/object_keys.h"
 
@@ -26,21 +33,133 @@ Manifold OperandUnion(VexaPipeline& pipeline, const json& doc, const std::vector
 
 namespace {
 
+// How often the document names `vid` outside its own "vid" key: in any list or value of
+// any object.
+size_t Mentions(const json& v, const std::string& vid) {
+  if (v.is_string()) return v.get_ref<const std::string&>() == vid ? 1 : 0;
+  size_t n = 0;
+  if (v.is_object()) {
+    for (auto it = v.begin(); it != v.end(); ++it)
+      if (it.key() != "vid") n += Mentions(it.value(), vid);
+  } else if (v.is_array()) {
+    for (const json& e : v) n += Mentions(e, vid);
+  }
+  return n;
+}
+
+// The object `vid` of kind `type` when its result is needed nowhere on its own: hidden,
+// named by one reference only and not built yet. Its operands can then join the boolean
+// that refers to it, which builds the same solid without building the inner one.
+const json* Inlinable(VexaPipeline& p, const json& doc, const std::string& vid, const char* type,
+                      const std::string& referrer, const VisitSet* visiting) {
+  if (vid == referrer || (visiting && visiting->count(vid)) || p.solidCache.count(vid)) return nullptr;
+  const json& obj = p.LookUpObject(doc, vid);
+  if (!obj.is_object() || Js(obj, "type", "") != type || Jb(Jobj(obj, "visible"), true)) return nullptr;
+  if (Mentions(Jobj(doc, "objects"), vid) != 1) return nullptr;
+  return &obj;
+}
+
+// An inlined object's placement and colour, given to each of its operands instead of to
+// their union: the same solid, painted the same.
+void PlaceLike(VexaPipeline& p, const json& obj, NamedSolids& operands) {
+  for (Manifold& s : operands.solids) {
+    s = ApplyTransformation(s, obj);
+    if (p.wantColors) s = ApplyColorProps(s, obj);
+  }
+}
+
+void Append(NamedSolids& to, NamedSolids&& from) {
+  for (size_t i = 0; i < from.solids.size(); ++i) {
+    to.solids.push_back(std::move(from.solids[i]));
+    to.vids.push_back(std::move(from.vids[i]));
+  }
+}
+
+// The operands of a union named by `vids`, with unions nested in it spread out (inlinable
+// ones only), in list order.
+NamedSolids UnionOperands(VexaPipeline& p, const json& doc, const std::vector<std::string>& vids,
+                          const std::string& referrer, const VisitSet* visiting) {
+  NamedSolids out;
+  for (const std::string& v : vids) {
+    if (const json* inner = Inlinable(p, doc, v, "union", referrer, visiting)) {
+      const VisitSet chain = ExtendChain(visiting, referrer);
+      NamedSolids parts = UnionOperands(p, doc, ReadReferenceList(*inner, "baseObjects"), v, &chain);
+      PlaceLike(p, *inner, parts);
+      Append(out, std::move(parts));
+      continue;
+    }
+    Manifold s = p.BuildReference(doc, v, referrer, visiting);
+    if (!s.IsEmpty()) out.solids.push_back(std::move(s)), out.vids.push_back(v);
+  }
+  return out;
+}
+
+// A failure of the kernel names the objects whose solids it found crossing themselves, so
+// that a child can find the one to change.
+[[noreturn]] void ThrowNamingCrossings(const kernel::KernelError& e, const NamedSolids& operands) {
+  std::string names;
+  for (size_t i = 0; i < operands.solids.size(); ++i) {
+    const Manifold::Crossing c = operands.solids[i].KnownCrossing();
+    if (c == Manifold::Crossing::NotKnown) continue;
+    names += (names.empty() ? "" : ", ") + operands.vids[i];
+    if (c == Manifold::Crossing::ByRounding) names += " (crosses itself only by rounding, by far less than a printable detail)";
+  }
+  if (names.empty()) throw;
+  throw kernel::KernelError(std::string(e.what()) + ": " + names);
+}
+
+Manifold Combined(const NamedSolids& operands, const std::function<Manifold()>& run) {
+  try {
+    return run();
+  } catch (const kernel::TimeLimitError&) {
+    throw;
+  } catch (const kernel::KernelError& e) {
+    ThrowNamingCrossings(e, operands);
+  }
+}
+
 Manifold BaseUnion(VexaPipeline& p, const json& doc, const json& obj, const std::string& vid,
                    const VisitSet* visiting) {
-  return OperandUnion(p, doc, ReadReferenceList(obj, "baseObjects"), vid, visiting);
+  return UniteNamed(UnionOperands(p, doc, ReadReferenceList(obj, "baseObjects"), vid, visiting));
+}
+
+// A subtract whose base is one inlinable subtract, A - B - C, is cut as A - (B u C): its
+// base and cuts are those of the inner one (spread out the same way), placed like it, with
+// its own cuts added.
+struct Cut {
+  NamedSolids base, cuts;
+};
+Cut SubtractOperands(VexaPipeline& p, const json& doc, const json& obj, const std::string& vid,
+                     const VisitSet* visiting) {
+  const std::vector<std::string> bases = ReadReferenceList(obj, "baseObjects");
+  Cut c;
+  const json* inner = bases.size() == 1 ? Inlinable(p, doc, bases[0], "subtract", vid, visiting) : nullptr;
+  if (inner) {
+    const VisitSet chain = ExtendChain(visiting, vid);
+    c = SubtractOperands(p, doc, *inner, bases[0], &chain);
+    PlaceLike(p, *inner, c.base);
+    PlaceLike(p, *inner, c.cuts);
+  } else {
+    c.base = UnionOperands(p, doc, bases, vid, visiting);
+  }
+  Append(c.cuts, UnionOperands(p, doc, ReadReferenceList(obj, "subtractObjects"), vid, visiting));
+  return c;
 }
 
 // Subtract and intersect share their rule: with nothing on either side the base stays.
-Manifold CutBase(VexaPipeline& p, const json& doc, const json& obj, const std::string& vid,
-                 const VisitSet* visiting, const char* otherKey, kernel::OpType op) {
-  const Manifold a = BaseUnion(p, doc, obj, vid, visiting);
-  const Manifold b = OperandUnion(p, doc, ReadReferenceList(obj, otherKey), vid, visiting);
+Manifold CutBase(const NamedSolids& base, const NamedSolids& other, kernel::OpType op) {
+  const Manifold a = UniteNamed(base), b = UniteNamed(other);
   if (a.IsEmpty() || b.IsEmpty()) return a;
-  return a.Boolean(b, op);
+  NamedSolids both = base;
+  Append(both, NamedSolids(other));
+  return Combined(both, [&] { return a.Boolean(b, op); });
 }
 
 }  // namespace
+
+Manifold UniteNamed(const NamedSolids& operands) {
+  return Combined(operands, [&] { return UniteSolids(operands.solids); });
+}
 
 Manifold BuildUnion(VexaPipeline& p, const json& doc, const json& obj, const std::string& vid,
                     const VisitSet* visiting) {
@@ -49,12 +168,15 @@ Manifold BuildUnion(VexaPipeline& p, const json& doc, const json& obj, const std
 
 Manifold BuildSubtract(VexaPipeline& p, const json& doc, const json& obj, const std::string& vid,
                        const VisitSet* visiting) {
-  return CutBase(p, doc, obj, vid, visiting, "subtractObjects", kernel::OpType::Subtract);
+  const Cut c = SubtractOperands(p, doc, obj, vid, visiting);
+  return CutBase(c.base, c.cuts, kernel::OpType::Subtract);
 }
 
 Manifold BuildIntersect(VexaPipeline& p, const json& doc, const json& obj, const std::string& vid,
                         const VisitSet* visiting) {
-  return CutBase(p, doc, obj, vid, visiting, "intersectObjects", kernel::OpType::Intersect);
+  return CutBase(UnionOperands(p, doc, ReadReferenceList(obj, "baseObjects"), vid, visiting),
+                 UnionOperands(p, doc, ReadReferenceList(obj, "intersectObjects"), vid, visiting),
+                 kernel::OpType::Intersect);
 }
 
 Manifold BuildStretch(VexaPipeline& p, const json& doc, const json& obj, const std::string& vid,

@@ -22,6 +22,16 @@ kernel::Manifold OperandUnion(VexaPipeline& pipeline, const json& doc,
                               const std::vector<std::string>& vids, const std::string& referrer,
                               const VexaPipeline::VisitSet* visiting);
 
+// Solids with the vids of the objects they were built from.
+struct NamedSolids {
+  std::vector<kernel::Manifold> solids;
+  std::vector<std::string> vids;
+};
+
+// UniteSolids, whose failure names the objects found crossing themselves (and whether only
+// by rounding).
+kernel::Manifold UniteNamed(const NamedSolids& operands);
+
 kernel::Manifold BuildUnion(VexaPipeline& pipeline, const json& doc, const json& obj,
                             const std::string& vid, const VexaPipeline::VisitSet* visiting);
 // Base minus the union of `subtractObjects`; the base unchanged when either side is empty.

@@ -34,16 +34,6 @@ double Either(const json& holder, const char* a, const char* b, double fallback)
   return Jd(Jobj(holder, a), Jd(Jobj(holder, b), fallback));
 }
 
-// The chain for the references of `vid`: the current one plus `vid`.
-VisitSet ExtendChain(const VisitSet* visiting, const std::string& vid) {
-  VisitSet chain = visiting ? *visiting : VisitSet();
-  chain.insert(vid);
-  if (chain.size() > kMaxReferenceDepth)
-    throw std::runtime_error("reference chain deeper than " + std::to_string(kMaxReferenceDepth) +
-                             " objects at " + vid);
-  return chain;
-}
-
 // The non-empty outlines of the string entries of obj[key], in list order.
 std::vector<CrossSection> MemberOutlines(VexaPipeline& p, const json& doc, const json& obj,
                                          const char* key, const VisitSet* visiting) {
@@ -120,6 +110,17 @@ CrossSection OutlineOf(VexaPipeline& p, const json& doc, const json& obj, const 
 }
 
 }  // namespace
+
+// The chain for the references of `vid`: the current one plus `vid`.
+VexaPipeline::VisitSet ExtendChain(const VexaPipeline::VisitSet* visiting, const std::string& vid) {
+  VexaPipeline::VisitSet chain = visiting ? *visiting : VexaPipeline::VisitSet();
+  chain.insert(vid);
+  if (chain.size() > kMaxReferenceDepth)
+    throw std::runtime_error("reference chain deeper than " + std::to_string(kMaxReferenceDepth) +
+                             " objects at " + vid);
+  return chain;
+}
+
 
 CrossSection VexaPipeline::Resolve2DCrossSection(const std::string& jsonStr,
                                                  const std::string& vid) {

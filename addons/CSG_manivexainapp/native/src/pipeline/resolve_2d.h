@@ -46,4 +46,8 @@ json OutlineRings(const kernel::CrossSection& cs);
 // Copies of one outline beyond this many fail the request instead of exhausting memory.
 constexpr long long kMaxCopies2D = 10000;
 
+// The chain of references for the objects that `vid` names: the current one plus `vid`;
+// throws past kMaxReferenceDepth.
+VexaPipeline::VisitSet ExtendChain(const VexaPipeline::VisitSet* visiting, const std::string& vid);
+
 }  // namespace vexamanifold

@@ -7,6 +7,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "builders/booleans.h"
 #include "kernel/float_mesh.h"
 #include "pipeline/accessors.h"
 #include "pipeline/dispatch.h"
@@ -107,7 +108,7 @@ Manifold VexaPipeline::Build(const std::string& jsonStr, const std::string& vid)
 }
 
 Manifold VexaPipeline::BuildAll(const json& doc, const VisitSet* visiting) {
-  std::vector<Manifold> solids;
+  NamedSolids solids;
   const json& objects = Jobj(doc, "objects");
   if (!objects.is_array() && !objects.is_object()) return Manifold();
   for (const json& element : objects) {
@@ -117,7 +118,7 @@ Manifold VexaPipeline::BuildAll(const json& doc, const VisitSet* visiting) {
       const std::string vid = Js(element, "vid", "");
       if (type == "parameter" || vid.empty()) continue;
       Manifold solid = BuildInner(doc, vid, visiting);
-      if (!solid.IsEmpty()) solids.push_back(std::move(solid));
+      if (!solid.IsEmpty()) solids.solids.push_back(std::move(solid)), solids.vids.push_back(vid);
     } catch (const kernel::TimeLimitError&) {
       throw;  // the rest would be left out too, and the answer a wrong shape
     } catch (const std::exception& e) {
@@ -127,8 +128,8 @@ Manifold VexaPipeline::BuildAll(const json& doc, const VisitSet* visiting) {
     }
   }
   // A failed union is not one object's fault: leaving solids out would answer a wrong
-  // shape as if it were right, so it fails the request.
-  return UniteSolids(solids);
+  // shape as if it were right, so it fails the request, naming the objects found crossing.
+  return UniteNamed(solids);
 }
 
 Manifold VexaPipeline::BuildInner(const json& doc, const std::string& vid,
@@ -163,11 +164,7 @@ Manifold VexaPipeline::BuildReference(const json& doc, const std::string& vid,
                                       const std::string& referrer, const VisitSet* visiting) {
   if (visiting && visiting->count(vid)) return Manifold();
   if (vid == referrer) return Manifold();
-  VisitSet chain = visiting ? *visiting : VisitSet();
-  chain.insert(referrer);
-  if (chain.size() > kMaxReferenceDepth)
-    throw std::runtime_error("reference chain deeper than " + std::to_string(kMaxReferenceDepth) +
-                             " objects at " + referrer);
+  const VisitSet chain = ExtendChain(visiting, referrer);
   return BuildInner(doc, vid, &chain);
 }
 

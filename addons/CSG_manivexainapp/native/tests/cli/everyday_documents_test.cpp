@@ -116,6 +116,47 @@ constexpr const char* kRoundedSliverRing =
     R"({"vid":"b3","type":"intersect","baseObjects":["b0"],"intersectObjects":["b0","b2"],"move":{"x":-1,"y":-7.5,"z":10}},)"
     R"({"vid":"b4","type":"radialArray","baseObjects":["b0","b1","b3"],)"
     R"("grid":{"degree":180,"height":5,"instanceCount":5,"radius":0},"move":{"x":-1,"y":-1,"z":25}}])";
+// Boolean chains as children build them, one step at a time: each step's result hidden and
+// named by the next step only, beside the same parts in one boolean ("one").
+std::string ChainOfUnions(int n) {
+  json objects = json::array();
+  json all = json::array();
+  for (int i = 0; i < n; ++i) {
+    const std::string k = "k" + std::to_string(i);
+    objects.push_back({{"vid", k}, {"type", "cube"}, {"visible", false}, {"size", {{"x", 10}, {"y", 10}, {"z", 10}}},
+                       {"rotate", {{"x", 15}, {"z", 3 * i}}}, {"move", {{"x", (i % 10) * 6}, {"y", (i / 10) * 6}}}});
+    all.push_back(k);
+    if (i > 0)
+      objects.push_back({{"vid", "u" + std::to_string(i)}, {"type", "union"}, {"visible", i == n - 1},
+                         {"baseObjects", {i == 1 ? "k0" : "u" + std::to_string(i - 1), k}}});
+  }
+  objects.push_back({{"vid", "one"}, {"type", "union"}, {"visible", false}, {"baseObjects", all}});
+  return objects.dump();
+}
+const std::string kChainOfUnions60 = ChainOfUnions(60);
+
+std::string ChainOfSubtracts(int n) {
+  json objects = json::array({{{"vid", "plate"}, {"type", "cube"}, {"visible", false}, {"size", {{"x", 60}, {"y", 20}, {"z", 4}}}}});
+  json holes = json::array();
+  for (int i = 0; i < n; ++i) {
+    const std::string h = "h" + std::to_string(i);
+    objects.push_back({{"vid", h}, {"type", "cylinder"}, {"visible", false}, {"size", {{"diameter", 4}, {"height", 10}}},
+                       {"move", {{"x", 4 + 5.5 * i}, {"y", 7 + (i % 3) * 3}, {"z", -3}}}});
+    holes.push_back(h);
+    objects.push_back({{"vid", "d" + std::to_string(i)}, {"type", "subtract"}, {"visible", i == n - 1},
+                       {"baseObjects", {i == 0 ? "plate" : "d" + std::to_string(i - 1)}}, {"subtractObjects", {h}}});
+  }
+  objects.push_back({{"vid", "one"}, {"type", "subtract"}, {"visible", false}, {"baseObjects", {"plate"}}, {"subtractObjects", holes}});
+  return objects.dump();
+}
+const std::string kChainOfSubtracts10 = ChainOfSubtracts(10);
+
+// The inner union is shown as well, so it is built on its own and used as it is.
+constexpr const char* kInnerUnionVisible =
+    R"([{"vid":"p0","type":"cylinder","visible":false},{"vid":"p1","type":"sphere","move":{"x":6},"visible":false},)"
+    R"({"vid":"p2","type":"cube","move":{"x":-4,"z":5},"visible":false},)"
+    R"({"vid":"u1","type":"union","baseObjects":["p0","p1"]},{"vid":"u2","type":"union","baseObjects":["u1","p2"]}])";
+
 class EverydayDocuments : public ::testing::TestWithParam<Everyday> {};
 
 json Reply(const std::string& objects, const std::string& vid, int segments) {
@@ -166,7 +207,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Everyday{"RoundedSliversInAHalfRing", kRoundedSliverRing, "b4", 8, ""},
                       Everyday{"TwentyThreadedHolesInAPlate", kTwentyThreadedHoles.c_str(), "plate", 64, "cut"},
                       Everyday{"GridOfOverlappingScrews", kScrewGrid, "g", 32, "", 7.5},
-                      Everyday{"RingOfTurnedParts", kTurnedRing, "r", 32, "", 7.5}),
+                      Everyday{"RingOfTurnedParts", kTurnedRing, "r", 32, "", 7.5},
+                      Everyday{"ChainOfSixtyUnions", kChainOfUnions60.c_str(), "u59", 32, "one"},
+                      Everyday{"ChainOfTenSubtracts", kChainOfSubtracts10.c_str(), "d9", 48, "one"},
+                      Everyday{"UnionOfAShownUnion", kInnerUnionVisible, "_all_", 48, "u2"}),
     [](const ::testing::TestParamInfo<Everyday>& info) { return info.param.name; });
 
 // Once killed the tool; it must end cleanly, with a solid or a message.

@@ -1,6 +1,10 @@
 // Booleans and modifiers built through the pipeline: extents, volumes and pieces.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "builders/booleans.h"
+#include "kernel/mesh_data.h"
 #include "pipeline/vexa_pipeline.h"
 #include "solid_measure.h"
 
@@ -88,6 +92,24 @@ std::vector<ShapeCase> Cases() {
        {kA, Op("p", "union", {{"baseObjects", {"a", "q"}}}), Op("q", "union", {{"baseObjects", {"p"}}})},
        "p", false, {{0, 0, 0}, {10, 10, 10}}, 1000},
       {"SelfReferenceIsEmpty", {Op("p", "union", {{"baseObjects", {"p"}}})}, "p", true},
+      // Nested booleans whose inner results nothing else needs are built as one: the same
+      // solids as step by step, the inner one's move and colour given to its operands.
+      {"HiddenInnerUnionMovedJoinsTheOuter",  // c stands on the moved u1, face to face
+       {kA, kB, CubeObject("c", 10, 10, 10, {0, 0, 15}),
+        Op("u1", "union", {{"baseObjects", {"a", "b"}}, {"visible", false}, {"move", {{"z", 5}}}}),
+        Op("u2", "union", {{"baseObjects", {"u1", "c"}}})},
+       "u2", false, {{0, 0, 5}, {15, 10, 25}}, 2500},
+      {"SubtractOfSubtractCutsBoth",
+       {kA, kSmall, CubeObject("t", 2, 2, 20, {1, 1, -5}),
+        Op("d1", "subtract", {{"baseObjects", {"a"}}, {"subtractObjects", {"s"}}, {"visible", false}}),
+        Op("d2", "subtract", {{"baseObjects", {"d1"}}, {"subtractObjects", {"t"}}})},
+       "d2", false, {{0, 0, 0}, {10, 10, 10}}, 1000 - 80},
+      {"SubtractOfMovedSubtract",
+       {kA, kSmall, CubeObject("t", 2, 2, 20, {1, 1, -5}),
+        Op("d1", "subtract", {{"baseObjects", {"a"}}, {"subtractObjects", {"s"}}, {"visible", false}, {"move", {{"x", 1}}}}),
+        Op("d2", "subtract", {{"baseObjects", {"d1"}}, {"subtractObjects", {"t"}}})},
+       // The moved hole at x 5..7 and the new one at x 1..3, both through.
+       "d2", false, {{1, 0, 0}, {11, 10, 10}}, 1000 - 80},
       {"EdgeTouchingCubes",
        {CubeObject("e1", 5, 5, 5), CubeObject("e2", 5, 5, 5, {5, 5, 0}),
         Op("u", "union", {{"baseObjects", {"e1", "e2"}}})},
@@ -130,6 +152,61 @@ TEST(BooleanCache, SharedOperandIsBuiltOnce) {
   // One entry per object: the shared cube once, both unions and the top.
   EXPECT_EQ(p.solidCache.size(), 4u);
   EXPECT_EQ(p.solidCache.count("a"), 1u);
+}
+
+// An inner boolean is built on its own only where its result is needed on its own: shown,
+// or named by more than one reference. Otherwise its operands join the outer boolean.
+TEST(BooleanCache, InnerResultsAreBuiltOnlyWhereNeeded) {
+  struct Row {
+    const char* name;
+    json inner;  // extra keys of the inner union u1
+    bool twice;  // u1 named by a second object as well
+    bool built;
+  };
+  const Row rows[] = {
+      {"hidden, named once", {{"visible", false}}, false, false},
+      {"shown", json::object(), false, true},
+      {"hidden, named twice", {{"visible", false}}, true, true},
+  };
+  for (const Row& r : rows) {
+    json inner = r.inner;
+    inner["baseObjects"] = {"a", "b"};
+    std::vector<json> objects{kA, kB, CubeObject("c", 10, 10, 10, {0, 0, 10}), Op("u1", "union", inner),
+                              Op("u2", "union", {{"baseObjects", {"u1", "c"}}})};
+    if (r.twice) objects.push_back(Op("w", "stretch", {{"baseObjects", {"u1"}}, {"visible", false}}));
+    vexamanifold::VexaPipeline p;
+    const kernel::Manifold solid = p.Build(Document(objects).dump(), "u2");
+    EXPECT_NEAR(solid.Volume(), 2500, 1e-9) << r.name;
+    EXPECT_EQ(p.solidCache.count("u1"), r.built ? 1u : 0u) << r.name;
+    EXPECT_EQ(p.solidCache.count("a"), 1u) << r.name;
+  }
+}
+
+// A union that fails on an operand crossing itself names the object, and says when the
+// crossing is of rounding size only.
+TEST(BooleanFailures, NameTheObjectThatCrossesItself) {
+  auto crossed = [](bool byRounding) {
+    // A box whose top corner is pushed down through its bottom face.
+    kernel::MeshData d = kernel::CopyOf(*kernel::Manifold::Cube({2, 2, 2}).Data());
+    for (kernel::vec3& v : d.verts)
+      if (v.x == 2 && v.y == 2 && v.z == 2) v = {1.9, 1.9, -1};
+    d.roundedCrossing = byRounding;  // as a boolean's rounded result is marked
+    return kernel::MakeManifold(std::move(d));
+  };
+  for (bool byRounding : {false, true}) {
+    const vexamanifold::NamedSolids operands{{kernel::Manifold::Cube({2, 2, 2}).Translate({1, 1, 1}), crossed(byRounding)},
+                                             {"b1", "b2"}};
+    try {
+      vexamanifold::UniteNamed(operands);
+      ADD_FAILURE() << "a crossing operand was taken";
+    } catch (const kernel::KernelError& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find("intersects itself"), std::string::npos) << what;
+      EXPECT_NE(what.find("b2"), std::string::npos) << what;
+      EXPECT_EQ(what.find("b1"), std::string::npos) << what;
+      EXPECT_EQ(what.find("only by rounding") != std::string::npos, byRounding) << what;
+    }
+  }
 }
 
 }  // namespace

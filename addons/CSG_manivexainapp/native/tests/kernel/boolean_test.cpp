@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "kernel/boolean_stages.h"
 #include "kernel/cross_section.h"
 #include "kernel/manifold.h"
 #include "kernel/mesh_data.h"
@@ -422,6 +423,83 @@ TEST(BooleanInput, PinchedAndInsideOutOperandsGiveTheirSolid) {
     // ... and the result is a good operand again.
     EXPECT_NO_THROW(r - Box({0.9, 0.9, 0.9}, {1.1, 1.1, 1.1}).Translate({0.01, 0.02, 0.03}));
   }
+}
+
+// The one acceptance test every stage applies to operands and results.
+TEST(BooleanAcceptance, CleanOrTouchingOnlyInAPoint) {
+  auto twoBoxes = [] {
+    const Manifold ma = Box({0, 0, 0}, {2, 2, 2}), mb = Box({1, 1, 1}, {3, 3, 3});
+    const kernel::MeshData &a = *ma.Data(), &b = *mb.Data();
+    kernel::MeshData d = kernel::CopyOf(a);
+    for (const auto& t : b.tris) d.tris.push_back({t[0] + 8, t[1] + 8, t[2] + 8});
+    d.verts.insert(d.verts.end(), b.verts.begin(), b.verts.end());
+    return d;
+  };
+  auto tetrahedraSharingAVertex = [] {
+    kernel::MeshData d;
+    d.verts = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {-1, 0, 0}, {0, -1, 0}, {0, 0, -1}};
+    d.tris = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}, {0, 4, 5}, {0, 6, 4}, {0, 5, 6}, {4, 6, 5}};
+    return d;
+  };
+  auto cornerPushedThrough = [] {
+    // A box whose top corner is pushed down through the bottom face.
+    kernel::MeshData d = kernel::CopyOf(*Box({0, 0, 0}, {2, 2, 2}).Data());
+    for (vec3& v : d.verts)
+      if (v.x == 2 && v.y == 2 && v.z == 2) v = {1.9, 1.9, -1};
+    return d;
+  };
+  const struct {
+    const char* name;
+    kernel::MeshData mesh;
+    bool accepted;
+  } rows[] = {
+      {"box", kernel::CopyOf(*Box({0, 0, 0}, {1, 1, 1}).Data()), true},
+      {"two overlapping boxes in one mesh", twoBoxes(), false},
+      {"tetrahedra sharing one vertex", tetrahedraSharingAVertex(), true},
+      {"a corner pushed through a face", cornerPushedThrough(), false},
+  };
+  for (const auto& r : rows) EXPECT_EQ(kernel::AcceptedAsClean(r.mesh), r.accepted) << r.name;
+}
+
+// Primitives and maps of them carry the verdict the check would find, so no operand check
+// repeats it; whatever else changes the doubles is checked anew.
+TEST(BooleanAcceptance, PrimitiveVerdictsAreKnownAndSurviveMaps) {
+  const Manifold cylinder = Manifold::Cylinder(5, 15, -1, 96);
+  const struct {
+    const char* name;
+    Manifold solid;
+    int verdict;
+  } rows[] = {
+      {"cube", Manifold::Cube({60, 40, 20}), 1},
+      {"cylinder moved", cylinder.Translate({-130, 0, 20}), 1},
+      {"sphere turned and stretched", Manifold::Sphere(15, 96).Rotate(10, 20, 30).Scale({1, 2, 0.5}), 1},
+      {"cone mirrored", Manifold::Cylinder(10, 5, 0, 32).Mirror({1, 0, 0}), 1},
+      {"cylinder warped", cylinder.Warp([](vec3& v) { v.z += 0.01 * v.x; }), 0},
+      // Rounding at 1e7 mm is too coarse for corners 1e-3 mm apart: found by the check.
+      {"small sphere far away", Manifold::Sphere(1e-3, 64).Translate({1e7, 0, 0}), 0},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(r.solid.Data()->checked, r.verdict) << r.name;
+    if (r.verdict == 1) EXPECT_EQ(kernel::CheckOperand(kernel::CopyOf(*r.solid.Data())), 1) << r.name;
+  }
+}
+
+// Mending tolerances follow the solid, not its distance from the origin.
+TEST(BooleanAcceptance, MendingSizeIsTheSolidsSize) {
+  EXPECT_DOUBLE_EQ(kernel::MendingSize(*Box({1e5, 0, 0}, {1e5 + 10, 4, 2}).Data()), 10);
+  EXPECT_DOUBLE_EQ(kernel::MendingSize(*Box({0, 0, 0}, {0.1, 0.1, 0.1}).Data()), 1);
+}
+
+// A solid the booleans found crossing says so, and whether only by rounding.
+TEST(BooleanAcceptance, KnownCrossingAfterACheck) {
+  const Manifold box = Box({0, 0, 0}, {1, 1, 1});
+  EXPECT_EQ(box.KnownCrossing(), Manifold::Crossing::NotKnown);
+  kernel::MeshData d = kernel::CopyOf(*Box({0, 0, 0}, {2, 2, 2}).Data());
+  for (vec3& v : d.verts)
+    if (v.x == 2 && v.y == 2 && v.z == 2) v = {1.9, 1.9, -1};
+  const Manifold crossed = kernel::MakeManifold(std::move(d));
+  EXPECT_THROW(crossed + Box({1, 1, 1}, {3, 3, 3}), KernelError);
+  EXPECT_EQ(crossed.KnownCrossing(), Manifold::Crossing::Crosses);
 }
 
 }  // namespace
