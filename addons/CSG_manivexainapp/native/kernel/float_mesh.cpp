@@ -76,7 +76,7 @@ Closedness ClosednessByFloatPosition(const MeshGL& mesh) {
 Manifold RoundToFloat(const Manifold& solid) {
   if (solid.IsEmpty()) return solid;
   const MeshData& in = *solid.Data();
-  MeshData mesh(in, ExactCopy::Drop);
+  MeshData mesh = CopyOf(in);
   for (vec3& v : mesh.verts) {
     v.x = ToFloat(v.x);
     v.y = ToFloat(v.y);
@@ -89,7 +89,7 @@ Manifold RoundToFloat(const Manifold& solid) {
   // Vertices at one float position without an edge between them (a sliver's far corners):
   // a reader joins them anyway, so they are joined here too, and a vertex where two parts
   // only touch is then split per fan again.
-  MeshData welded(*rounded.Data(), ExactCopy::Drop);
+  MeshData welded = CopyOf(*rounded.Data());
   WeldCloseVertices(welded, 0);
   if (welded.tris.empty() || !IsClosedOriented(welded.tris)) return rounded;
   SplitPinchedVertices(welded);
