@@ -118,7 +118,10 @@ Manifold VexaPipeline::BuildAll(const json& doc, const VisitSet* visiting) {
       const std::string vid = Js(element, "vid", "");
       if (type == "parameter" || vid.empty()) continue;
       Manifold solid = BuildInner(doc, vid, visiting);
-      if (!solid.IsEmpty()) solids.solids.push_back(std::move(solid)), solids.vids.push_back(vid);
+      if (!solid.IsEmpty()) {
+        solids.solids.push_back(std::move(solid));
+        solids.vids.push_back(vid);
+      }
     } catch (const kernel::TimeLimitError&) {
       throw;  // the rest would be left out too, and the answer a wrong shape
     } catch (const std::exception& e) {
