@@ -41,4 +41,11 @@ int main() {
   const bench::BuildFigure f = bench::TimeBuild(stack.dump(), "stack", {96, 5});
   std::printf("%-52s %8zu tris  median %9.1f ms  (5 runs)\n", "stack of three: foot d 40, leg d 6, seat d 34",
               f.triangles, f.medianMs);
+  // Built as a child adds parts: the stool first, then the foot under it.
+  const json steps = {{"objects", {Cylinder("foot", 40, 3, 0), Cylinder("leg", 6, 20, 3), Cylinder("seat", 34, 5, 23),
+                                   {{"vid", "stool"}, {"type", "union"}, {"visible", false}, {"baseObjects", {"seat", "leg"}}},
+                                   {{"vid", "stack"}, {"type", "union"}, {"baseObjects", {"stool", "foot"}}}}}};
+  const bench::BuildFigure g = bench::TimeBuild(steps.dump(), "stack", {96, 5});
+  std::printf("%-52s %8zu tris  median %9.1f ms  (5 runs)\n", "the same stack as a union of the stool and the foot",
+              g.triangles, g.medianMs);
 }
