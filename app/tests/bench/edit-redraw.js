@@ -89,7 +89,7 @@ async function measure(page) {
   const keyToFrame = (t, w) => page.evaluate(([t0, w0]) => {
     const k = window.__edit.keys.filter((x) => x >= t0);
     const e = window.__edit.stool.find((x) => x.at > t0 && x.frame && Math.abs(x.width - w0) < 0.01);
-    return e.frame - k[k.length - 1];
+    return [e.at - k[k.length - 1], e.frame - k[k.length - 1]];
   }, [t, w]);
   await field.click();
   await field.press('Control+A');
@@ -114,10 +114,12 @@ async function measure(page) {
   return { three, four, typed };
 }
 
+// Medians of key to frame, with key to the mesh handed to the view in parentheses.
 function line(label, all) {
-  const med = (k) => { const v = all.map((r) => r[k]).sort((a, b) => a - b); return Math.round(v[Math.floor(v.length / 2)]); };
-  return label.padEnd(34) + ('key "3" to redraw ' + med('three') + ' ms').padEnd(26) + ('key "4" ' + med('four') + ' ms').padEnd(16) +
-    '"34" typed: last key to redraw ' + med('typed') + ' ms (median of ' + all.length + ')';
+  const med = (k, i) => { const v = all.map((r) => r[k][i]).sort((a, b) => a - b); return Math.round(v[Math.floor(v.length / 2)]); };
+  const both = (k) => med(k, 1) + ' ms (' + med(k, 0) + ')';
+  return label.padEnd(24) + ('key "3" ' + both('three')).padEnd(24) + ('key "4" ' + both('four')).padEnd(24) +
+    '"34" typed, last key ' + both('typed');
 }
 
 async function wasmRuns(env, dir) {
@@ -161,7 +163,8 @@ async function toolRuns(env, tool) {
   const before = process.env.BENCH_BEFORE_DIR ? path.resolve(process.env.BENCH_BEFORE_DIR) : null;
   const env = await start({ engine: true });
   try {
-    console.log('edit to redraw of the stool (seat diameter 30 -> 34) in headless Chromium:');
+    console.log('edit to redraw of the stool (seat diameter 30 -> 34) in headless Chromium, median of ' + RUNS +
+      ' runs: key press to the next frame (to the mesh handed to the view)');
     if (fs.existsSync(PAGE_WASM)) {
       if (before) console.log(line('  WebAssembly, before', await wasmRuns(env, before)));
       console.log(line('  WebAssembly', await wasmRuns(env, null)));
