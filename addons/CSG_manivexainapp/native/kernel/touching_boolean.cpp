@@ -29,17 +29,21 @@ constexpr double kLargest = 1e8;
 
 using Range = std::pair<double, double>;
 
-Range ZOf(const MeshData& d, const Tri& t) {
-  const double a = d.verts[t[0]].z, b = d.verts[t[1]].z, c = d.verts[t[2]].z;
+// The planes of contact are taken across `axis` (0 x, 1 y, 2 z); the caps and walls below
+// are named as for z.
+double Along(const vec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+
+Range SpanOf(const MeshData& d, const Tri& t, int axis) {
+  const double a = Along(d.verts[t[0]], axis), b = Along(d.verts[t[1]], axis), c = Along(d.verts[t[2]], axis);
   return {std::fmin(a, std::fmin(b, c)), std::fmax(a, std::fmax(b, c))};
 }
 
 // The open z ranges that the solid's faces which are not horizontal span, merged: outside
 // them its surface has nothing but horizontal faces.
-std::vector<Range> Slabs(const MeshData& d) {
+std::vector<Range> Slabs(const MeshData& d, int axis) {
   std::vector<Range> spans;
   for (const Tri& t : d.tris) {
-    const Range r = ZOf(d, t);
+    const Range r = SpanOf(d, t, axis);
     if (r.first < r.second) spans.push_back(r);
   }
   std::sort(spans.begin(), spans.end());
@@ -52,9 +56,9 @@ std::vector<Range> Slabs(const MeshData& d) {
 }
 
 // Whether some face of d, taken with its closed z range, reaches into one of the slabs.
-bool Enters(const MeshData& d, const std::vector<Range>& slabs) {
+bool Enters(const MeshData& d, const std::vector<Range>& slabs, int axis) {
   for (const Tri& t : d.tris) {
-    const Range r = ZOf(d, t);
+    const Range r = SpanOf(d, t, axis);
     auto s = std::upper_bound(slabs.begin(), slabs.end(), r.first,
                               [](double z, const Range& slab) { return z < slab.second; });
     if (s != slabs.end() && s->first < r.second) return true;
@@ -64,8 +68,16 @@ bool Enters(const MeshData& d, const std::vector<Range>& slabs) {
 
 // A bounded solid whose surface stays out of the other's slabs lies outside them, and the
 // other lies within its own: the insides cannot meet.
-bool InsidesApart(const MeshData& a, const MeshData& b) {
-  return !Enters(a, Slabs(b)) && !Enters(b, Slabs(a));
+bool InsidesApart(const MeshData& a, const MeshData& b, int axis) {
+  return !Enters(a, Slabs(b, axis), axis) && !Enters(b, Slabs(a, axis), axis);
+}
+
+// The solid with its axes turned round so that `axis` becomes z, or back (exact, and a
+// cyclic turn keeps every face's orientation).
+void TurnAxes(MeshData& d, int axis, bool back) {
+  if (axis == 2) return;
+  const bool once = (axis == 0) != back;  // x -> z: (y, z, x); y -> z, or x back: (z, x, y)
+  for (vec3& v : d.verts) v = once ? vec3(v.y, v.z, v.x) : vec3(v.z, v.x, v.y);
 }
 
 struct GridHash {
@@ -319,7 +331,7 @@ struct Builder {
   }
 };
 
-bool Unite(const MeshData& a, const MeshData& b, Manifold* out) {
+bool Unite(const MeshData& a, const MeshData& b, MeshData* out) {
   Builder s;
   {
     const Manifold side = Concatenate({&a, &b});
@@ -348,7 +360,7 @@ bool Unite(const MeshData& a, const MeshData& b, Manifold* out) {
   const size_t before = mesh.verts.size();
   SplitPinchedVertices(mesh);
   if (mesh.verts.size() != before) return false;
-  *out = MakeManifold(std::move(mesh));
+  *out = std::move(mesh);
   return true;
 }
 
@@ -359,29 +371,42 @@ bool TouchingBoolean(const Manifold& a, const Manifold& b, OpType op, Manifold* 
   const MeshData &da = *a.Data(), &db = *b.Data();
   // Doubles known to cross are resolved or refused on the 3D path.
   if (da.checked == 2 || db.checked == 2) return false;
-  if (!InsidesApart(da, db)) return false;
-  switch (op) {
-    case OpType::Subtract:
-      *out = a;
-      return true;
-    case OpType::Intersect:
-      *out = Manifold();
-      return true;
-    case OpType::Add:
-      break;
+  // Stacked first; then side by side across x or y.
+  for (int axis : {2, 0, 1}) {
+    if (!InsidesApart(da, db, axis)) continue;
+    switch (op) {
+      case OpType::Subtract:
+        *out = a;
+        return true;
+      case OpType::Intersect:
+        *out = Manifold();
+        return true;
+      case OpType::Add:
+        break;
+    }
+    MeshData mesh;
+    try {
+      if (axis == 2) {
+        if (!Unite(da, db, &mesh)) return false;
+      } else {
+        MeshData ta = CopyOf(da), tb = CopyOf(db);
+        TurnAxes(ta, axis, false);
+        TurnAxes(tb, axis, false);
+        if (!Unite(ta, tb, &mesh)) return false;
+        TurnAxes(mesh, axis, true);
+      }
+    } catch (const CL::clipperException&) {
+      return false;
+    }
+    Manifold r = MakeManifold(std::move(mesh));
+    // The insides are apart, so the volumes add up; grid points of crossings move walls by
+    // a hair, not by more.
+    const double want = a.Volume() + b.Volume();
+    if (!(std::fabs(r.Volume() - want) <= 1e-6 * std::fabs(want))) return false;
+    *out = r;
+    return true;
   }
-  Manifold r;
-  try {
-    if (!Unite(da, db, &r)) return false;
-  } catch (const CL::clipperException&) {
-    return false;
-  }
-  // The insides are apart, so the volumes add up; grid points of crossings move walls by a
-  // hair, not by more.
-  const double want = a.Volume() + b.Volume();
-  if (!(std::fabs(r.Volume() - want) <= 1e-6 * std::fabs(want))) return false;
-  *out = r;
-  return true;
+  return false;
 }
 
 }  // namespace kernel

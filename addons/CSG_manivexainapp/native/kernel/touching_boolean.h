@@ -1,5 +1,5 @@
-// Booleans of two solids that meet only on horizontal planes, as stacked parts do (a seat
-// on a leg, a lid on a box). Kernel-internal.
+// Booleans of two solids that meet only on planes across one axis, as stacked parts do (a
+// seat on a leg, a lid on a box) or blocks set side by side. Kernel-internal.
 //
 // When every face of each solid stays out of the z ranges that the other's non-horizontal
 // faces span, their insides are apart: the difference is the first solid, the intersection
@@ -7,7 +7,8 @@
 // where caps meet, what one cap leaves of the other is triangulated anew (facing up where
 // the lower solid shows, down where the upper one overhangs), and the wall edges standing
 // on the plane are split at every point of the other side that lies on them, so no
-// corefinement runs. New points where outlines cross lie on the outline grid.
+// corefinement runs. New points where outlines cross lie on the outline grid. The same
+// holds across x and y, with the axes turned round.
 #pragma once
 
 #include "kernel/manifold.h"

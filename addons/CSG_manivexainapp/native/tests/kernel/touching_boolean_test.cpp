@@ -1,4 +1,4 @@
-// Solids stacked face to face: the union takes no corefinement, and must still be a closed,
+// Solids stacked face to face (or set side by side): the union takes no corefinement, and must still be a closed,
 // outward solid that the booleans' own check accepts, with the volumes added up.
 #include <gtest/gtest.h>
 
@@ -86,6 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
              [] { return std::vector{Rod(5, 0, 2), Box({-2, -2, 2}, {2, 2, 3})}; }, RodVolume(5, 2) + 16},
         Case{"off_centre", [] { return std::vector{Rod(10, 20, 5, 4, 1), Rod(6, 0, 20)}; },
              RodVolume(10, 5) + RodVolume(6, 20)},
+        Case{"side_by_side_across_x",
+             [] { return std::vector{Box({0, 0, 0}, {1, 1, 1}), Box({1, -0.5, 0}, {2, 0.5, 2})}; }, 3},
+        Case{"side_by_side_across_y",
+             [] { return std::vector{Box({0, 0, 0}, {2, 1, 1}), Box({0.5, 1, 0.5}, {1.5, 3, 1.5})}; }, 4},
         Case{"lower_operand_first", [] { return std::vector{Rod(6, 0, 20), Rod(34, 20, 5)}; },
              RodVolume(34, 5) + RodVolume(6, 20)},
         Case{"apart_on_the_plane",
@@ -154,7 +158,7 @@ TEST(Touching, OtherContactsFallBack) {
   };
   const std::vector<Pair> pairs{
       {"overlapping", Rod(6, 0, 20), Rod(34, 19, 5)},
-      {"side_by_side", Box({0, 0, 0}, {1, 1, 1}), Box({1, 0, 0}, {2, 1, 1})},
+      {"side_by_side_overlapping", Box({0, 0, 0}, {1, 1, 1}), Box({0.5, 0, 0}, {2, 1, 2})},
       {"along_an_edge", Box({0, 0, 0}, {1, 1, 1}), Box({1, 0, 1}, {2, 1, 2})},
       {"in_a_corner", Box({0, 0, 0}, {1, 1, 1}), Box({1, 1, 1}, {2, 2, 2})},
       {"ball_on_a_block", Box({-2, -2, -1}, {2, 2, 0}), Manifold::Sphere(1, 16).Translate({0, 0, 1})},
