@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,45 @@ INSTANTIATE_TEST_SUITE_P(
              },
              12 * 2 + 36}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// Random blocks on a coarse grid, one on top of the other: where their footprints share an
+// area or stay apart the union comes this way and adds up; where they touch only along a
+// side or in a corner it is left to the 3D path. Cylinders placed off the grid cross them.
+TEST(Touching, RandomStacksAddUp) {
+  std::mt19937 rng(3203);
+  auto coarse = [&](int lo, int hi) { return 0.5 * std::uniform_int_distribution<int>(2 * lo, 2 * hi)(rng); };
+  int united = 0, declined = 0;
+  for (int i = 0; i < 300; ++i) {
+    const vec3 lo{coarse(0, 3), coarse(0, 3), 0}, hi{lo.x + coarse(1, 3), lo.y + coarse(1, 3), coarse(1, 2)};
+    Manifold below = Box(lo, hi);
+    double volume = BoxVolume(lo, hi);
+    Manifold above;
+    bool edgeOnly = false;
+    if (i % 4 == 3) {
+      const double d = coarse(1, 4), x = std::uniform_real_distribution<double>(0, 5)(rng), y = std::uniform_real_distribution<double>(0, 5)(rng);
+      above = Rod(d, hi.z, 1, x, y);
+      volume += RodVolume(d, 1);
+    } else {
+      const vec3 l{coarse(0, 4), coarse(0, 4), hi.z}, h{l.x + coarse(1, 3), l.y + coarse(1, 3), hi.z + coarse(1, 2)};
+      above = Box(l, h);
+      volume += BoxVolume(l, h);
+      const double w = std::fmin(hi.x, h.x) - std::fmax(lo.x, l.x), d = std::fmin(hi.y, h.y) - std::fmax(lo.y, l.y);
+      edgeOnly = w >= 0 && d >= 0 && w * d == 0;
+    }
+    Manifold r;
+    const bool took = kernel::TouchingBoolean(i % 2 ? below : above, i % 2 ? above : below, OpType::Add, &r);
+    if (edgeOnly) {
+      EXPECT_FALSE(took) << "case " << i;
+      ++declined;
+      continue;
+    }
+    ASSERT_TRUE(took) << "case " << i;
+    ++united;
+    ExpectCleanSolid(r, volume);
+  }
+  EXPECT_GT(united, 200);
+  EXPECT_GT(declined, 5);
+}
 
 // Three stacked cylinders: one union after another, and all at once, where the two outer
 // ones share a group and meet the middle one at its top and its bottom in one step.
