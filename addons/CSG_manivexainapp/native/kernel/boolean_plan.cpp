@@ -134,8 +134,8 @@ Manifold Mended(const Manifold& m) {
   return m;
 }
 
-// One boolean of two resolved operands: the empty and apart cases, the prism path, solids
-// stacked face to face, then the corefinement.
+// One boolean of two resolved operands: the empty and apart cases, the prism path, then
+// the corefinement.
 Manifold Step(const Manifold& a, const Manifold& b, OpType op) {
   const bool ea = a.IsEmpty(), eb = b.IsEmpty();
   switch (op) {
@@ -157,7 +157,7 @@ Manifold Step(const Manifold& a, const Manifold& b, OpType op) {
   }
   Manifold prism;
   if (PrismBoolean({a.Data().get(), b.Data().get()}, op, &prism)) return prism;
-  if (TouchingBoolean(a, b, op, &prism)) return prism;
+  if (TouchingBoolean(a, b, op, &prism)) return prism;  // stacked face to face
   CheckTimeLimit(OpName(op));
   return TwoOperands(*Mended(a).Data(), *Mended(b).Data(), op);
 }
