@@ -268,6 +268,8 @@ Manifold MetricScrew(double diameter, double length, double pitch, int segments)
   return screw.IsEmpty() ? Manifold::Cylinder(length, r1, r1, n) : screw;
 }
 
+constexpr size_t kMaxTurnedCopies = 64;
+
 bool TurnedScrewCopies(double diameter, double length, double pitch, int segments,
                        const std::vector<double>& turns, Manifold* out) {
   if (!(diameter > 0) || !(length > 0) || !(pitch > 0) || turns.empty()) return false;
@@ -279,9 +281,11 @@ bool TurnedScrewCopies(double diameter, double length, double pitch, int segment
   const double runOut = pitch > 5 ? pitch : std::clamp(pitch, 1.0, 5.0);
   const double steps = std::ceil((length + 3 * runOut) / pitch * n);
   if (!(steps <= kMaxThreadLayers)) return false;
-  // Turned by a degrees, the thread is itself moved down by a / 360 pitches.
+  // Turned by a degrees, the thread is itself moved down by a / 360 pitches. The outermost
+  // turn is found pair by pair, so a ring of very many copies is left to the booleans.
   std::vector<double> shifts;
   for (double a : turns) shifts.push_back(-a / 360.0 * pitch);
+  if (shifts.size() > kMaxTurnedCopies) return false;
   const std::vector<TurnPoint> turn = UnitedTurn(IsoTurn(diameter / 2, minor / 2, pitch), pitch, shifts);
   const Manifold screw = DirectScrew(turn, pitch, -runOut, static_cast<long long>(steps), n, length);
   if (screw.IsEmpty()) return false;
