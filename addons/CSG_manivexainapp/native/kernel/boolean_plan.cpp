@@ -371,6 +371,8 @@ bool Manifold::ExactBooleans() { return ForcedExactBooleans(); }
 
 Manifold Manifold::Boolean(const Manifold& other, OpType op) const {
   if (op == OpType::Add) return Union({*this, other});
+  // A solid less itself is nothing, and meets itself in itself.
+  if (!IsEmpty() && data_ == other.data_) return op == OpType::Subtract ? Manifold() : *this;
   if (IsEmpty() || other.IsEmpty() || !BoundingBox().Overlaps(other.BoundingBox())) return Step(*this, other, op);
   Manifold prism;
   if (PrismBoolean({data_.get(), other.data_.get()}, op, &prism)) return prism;
