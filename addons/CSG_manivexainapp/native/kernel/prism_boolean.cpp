@@ -200,6 +200,50 @@ void InsertSharedPoints(std::vector<std::vector<std::vector<uint32_t>>>& loops,
     }
 }
 
+std::vector<double> ChannelsOf(const MeshData& d, size_t face, int np) {
+  std::vector<double> c(np, 0.0);
+  for (int k = 0; k < d.numProp; ++k) c[k] = d.faceProps[face * d.numProp + k];
+  return c;
+}
+
+std::vector<vec2> PositionsOf(const std::vector<CL::IntPoint>& pts, const Originals& originals) {
+  std::vector<vec2> xy(pts.size());
+  for (size_t i = 0; i < pts.size(); ++i) {
+    auto it = originals.find(pts[i]);
+    xy[i] = it != originals.end() ? it->second
+                                  : vec2(static_cast<double>(pts[i].X) / kOutlineGrid,
+                                         static_cast<double>(pts[i].Y) / kOutlineGrid);
+  }
+  return xy;
+}
+
+bool TriangulateLoops(const std::vector<std::vector<uint32_t>>& loops, const std::vector<vec2>& xy,
+                      std::vector<Tri>* out) {
+  // The region alone, on its own points: the triangulation sees no foreign vertex.
+  std::vector<uint32_t> global;
+  std::unordered_map<uint32_t, uint32_t> local;
+  std::vector<std::vector<uint32_t>> contours;
+  for (const auto& loop : loops) {
+    std::vector<uint32_t> c;
+    for (uint32_t g : loop) {
+      auto it = local.emplace(g, static_cast<uint32_t>(global.size())).first;
+      if (it->second == global.size()) global.push_back(g);
+      c.push_back(it->second);
+    }
+    contours.push_back(std::move(c));
+  }
+  std::vector<vec2> where(global.size());
+  for (size_t i = 0; i < global.size(); ++i) where[i] = xy[global[i]];
+  try {
+    *out = TriangulateContours(where, contours);
+  } catch (const KernelError&) {
+    return false;
+  }
+  for (Tri& t : *out)
+    for (uint32_t& v : t) v = global[v];
+  return true;
+}
+
 }  // namespace prism
 
 namespace {
@@ -225,12 +269,7 @@ bool Compute(const std::vector<const MeshData*>& ordered, OpType op, Manifold* o
   }
   int np = 0;
   for (const MeshData* d : ordered) np = std::max(np, d->numProp);
-  auto channels = [&](size_t i, size_t face) {
-    std::vector<double> c(np, 0.0);
-    const MeshData& d = *ordered[i];
-    for (int k = 0; k < d.numProp; ++k) c[k] = d.faceProps[face * d.numProp + k];
-    return c;
-  };
+  auto channels = [&](size_t i, size_t face) { return ChannelsOf(*ordered[i], face, np); };
 
   std::vector<Region> regions;
   if (op == OpType::Subtract) {
@@ -292,13 +331,7 @@ bool Compute(const std::vector<const MeshData*>& ordered, OpType op, Manifold* o
       for (const CL::IntPoint& q : {w.a, w.b})
         if (idOf.emplace(q, static_cast<uint32_t>(pts.size())).second) pts.push_back(q);
   InsertSharedPoints(loops, pts);
-  std::vector<vec2> xy(pts.size());
-  for (size_t i = 0; i < pts.size(); ++i) {
-    auto it = originals.find(pts[i]);
-    xy[i] = it != originals.end() ? it->second
-                                  : vec2(static_cast<double>(pts[i].X) / kOutlineGrid,
-                                         static_cast<double>(pts[i].Y) / kOutlineGrid);
-  }
+  const std::vector<vec2> xy = PositionsOf(pts, originals);
 
   const uint32_t m = static_cast<uint32_t>(pts.size());
   MeshData mesh;
@@ -314,29 +347,10 @@ bool Compute(const std::vector<const MeshData*>& ordered, OpType op, Manifold* o
   auto edgeKey = [](uint32_t a, uint32_t b) { return static_cast<uint64_t>(a) << 32 | b; };
   std::vector<Tri> top;
   for (size_t r = 0; r < regions.size(); ++r) {
-    // Each region alone, on its own points: the triangulation sees no foreign vertex.
-    std::vector<uint32_t> global;
-    std::unordered_map<uint32_t, uint32_t> local;
-    std::vector<std::vector<uint32_t>> contours;
-    for (const auto& loop : loops[r]) {
-      std::vector<uint32_t> c;
-      for (uint32_t g : loop) {
-        auto it = local.emplace(g, static_cast<uint32_t>(global.size())).first;
-        if (it->second == global.size()) global.push_back(g);
-        c.push_back(it->second);
-      }
-      contours.push_back(std::move(c));
-    }
-    std::vector<vec2> where(global.size());
-    for (size_t i = 0; i < global.size(); ++i) where[i] = xy[global[i]];
-    std::vector<std::array<uint32_t, 3>> tris;
-    try {
-      tris = TriangulateContours(where, contours);
-    } catch (const KernelError&) {
-      return false;
-    }
+    std::vector<Tri> tris;
+    if (!TriangulateLoops(loops[r], xy, &tris)) return false;
     for (const auto& t : tris) {
-      const uint32_t a = global[t[0]], b = global[t[1]], c = global[t[2]];
+      const uint32_t a = t[0], b = t[1], c = t[2];
       addFace({m + a, m + b, m + c}, regions[r].top);
       addFace({c, b, a}, regions[r].bottom);
       for (auto [u, v] : {std::pair{a, b}, std::pair{b, c}, std::pair{c, a}})

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kernel/mesh_data.h"
+#include "kernel/mesh_topology.h"
 
 namespace kernel {
 namespace prism {
@@ -136,6 +137,15 @@ class WallIndex {
 // share every boundary vertex.
 void InsertSharedPoints(std::vector<std::vector<std::vector<uint32_t>>>& loops,
                         const std::vector<CL::IntPoint>& pts);
+
+// The channels of one face, padded with zeros to np.
+std::vector<double> ChannelsOf(const MeshData& d, size_t face, int np);
+// Where each numbered grid point lies: an operand's own doubles where one landed there.
+std::vector<vec2> PositionsOf(const std::vector<CL::IntPoint>& pts, const Originals& originals);
+// Counter-clockwise triangles over one region's loops of numbered points; false when the
+// loops cross each other.
+bool TriangulateLoops(const std::vector<std::vector<uint32_t>>& loops, const std::vector<vec2>& xy,
+                      std::vector<Tri>* out);
 
 }  // namespace prism
 }  // namespace kernel

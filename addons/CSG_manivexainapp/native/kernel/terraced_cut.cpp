@@ -10,7 +10,6 @@
 #include "kernel/mesh_topology.h"
 #include "kernel/outline_grid.h"
 #include "kernel/prism_outline.h"
-#include "kernel/triangulate.h"
 
 namespace kernel {
 
@@ -55,12 +54,7 @@ bool Compute(const std::vector<const MeshData*>& ordered, Manifold* out) {
   if (!base.uniformCaps) return false;
   int np = 0;
   for (const MeshData* d : ordered) np = std::max(np, d->numProp);
-  auto channels = [&](size_t i, size_t face) {
-    std::vector<double> c(np, 0.0);
-    const MeshData& d = *ordered[i];
-    for (int k = 0; k < d.numProp; ++k) c[k] = d.faceProps[face * d.numProp + k];
-    return c;
-  };
+  auto channels = [&](size_t i, size_t face) { return ChannelsOf(*ordered[i], face, np); };
 
   std::vector<Cut> cuts;
   std::vector<double> levels{base.lo, base.hi};
@@ -178,54 +172,35 @@ bool Compute(const std::vector<const MeshData*>& ordered, Manifold* out) {
   InsertSharedPoints(loops, pts);
   const uint32_t m = static_cast<uint32_t>(pts.size());
 
+  const std::vector<vec2> xy = PositionsOf(pts, originals);
   MeshData mesh;
   mesh.numProp = np;
   mesh.verts.reserve(numLevels * m);
   for (double z : levels)
-    for (const CL::IntPoint& q : pts) {
-      auto it = originals.find(q);
-      const vec2 xy = it != originals.end() ? it->second
-                                            : vec2(static_cast<double>(q.X) / kOutlineGrid,
-                                                   static_cast<double>(q.Y) / kOutlineGrid);
-      mesh.verts.emplace_back(xy.x, xy.y, z);
-    }
+    for (const vec2& p : xy) mesh.verts.emplace_back(p.x, p.y, z);
   auto addFace = [&](Tri t, const std::vector<double>& c) {
     mesh.tris.push_back(t);
     mesh.faceProps.insert(mesh.faceProps.end(), c.begin(), c.end());
   };
   for (size_t f = 0; f < flats.size(); ++f) {
-    // Each flat alone, on its own points: the triangulation sees no foreign vertex.
-    std::vector<uint32_t> global;
-    std::unordered_map<uint32_t, uint32_t> local;
-    std::vector<std::vector<uint32_t>> contours;
-    for (const auto& loop : loops[f]) {
-      std::vector<uint32_t> c;
-      for (uint32_t g : loop) {
-        auto it = local.emplace(g, static_cast<uint32_t>(global.size())).first;
-        if (it->second == global.size()) global.push_back(g);
-        c.push_back(it->second);
-      }
-      contours.push_back(std::move(c));
-    }
-    std::vector<vec2> where(global.size());
-    for (size_t i = 0; i < global.size(); ++i) {
-      const vec3& v = mesh.verts[global[i]];
-      where[i] = vec2(v.x, v.y);
-    }
-    std::vector<std::array<uint32_t, 3>> tris;
-    try {
-      tris = TriangulateContours(where, contours);
-    } catch (const KernelError&) {
-      return false;
-    }
+    std::vector<Tri> tris;
+    if (!TriangulateLoops(loops[f], xy, &tris)) return false;
     const uint32_t at = static_cast<uint32_t>(flats[f].level) * m;
     for (const auto& t : tris) {
-      const uint32_t a = at + global[t[0]], b = at + global[t[1]], c = at + global[t[2]];
+      const uint32_t a = at + t[0], b = at + t[1], c = at + t[2];
       addFace(flats[f].up ? Tri{a, b, c} : Tri{c, b, a}, flats[f].look);
     }
   }
 
   // Walls: every outline edge of a slab, standing on the base wall or the cut wall under it.
+  struct WallEdge {
+    uint32_t a, b;
+    std::vector<double> look;
+    bool taken = false;
+  };
+  std::vector<std::vector<WallEdge>> edges(numSlabs);
+  std::vector<std::unordered_map<uint64_t, size_t>> edgeAt(numSlabs);
+  auto edgeKey = [](uint32_t a, uint32_t b) { return static_cast<uint64_t>(a) << 32 | b; };
   double expected = 0;
   for (size_t s = 0; s < numSlabs; ++s) {
     expected += TotalArea(slabs[s]) / (kOutlineGrid * kOutlineGrid) * (levels[s + 1] - levels[s]);
@@ -236,16 +211,61 @@ bool Compute(const std::vector<const MeshData*>& ordered, Manifold* out) {
       for (const Wall& w : ps[i].walls) entries.push_back({w.b, w.a, rank[i], ordered[i], w.face});
     WallIndex walls;
     if (!walls.Build(std::move(entries))) return false;
-    const uint32_t bottom = static_cast<uint32_t>(s) * m, top = bottom + m;
     for (const auto& loop : loops[flats.size() + s])
       for (size_t k = 0; k < loop.size(); ++k) {
         const uint32_t a = loop[k], b = loop[(k + 1) % loop.size()];
         const WallIndex::Entry* e = walls.Find(pts[a], pts[b]);
         if (!e) return false;
-        const std::vector<double> c = channels(e->rank ? cuts[e->rank - 1].operand : 0, e->face);
-        addFace({bottom + a, bottom + b, top + b}, c);
-        addFace({bottom + a, top + b, top + a}, c);
+        edgeAt[s][edgeKey(a, b)] = edges[s].size();
+        edges[s].push_back({a, b, channels(e->rank ? cuts[e->rank - 1].operand : 0, e->face)});
       }
+  }
+  // A wall that goes on through the next slab, looking the same, is one face from its
+  // bottom to its top; its sides take every level at which another face meets them.
+  struct Run {
+    uint32_t a, b;
+    size_t lo, hi;
+    const std::vector<double>* look;
+  };
+  std::vector<Run> runs;
+  std::vector<std::vector<uint32_t>> meets(m);  // levels at which faces use a point
+  for (const Tri& t : mesh.tris)
+    for (uint32_t v : t) meets[v % m].push_back(v / m);
+  for (size_t s = 0; s < numSlabs; ++s)
+    for (WallEdge& w : edges[s]) {
+      if (w.taken) continue;
+      size_t hi = s + 1;
+      for (; hi < numLevels - 1; ++hi) {
+        auto it = edgeAt[hi].find(edgeKey(w.a, w.b));
+        if (it == edgeAt[hi].end() || edges[hi][it->second].taken || edges[hi][it->second].look != w.look) break;
+        edges[hi][it->second].taken = true;
+      }
+      runs.push_back({w.a, w.b, s, hi, &w.look});
+      for (uint32_t p : {w.a, w.b}) meets[p].push_back(static_cast<uint32_t>(s)), meets[p].push_back(static_cast<uint32_t>(hi));
+    }
+  for (auto& l : meets) {
+    std::sort(l.begin(), l.end());
+    l.erase(std::unique(l.begin(), l.end()), l.end());
+  }
+  for (const Run& r : runs) {
+    auto chain = [&](uint32_t p) {
+      const auto& l = meets[p];
+      return std::vector<uint32_t>(std::lower_bound(l.begin(), l.end(), r.lo), std::upper_bound(l.begin(), l.end(), r.hi));
+    };
+    // Up both sides at once, always to the lower next level: the strip between two
+    // vertical lines, each triangle with corners on both.
+    const std::vector<uint32_t> left = chain(r.a), right = chain(r.b);
+    size_t i = 0, j = 0;
+    while (i + 1 < left.size() || j + 1 < right.size()) {
+      const bool up = j + 1 < right.size() && (i + 1 >= left.size() || right[j + 1] <= left[i + 1]);
+      if (up) {
+        addFace({left[i] * m + r.a, right[j] * m + r.b, right[j + 1] * m + r.b}, *r.look);
+        ++j;
+      } else {
+        addFace({left[i] * m + r.a, right[j] * m + r.b, left[i + 1] * m + r.a}, *r.look);
+        ++i;
+      }
+    }
   }
   if (!IsClosedOriented(mesh.tris)) return false;
   // The slabs' own volume, from the outlines alone: a face missing or doubled shows here.

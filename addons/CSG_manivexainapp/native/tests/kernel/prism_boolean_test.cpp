@@ -349,6 +349,23 @@ TEST(PrismBooleans, OtherSolidsTakeThe3DPath) {
   EXPECT_TRUE(IsClosed(u));
 }
 
+// A wall that runs past the height where a pocket starts stays one face from bottom to top:
+// the result has the corners of the plate and of the pocket, nothing more.
+TEST(PrismBooleans, WallsPastAPocketStayWhole) {
+  Manifold r;
+  ASSERT_TRUE(kernel::PrismBoolean({Box({0, 0, 0}, {4, 4, 2}).Data().get(), Box({1, 1, 1}, {3, 3, 3}).Data().get()},
+                                   OpType::Subtract, &r));
+  ASSERT_TRUE(IsClosed(r));
+  EXPECT_EQ(r.NumVert(), 16u);
+  EXPECT_NEAR(r.Volume(), 32 - 4, 1e-12);
+  // A cavity closed inside: eight corners outside, eight inside.
+  ASSERT_TRUE(kernel::PrismBoolean({Box({0, 0, 0}, {4, 4, 4}).Data().get(), Box({1, 1, 1}, {3, 3, 3}).Data().get()},
+                                   OpType::Subtract, &r));
+  ASSERT_TRUE(IsClosed(r));
+  EXPECT_EQ(r.NumVert(), 16u);
+  EXPECT_NEAR(r.Volume(), 64 - 8, 1e-12);
+}
+
 TEST(PrismBooleans, CutThatRemovesEverythingIsEmpty) {
   const Manifold plate = Red(Box({0, 0, 0}, {2, 2, 1}));
   Manifold r = Box({5, 5, 5}, {6, 6, 6});
