@@ -386,6 +386,11 @@ Manifold Manifold::BatchBoolean(const std::vector<Manifold>& solids, OpType op) 
     std::vector<Manifold> cutters;
     for (size_t i = 1; i < solids.size(); ++i)
       if (solids[i].BoundingBox().Overlaps(base)) cutters.push_back(solids[i]);
+    // Prism cuts one by one: united first, cuts of several depths would no longer be a prism.
+    std::vector<const MeshData*> ordered{solids.front().Data().get()};
+    for (const Manifold& c : cutters) ordered.push_back(c.Data().get());
+    Manifold prism;
+    if (PrismBoolean(ordered, OpType::Subtract, &prism)) return prism;
     return solids.front().Boolean(Union(cutters), OpType::Subtract);
   }
   if (op == OpType::Intersect) {

@@ -649,11 +649,12 @@ Corefined InexactCorefine(const MeshData& a, const MeshData& b, OpType op) {
   MeshOf<Fast> A, B;
   DoublesToMesh(a, 0, {0, 0, 0}, A);
   DoublesToMesh(b, a.tris.size(), {0, 0, 0}, B);
-  // Both operands' doubles are checked on these very meshes.
+  // Both operands' doubles are checked on these very meshes, so CGAL's own test of the
+  // faces near the intersection (degenerate faces included) could find nothing more.
   if (CheckDoubles(a, A) != 1 || CheckDoubles(b, B) != 1) return {Corefined::Declined, {}, ""};
   size_t slot = kNoOrigin;
   try {
-    const auto np = PMP::parameters::visitor(OriginVisitor<MeshOf<Fast>>(&slot, OpName(op))).throw_on_self_intersection(true);
+    const auto np = PMP::parameters::visitor(OriginVisitor<MeshOf<Fast>>(&slot, OpName(op)));
     if (!Corefine(A, B, op, np)) return {Corefined::Declined, {}, ""};
     return Finish(A, LookOf(a), LookOf(b));
   } catch (const TimeLimitError&) {

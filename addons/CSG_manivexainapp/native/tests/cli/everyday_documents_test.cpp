@@ -183,6 +183,24 @@ constexpr const char* kInnerUnionVisible =
     R"({"vid":"p2","type":"cube","move":{"x":-4,"z":5},"visible":false},)"
     R"({"vid":"u1","type":"union","baseObjects":["p0","p1"]},{"vid":"u2","type":"union","baseObjects":["u1","p2"]}])";
 
+// A plate with pockets of one depth, their tops in the plate's top, and the same plate cut by
+// the same cylinders standing 1 mm above it: both step in height on the outline path.
+std::string PocketedPlate() {
+  json objects = json::array({{{"vid", "plate"}, {"type", "cube"}, {"visible", false}, {"size", {{"x", 40}, {"y", 30}, {"z", 4}}}}});
+  json low = json::array(), high = json::array();
+  for (int i = 0; i < 12; ++i) {
+    const std::string l = "l" + std::to_string(i), h = "h" + std::to_string(i);
+    const json move = {{"x", 5 + 10 * (i % 4)}, {"y", 5 + 10 * (i / 4)}, {"z", 1.5}};
+    objects.push_back({{"vid", l}, {"type", "cylinder"}, {"visible", false}, {"size", {{"diameter", 6}, {"height", 2.5}}}, {"move", move}});
+    objects.push_back({{"vid", h}, {"type", "cylinder"}, {"visible", false}, {"size", {{"diameter", 6}, {"height", 3.5}}}, {"move", move}});
+    low.push_back(l), high.push_back(h);
+  }
+  objects.push_back({{"vid", "pockets"}, {"type", "subtract"}, {"baseObjects", {"plate"}}, {"subtractObjects", low}});
+  objects.push_back({{"vid", "above"}, {"type", "subtract"}, {"visible", false}, {"baseObjects", {"plate"}}, {"subtractObjects", high}});
+  return objects.dump();
+}
+const std::string kPocketedPlate = PocketedPlate();
+
 class EverydayDocuments : public ::testing::TestWithParam<Everyday> {};
 
 json Reply(const std::string& objects, const std::string& vid, int segments) {
@@ -239,7 +257,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Everyday{"RingOfCountersunkPlates", kRingOfCountersunkPlates, "r", 24, ""},
                       Everyday{"ChainOfSixtyUnions", kChainOfUnions60.c_str(), "u59", 32, "one"},
                       Everyday{"ChainOfTenSubtracts", kChainOfSubtracts10.c_str(), "d9", 48, "one"},
-                      Everyday{"UnionOfAShownUnion", kInnerUnionVisible, "_all_", 48, "u2"}),
+                      Everyday{"UnionOfAShownUnion", kInnerUnionVisible, "_all_", 48, "u2"},
+                      Everyday{"PlateWithPocketsOfOneDepth", kPocketedPlate.c_str(), "pockets", 64, "above", 7.5}),
     [](const ::testing::TestParamInfo<Everyday>& info) { return info.param.name; });
 
 // Once killed the tool; it must end cleanly, with a solid or a message.
