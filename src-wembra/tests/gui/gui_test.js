@@ -674,6 +674,72 @@ scenarios.save_read_only = async () => {
   await app.quit();
 };
 
+// A large pick as the page makes it: the bytes arrive whole and unchanged,
+// through an address that serves once, to the page alone, and only for a
+// file that was picked.
+scenarios.big_pick = async () => {
+  const app = await launch();
+  const docs = fs.mkdtempSync(path.join(os.tmpdir(), 'vexa3d-pick-'));
+  const file = path.join(docs, 'gross.stl');
+  const size = writeStl(file, 64 * 1048576 + 7);
+  const disk = fs.readFileSync(file);
+  let sum = 0;
+  for (let i = 0; i < disk.length; i++) sum = (sum + disk[i] * (i % 251 + 1)) % 1000000007;
+  await app.hook.send('dialog-answer ' + JSON.stringify(file));
+  const started = Date.now();
+  await app.hook.eval('main', `
+    window.__pick = null;
+    const input = document.createElement('input');
+    input.type = 'file';
+    document.body.appendChild(input);
+    input.addEventListener('change', async () => {
+      const f = input.files[0];
+      const b = new Uint8Array(await f.arrayBuffer());
+      let sum = 0;
+      for (let i = 0; i < b.length; i++) sum = (sum + b[i] * (i % 251 + 1)) % 1000000007;
+      window.__pick = [f.name, b.length, sum];
+      input.remove();
+    });
+    input.click();
+    return true;`);
+  const got = await until('the picked file', async () => {
+    assert.deepEqual((await app.hook.send('messages')).alerts, []);
+    return app.hook.eval('main', `return window.__pick`);
+  }, 120000);
+  assert.deepEqual(got, ['gross.stl', size, sum]);
+  console.log('64 MiB pick read and summed by the page after ' + (Date.now() - started) + ' ms');
+
+  const r = await app.hook.eval('main', `
+    const inv = window.__WEMBRA__.core.invoke;
+    const status = (url, init) => fetch(url, init).then((res) => res.status, (e) => 'failed');
+    const out = {};
+    // Not picked: no address.
+    out.unpicked = await inv('plugin:fs|read_file_url', { path: ${JSON.stringify(path.join(docs, 'nicht.stl'))} }).catch((e) => e);
+    // A frame of another origin gets nothing, and the address stays the page's.
+    const a = await inv('plugin:fs|read_file_url', { path: ${JSON.stringify(file)} });
+    const frame = document.createElement('iframe');
+    frame.sandbox = 'allow-scripts';
+    frame.srcdoc = '<script>fetch(' + JSON.stringify(a.url) + ').then((r) => r.status, () => "failed").then((s) => parent.postMessage(String(s), "*"))<\/script>';
+    out.frame = await new Promise((resolve) => {
+      window.addEventListener('message', function on(e) { if (e.source === frame.contentWindow) { window.removeEventListener('message', on); resolve(e.data); } });
+      document.body.appendChild(frame);
+    });
+    frame.remove();
+    out.first = await status(a.url);
+    out.again = await status(a.url);
+    out.forged = await status(a.url.replace(/[0-9a-f]$/, (c) => c === '0' ? '1' : '0'));
+    out.size = a.size;
+    return out;`);
+  assert.match(r.unpicked, /^Pfad nicht erlaubt/);
+  assert.equal(r.frame, 'failed');
+  assert.equal(r.first, 200);
+  assert.equal(r.again, 404, 'an address serves once');
+  assert.equal(r.forged, 404);
+  assert.equal(r.size, size);
+  fs.rmSync(docs, { recursive: true, force: true });
+  await app.quit();
+};
+
 // Large picks: a generated binary STL of N triangles, the same bytes on every
 // run, so that runs can be compared.
 function writeStl(file, bytes) {
