@@ -88,8 +88,6 @@ class App : public ShellHost, public WindowHost, public SetupSteps {
   // The picked file behind a handle, for the app's own page in `view` when
   // the handle was made for that view's window.
   std::optional<FileHandles::Entry> take_file_handle(WebKitWebView* view, const std::string& token);
-  void plugin_call(ShellWindow& window, const std::string& command, const nlohmann::json& args,
-                   Responder respond);
 
   GtkApplication* gtk_app_;
   AppContext context_;

@@ -17,6 +17,7 @@
 #include "kernel/mesh_topology.h"
 #include "kernel/placements.h"
 #include "kernel/prism_boolean.h"
+#include "kernel/touching_boolean.h"
 
 namespace kernel {
 
@@ -156,6 +157,7 @@ Manifold Step(const Manifold& a, const Manifold& b, OpType op) {
   }
   Manifold prism;
   if (PrismBoolean({a.Data().get(), b.Data().get()}, op, &prism)) return prism;
+  if (TouchingBoolean(a, b, op, &prism)) return prism;  // stacked face to face
   CheckTimeLimit(OpName(op));
   return TwoOperands(*Mended(a).Data(), *Mended(b).Data(), op);
 }
