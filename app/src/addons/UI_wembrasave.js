@@ -219,7 +219,10 @@
       if (!paths.length) return;
       return Promise.all(paths.map(function (p) {
         return W.fs.readFile(p).then(function (bytes) {
-          return new File([bytes], String(p).split(/[\\/]/).pop());
+          var file = new File([bytes], String(p).split(/[\\/]/).pop());
+          var U = root.VEXA3D.utils;
+          if (U && typeof U.keepPickedBytes === 'function') U.keepPickedBytes(file, bytes);
+          return file;
         });
       })).then(function (files) {
         var dt = new DataTransfer();

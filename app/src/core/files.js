@@ -29,8 +29,30 @@
     });
   };
 
+  // Bytes of files that a shell picker made, which it already holds: read
+  // from them, the file is not copied back through the browser's file
+  // store (slow for files of a few hundred MiB).
+  var pickedBytes = typeof root.WeakMap === 'function' ? new root.WeakMap() : null;
+  U.keepPickedBytes = function (file, bytes) {
+    if (pickedBytes && file && bytes instanceof Uint8Array && bytes.length === file.size) pickedBytes.set(file, bytes);
+  };
+  function textOf(bytes) {
+    // As FileReader: UTF-8 unless a UTF-16 byte-order mark says otherwise.
+    var enc = 'utf-8';
+    if (bytes[0] === 0xfe && bytes[1] === 0xff) enc = 'utf-16be';
+    else if (bytes[0] === 0xff && bytes[1] === 0xfe) enc = 'utf-16le';
+    return new root.TextDecoder(enc).decode(bytes);
+  }
+
   // "text" or "dataurl".
   U.readFileAs = function (file, how) {
+    var held = pickedBytes && file ? pickedBytes.get(file) : null;
+    if (held && typeof root.TextDecoder === 'function') {
+      return Promise.resolve().then(function () {
+        if (how === 'text') return textOf(held);
+        return 'data:' + (file.type || 'application/octet-stream') + ';base64,' + U.bytesToBase64(held, 32768);
+      });
+    }
     return new Promise(function (resolve, reject) {
       var r = new root.FileReader();
       r.onload = function () { resolve(r.result); };

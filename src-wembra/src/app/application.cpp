@@ -21,7 +21,10 @@ App::App(GtkApplication* gtk_app, AppContext context, std::vector<std::string> a
       files_(default_cache_dir()),
       open_files_(*this) {
   web_context_ = webkit_web_context_get_default();
-  register_asset_scheme(web_context_, *context_.assets);
+  register_app_scheme(web_context_, *context_.assets,
+                      [this](WebKitWebView* view, const std::string& token) {
+                        return take_file_handle(view, token);
+                      });
   follow_download_rule(*this);
   dispatcher_ = std::make_unique<Dispatcher>(
       ShellServices{*this, pool_, files_, android_, installed_tool()});
@@ -89,6 +92,7 @@ void App::window_closed(ShellWindow* w) {
   ShellWindow* released = it->second.release();
   windows_.erase(it);
   files_.drop_window(w->label());
+  file_handles_.drop_window(w->label());
   g_idle_add(
       [](gpointer p) -> gboolean {
         delete static_cast<ShellWindow*>(p);
@@ -99,6 +103,8 @@ void App::window_closed(ShellWindow* w) {
 
 void App::page_load_event(ShellWindow& w, WebKitLoadEvent event) {
   if (event != WEBKIT_LOAD_COMMITTED && event != WEBKIT_LOAD_FINISHED) return;
+  // Handles belong to the page they were made for, not to the next one.
+  if (event == WEBKIT_LOAD_COMMITTED) file_handles_.drop_window(w.label());
   webkit_web_view_evaluate_javascript(w.web_view(), kStartScript, -1, nullptr, nullptr, nullptr,
                                       nullptr, nullptr);
   if (event == WEBKIT_LOAD_FINISHED) open_files_.page_finished(w.label());
@@ -115,6 +121,15 @@ void App::page_call(ShellWindow& w, const std::string& name, const nlohmann::jso
   if (!dispatcher_->dispatch(Call{name, args, w.label(), std::move(respond)})) {
     kept(Reply::reject(command_not_found_text(name)));
   }
+}
+
+std::optional<FileHandles::Entry> App::take_file_handle(WebKitWebView* view,
+                                                       const std::string& token) {
+  if (!is_own_page(webkit_web_view_get_uri(view))) return std::nullopt;
+  for (auto& [label, w] : windows_) {
+    if (w->web_view() == view) return file_handles_.take(token, label);
+  }
+  return std::nullopt;
 }
 
 void App::show_info(const std::string& text, const std::string& title) {

@@ -20,6 +20,7 @@
 #include "lib/blocking_pool.h"
 #include "lib/command_table.h"
 #include "lib/file_access.h"
+#include "lib/file_handles.h"
 #include "setup/setup_hook.h"
 #include "vexa_android/vexa_android.h"
 
@@ -76,6 +77,7 @@ class App : public ShellHost, public WindowHost, public SetupSteps {
   const std::vector<std::string>& shown_alerts() const { return shown_alerts_; }
   GtkApplication* gtk_app() const { return gtk_app_; }
   FileAccess& files() { return files_; }
+  FileHandles& file_handles() { return file_handles_; }
   BlockingPool& pool() { return pool_; }
   WebKitWebContext* web_context() const { return web_context_; }
   const UpdaterSettings& updater_settings() const { return context_.updater; }
@@ -83,6 +85,9 @@ class App : public ShellHost, public WindowHost, public SetupSteps {
  private:
   // A message beside the windows, answered with OK.
   void show_info(const std::string& text, const std::string& title);
+  // The picked file behind a handle, for the app's own page in `view` when
+  // the handle was made for that view's window.
+  std::optional<FileHandles::Entry> take_file_handle(WebKitWebView* view, const std::string& token);
 
   GtkApplication* gtk_app_;
   AppContext context_;
@@ -91,6 +96,7 @@ class App : public ShellHost, public WindowHost, public SetupSteps {
   std::map<std::string, std::unique_ptr<ShellWindow>> windows_;
   bool ready_seen_ = false;
   FileAccess files_;
+  FileHandles file_handles_;
   VexaAndroid android_;
   BlockingPool pool_;
   OpenFiles open_files_;

@@ -9,6 +9,7 @@
 #include "app/download_fallback.h"
 #include "lib/arguments.h"
 #include "lib/file_chunks.h"
+#include "lib/file_handles.h"
 #include "lib/whole_file.h"
 #include "lib/whole_file_write.h"
 #include "text/base64.h"
@@ -32,6 +33,36 @@ Reply read_file(const FileAccess& files, const std::string& window, const std::s
   if (read.not_regular) return Reply::reject(failed + kNotRegular);
   if (!read.bytes) return Reply::reject(failed + os_error_text(read.error));
   return Reply::resolve(base64_encode(*read.bytes));
+}
+
+// The picked file opened and checked against the bound, kept for the page
+// under a handle: the page fetches its bytes by the address in the answer.
+Reply read_file_url(const FileAccess& files, FileHandles& handles, const std::string& window,
+                    const std::string& path) {
+  const std::string failed = "Datei nicht lesbar (" + path + "): ";
+  const auto opened = files.open_read(window, path);
+  if (opened.refused) return Reply::reject(*opened.refused);
+  if (opened.not_regular) return Reply::reject(failed + kNotRegular);
+  if (opened.fd < 0) return Reply::reject(failed + os_error_text(opened.error));
+  struct stat st;
+  if (fstat(opened.fd, &st) != 0) {
+    const int err = errno;
+    close(opened.fd);
+    return Reply::reject(failed + os_error_text(err));
+  }
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (!S_ISREG(st.st_mode)) {
+    close(opened.fd);
+    return Reply::reject(failed + kNotRegular);
+  }
+  if (size > kWholeFileLimit) {
+    close(opened.fd);
+    return Reply::reject(failed + too_large_text(size));
+  }
+  const auto token = handles.add(window, opened.fd, size);
+  if (!token) return Reply::reject(failed + "keine Zufallszahlen für die Freigabe");
+  return Reply::resolve(json{{"url", std::string(kOrigin) + file_handle_path(*token).substr(1)},
+                             {"size", size}});
 }
 
 Reply write_file(const FileAccess& files, const std::string& window, const std::string& path,
@@ -58,6 +89,19 @@ void read_file_call(App& app, ShellWindow& window, const json& args, Responder r
   answer_from_pool(
       app.pool(), [&files, w = window.label(), p = path.value()] { return read_file(files, w, p); },
       std::move(respond));
+}
+
+void read_file_url_call(App& app, ShellWindow& window, const json& args, Responder respond) {
+  const Arguments a("plugin:fs|read_file_url", args);
+  auto path = a.string("path");
+  if (!path.ok()) return respond(Reply::reject(path.error()));
+  const FileAccess& files = app.files();
+  FileHandles& handles = app.file_handles();
+  answer_from_pool(app.pool(),
+                   [&files, &handles, w = window.label(), p = path.value()] {
+                     return read_file_url(files, handles, w, p);
+                   },
+                   std::move(respond));
 }
 
 void write_file_call(App& app, ShellWindow& window, const json& args, Responder respond) {

@@ -15,6 +15,10 @@ class ShellWindow;
 
 // "fs|read_file" and "fs|write_file"; the file work runs on the pool.
 void read_file_call(App& app, ShellWindow& window, const nlohmann::json& args, Responder respond);
+// "fs|read_file_url": the same file and bound as "fs|read_file", answered
+// with {"url", "size"}: the address under the app's origin that serves the
+// bytes once, to this window's page.
+void read_file_url_call(App& app, ShellWindow& window, const nlohmann::json& args, Responder respond);
 void write_file_call(App& app, ShellWindow& window, const nlohmann::json& args, Responder respond);
 
 }  // namespace vexa3d

@@ -22,6 +22,7 @@ inline constexpr const char* kBridgeScript = R"JS(
   var post = handler.postMessage.bind(handler);
   var stringify = JSON.stringify;
   var parse = JSON.parse;
+  var fetchUrl = window.fetch.bind(window);
 
   function invoke(cmd, args) {
     var text;
@@ -47,12 +48,6 @@ inline constexpr const char* kBridgeScript = R"JS(
       parts.push(String.fromCharCode.apply(null, bytes.subarray(i, i + 32768)));
     }
     return btoa(parts.join(''));
-  }
-  function fromBase64(text) {
-    var raw = atob(text);
-    var bytes = new Uint8Array(raw.length);
-    for (var i = 0; i < raw.length; i++) bytes[i] = raw.charCodeAt(i);
-    return bytes;
   }
   function asBytes(data) {
     if (data instanceof Uint8Array) return data;
@@ -94,10 +89,36 @@ inline constexpr const char* kBridgeScript = R"JS(
     },
     fs: {
       BaseDirectory: BaseDirectory,
-      // One bounded read: the shell refuses a file above its limit by its size,
-      // before reading it (measured faster than reading in chunk commands).
+      // The shell checks the grant and the bound, then serves the bytes once
+      // at an unguessable address of the page's own origin: they come as
+      // they are, in pieces, with no base64 or JSON on the way.
       readFile: function (path) {
-        return invoke('plugin:fs|read_file', { path: path }).then(fromBase64);
+        return invoke('plugin:fs|read_file_url', { path: path }).then(function (got) {
+          var failed = 'Datei nicht lesbar (' + path + '): ';
+          // Read into one buffer of the announced size: the pieces are
+          // copied as they come, so the bytes are held once.
+          var bytes = new Uint8Array(got.size);
+          var at = 0;
+          return fetchUrl(got.url, { cache: 'no-store', credentials: 'omit' }).then(function (response) {
+            if (!response.ok) throw 'Abruf abgewiesen (' + response.status + ')';
+            var reader = response.body.getReader();
+            function next() {
+              return reader.read().then(function (piece) {
+                if (piece.done) return;
+                if (at + piece.value.length > bytes.length) throw 'mehr Bytes als angekündigt';
+                bytes.set(piece.value, at);
+                at += piece.value.length;
+                return next();
+              });
+            }
+            return next();
+          }).then(function () {
+            if (at !== bytes.length) throw 'beim Lesen verändert';
+            return bytes;
+          }, function (e) {
+            throw failed + String(e);
+          });
+        });
       },
       writeFile: function (path, data, options) {
         var b64;

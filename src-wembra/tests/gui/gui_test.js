@@ -674,6 +674,234 @@ scenarios.save_read_only = async () => {
   await app.quit();
 };
 
+// A large pick as the page makes it: the bytes arrive whole and unchanged,
+// through an address that serves once, to the page alone, and only for a
+// file that was picked.
+scenarios.big_pick = async () => {
+  const app = await launch();
+  const docs = fs.mkdtempSync(path.join(os.tmpdir(), 'vexa3d-pick-'));
+  const file = path.join(docs, 'gross.stl');
+  const size = writeStl(file, 64 * 1048576 + 7);
+  const disk = fs.readFileSync(file);
+  let sum = 0;
+  for (let i = 0; i < disk.length; i++) sum = (sum + disk[i] * (i % 251 + 1)) % 1000000007;
+  await app.hook.send('dialog-answer ' + JSON.stringify(file));
+  const started = Date.now();
+  await app.hook.eval('main', `
+    window.__pick = null;
+    const input = document.createElement('input');
+    input.type = 'file';
+    document.body.appendChild(input);
+    input.addEventListener('change', async () => {
+      const f = input.files[0];
+      const b = new Uint8Array(await f.arrayBuffer());
+      let sum = 0;
+      for (let i = 0; i < b.length; i++) sum = (sum + b[i] * (i % 251 + 1)) % 1000000007;
+      window.__pick = [f.name, b.length, sum];
+      input.remove();
+    });
+    input.click();
+    return true;`);
+  const got = await until('the picked file', async () => {
+    assert.deepEqual((await app.hook.send('messages')).alerts, []);
+    return app.hook.eval('main', `return window.__pick`);
+  }, 120000);
+  assert.deepEqual(got, ['gross.stl', size, sum]);
+  console.log('64 MiB pick read and summed by the page after ' + (Date.now() - started) + ' ms');
+
+  const r = await app.hook.eval('main', `
+    const inv = window.__WEMBRA__.core.invoke;
+    const status = (url, init) => fetch(url, init).then((res) => res.status, (e) => 'failed');
+    const out = {};
+    // Not picked: no address.
+    out.unpicked = await inv('plugin:fs|read_file_url', { path: ${JSON.stringify(path.join(docs, 'nicht.stl'))} }).catch((e) => e);
+    // A frame of another origin gets nothing, and the address stays the page's.
+    const a = await inv('plugin:fs|read_file_url', { path: ${JSON.stringify(file)} });
+    const frame = document.createElement('iframe');
+    frame.sandbox = 'allow-scripts';
+    frame.srcdoc = '<script>fetch(' + JSON.stringify(a.url) + ').then((r) => r.status, () => "failed").then((s) => parent.postMessage(String(s), "*"))<\/script>';
+    out.frame = await new Promise((resolve) => {
+      window.addEventListener('message', function on(e) { if (e.source === frame.contentWindow) { window.removeEventListener('message', on); resolve(e.data); } });
+      document.body.appendChild(frame);
+    });
+    frame.remove();
+    out.first = await status(a.url);
+    out.again = await status(a.url);
+    out.forged = await status(a.url.replace(/[0-9a-f]$/, (c) => c === '0' ? '1' : '0'));
+    out.size = a.size;
+    return out;`);
+  assert.match(r.unpicked, /^Pfad nicht erlaubt/);
+  assert.equal(r.frame, 'failed');
+  assert.equal(r.first, 200);
+  assert.equal(r.again, 404, 'an address serves once');
+  assert.equal(r.forged, 404);
+  assert.equal(r.size, size);
+  fs.rmSync(docs, { recursive: true, force: true });
+  await app.quit();
+};
+
+// Large picks: a generated binary STL of N triangles, the same bytes on every
+// run, so that runs can be compared.
+function writeStl(file, bytes) {
+  const tris = Math.max(1, Math.floor((bytes - 84) / 50));
+  const size = 84 + 50 * tris;
+  if (fs.existsSync(file) && fs.statSync(file).size === size) return size;
+  const fd = fs.openSync(file, 'w');
+  const head = Buffer.alloc(84);
+  head.write('vexa3d pick', 0);
+  head.writeUInt32LE(tris, 80);
+  fs.writeSync(fd, head);
+  const per = 1 << 16;
+  const block = Buffer.alloc(50 * per);
+  for (let t = 0; t < tris; t += per) {
+    const n = Math.min(per, tris - t);
+    for (let i = 0; i < n; i++) {
+      const o = 50 * i, k = t + i;
+      block.writeFloatLE(0, o); block.writeFloatLE(0, o + 4); block.writeFloatLE(1, o + 8);
+      for (let v = 0; v < 3; v++) {
+        block.writeFloatLE((k % 1000) + v, o + 12 + 12 * v);
+        block.writeFloatLE(Math.floor(k / 1000) % 1000, o + 16 + 12 * v);
+        block.writeFloatLE(v === 2 ? 1 : 0, o + 20 + 12 * v);
+      }
+      block.writeUInt16LE(0, o + 48);
+    }
+    fs.writeSync(fd, block, 0, 50 * n);
+  }
+  fs.closeSync(fd);
+  return size;
+}
+
+// A design whose size is in one embedded STL, as a large design is.
+function writeBigLumo(file, bytes) {
+  if (fs.existsSync(file) && Math.abs(fs.statSync(file).size - bytes) < 1024) return fs.statSync(file).size;
+  const head = '{"vid":"v-gross","name":"Gross","objects":[{"vid":"o1","name":"Teil","type":"cube"}],' +
+    '"attachments":[{"vid":"a1","filetype":"model/stl","filename":"teil.stl","content":"';
+  const tail = '"}]}';
+  const fd = fs.openSync(file, 'w');
+  fs.writeSync(fd, head);
+  const chunk = Buffer.alloc(4 * 262144, 'QUJD');
+  let left = bytes - head.length - tail.length;
+  while (left > 0) {
+    const n = Math.min(left, chunk.length) & ~3;
+    fs.writeSync(fd, chunk, 0, n || 4);
+    left -= n || 4;
+  }
+  fs.writeSync(fd, tail);
+  fs.closeSync(fd);
+  return fs.statSync(file).size;
+}
+
+// The resident memory of the app and its web processes, in bytes.
+function treeRss(root) {
+  const kids = new Map();
+  for (const d of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(d)) continue;
+    try {
+      const stat = fs.readFileSync('/proc/' + d + '/stat', 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!kids.has(ppid)) kids.set(ppid, []);
+      kids.get(ppid).push(Number(d));
+    } catch (e) { /* gone */ }
+  }
+  const out = {};
+  const walk = (pid) => {
+    try {
+      const status = fs.readFileSync('/proc/' + pid + '/status', 'utf8');
+      const name = /^Name:\s+(.*)$/m.exec(status)[1];
+      const rss = Number((/^VmRSS:\s+(\d+)/m.exec(status) || [0, 0])[1]) * 1024;
+      out[name] = (out[name] || 0) + rss;
+    } catch (e) { /* gone */ }
+    for (const k of kids.get(pid) || []) walk(k);
+  };
+  walk(root);
+  return out;
+}
+
+// Figures only: how long a pick takes until the page's file input has the
+// file, and how much memory the app takes meanwhile. Sizes in MiB from
+// VEXA3D_BENCH_PICK_MIB ("50,100,300" STL, "lumo100" a design), files kept
+// in VEXA3D_BENCH_DIR; VEXA3D_BENCH_APP runs another build of the app.
+scenarios.bench_picks = async () => {
+  const dir = process.env.VEXA3D_BENCH_DIR || fs.mkdtempSync(path.join(os.tmpdir(), 'vexa3d-bench-'));
+  fs.mkdirSync(dir, { recursive: true });
+  const wanted = (process.env.VEXA3D_BENCH_PICK_MIB || '50,100,300,lumo100').split(',');
+  const limit = Number(process.env.VEXA3D_BENCH_PICK_SECONDS || 240) * 1000;
+  const app = await launch({ exe: process.env.VEXA3D_BENCH_APP || APP });
+  const mib = (b) => (b / 1048576).toFixed(0);
+  for (const w of wanted) {
+    const lumo = w.startsWith('lumo');
+    const size = Number(w.replace('lumo', '')) * 1048576;
+    const file = path.join(dir, lumo ? 'gross-' + w.slice(4) + '.lumo' : 'gross-' + w + '.stl');
+    const bytes = lumo ? writeBigLumo(file, size) : writeStl(file, size);
+    await sleep(1000);
+    const before = treeRss(app.proc.pid);
+    const peak = Object.assign({}, before);
+    const sampler = setInterval(() => {
+      const now = treeRss(app.proc.pid);
+      for (const k of Object.keys(now)) peak[k] = Math.max(peak[k] || 0, now[k]);
+    }, 100);
+    await app.hook.send('dialog-answer ' + JSON.stringify(file));
+    const started = Date.now();
+    await app.hook.eval('main', `
+      window.__pick = { started: performance.now() };
+      const input = document.createElement('input');
+      input.type = 'file';
+      document.body.appendChild(input);
+      input.addEventListener('change', async () => {
+        const p = window.__pick;
+        p.changed = performance.now() - p.started;
+        const f = input.files[0];
+        const t = performance.now();
+        const b = new Uint8Array(await f.arrayBuffer());
+        p.read = performance.now() - t;
+        let sum = 0;
+        for (let i = 0; i < b.length; i += 4093) sum = (sum + b[i] * (i % 251 + 1)) % 1000000007;
+        p.result = [f.size, sum];
+        input.remove();
+        p.done = true;
+      });
+      input.click();
+      return true;`);
+    let got = null;
+    while (Date.now() - started < limit) {
+      await sleep(500);
+      let state = null;
+      try {
+        state = await app.hook.eval('main', `return window.__pick`);
+      } catch (e) { /* page busy or gone */ }
+      if (state && state.done) { got = state; break; }
+      const alerts = (await app.hook.send('messages')).alerts;
+      if (alerts.length) { got = { alert: alerts[alerts.length - 1] }; break; }
+      if (app.proc.exitCode !== null || app.proc.signalCode) { got = { ended: app.proc.exitCode || app.proc.signalCode }; break; }
+    }
+    clearInterval(sampler);
+    const grew = Object.keys(peak).map((k) => k + ' +' + mib(peak[k] - (before[k] || 0)) + ' MiB').join(', ');
+    if (got && got.done) {
+      const disk = fs.readFileSync(file);
+      let sum = 0;
+      for (let i = 0; i < disk.length; i += 4093) sum = (sum + disk[i] * (i % 251 + 1)) % 1000000007;
+      const same = got.result[0] === disk.length && got.result[1] === sum;
+      console.log(`pick ${path.basename(file)} ${mib(bytes)} MiB: in the input after ${(got.changed / 1000).toFixed(2)} s, ` +
+        `read by the page in ${(got.read / 1000).toFixed(2)} s, bytes ${same ? 'equal' : 'DIFFER'}; peak ${grew}`);
+    } else {
+      console.log(`pick ${path.basename(file)} ${mib(bytes)} MiB: ${got ? JSON.stringify(got) : 'not done within ' + limit / 1000 + ' s'}; peak ${grew}`);
+      if (!got || got.ended) break;
+    }
+    if (lumo && got && got.done) {
+      // The design opened as the user opens it, until the page shows its name.
+      await app.hook.send('dialog-answer ' + JSON.stringify(file));
+      const t = Date.now();
+      await app.hook.eval('main', `VEXA3D.menu.openFile(); return true`);
+      const shown = await until('the design', async () => {
+        try { return (await brandOf(app.hook, 'main')) === 'Gross'; } catch (e) { return false; }
+      }, limit).then(() => true, () => false);
+      console.log(`open ${path.basename(file)}: ${shown ? 'shown after ' + ((Date.now() - t) / 1000).toFixed(2) + ' s' : 'not shown'}`);
+    }
+  }
+  if (app.proc.exitCode === null) await app.quit();
+  if (!process.env.VEXA3D_BENCH_DIR) fs.rmSync(dir, { recursive: true, force: true });
+};
+
 // The real page builds through the real engine tool: the start document's
 // cylinder exported as STL lands, through the save dialog, in a file.
 scenarios.engine = async () => {

@@ -1,0 +1,48 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { start } = require('../helpers/browser');
+
+let env;
+test.before(async () => { env = await start(); });
+test.after(async () => { if (env) await env.stop(); });
+
+// A picked file whose bytes the shell's picker kept reads the same as
+// through FileReader: texts in each encoding FileReader tells by its mark,
+// broken UTF-8, binary data URLs with and without a type.
+test('kept bytes of a picked file read as FileReader reads the file', async () => {
+  const page = await env.open();
+  const rows = await page.evaluate(async () => {
+    const U = VEXA3D.utils;
+    const viaReader = (file, how) => new Promise((resolve, reject) => {
+      const r = new FileReader();
+      r.onload = () => resolve(r.result);
+      r.onerror = () => reject(r.error);
+      if (how === 'text') r.readAsText(file); else r.readAsDataURL(file);
+    });
+    const cases = [
+      ['utf-8', [0x7b, 0x22, 0xc3, 0xa4, 0x22, 0x7d], '', 'text'],
+      ['utf-8 mark', [0xef, 0xbb, 0xbf, 0x61, 0x62], '', 'text'],
+      ['utf-16le mark', [0xff, 0xfe, 0x61, 0x00, 0xe4, 0x00], '', 'text'],
+      ['utf-16be mark', [0xfe, 0xff, 0x00, 0x61, 0x00, 0xe4], '', 'text'],
+      ['broken utf-8', [0x7b, 0xff, 0x7d, 0xc3], '', 'text'],
+      ['empty', [], '', 'text'],
+      ['binary', Array.from({ length: 70000 }, (_, i) => (i * 7) & 255), '', 'dataurl'],
+      ['typed', [1, 2, 3, 4], 'model/stl', 'dataurl']
+    ];
+    const out = [];
+    for (const [name, list, type, how] of cases) {
+      const bytes = new Uint8Array(list);
+      const plain = new File([bytes], 'a', { type });
+      const kept = new File([bytes], 'a', { type });
+      U.keepPickedBytes(kept, bytes);
+      out.push([name, await U.readFileAs(kept, how) === await viaReader(plain, how)]);
+    }
+    // Bytes that are not the file's are not taken for it.
+    const other = new File([new Uint8Array([1, 2])], 'b');
+    U.keepPickedBytes(other, new Uint8Array([9]));
+    out.push(['other bytes', await U.readFileAs(other, 'text') === '\u0001\u0002']);
+    return out;
+  });
+  for (const [name, same] of rows) assert.equal(same, true, name);
+});
