@@ -177,7 +177,9 @@ Manifold Tree(std::vector<Manifold> parts, OpType op) {
 
 // Solids whose boxes do not overlap go into one group and are simply put side by side;
 // the groups are united in a balanced tree, on the prism path when all are prisms.
-Manifold UniteGroups(const std::vector<Manifold>& solids) {
+Manifold UniteGroups(const std::vector<Manifold>& operands) {
+  // Prisms of several heights share cap planes, which the 3D path finds slow.
+  const std::vector<Manifold> solids = PrismsUnitedFirst(operands);
   struct Group {
     std::vector<Manifold> parts;
     std::vector<Box> boxes;

@@ -395,11 +395,49 @@ bool PrismBoolean(const std::vector<const MeshData*>& ordered, OpType op, Manifo
     if (!d || d->tris.empty()) return false;
   try {
     if (Compute(ordered, op, out)) return true;
-    // Cuts that end inside the base's height: pockets, steps, blind holes.
-    return op == OpType::Subtract && TerracedCut(ordered, out);
+    // Cuts that end inside the base's height: pockets, steps, blind holes; unions of
+    // prisms that stand at different heights.
+    return op == OpType::Subtract ? TerracedCut(ordered, out) : TerracedUnion(ordered, out);
   } catch (const CL::clipperException&) {
     return false;  // the 3D path says what went wrong, if anything
   }
+}
+
+std::vector<Manifold> PrismsUnitedFirst(const std::vector<Manifold>& solids) {
+  if (!gEnabled) return solids;
+  std::vector<size_t> which;
+  for (size_t i = 0; i < solids.size(); ++i) {
+    if (solids[i].IsEmpty()) continue;
+    Prism p;
+    Originals o;
+    if (Detect(*solids[i].Data(), &p, &o)) which.push_back(i);
+  }
+  bool meet = false;
+  for (size_t a = 0; a < which.size() && !meet; ++a)
+    for (size_t b = a + 1; b < which.size() && !meet; ++b)
+      meet = solids[which[a]].BoundingBox().Overlaps(solids[which[b]].BoundingBox());
+  if (!meet) return solids;
+  // The order of the tree changes for the rest: only where no face can take another's look.
+  int np = 0;
+  for (const Manifold& s : solids)
+    if (!s.IsEmpty()) np = std::max(np, s.Data()->numProp);
+  const std::vector<double> look = ChannelsOf(*solids[which[0]].Data(), 0, np);
+  for (const Manifold& s : solids)
+    for (size_t f = 0; !s.IsEmpty() && f < s.Data()->tris.size(); ++f)
+      if (ChannelsOf(*s.Data(), f, np) != look) return solids;
+  std::vector<const MeshData*> ordered;
+  for (size_t i : which) ordered.push_back(solids[i].Data().get());
+  Manifold united;
+  if (!PrismBoolean(ordered, OpType::Add, &united)) return solids;
+  std::vector<Manifold> out;
+  for (size_t i = 0, k = 0; i < solids.size(); ++i) {
+    if (k < which.size() && which[k] == i) {
+      if (k++ == 0) out.push_back(united);
+      continue;
+    }
+    out.push_back(solids[i]);
+  }
+  return out;
 }
 
 }  // namespace kernel

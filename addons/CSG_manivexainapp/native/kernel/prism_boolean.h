@@ -20,6 +20,11 @@ namespace kernel {
 // the caller then takes the 3D path.
 bool PrismBoolean(const std::vector<const MeshData*>& ordered, OpType op, Manifold* out);
 
+// The solids with the prisms among them united first on the outline path, in place of the
+// first of them, when any two of them meet and every face of every solid looks the same;
+// otherwise the solids as they are.
+std::vector<Manifold> PrismsUnitedFirst(const std::vector<Manifold>& solids);
+
 // On by default; off sends every boolean down the 3D path (tests compare the two).
 void SetPrismBooleans(bool enabled);
 bool PrismBooleansEnabled();

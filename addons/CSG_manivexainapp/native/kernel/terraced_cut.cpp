@@ -44,7 +44,9 @@ double MeshVolume(const MeshData& d) {
   return sum / 6;
 }
 
-bool Compute(const std::vector<const MeshData*>& ordered, Manifold* out) {
+// unite: the union of all, each slab the union of the outlines through it; otherwise the
+// first less the rest.
+bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* out) {
   const size_t n = ordered.size();
   std::vector<Prism> ps(n);
   Originals originals;
@@ -55,10 +57,19 @@ bool Compute(const std::vector<const MeshData*>& ordered, Manifold* out) {
   int np = 0;
   for (const MeshData* d : ordered) np = std::max(np, d->numProp);
   auto channels = [&](size_t i, size_t face) { return ChannelsOf(*ordered[i], face, np); };
+  // A union takes one look for every face: which operand gives a shared face its channels
+  // is not worked out here.
+  const std::vector<double> look = channels(0, 0);
+  if (unite)
+    for (size_t i = 0; i < n; ++i)
+      for (size_t f = 0; f < ordered[i]->tris.size(); ++f)
+        if (channels(i, f) != look) return false;
 
   std::vector<Cut> cuts;
   std::vector<double> levels{base.lo, base.hi};
-  for (size_t i = 1; i < n; ++i) {
+  for (size_t i = 1; i < n && unite; ++i) levels.push_back(ps[i].lo), levels.push_back(ps[i].hi);
+  for (size_t i = 0; i < n && unite; ++i) cuts.push_back({i, ps[i].lo, ps[i].hi});
+  for (size_t i = 1; i < n && !unite; ++i) {
     const Cut c{i, std::max(ps[i].lo, base.lo), std::min(ps[i].hi, base.hi)};
     // A cut that only touches the base's height, or lies beside it, removes nothing.
     if (!(c.lo < c.hi) || !BoxesOverlap(base, ps[i])) continue;
@@ -102,7 +113,8 @@ bool Compute(const std::vector<const MeshData*>& ordered, Manifold* out) {
         through[s].push_back(c.operand);
         cutters.insert(cutters.end(), ps[c.operand].outline.begin(), ps[c.operand].outline.end());
       }
-    slabs[s] = cutters.empty() ? base.outline : Run(CL::ctDifference, base.outline, &cutters);
+    if (unite) slabs[s] = Run(CL::ctUnion, cutters, nullptr);
+    else slabs[s] = cutters.empty() ? base.outline : Run(CL::ctDifference, base.outline, &cutters);
   }
 
   // Where a slab ends and the next does not go on, a face: the base's own cap at its top
@@ -110,6 +122,15 @@ bool Compute(const std::vector<const MeshData*>& ordered, Manifold* out) {
   std::vector<Flat> flats;
   auto addFlats = [&](size_t k, bool up, CL::Paths paths) {
     if (paths.empty()) return true;
+    if (unite) {
+      // A top comes from an operand ending here, a bottom from one starting here.
+      for (const Cut& c : cuts)
+        if ((up ? c.hi : c.lo) == levels[k]) {
+          flats.push_back({k, up, std::move(paths), look});
+          return true;
+        }
+      return false;
+    }
     if (k == (up ? numLevels - 1 : 0)) {
       flats.push_back({k, up, std::move(paths), channels(0, up ? base.topFace : base.bottomFace)});
       return true;
@@ -205,10 +226,14 @@ bool Compute(const std::vector<const MeshData*>& ordered, Manifold* out) {
   for (size_t s = 0; s < numSlabs; ++s) {
     expected += TotalArea(slabs[s]) / (kOutlineGrid * kOutlineGrid) * (levels[s + 1] - levels[s]);
     std::vector<WallIndex::Entry> entries;
-    for (const Wall& w : base.walls) entries.push_back({w.a, w.b, 0, ordered[0], w.face});
+    if (!unite)
+      for (const Wall& w : base.walls) entries.push_back({w.a, w.b, 0, ordered[0], w.face});
     // The walls of a cut face the other way in the result.
     for (size_t i : through[s])
-      for (const Wall& w : ps[i].walls) entries.push_back({w.b, w.a, rank[i], ordered[i], w.face});
+      for (const Wall& w : ps[i].walls)
+        entries.push_back(unite ? WallIndex::Entry{w.a, w.b, i, ordered[i], w.face}
+                                : WallIndex::Entry{w.b, w.a, rank[i], ordered[i], w.face});
+    if (entries.empty()) continue;  // a gap between stacked parts of a union
     WallIndex walls;
     if (!walls.Build(std::move(entries))) return false;
     for (const auto& loop : loops[flats.size() + s])
@@ -217,7 +242,7 @@ bool Compute(const std::vector<const MeshData*>& ordered, Manifold* out) {
         const WallIndex::Entry* e = walls.Find(pts[a], pts[b]);
         if (!e) return false;
         edgeAt[s][edgeKey(a, b)] = edges[s].size();
-        edges[s].push_back({a, b, channels(e->rank ? cuts[e->rank - 1].operand : 0, e->face)});
+        edges[s].push_back({a, b, ChannelsOf(*e->d, e->face, np)});
       }
   }
   // A wall that goes on through the next slab, looking the same, is one face from its
@@ -278,15 +303,23 @@ bool Compute(const std::vector<const MeshData*>& ordered, Manifold* out) {
 
 }  // namespace
 
-bool TerracedCut(const std::vector<const MeshData*>& ordered, Manifold* out) {
+namespace {
+
+bool Guarded(const std::vector<const MeshData*>& ordered, bool unite, Manifold* out) {
   if (ordered.size() < 2) return false;
   for (const MeshData* d : ordered)
     if (!d || d->tris.empty()) return false;
   try {
-    return Compute(ordered, out);
+    return Compute(ordered, unite, out);
   } catch (const CL::clipperException&) {
     return false;
   }
 }
+
+}  // namespace
+
+bool TerracedCut(const std::vector<const MeshData*>& ordered, Manifold* out) { return Guarded(ordered, false, out); }
+
+bool TerracedUnion(const std::vector<const MeshData*>& ordered, Manifold* out) { return Guarded(ordered, true, out); }
 
 }  // namespace kernel

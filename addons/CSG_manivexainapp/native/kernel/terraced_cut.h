@@ -1,4 +1,4 @@
-// A prism cut by prisms that reach only part of its height (pockets, steps, blind holes
+// Prisms of several heights on outlines. A prism cut by prisms that reach only part of its height (pockets, steps, blind holes
 // from either side), done on outlines: the solid becomes slabs between the heights where
 // a cut starts or ends, each slab the base outline minus the cuts through it. Faces take
 // the channels the 3D difference would give them: the base's on its own caps and walls, a
@@ -15,5 +15,10 @@ namespace kernel {
 // whenever an operand is not a prism or anything about the outline result is doubtful:
 // the caller then takes the 3D path.
 bool TerracedCut(const std::vector<const MeshData*>& ordered, Manifold* out);
+
+// The union of prisms of any heights, as slabs the same way: each slab the union of the
+// outlines through it. Only where every face of every operand has the same channels; false
+// otherwise, or when anything is doubtful, as above.
+bool TerracedUnion(const std::vector<const MeshData*>& ordered, Manifold* out);
 
 }  // namespace kernel

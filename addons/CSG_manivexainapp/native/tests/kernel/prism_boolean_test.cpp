@@ -213,7 +213,22 @@ INSTANTIATE_TEST_SUITE_P(
              },
              OpType::Subtract, true},
         Case{"blind_hole_from_below_in_a_ring",
-             [] { return std::vector{Green(Ring()), Red(Box({-1, 1.5, -1}, {5, 2.5, 1}))}; }, OpType::Subtract, false}),
+             [] { return std::vector{Green(Ring()), Red(Box({-1, 1.5, -1}, {5, 2.5, 1}))}; }, OpType::Subtract, false},
+        // Unions of prisms of several heights: slabs of united outlines.
+        Case{"box_and_taller_cylinder_share_the_bottom",
+             [] { return std::vector{Box({0, 0, 0}, {6, 4, 2}), Manifold::Cylinder(3.5, 1, -1, 32).Translate({1.5, 2, 0})}; },
+             OpType::Add, false},
+        Case{"overlapping_stack", [] { return std::vector{Red(Box({0, 0, 0}, {4, 4, 2})), Red(Box({1, 1, 1}, {3, 5, 3}))}; },
+             OpType::Add, false},
+        Case{"three_heights",
+             [] {
+               return std::vector{Box({0, 0, 0}, {5, 5, 1}), Manifold::Cylinder(2, 1.5, -1, 24).Translate({4.5, 4.5, 0}),
+                                  Box({1, 3, 0.5}, {7, 4, 3}), Box({2, -1, -1}, {3, 6, 0.5})};
+             },
+             OpType::Add, true},
+        Case{"prism_inside_another", [] { return std::vector{Box({0, 0, 0}, {4, 4, 4}), Box({1, 1, 1}, {3, 3, 3})}; },
+             OpType::Add, false},
+        Case{"ring_on_a_taller_plug", [] { return std::vector{Ring(), Box({0.5, 0.5, 0}, {3.5, 3.5, 3})}; }, OpType::Add, false}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 // Random scenes of boxes and cylinders, coloured or not, united or cut: wherever the outline
@@ -326,7 +341,6 @@ TEST(PrismBooleans, OtherSolidsTakeThe3DPath) {
   };
   const Manifold plate = Box({0, 0, 0}, {4, 4, 2});
   const Pair pairs[] = {
-      {"other z range", plate, Box({1, 1, 0}, {5, 5, 3}), OpType::Add},
       {"pocket in a sphere", Manifold::Sphere(3, 16), Box({1, 1, 1}, {3, 3, 3}), OpType::Subtract},
       {"sphere", plate, Manifold::Sphere(1, 16).Translate({2, 2, 1}), OpType::Add},
       {"tilted box", plate, Box({1, 1, 0}, {3, 3, 2}).Rotate(0, 0.5, 0), OpType::Add},
@@ -349,6 +363,27 @@ TEST(PrismBooleans, OtherSolidsTakeThe3DPath) {
   EXPECT_TRUE(IsClosed(u));
 }
 
+// In a union with other solids the prisms are united first; colours that differ keep the
+// order of the 3D path.
+TEST(PrismBooleans, PrismsOfAUnionGoFirst) {
+  const Manifold sphere = Manifold::Sphere(1.5, 32).Translate({5, 1, 2});
+  const Manifold tilted = Manifold::Cylinder(5, 0.8, -1, 32).Rotate(90, 0, 0).Translate({4, 4.5, 1});
+  const std::vector<std::vector<Manifold>> scenes{
+      {Box({0, 0, 0}, {6, 4, 2}), Manifold::Cylinder(3.5, 1, -1, 32).Translate({1.5, 2, 0}), tilted, sphere},
+      {Red(Box({0, 0, 0}, {6, 4, 2})), Blue(Manifold::Cylinder(3.5, 1, -1, 32).Translate({1.5, 2, 0})), sphere},
+  };
+  for (size_t k = 0; k < scenes.size(); ++k) {
+    SCOPED_TRACE("scene " + std::to_string(k));
+    const Manifold outline = Manifold::BatchBoolean(scenes[k], OpType::Add);
+    Manifold solid;
+    {
+      ThreeDOnly only;
+      solid = Manifold::BatchBoolean(scenes[k], OpType::Add);
+    }
+    ExpectSameSolid(outline, solid, 1e-4);
+  }
+}
+
 // A wall that runs past the height where a pocket starts stays one face from bottom to top:
 // the result has the corners of the plate and of the pocket, nothing more.
 TEST(PrismBooleans, WallsPastAPocketStayWhole) {
@@ -364,6 +399,16 @@ TEST(PrismBooleans, WallsPastAPocketStayWhole) {
   ASSERT_TRUE(IsClosed(r));
   EXPECT_EQ(r.NumVert(), 16u);
   EXPECT_NEAR(r.Volume(), 64 - 8, 1e-12);
+}
+
+// A prism inside another adds nothing: the result is the outer box, corners only.
+TEST(PrismBooleans, UnionWithAPrismInsideIsTheOuter) {
+  Manifold r;
+  ASSERT_TRUE(kernel::PrismBoolean({Box({0, 0, 0}, {4, 4, 4}).Data().get(), Box({1, 1, 1}, {3, 3, 3}).Data().get()},
+                                   OpType::Add, &r));
+  ASSERT_TRUE(IsClosed(r));
+  EXPECT_EQ(r.NumVert(), 8u);
+  EXPECT_NEAR(r.Volume(), 64, 1e-12);
 }
 
 TEST(PrismBooleans, CutThatRemovesEverythingIsEmpty) {
