@@ -5,7 +5,8 @@
 // 2D solids). Unions of prisms over the same range, and a prism minus prisms that pass
 // through it, are outlines united or cut on the outline grid and extruded once. Faces take
 // the channels the 3D booleans would give them: a wall the channels of the operand wall it
-// lies on, a cap region those of the first operand that covers it.
+// lies on, a cap region those of the first operand that covers it. Cuts and unions of
+// prisms of several heights go on to kernel/terraced_cut.h.
 #pragma once
 
 #include <vector>

@@ -1,4 +1,4 @@
-// A prism cut by prisms of other heights, as slabs of outlines. See kernel/terraced_cut.h.
+// Prisms of other heights cut from a prism, or united, as slabs of outlines. See kernel/terraced_cut.h.
 #include "kernel/terraced_cut.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// Prisms of several heights on outlines. A prism cut by prisms that reach only part of its height (pockets, steps, blind holes
+// A prism cut by prisms that reach only part of its height (pockets, steps, blind holes
 // from either side), done on outlines: the solid becomes slabs between the heights where
 // a cut starts or ends, each slab the base outline minus the cuts through it. Faces take
 // the channels the 3D difference would give them: the base's on its own caps and walls, a

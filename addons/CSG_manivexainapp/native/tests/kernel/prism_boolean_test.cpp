@@ -385,30 +385,28 @@ TEST(PrismBooleans, PrismsOfAUnionGoFirst) {
 }
 
 // A wall that runs past the height where a pocket starts stays one face from bottom to top:
-// the result has the corners of the plate and of the pocket, nothing more.
+// the result has the corners of the operands that show, nothing more.
 TEST(PrismBooleans, WallsPastAPocketStayWhole) {
-  Manifold r;
-  ASSERT_TRUE(kernel::PrismBoolean({Box({0, 0, 0}, {4, 4, 2}).Data().get(), Box({1, 1, 1}, {3, 3, 3}).Data().get()},
-                                   OpType::Subtract, &r));
-  ASSERT_TRUE(IsClosed(r));
-  EXPECT_EQ(r.NumVert(), 16u);
-  EXPECT_NEAR(r.Volume(), 32 - 4, 1e-12);
-  // A cavity closed inside: eight corners outside, eight inside.
-  ASSERT_TRUE(kernel::PrismBoolean({Box({0, 0, 0}, {4, 4, 4}).Data().get(), Box({1, 1, 1}, {3, 3, 3}).Data().get()},
-                                   OpType::Subtract, &r));
-  ASSERT_TRUE(IsClosed(r));
-  EXPECT_EQ(r.NumVert(), 16u);
-  EXPECT_NEAR(r.Volume(), 64 - 8, 1e-12);
-}
-
-// A prism inside another adds nothing: the result is the outer box, corners only.
-TEST(PrismBooleans, UnionWithAPrismInsideIsTheOuter) {
-  Manifold r;
-  ASSERT_TRUE(kernel::PrismBoolean({Box({0, 0, 0}, {4, 4, 4}).Data().get(), Box({1, 1, 1}, {3, 3, 3}).Data().get()},
-                                   OpType::Add, &r));
-  ASSERT_TRUE(IsClosed(r));
-  EXPECT_EQ(r.NumVert(), 8u);
-  EXPECT_NEAR(r.Volume(), 64, 1e-12);
+  struct Row {
+    std::string name;
+    Manifold a, b;
+    OpType op;
+    size_t verts;
+    double volume;
+  };
+  const Row rows[] = {
+      {"pocket", Box({0, 0, 0}, {4, 4, 2}), Box({1, 1, 1}, {3, 3, 3}), OpType::Subtract, 16, 32 - 4},
+      {"cavity closed inside", Box({0, 0, 0}, {4, 4, 4}), Box({1, 1, 1}, {3, 3, 3}), OpType::Subtract, 16, 64 - 8},
+      {"prism inside a union adds nothing", Box({0, 0, 0}, {4, 4, 4}), Box({1, 1, 1}, {3, 3, 3}), OpType::Add, 8, 64},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Manifold r;
+    ASSERT_TRUE(kernel::PrismBoolean({row.a.Data().get(), row.b.Data().get()}, row.op, &r));
+    ASSERT_TRUE(IsClosed(r));
+    EXPECT_EQ(r.NumVert(), row.verts);
+    EXPECT_NEAR(r.Volume(), row.volume, 1e-12);
+  }
 }
 
 TEST(PrismBooleans, CutThatRemovesEverythingIsEmpty) {
