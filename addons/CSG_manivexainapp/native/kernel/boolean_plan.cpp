@@ -92,7 +92,7 @@ Manifold TwoOperands(const MeshData& a, const MeshData& b, OpType op) {
       for (int k = 0; k < 3; ++k) tries.push_back({true, NudgeDirection(a, b, k), pinched});
     }
     try {
-      Corefined r = t.exact ? ExactCorefine(a, b, op, t.shift, t.separate) : InexactCorefine(a, b, op);
+      Corefined r = Corefine(a, b, op, t.exact, t.shift, t.separate);
       if (r.kind == Corefined::Done) return MakeManifold(std::move(r.mesh));
       if (!t.exact) continue;
       if (r.kind == Corefined::Failed) {

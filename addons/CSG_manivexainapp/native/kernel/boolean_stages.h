@@ -6,7 +6,7 @@
 // aside, which the result's verdict records). Declined means no manifold result of these
 // doubles, so the plan may move an operand and try again; where the exact result was
 // declined only because rounding it to doubles made it cross itself, the mesh holds those
-// doubles, marked as crossing. Failed carries the reason no try can mend. Exact
+// doubles, marked as crossing. Failed carries the reason no move can mend. Exact
 // constructions never leave a call.
 #pragma once
 
@@ -22,16 +22,13 @@ struct Corefined {
   std::string reason;  // why it was declined or failed, when known
 };
 
-// The inexact-constructions path: Done, or Declined whenever anything is doubtful.
-Corefined InexactCorefine(const MeshData& a, const MeshData& b, OpType op);
-// The exact-constructions path, the second operand moved by `shift`; `separate` moves apart
-// the parts of an operand that meet in one point (by at most 1e-6 mm each).
-Corefined ExactCorefine(const MeshData& a, const MeshData& b, OpType op, vec3 shift, bool separate);
+// One try. With inexact constructions anything doubtful declines or fails, and only Done
+// counts. `shift` moves the second operand; `separate` moves apart the parts of an operand
+// that meet in one point (by at most 1e-6 mm each).
+Corefined Corefine(const MeshData& a, const MeshData& b, OpType op, bool exact, vec3 shift, bool separate);
 
 // The verdict on exactly these doubles, found once and cached: 1 clean, 2 self-intersecting.
 int CheckOperand(const MeshData& d);
-// Whether the doubles still cross once parts meeting in a point are moved apart.
-bool SeparatedCrosses(const MeshData& d);
 // Doubles that cross themselves only where rounding left points or corners a hair apart,
 // mended by joining and flipping within 1e-8 of MendingSize: true with the mended,
 // checked doubles in `out` (empty when the solid was thinner than that everywhere).
