@@ -1,10 +1,8 @@
 // Corefinement of two operands, the only translation unit that includes CGAL's mesh
-// booleans. Checked doubles come in and checked doubles go out: the plan tries the
-// inexact-constructions kernel first and keeps its result when exact predicates find it
-// closed, outward and free of self-intersections; otherwise it takes the exact path, whose
-// result is rounded and checked the same way. Both kernels run the same code, and exact
-// constructions are made and dropped inside one call, so no boolean inherits the
-// constructions of an earlier one.
+// booleans. Checked doubles in, checked doubles out, by the same code on both kernels: the
+// plan keeps an inexact-constructions result when exact predicates find it sound, and
+// otherwise takes the exact path. Exact constructions are made and dropped inside one call,
+// so no boolean inherits those of an earlier one.
 // Sections: operand meshes and checks; flat-vertex removal; rounding; one try.
 #ifndef CGAL_HAS_NO_THREADS
 #define CGAL_HAS_NO_THREADS 1  // the kernel runs on one thread (kernel/manifold.h)
@@ -99,9 +97,8 @@ struct Looks {
 template <class Mesh>
 bool BuildMesh(const MeshData& d, size_t originBase, vec3 shift, bool flip, Mesh& out) {
   using Point = typename Mesh::Point;
-  out.reserve(static_cast<typename Mesh::size_type>(d.verts.size()),
-              static_cast<typename Mesh::size_type>(d.tris.size() * 3 / 2),
-              static_cast<typename Mesh::size_type>(d.tris.size()));
+  using Size = typename Mesh::size_type;
+  out.reserve(Size(d.verts.size()), Size(d.tris.size() * 3 / 2), Size(d.tris.size()));
   std::vector<Vertex> vs;
   vs.reserve(d.verts.size());
   for (const vec3& p : d.verts) vs.push_back(out.add_vertex(Point(p.x + shift.x, p.y + shift.y, p.z + shift.z)));
@@ -129,11 +126,6 @@ std::vector<char> LaterCopies(const std::vector<vec3>& verts) {
   std::vector<char> later(verts.size(), 0);
   for (size_t i = 0; i < verts.size(); ++i) later[i] = !seen.insert(verts[i]).second;
   return later;
-}
-
-bool HasCoincidentVertices(const std::vector<vec3>& verts) {
-  const std::vector<char> later = LaterCopies(verts);
-  return std::find(later.begin(), later.end(), 1) != later.end();
 }
 
 // Two vertices at one position (parts that meet in a point, split apart so that the mesh
@@ -172,7 +164,7 @@ template <class Mesh>
 void DoublesToMesh(const MeshData& d, size_t originBase, vec3 shift, Mesh& out, bool separate = false) {
   if (!AllFinite(d.verts)) throw KernelError("boolean operand has a vertex that is not a finite number");
   const bool flip = SignedVolume(d) < 0;
-  if ((separate && HasCoincidentVertices(d.verts)) || !BuildMesh(d, originBase, shift, flip, out)) {
+  if (separate || !BuildMesh(d, originBase, shift, flip, out)) {
     // Parts meeting in one vertex: give each its own copy of it.
     out.clear();
     if (!IsClosedOriented(d.tris)) throw KernelError("boolean operand is not a valid closed triangle mesh");
@@ -267,10 +259,7 @@ bool ClipEars(Mesh& m, Halfedge start, CGAL::Orientation side, Map origin, size_
     cuts.push_back(left[best]);
     left.erase(left.begin() + static_cast<std::ptrdiff_t>(best));
   }
-  {
-    const size_t a = left[0], b = left[1], c = left[2];
-    if (CGAL::coplanar_orientation(pts[a], pts[b], pts[c]) != side) return false;
-  }
+  if (CGAL::coplanar_orientation(pts[left[0]], pts[left[1]], pts[left[2]]) != side) return false;
   // Apply: cutting corner b joins its neighbours a and c; the new halfedge a->c stays on the
   // rest of the face.
   std::vector<size_t> prev(n), next(n);
@@ -317,9 +306,7 @@ void RemoveFlatVertices(Mesh& m, const Looks& looks) {
     }
     if (!ok || fan.size() < 3) continue;
     const size_t o0 = origin[fan[0]];
-    for (Face f : fan)
-      if (!looks.Same(o0, origin[f])) ok = false;
-    if (!ok) continue;
+    if (!std::all_of(fan.begin(), fan.end(), [&](Face f) { return looks.Same(o0, origin[f]); })) continue;
     std::vector<Vertex> sorted = link;
     std::sort(sorted.begin(), sorted.end());
     if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) continue;
@@ -334,10 +321,9 @@ void RemoveFlatVertices(Mesh& m, const Looks& looks) {
       const vec3 u = Approx(m.point(link[(i + 1) % k])) - av, w = Approx(m.point(link[i])) - av;
       const vec3 n{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
       const double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-      if (!(len > 0)) ok = false;
-      else normals[i] = n * (1 / len);
+      ok = len > 0;
+      normals[i] = n * (1 / len);
     }
-    if (!ok) continue;
     for (size_t i = 0; i < k && ok; ++i) {
       const vec3 &p = normals[i], &q = normals[(i + 1) % k];
       ok = p.x * q.x + p.y * q.y + p.z * q.z >= 0.999999;
@@ -407,15 +393,13 @@ MeshData FromMesh(const Mesh& m, const Looks& looks, bool* rounded) {
   for (uint32_t i = 0; i < exactVerts.size(); ++i) joined[i] = byPos.emplace(exactVerts[i], i).first->second;
   std::vector<Tri> merged;
   std::vector<size_t> mergedOrigins;
-  bool changed = false;
   for (size_t f = 0; f < tris.size(); ++f) {
     Tri t{joined[tris[f][0]], joined[tris[f][1]], joined[tris[f][2]]};
-    if (t != tris[f]) changed = true;
     if (t[0] == t[1] || t[1] == t[2] || t[2] == t[0]) continue;
     merged.push_back(t);
     mergedOrigins.push_back(origins[f]);
   }
-  if (changed && !merged.empty() && IsClosedOriented(merged)) {
+  if (byPos.size() < exactVerts.size() && !merged.empty() && IsClosedOriented(merged)) {
     tris.swap(merged);
     origins.swap(mergedOrigins);
   }
@@ -470,9 +454,6 @@ void FlipNearCaps(MeshData& w, double tol) {
     if (FlipCaps(w, nearLine, between) == 0) break;
 }
 
-// What every stage keeps: a closed, outward surface that AcceptedAsClean takes.
-bool Sound(const MeshData& w) { return IsClosedOriented(w.tris) && SignedVolume(w) > 0 && AcceptedAsClean(w); }
-
 // The corefined mesh as checked doubles. Parts that meet in one vertex get a copy each
 // first, so that removing a flat vertex never takes one that another fan still uses.
 // Declined when the doubles are not a closed, outward surface free of self-intersections;
@@ -492,7 +473,7 @@ Corefined Finish(Mesh& A, const Looks& looks) {
     MeshData w = CopyOf(r);
     if (WeldCloseVertices(w, 1e-10 * MendingSize(r)) > 0 && !w.tris.empty() && IsClosedOriented(w.tris)) {
       SplitPinchedVertices(w);
-      if (Sound(w)) return {Corefined::Done, std::move(w), ""};
+      if (AcceptedAsSolid(w)) return {Corefined::Done, std::move(w), ""};
     }
     if (RepairRounding(r, &w)) return {Corefined::Done, std::move(w), ""};
   }
@@ -573,7 +554,8 @@ bool& ForcedExactBooleans() {
 }
 
 bool MeetsInAPoint(const MeshData& d) {
-  if (HasCoincidentVertices(d.verts)) return true;
+  const std::vector<char> later = LaterCopies(d.verts);
+  if (std::find(later.begin(), later.end(), 1) != later.end()) return true;
   if (!IsClosedOriented(d.tris)) return false;
   MeshData copy = CopyOf(d);
   SplitPinchedVertices(copy);
@@ -591,6 +573,10 @@ int CheckOperand(const MeshData& d) {
 }
 
 bool AcceptedAsClean(const MeshData& d) { return CheckOperand(d) == 1 || (MeetsInAPoint(d) && !SeparatedCrosses(d)); }
+
+bool AcceptedAsSolid(const MeshData& d) {
+  return IsClosedOriented(d.tris) && SignedVolume(d) > 0 && AcceptedAsClean(d);
+}
 
 double MendingSize(const MeshData& d) {
   Box box;
@@ -616,7 +602,7 @@ bool RepairRounding(const MeshData& d, MeshData* out) {
     if (!IsClosedOriented(w.tris)) continue;
     SplitPinchedVertices(w);
     FlipNearCaps(w, tol);
-    if (Sound(w)) {
+    if (AcceptedAsSolid(w)) {
       *out = std::move(w);
       return true;
     }
