@@ -83,8 +83,6 @@ class App : public ShellHost, public WindowHost, public SetupSteps {
  private:
   // A message beside the windows, answered with OK.
   void show_info(const std::string& text, const std::string& title);
-  void plugin_call(ShellWindow& window, const std::string& command, const nlohmann::json& args,
-                   Responder respond);
 
   GtkApplication* gtk_app_;
   AppContext context_;

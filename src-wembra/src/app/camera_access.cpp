@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "app/app_context.h"
 #include "app/page_scripts.h"
@@ -18,7 +20,9 @@ namespace {
 // WebKit's permission requests do not say which frame asked. So a script
 // in the main frame alone opens a gate around the page's own camera and
 // device-listing calls, with a secret that sub-frames never see; a request
-// that arrives while no gate is open came from somewhere else.
+// that arrives while no gate is open came from somewhere else. Only the top
+// document's own MediaDevices passes: the page's function called on a
+// frame's object would be that frame's request.
 constexpr const char* kGateScript = R"JS(
 (function () {
   'use strict';
@@ -27,6 +31,7 @@ constexpr const char* kGateScript = R"JS(
   var proto = window.MediaDevices && window.MediaDevices.prototype;
   var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.vexa3dCamera;
   if (!proto || !handler || typeof proto.getUserMedia !== 'function') return;
+  var own = navigator.mediaDevices;
   var post = handler.postMessage.bind(handler);
   var token = '@TOKEN@';
   function gated(gate, call) {
@@ -35,6 +40,7 @@ constexpr const char* kGateScript = R"JS(
     return function () {
       var self = this;
       var args = arguments;
+      if (self !== own) return Promise.reject(new DOMException('@REFUSAL@', 'NotAllowedError'));
       return say(true).then(function () { return call.apply(self, args); })
         .finally(function () { return say(false); });
     };
@@ -43,6 +49,31 @@ constexpr const char* kGateScript = R"JS(
   if (typeof proto.enumerateDevices === 'function') proto.enumerateDevices = gated('devices', proto.enumerateDevices);
 })();
 )JS";
+
+// Put into every document (about:blank and srcdoc ones included) but the
+// app's own page in the top frame, before its own scripts run: there the
+// camera and the device list refuse at once. Such a call never reaches
+// WebKit, which would remember a refusal for the origin and refuse the page's
+// own next call without asking, and which hands out video while the page's
+// camera runs, or after it ran (to a blob: document the page opened), without
+// asking either. It holds no secret: any document may read it.
+constexpr const char* kOtherDocumentsScript = R"JS(
+(function () {
+  'use strict';
+  if (window.top === window && location.href.indexOf('@ORIGIN@') === 0) return;
+  var proto = window.MediaDevices && window.MediaDevices.prototype;
+  if (!proto) return;
+  var refuse = function () {
+    return Promise.reject(new DOMException('@REFUSAL@', 'NotAllowedError'));
+  };
+  ['getUserMedia', 'enumerateDevices'].forEach(function (name) {
+    if (typeof proto[name] === 'function') proto[name] = refuse;
+  });
+})();
+)JS";
+
+// What a refused call's error says (a script string: no quotes).
+constexpr const char* kRefusal = "Kamera nur für die Seite der App, nicht für einen Rahmen darin";
 
 constexpr const char* kHandlerName = "vexa3dCamera";
 constexpr const char* kGateKey = "vexa3d-camera-gate";
@@ -140,6 +171,27 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   return TRUE;
 }
 
+// `text` with each mark replaced by its value.
+std::string script_with(std::string text,
+                        std::initializer_list<std::pair<const char*, std::string>> values) {
+  for (const auto& [mark, value] : values) {
+    for (auto at = text.find(mark); at != std::string::npos;
+         at = text.find(mark, at + value.size())) {
+      text.replace(at, std::strlen(mark), value);
+    }
+  }
+  return text;
+}
+
+// At document start, in the main world, so that it runs before the page.
+void add_script(WebKitUserContentManager* content, const std::string& text,
+                WebKitUserContentInjectedFrames frames, const char* const* allow) {
+  WebKitUserScript* script = webkit_user_script_new(
+      text.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
   auto* gate = static_cast<CameraGate*>(data);
@@ -164,13 +216,12 @@ void install_camera_access(WebKitWebView* view, WebKitUserContentManager* conten
   gate->token = random_token().value_or("");
   g_object_set_data_full(G_OBJECT(view), kGateKey, gate, free_gate);
 
-  std::string script = kGateScript;
-  script.replace(script.find("@TOKEN@"), std::strlen("@TOKEN@"), gate->token);
-  WebKitUserScript* user_script =
-      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kOwnPageOnly, nullptr);
-  webkit_user_content_manager_add_script(content, user_script);
-  webkit_user_script_unref(user_script);
+  add_script(content,
+             script_with(kOtherDocumentsScript, {{"@ORIGIN@", kOrigin}, {"@REFUSAL@", kRefusal}}),
+             WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr);
+  add_script(content,
+             script_with(kGateScript, {{"@TOKEN@", gate->token}, {"@REFUSAL@", kRefusal}}),
+             WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, kOwnPageOnly);
   g_signal_connect(content, "script-message-with-reply-received::vexa3dCamera",
                    G_CALLBACK(on_gate_message), gate);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName,

@@ -77,6 +77,9 @@ class ShellWindow : public WindowOps {
   // documents not of the app's origin, which get no bridge. It does not
   // separate frames of the page's own origin: those can reach the top
   // frame's objects, the bridge among them, and count as the page's own.
+  // The camera likewise (camera_access.h): a frame's own camera and device
+  // calls are refused before WebKit sees them, but a same-origin frame that
+  // calls the top frame's navigator.mediaDevices makes the page's call.
   std::string call_token_;
   using OpenCalls = std::set<std::shared_ptr<PageCall>>;
   std::shared_ptr<OpenCalls> open_calls_ = std::make_shared<OpenCalls>();

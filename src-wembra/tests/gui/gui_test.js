@@ -391,12 +391,12 @@ scenarios.messages = async () => {
   const blob = await until('the blob document', async () => {
     try {
       return await app.hook.eval('main', `return location.protocol === 'blob:' && document.readyState === 'complete' &&
-        [typeof window.__WEMBRA__, /native code/.test(MediaDevices.prototype.getUserMedia.toString())]`);
+        [typeof window.__WEMBRA__, await navigator.mediaDevices.getUserMedia({ video: true }).then(() => 'video', (e) => e.name)]`);
     } catch (e) {
       return false;
     }
   });
-  assert.deepEqual(blob, ['undefined', true]);
+  assert.deepEqual(blob, ['undefined', 'NotAllowedError']);
   assert.equal(app.proc.exitCode, null, 'the app is still running');
   await app.quit();
 
@@ -700,8 +700,9 @@ scenarios.engine = async () => {
 };
 
 // The camera is the page's alone: granted for video to the main frame of
-// the app's page, refused to a sub-frame and to the microphone. WebKit's
-// stand-in devices play the camera.
+// the app's page, refused to the microphone, to every frame inside the page
+// and to a blob: document in its place. WebKit's stand-in devices play the
+// camera.
 scenarios.camera = async () => {
   const app = await launch({ env: { VEXA3D_TEST_CAMERA: 'mock' } });
   const decisions = () => app.stderr().split('\n').filter((l) => /^vexa3d: (granted|refused) /.test(l));
@@ -725,31 +726,25 @@ scenarios.camera = async () => {
     return !!document.getElementById('qrscanOverlay');`), false);
   assert.deepEqual(decisions(), ['vexa3d: granted camera']);
 
-  const asks = await app.hook.eval('main', `
+  // `body` runs in the page with `ask`, which gives the track kinds a call
+  // got or the name of its refusal, and `frame(kind)`, which gives the
+  // window of a new frame of the page's own origin: the first empty document
+  // of a bare iframe, a srcdoc, a frame inside a srcdoc, or a file of the app.
+  const inPage = (body) => app.hook.eval('main', `
     const ask = (p) => p.then((s) => { const kinds = s.getTracks().map((t) => t.kind); s.getTracks().forEach((t) => t.stop()); return kinds; },
       (e) => e.name);
-    const frame = document.createElement('iframe');
-    document.body.appendChild(frame);
-    const sub = frame.contentWindow.navigator.mediaDevices;
-    const r = {
-      main: await ask(navigator.mediaDevices.getUserMedia({ video: true })),
-      microphone: await ask(navigator.mediaDevices.getUserMedia({ audio: true })),
-      subFrame: await ask(sub.getUserMedia({ video: true }))
-    };
-    frame.remove();
-    return r;`);
-  assert.deepEqual(asks, { main: ['video'], microphone: 'NotAllowedError', subFrame: 'NotAllowedError' });
-  // The sub-frame's request reached the shell and was refused there.
-  assert.equal(decisions().filter((l) => l === 'vexa3d: refused camera').length >= 1, true, decisions().join('; '));
-
-  // A page that reloads during its call leaves no opening to the next page.
-  const withFrame = (body) => app.hook.eval('main', `
-    const ask = (p) => p.then((s) => { const kinds = s.getTracks().map((t) => t.kind); s.getTracks().forEach((t) => t.stop()); return kinds; },
-      (e) => e.name);
-    const frame = document.createElement('iframe');
-    document.body.appendChild(frame);
-    const sub = frame.contentWindow.navigator.mediaDevices;
-    try { ${body} } finally { frame.remove(); }`);
+    const made = [];
+    const frame = (kind) => new Promise((resolve) => {
+      const f = document.createElement('iframe');
+      made.push(f);
+      if (kind === 'blank') { document.body.appendChild(f); resolve(f.contentWindow); return; }
+      f.onload = () => resolve(kind === 'nested' ? f.contentWindow.frames[0] : f.contentWindow);
+      if (kind === 'srcdoc') f.srcdoc = '<p>Rahmen</p>';
+      else if (kind === 'nested') f.srcdoc = '<iframe srcdoc="<p>innen</p>"></iframe>';
+      else f.src = kind;
+      document.body.appendChild(f);
+    });
+    try { ${body} } finally { made.forEach((f) => f.remove()); }`);
   const reloaded = () => until('the reloaded page', async () => {
     try {
       return await app.hook.eval('main', `return !window.__beforeReload && document.readyState === 'complete' &&
@@ -758,13 +753,90 @@ scenarios.camera = async () => {
       return false;
     }
   });
-  // The reload also drops what WebKit remembered of the refusals above.
+
+  const count = (line) => decisions().filter((l) => l === 'vexa3d: ' + line).length;
+  const asks = await inPage(`
+    const sub = (await frame('blank')).navigator.mediaDevices;
+    return {
+      main: await ask(navigator.mediaDevices.getUserMedia({ video: true })),
+      microphone: await ask(navigator.mediaDevices.getUserMedia({ audio: true })),
+      subFrame: await ask(sub.getUserMedia({ video: true })),
+      // The page's own function on the frame's object is the frame's call.
+      borrowed: await ask(navigator.mediaDevices.getUserMedia.call(sub, { video: true }))
+    };`);
+  assert.deepEqual(asks, { main: ['video'], microphone: 'NotAllowedError', subFrame: 'NotAllowedError', borrowed: 'NotAllowedError' });
+  // The frame's calls never reached WebKit: the one refusal the shell made
+  // is the microphone's. (WebKit hands the page's main frame video again
+  // without asking, once the shell granted it.)
+  assert.equal(count('refused camera'), 1, decisions().join('; '));
+  assert.match(await inPage(`return (await frame('blank')).navigator.mediaDevices.getUserMedia({ video: true }).catch((e) => e.message)`),
+    /^Kamera nur für die Seite der App/);
+
+  // Frames that ask first leave nothing behind for the page's own call
+  // (WebKit would remember a refusal for the origin until the next load).
+  const refused = count('refused camera');
+  const firstAsked = await inPage(`
+    const out = {};
+    for (const kind of ['blank', 'srcdoc', 'nested', '/addons/LANG_switch/de-de/basis.json']) {
+      const w = await frame(kind);
+      const sub = await ask(w.navigator.mediaDevices.getUserMedia({ video: true }));
+      out[kind] = [sub, await ask(navigator.mediaDevices.getUserMedia({ video: true }))];
+    }
+    return out;`);
+  console.log('frame first, then the page: ' + JSON.stringify(firstAsked));
+  for (const [kind, got] of Object.entries(firstAsked)) {
+    assert.deepEqual(got, ['NotAllowedError', ['video']], kind);
+  }
+  assert.equal(count('refused camera'), refused, decisions().join('; '));
+
+  // A frame that asks during the page's call, or while the page's camera
+  // runs, gets no video, neither from the shell nor from WebKit's memory.
+  const during = await inPage(`
+    const sub = (await frame('blank')).navigator.mediaDevices;
+    const out = {};
+    for (const ms of [0, 5]) {
+      const page = ask(navigator.mediaDevices.getUserMedia({ video: true }));
+      await new Promise((r) => setTimeout(r, ms));
+      const frameCall = ask(sub.getUserMedia({ video: true }));
+      out['after ' + ms + ' ms'] = [await page, await frameCall];
+    }
+    const running = await navigator.mediaDevices.getUserMedia({ video: true });
+    out.running = [await ask(sub.getUserMedia({ video: true })),
+      (await sub.enumerateDevices().then((d) => d.map((x) => x.label), (e) => e.name))];
+    out.pageDevices = (await navigator.mediaDevices.enumerateDevices()).filter((d) => d.kind === 'videoinput').length > 0;
+    running.getTracks().forEach((t) => t.stop());
+    return out;`);
+  console.log('frame during the page\'s call: ' + JSON.stringify(during));
+  assert.deepEqual(during, {
+    'after 0 ms': [['video'], 'NotAllowedError'],
+    'after 5 ms': [['video'], 'NotAllowedError'],
+    running: ['NotAllowedError', 'NotAllowedError'],
+    pageDevices: true
+  });
+  assert.equal(count('refused camera'), refused, decisions().join('; '));
+
+  // A page that reloads during its call leaves no opening to the next page.
   await app.hook.eval('main', `window.__beforeReload = true; navigator.mediaDevices.getUserMedia({ video: true }); location.reload(); return true;`);
   await reloaded();
-  assert.deepEqual(await withFrame(`
+  assert.deepEqual(await inPage(`
+    const sub = (await frame('blank')).navigator.mediaDevices;
     const page = await ask(navigator.mediaDevices.getUserMedia({ video: true }));
     const sub1 = await ask(sub.getUserMedia({ video: true }));
     return { page, sub1 };`), { page: ['video'], sub1: 'NotAllowedError' }, 'after a reload during the page\'s call');
+
+  // A blob: document the page shows in its place has the page's origin, and
+  // WebKit would hand it the camera the page had; it gets nothing.
+  await app.hook.eval('main', `location.href = URL.createObjectURL(new Blob(['<p>blob</p>'], { type: 'text/html' })); return true;`);
+  const blob = await until('the blob document', async () => {
+    try {
+      return await app.hook.eval('main', `if (location.protocol !== 'blob:' || document.readyState !== 'complete') return false;
+        return [await navigator.mediaDevices.getUserMedia({ video: true }).then((s) => s.getTracks().map((t) => t.stop() || t.kind), (e) => e.name),
+          await navigator.mediaDevices.enumerateDevices().then((d) => d.length, (e) => e.name)];`);
+    } catch (e) {
+      return false;
+    }
+  });
+  assert.deepEqual(blob, ['NotAllowedError', 'NotAllowedError']);
   assert.deepEqual((await app.hook.send('messages')).alerts, []);
   await app.quit();
 

@@ -126,7 +126,11 @@ async function main() {
     for (const [name, r] of m) if (r.error) console.log(`${h}, ${name}: ${r.error}`);
 }
 
-main().catch((e) => {
-  console.error(e);
-  process.exit(1);
-});
+module.exports = { runNative, runWasm, loadEngine };
+
+if (require.main === module) {
+  main().catch((e) => {
+    console.error(e);
+    process.exit(1);
+  });
+}

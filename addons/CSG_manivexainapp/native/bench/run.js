@@ -2,8 +2,9 @@
 // Prints the kernel benchmark as one table: our time (bench_kernel), the same cases in
 // manifold-3d's WebAssembly build, and the ratio. Figures only; nothing is asserted.
 // The runs are interleaved (ours, theirs, ours, ...) so that load on a shared machine hits
-// both alike; --with-3d adds a column with every boolean forced down the 3D path.
-//   node run.js [path/to/bench_kernel] [--runs N] [--with-3d]
+// both alike; --with-3d adds a column with every boolean forced down the 3D path, and
+// --before (or BENCH_BEFORE_DIR, a build folder) an earlier build's times and ratios.
+//   node run.js [path/to/bench_kernel] [--runs N] [--with-3d] [--before path/to/bench_kernel]
 'use strict';
 
 const path = require('path');
@@ -11,10 +12,12 @@ const { spawnSync } = require('child_process');
 const { manifoldCases } = require('./manifold_cases.js');
 
 function parseArgs(argv) {
-  const opts = { bench: null, runs: 5, with3d: false };
+  const dir = process.env.BENCH_BEFORE_DIR;
+  const opts = { bench: null, runs: 5, with3d: false, before: dir ? path.join(dir, 'bin/bench_kernel') : null };
   for (let i = 0; i < argv.length; ++i) {
     if (argv[i] === '--runs' && i + 1 < argv.length) opts.runs = Math.max(1, Number(argv[++i]) | 0);
     else if (argv[i] === '--with-3d') opts.with3d = true;
+    else if (argv[i] === '--before' && i + 1 < argv.length) opts.before = argv[++i];
     else opts.bench = argv[i];
   }
   if (!opts.bench) opts.bench = path.join(__dirname, '../../../../build/bin/bench_kernel');
@@ -92,6 +95,10 @@ function medians(runs) {
   return runs;
 }
 
+function ratioOf(a, b) {
+  return a && b && !a.error && !b.error && b.ms > 0 ? (a.ms / b.ms).toFixed(2) + 'x' : '-';
+}
+
 function cell(v, width) {
   return String(v).padStart(width);
 }
@@ -99,23 +106,25 @@ function cell(v, width) {
 async function main() {
   const opts = parseArgs(process.argv.slice(2));
   const wasm = await loadManifold();
-  const ours = new Map(), theirs = new Map(), solid = new Map();
+  const ours = new Map(), theirs = new Map(), solid = new Map(), before = new Map();
   for (let r = 0; r < opts.runs; ++r) {
+    if (opts.before) collect(before, runOurs(opts.before, 1));
     collect(ours, runOurs(opts.bench, 1));
     collect(theirs, runTheirs(wasm));
     if (opts.with3d) collect(solid, runOurs(opts.bench, 1, ['--3d']));
   }
-  medians(ours), medians(theirs), medians(solid);
+  medians(ours), medians(theirs), medians(solid), medians(before);
   const names = [...new Set([...ours.keys(), ...theirs.keys()])];
-  console.log(`kernel benchmark: median of ${opts.runs} interleaved runs, build + operation + mesh export, ms`);
+  console.log(`kernel benchmark: median of ${opts.runs} interleaved runs, build + operation + mesh export, ms` +
+    (opts.before ? ` (before: ${opts.before})` : ''));
   console.log(['case'.padEnd(28), cell('ours ms', 10), cell('tris', 8), cell('m3d ms', 10), cell('tris', 8), cell('ratio', 8), cell('volume diff', 12),
-    ...(opts.with3d ? [cell('3D path ms', 11)] : [])].join(' '));
+    ...(opts.with3d ? [cell('3D path ms', 11)] : []), ...(opts.before ? [cell('before ms', 10), cell('before', 8)] : [])].join(' '));
   const fmt = (r, key, digits) => (!r ? '-' : r.error ? 'failed' : r[key].toFixed(digits));
   for (const name of names) {
     const a = ours.get(name);
     const b = theirs.get(name);
     const both = a && b && !a.error && !b.error;
-    const ratio = both && b.ms > 0 ? (a.ms / b.ms).toFixed(2) + 'x' : '-';
+    const ratio = ratioOf(a, b);
     // Relative difference of the result volumes: the two kernels should agree closely.
     const dv = both ? (Math.abs(a.volume - b.volume) / Math.max(Math.abs(b.volume), 1e-12)).toExponential(1) : '-';
     console.log([
@@ -124,6 +133,7 @@ async function main() {
       cell(fmt(b, 'ms', 2), 10), cell(b && !b.error ? b.triangles : '-', 8),
       cell(ratio, 8), cell(dv, 12),
       ...(opts.with3d ? [cell(fmt(solid.get(name), 'ms', 2), 11)] : []),
+      ...(opts.before ? [cell(fmt(before.get(name), 'ms', 2), 10), cell(ratioOf(before.get(name), b), 8)] : []),
     ].join(' '));
   }
   console.log('ratio = ours / manifold-3d (below 1 means ours is faster); volume diff is relative');

@@ -17,6 +17,7 @@
 #include "kernel/mesh_topology.h"
 #include "kernel/placements.h"
 #include "kernel/prism_boolean.h"
+#include "kernel/touching_boolean.h"
 
 namespace kernel {
 
@@ -139,6 +140,7 @@ Manifold Step(const Manifold& a, const Manifold& b, OpType op) {
   }
   Manifold prism;
   if (PrismBoolean({a.Data().get(), b.Data().get()}, op, &prism)) return prism;
+  if (TouchingBoolean(a, b, op, &prism)) return prism;  // stacked face to face
   CheckTimeLimit(OpName(op));
   return TwoOperands(*Mended(a).Data(), *Mended(b).Data(), op);
 }
@@ -335,6 +337,8 @@ bool Manifold::ExactBooleans() { return ForcedExactBooleans(); }
 
 Manifold Manifold::Boolean(const Manifold& other, OpType op) const {
   if (op == OpType::Add) return Union({*this, other});
+  // A solid less itself is nothing, and meets itself in itself.
+  if (!IsEmpty() && data_ == other.data_) return op == OpType::Subtract ? Manifold() : *this;
   if (IsEmpty() || other.IsEmpty() || !BoundingBox().Overlaps(other.BoundingBox())) return Step(*this, other, op);
   Manifold prism;
   if (PrismBoolean({data_.get(), other.data_.get()}, op, &prism)) return prism;
@@ -348,6 +352,11 @@ Manifold Manifold::BatchBoolean(const std::vector<Manifold>& solids, OpType op) 
     std::vector<Manifold> cutters;
     for (size_t i = 1; i < solids.size(); ++i)
       if (solids[i].BoundingBox().Overlaps(base)) cutters.push_back(solids[i]);
+    // Prism cuts one by one: united first, cuts of several depths would no longer be a prism.
+    std::vector<const MeshData*> ordered{solids.front().Data().get()};
+    for (const Manifold& c : cutters) ordered.push_back(c.Data().get());
+    Manifold prism;
+    if (PrismBoolean(ordered, OpType::Subtract, &prism)) return prism;
     return solids.front().Boolean(Union(cutters), OpType::Subtract);
   }
   if (op == OpType::Intersect) {

@@ -503,8 +503,8 @@ Corefined Run(const MeshData& a, const MeshData& b, OpType op, vec3 shift, bool 
   DoublesToMesh(a, 0, {0, 0, 0}, A, separate);
   DoublesToMesh(b, a.tris.size(), shift, B, separate);
   // Corefinement of a mesh that crosses itself is undefined behaviour, so none reaches it
-  // unchecked. Doubles as they are carry their verdict (found on the inexact path's very
-  // meshes); moved or separated doubles are new points.
+  // unchecked: doubles as they are carry their verdict (found on the inexact path's very
+  // meshes, so CGAL's own test could find nothing more); moved or separated ones are new.
   auto crosses = [](const MeshData& d, const Mesh& m, bool changed) {
     if (changed) return PMP::does_self_intersect(m);
     if (!exact && d.checked == 0) d.checked = PMP::does_self_intersect(m) ? 2 : 1;
@@ -517,7 +517,7 @@ Corefined Run(const MeshData& a, const MeshData& b, OpType op, vec3 shift, bool 
     return {Corefined::Failed, {}, "boolean operand is not a valid closed triangle mesh"};
   size_t slot = kNoOrigin;
   try {
-    const auto np = PMP::parameters::visitor(OriginVisitor<Mesh>(&slot, OpName(op))).throw_on_self_intersection(!exact);
+    const auto np = PMP::parameters::visitor(OriginVisitor<Mesh>(&slot, OpName(op)));
     if (!Compute(A, B, op, np)) return {Corefined::Declined, {}, ""};
     return Finish(A, Looks{a, b});
   } catch (const PMP::Corefinement::Self_intersection_exception&) {

@@ -12,34 +12,63 @@ namespace kernel {
 
 namespace {
 uint64_t EdgeKey(uint32_t a, uint32_t b) { return (static_cast<uint64_t>(a) << 32) | b; }
+
+// The directed edges of the faces grouped by their first vertex (a count sort), each with
+// the face that holds it: a few entries per vertex, found by a short scan.
+class EdgesFrom {
+ public:
+  explicit EdgesFrom(const std::vector<Tri>& tris) {
+    uint32_t nv = 0;
+    for (const Tri& t : tris) nv = std::max({nv, t[0] + 1, t[1] + 1, t[2] + 1});
+    start_.assign(static_cast<size_t>(nv) + 1, 0);
+    for (const Tri& t : tris)
+      for (uint32_t v : t) ++start_[v + 1];
+    for (uint32_t v = 0; v < nv; ++v) start_[v + 1] += start_[v];
+    edges_.resize(tris.size() * 3);
+    std::vector<uint32_t> next(start_.begin(), start_.end() - 1);
+    for (uint32_t f = 0; f < tris.size(); ++f)
+      for (int i = 0; i < 3; ++i) edges_[next[tris[f][i]]++] = {tris[f][(i + 1) % 3], f};
+    // Sorted by the other end, so that a vertex of many faces is searched, not scanned.
+    for (uint32_t v = 0; v < nv; ++v) std::sort(edges_.begin() + start_[v], edges_.begin() + start_[v + 1]);
+  }
+  uint32_t NumVerts() const { return static_cast<uint32_t>(start_.size() - 1); }
+  uint32_t Begin(uint32_t v) const { return start_[v]; }
+  uint32_t End(uint32_t v) const { return start_[v + 1]; }
+  uint32_t To(uint32_t k) const { return edges_[k].first; }
+  // How many faces hold a -> b, and the first of them.
+  size_t Count(uint32_t a, uint32_t b, uint32_t* face = nullptr) const {
+    if (a >= NumVerts()) return 0;
+    const auto lo = std::lower_bound(edges_.begin() + start_[a], edges_.begin() + start_[a + 1],
+                                     std::pair<uint32_t, uint32_t>{b, 0});
+    auto hi = lo;
+    while (hi != edges_.begin() + start_[a + 1] && hi->first == b) ++hi;
+    if (face && lo != hi) *face = lo->second;
+    return static_cast<size_t>(hi - lo);
+  }
+
+ private:
+  std::vector<uint32_t> start_;
+  std::vector<std::pair<uint32_t, uint32_t>> edges_;  // other end, face
+};
 }  // namespace
 
-// Every directed edge once, and its reverse too: the sorted edges and the sorted reversed
-// edges are then the same list (sorting beats a hash map on meshes of this size).
+// Every directed edge once, and its reverse too: with the edges unique, every reverse
+// present means the reversed edges are the same set.
 bool IsClosedOriented(const std::vector<Tri>& tris) {
-  std::vector<uint64_t> edges, reversed;
-  edges.reserve(tris.size() * 3);
-  reversed.reserve(tris.size() * 3);
-  for (const Tri& t : tris)
-    for (int i = 0; i < 3; ++i) {
-      edges.push_back(EdgeKey(t[i], t[(i + 1) % 3]));
-      reversed.push_back(EdgeKey(t[(i + 1) % 3], t[i]));
+  const EdgesFrom edges(tris);
+  for (uint32_t v = 0; v < edges.NumVerts(); ++v)
+    for (uint32_t k = edges.Begin(v); k < edges.End(v); ++k) {
+      const uint32_t w = edges.To(k);
+      if (edges.Count(v, w) != 1 || edges.Count(w, v) != 1) return false;
     }
-  std::sort(edges.begin(), edges.end());
-  if (std::adjacent_find(edges.begin(), edges.end()) != edges.end()) return false;
-  std::sort(reversed.begin(), reversed.end());
-  return edges == reversed;
+  return true;
 }
 
 void SplitPinchedVertices(MeshData& mesh) {
   const size_t nt = mesh.tris.size();
   // Fans are walked on the original indices; the copies go into mesh.tris.
   const std::vector<Tri> tris = mesh.tris;
-  // Directed edge -> the face that holds it.
-  std::unordered_map<uint64_t, uint32_t> faceOf;
-  faceOf.reserve(nt * 3);
-  for (uint32_t f = 0; f < nt; ++f)
-    for (int i = 0; i < 3; ++i) faceOf[EdgeKey(tris[f][i], tris[f][(i + 1) % 3])] = f;
+  const EdgesFrom faceOf(tris);
 
   std::vector<char> visited(nt * 3, 0);
   std::vector<char> vertexSeen(mesh.verts.size(), 0);
@@ -55,11 +84,11 @@ void SplitPinchedVertices(MeshData& mesh) {
       fan.push_back(c);
       const Tri& t = tris[c / 3];
       const uint32_t x = t[(c % 3 + 1) % 3];
-      auto it = faceOf.find(EdgeKey(x, v));
-      if (it == faceOf.end()) break;
-      const Tri& g = tris[it->second];
+      uint32_t f = 0;
+      if (!faceOf.Count(x, v, &f)) break;
+      const Tri& g = tris[f];
       int k = g[0] == v ? 0 : g[1] == v ? 1 : 2;
-      c = it->second * 3 + k;
+      c = f * 3 + k;
     }
     if (!vertexSeen[v]) {
       vertexSeen[v] = 1;

@@ -2,8 +2,6 @@
 // triangulation, walls along the outline. See kernel/prism_boolean.h.
 #include "kernel/prism_boolean.h"
 
-#include <polyclipping/clipper.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -13,32 +11,20 @@
 
 #include "kernel/mesh_topology.h"
 #include "kernel/outline_grid.h"
+#include "kernel/prism_outline.h"
+#include "kernel/terraced_cut.h"
 #include "kernel/triangulate.h"
 
 namespace kernel {
 
 namespace {
 
-namespace CL = ClipperLib;
+using namespace prism;
 
 bool gEnabled = true;
 
 // Same bound as the outline layer: scaled values stay far inside Clipper's range.
 constexpr double kMaxCoord = 1e8;
-// Intersections are rounded to the grid, so a point of one outline result lies within
-// sqrt(0.5) steps of the edge it was cut from; one step decides "on the edge".
-constexpr long double kOnEdge = 1.0L;
-
-struct PointHash {
-  size_t operator()(const CL::IntPoint& p) const {
-    return std::hash<int64_t>()(p.X) * 0x9E3779B97F4A7C15ULL ^ std::hash<int64_t>()(p.Y);
-  }
-};
-struct PointEq {
-  bool operator()(const CL::IntPoint& a, const CL::IntPoint& b) const { return a.X == b.X && a.Y == b.Y; }
-};
-// Where an operand's own vertex landed on the grid, so untouched corners keep their doubles.
-using Originals = std::unordered_map<CL::IntPoint, vec2, PointHash, PointEq>;
 
 bool ToUnits(double mm, CL::cInt* u) {
   if (!(std::fabs(mm) <= kMaxCoord)) return false;
@@ -46,26 +32,15 @@ bool ToUnits(double mm, CL::cInt* u) {
   return true;
 }
 
-// A wall face seen from above: the outline edge a -> b it stands on, outside to the right.
-struct Wall {
-  CL::IntPoint a, b;
-  size_t face;
-};
-
-struct Prism {
-  double lo = 0, hi = 0;
-  CL::Paths outline;  // normalised, outer loops counter-clockwise
-  CL::IntPoint boxMin, boxMax;
-  bool uniformCaps = true;
-  size_t topFace = 0, bottomFace = 0;  // any cap face on either side, for its channels
-  std::vector<Wall> walls;
-};
-
 bool SameChannels(const MeshData& d, size_t f, size_t g) {
   for (int c = 0; c < d.numProp; ++c)
     if (d.faceProps[f * d.numProp + c] != d.faceProps[g * d.numProp + c]) return false;
   return true;
 }
+
+}  // namespace
+
+namespace prism {
 
 CL::Paths Run(CL::ClipType op, const CL::Paths& subject, const CL::Paths* clip) {
   CL::Paths out;
@@ -185,91 +160,12 @@ bool BoxesOverlap(const Prism& a, const Prism& b) {
          b.boxMin.Y <= a.boxMax.Y;
 }
 
-// A region of the result's caps and the channels of its top and bottom faces.
-struct Region {
-  CL::Paths paths;
-  std::vector<double> top, bottom;
-};
-
-// Distance of p from the line through a and b, in grid steps, and where it falls along it.
-struct Along {
-  long double dist, t, len2;
-};
 Along Measure(const CL::IntPoint& a, const CL::IntPoint& b, const CL::IntPoint& p) {
   const __int128 dx = b.X - a.X, dy = b.Y - a.Y, px = p.X - a.X, py = p.Y - a.Y;
   const __int128 cross = dx * py - dy * px, dot = dx * px + dy * py, len2 = dx * dx + dy * dy;
   const long double l2 = static_cast<long double>(len2);
   return {std::fabs(static_cast<long double>(cross)) / std::sqrt(l2), static_cast<long double>(dot), l2};
 }
-
-// The operand walls that a result edge may lie on, found through a uniform grid of cells.
-class WallIndex {
- public:
-  struct Entry {
-    CL::IntPoint a, b;
-    size_t rank;  // operand order: the lower wins where walls coincide
-    const MeshData* d;
-    size_t face;
-  };
-
-  bool Build(std::vector<Entry> entries) {
-    entries_ = std::move(entries);
-    if (entries_.empty()) return false;
-    long double total = 0;
-    for (const Entry& e : entries_) total += std::sqrt(Measure(e.a, e.b, e.a).len2);
-    cell_ = std::max<long double>(16, 2 * total / entries_.size());
-    // A wall enters every cell of its box: long slanted walls would fill memory, so the
-    // index as a whole has a budget of cell entries, and the prism path declines beyond it.
-    const long double budget = std::max<long double>(1 << 20, 64.0L * entries_.size());
-    long double used = 0;
-    for (uint32_t i = 0; i < entries_.size(); ++i) {
-      const Entry& e = entries_[i];
-      const int64_t x0 = Cell(std::min(e.a.X, e.b.X) - 2), x1 = Cell(std::max(e.a.X, e.b.X) + 2);
-      const int64_t y0 = Cell(std::min(e.a.Y, e.b.Y) - 2), y1 = Cell(std::max(e.a.Y, e.b.Y) + 2);
-      const long double cells = static_cast<long double>(x1 - x0 + 1) * (y1 - y0 + 1);
-      used += cells;
-      if (cells > 1e5 || used > budget) {
-        cells_.clear();
-        return false;
-      }
-      for (int64_t x = x0; x <= x1; ++x)
-        for (int64_t y = y0; y <= y1; ++y) cells_[Key(x, y)].push_back(i);
-    }
-    return true;
-  }
-
-  // The wall under the result edge a -> b, or nullptr when none fits.
-  const Entry* Find(const CL::IntPoint& a, const CL::IntPoint& b) const {
-    const int64_t cx = Cell((a.X + b.X) / 2), cy = Cell((a.Y + b.Y) / 2);
-    auto it = cells_.find(Key(cx, cy));
-    if (it == cells_.end()) return nullptr;
-    const Entry* best = nullptr;
-    long double bestDist = 0;
-    for (uint32_t i : it->second) {
-      const Entry& e = entries_[i];
-      const Along ma = Measure(e.a, e.b, a), mb = Measure(e.a, e.b, b);
-      if (ma.dist > kOnEdge || mb.dist > kOnEdge) continue;
-      if (!(mb.t > ma.t)) continue;  // runs the other way
-      const long double slack = std::sqrt(ma.len2);
-      if (ma.t < -slack || mb.t > ma.len2 + slack) continue;  // beyond the wall's ends
-      const long double dist = std::max(ma.dist, mb.dist);
-      if (!best || dist < bestDist - 1e-3L || (dist <= bestDist + 1e-3L && e.rank < best->rank)) {
-        best = &e;
-        bestDist = dist;
-      }
-    }
-    return best;
-  }
-
- private:
-  int64_t Cell(int64_t v) const { return static_cast<int64_t>(std::floor(v / cell_)); }
-  static uint64_t Key(int64_t x, int64_t y) {
-    return static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ static_cast<uint64_t>(y);
-  }
-  std::vector<Entry> entries_;
-  long double cell_ = 1;
-  std::unordered_map<uint64_t, std::vector<uint32_t>> cells_;
-};
 
 // Gives each region's edges the points that lie on them, so that neighbouring regions
 // share every boundary vertex.
@@ -304,6 +200,60 @@ void InsertSharedPoints(std::vector<std::vector<std::vector<uint32_t>>>& loops,
     }
 }
 
+std::vector<double> ChannelsOf(const MeshData& d, size_t face, int np) {
+  std::vector<double> c(np, 0.0);
+  for (int k = 0; k < d.numProp; ++k) c[k] = d.faceProps[face * d.numProp + k];
+  return c;
+}
+
+std::vector<vec2> PositionsOf(const std::vector<CL::IntPoint>& pts, const Originals& originals) {
+  std::vector<vec2> xy(pts.size());
+  for (size_t i = 0; i < pts.size(); ++i) {
+    auto it = originals.find(pts[i]);
+    xy[i] = it != originals.end() ? it->second
+                                  : vec2(static_cast<double>(pts[i].X) / kOutlineGrid,
+                                         static_cast<double>(pts[i].Y) / kOutlineGrid);
+  }
+  return xy;
+}
+
+bool TriangulateLoops(const std::vector<std::vector<uint32_t>>& loops, const std::vector<vec2>& xy,
+                      std::vector<Tri>* out) {
+  // The region alone, on its own points: the triangulation sees no foreign vertex.
+  std::vector<uint32_t> global;
+  std::unordered_map<uint32_t, uint32_t> local;
+  std::vector<std::vector<uint32_t>> contours;
+  for (const auto& loop : loops) {
+    std::vector<uint32_t> c;
+    for (uint32_t g : loop) {
+      auto it = local.emplace(g, static_cast<uint32_t>(global.size())).first;
+      if (it->second == global.size()) global.push_back(g);
+      c.push_back(it->second);
+    }
+    contours.push_back(std::move(c));
+  }
+  std::vector<vec2> where(global.size());
+  for (size_t i = 0; i < global.size(); ++i) where[i] = xy[global[i]];
+  try {
+    *out = TriangulateContours(where, contours);
+  } catch (const KernelError&) {
+    return false;
+  }
+  for (Tri& t : *out)
+    for (uint32_t& v : t) v = global[v];
+  return true;
+}
+
+}  // namespace prism
+
+namespace {
+
+// A region of the result's caps and the channels of its top and bottom faces.
+struct Region {
+  CL::Paths paths;
+  std::vector<double> top, bottom;
+};
+
 bool Compute(const std::vector<const MeshData*>& ordered, OpType op, Manifold* out) {
   const size_t n = ordered.size();
   std::vector<Prism> ps(n);
@@ -319,12 +269,7 @@ bool Compute(const std::vector<const MeshData*>& ordered, OpType op, Manifold* o
   }
   int np = 0;
   for (const MeshData* d : ordered) np = std::max(np, d->numProp);
-  auto channels = [&](size_t i, size_t face) {
-    std::vector<double> c(np, 0.0);
-    const MeshData& d = *ordered[i];
-    for (int k = 0; k < d.numProp; ++k) c[k] = d.faceProps[face * d.numProp + k];
-    return c;
-  };
+  auto channels = [&](size_t i, size_t face) { return ChannelsOf(*ordered[i], face, np); };
 
   std::vector<Region> regions;
   if (op == OpType::Subtract) {
@@ -386,13 +331,7 @@ bool Compute(const std::vector<const MeshData*>& ordered, OpType op, Manifold* o
       for (const CL::IntPoint& q : {w.a, w.b})
         if (idOf.emplace(q, static_cast<uint32_t>(pts.size())).second) pts.push_back(q);
   InsertSharedPoints(loops, pts);
-  std::vector<vec2> xy(pts.size());
-  for (size_t i = 0; i < pts.size(); ++i) {
-    auto it = originals.find(pts[i]);
-    xy[i] = it != originals.end() ? it->second
-                                  : vec2(static_cast<double>(pts[i].X) / kOutlineGrid,
-                                         static_cast<double>(pts[i].Y) / kOutlineGrid);
-  }
+  const std::vector<vec2> xy = PositionsOf(pts, originals);
 
   const uint32_t m = static_cast<uint32_t>(pts.size());
   MeshData mesh;
@@ -408,29 +347,10 @@ bool Compute(const std::vector<const MeshData*>& ordered, OpType op, Manifold* o
   auto edgeKey = [](uint32_t a, uint32_t b) { return static_cast<uint64_t>(a) << 32 | b; };
   std::vector<Tri> top;
   for (size_t r = 0; r < regions.size(); ++r) {
-    // Each region alone, on its own points: the triangulation sees no foreign vertex.
-    std::vector<uint32_t> global;
-    std::unordered_map<uint32_t, uint32_t> local;
-    std::vector<std::vector<uint32_t>> contours;
-    for (const auto& loop : loops[r]) {
-      std::vector<uint32_t> c;
-      for (uint32_t g : loop) {
-        auto it = local.emplace(g, static_cast<uint32_t>(global.size())).first;
-        if (it->second == global.size()) global.push_back(g);
-        c.push_back(it->second);
-      }
-      contours.push_back(std::move(c));
-    }
-    std::vector<vec2> where(global.size());
-    for (size_t i = 0; i < global.size(); ++i) where[i] = xy[global[i]];
-    std::vector<std::array<uint32_t, 3>> tris;
-    try {
-      tris = TriangulateContours(where, contours);
-    } catch (const KernelError&) {
-      return false;
-    }
+    std::vector<Tri> tris;
+    if (!TriangulateLoops(loops[r], xy, &tris)) return false;
     for (const auto& t : tris) {
-      const uint32_t a = global[t[0]], b = global[t[1]], c = global[t[2]];
+      const uint32_t a = t[0], b = t[1], c = t[2];
       addFace({m + a, m + b, m + c}, regions[r].top);
       addFace({c, b, a}, regions[r].bottom);
       for (auto [u, v] : {std::pair{a, b}, std::pair{b, c}, std::pair{c, a}})
@@ -474,7 +394,9 @@ bool PrismBoolean(const std::vector<const MeshData*>& ordered, OpType op, Manifo
   for (const MeshData* d : ordered)
     if (!d || d->tris.empty()) return false;
   try {
-    return Compute(ordered, op, out);
+    if (Compute(ordered, op, out)) return true;
+    // Cuts that end inside the base's height: pockets, steps, blind holes.
+    return op == OpType::Subtract && TerracedCut(ordered, out);
   } catch (const CL::clipperException&) {
     return false;  // the 3D path says what went wrong, if anything
   }

@@ -101,6 +101,11 @@ NamedSolids UnionOperands(VexaPipeline& p, const json& doc, const std::vector<st
   for (size_t i = 0; i < operands.solids.size(); ++i) {
     const Manifold::Crossing c = operands.solids[i].KnownCrossing();
     if (c == Manifold::Crossing::NotKnown) continue;
+    // Copies of one object name it once.
+    bool named = false;
+    for (size_t j = 0; j < i && !named; ++j)
+      named = operands.vids[j] == operands.vids[i] && operands.solids[j].KnownCrossing() == c;
+    if (named) continue;
     names += (names.empty() ? "" : ", ") + operands.vids[i];
     if (c == Manifold::Crossing::ByRounding) names += " (crosses itself only by rounding, by far less than a printable detail)";
   }

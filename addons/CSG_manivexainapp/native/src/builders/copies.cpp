@@ -1,12 +1,19 @@
 #include "builders/copies.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
+#include <set>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 #include "builders/booleans.h"
+#include "builders/threads.h"
+#include "pipeline/accessors.h"
 #include "pipeline/object_keys.h"
+#include "pipeline/placement.h"
 
 namespace vexamanifold {
 
@@ -39,10 +46,103 @@ void CheckCount(std::initializer_list<long long> factors, const std::string& typ
   }
 }
 
+// The referenced objects that build to something, each with its vid: a failure of the
+// union then names the operand whose copies cross themselves.
+NamedSolids NamedOperands(VexaPipeline& p, const json& doc, const std::vector<std::string>& refs,
+                          const std::string& vid, const VisitSet* visiting) {
+  NamedSolids out;
+  for (const std::string& r : refs) {
+    Manifold s = p.BuildReference(doc, r, vid, visiting);
+    if (!s.IsEmpty()) out.solids.push_back(std::move(s)), out.vids.push_back(r);
+  }
+  return out;
+}
+
+// Within tol of each other in every coordinate.
+bool SameBox(const kernel::Box& a, const kernel::Box& b, double tol) {
+  return std::abs(a.min.x - b.min.x) <= tol && std::abs(a.min.y - b.min.y) <= tol &&
+         std::abs(a.min.z - b.min.z) <= tol && std::abs(a.max.x - b.max.x) <= tol &&
+         std::abs(a.max.y - b.max.y) <= tol && std::abs(a.max.z - b.max.z) <= tol;
+}
+
+// The same faces within tol: every face of `a` is a face of `b`, its corners matched by
+// position (channels equal), and both have as many. A solid turned about an axis of its own
+// symmetry, such as a turned part by a multiple of its segment angle, is then the solid it
+// was: its copy adds nothing to a union.
+bool SameFaces(const Manifold& a, const Manifold& b, double tol) {
+  if (a.NumTri() != b.NumTri() || a.NumProp() != b.NumProp()) return false;
+  const kernel::MeshGL64 ma = a.GetMeshGL64(), mb = b.GetMeshGL64();
+  const size_t np = mb.numProp;
+  if (ma.numProp != np || np < 3) return false;
+  struct Cell {
+    long long x, y, z;
+    bool operator==(const Cell& o) const { return x == o.x && y == o.y && z == o.z; }
+  };
+  struct CellHash {
+    size_t operator()(const Cell& c) const {
+      return std::hash<long long>()(c.x * 73856093LL ^ c.y * 19349663LL ^ c.z * 83492791LL);
+    }
+  };
+  const double cell = 4 * tol;
+  auto cellOf = [&](const double* v) {
+    return Cell{std::llround(v[0] / cell), std::llround(v[1] / cell), std::llround(v[2] / cell)};
+  };
+  auto same = [&](const double* u, const double* v) {
+    for (size_t k = 0; k < np; ++k)
+      if (!(std::abs(u[k] - v[k]) <= (k < 3 ? tol : 0))) return false;
+    return true;
+  };
+  // Each vertex of b as the first of b's vertices at its place: the one every match names.
+  std::unordered_map<Cell, std::vector<uint64_t>, CellHash> cells;
+  auto find = [&](const double* v) -> int64_t {
+    const Cell c = cellOf(v);
+    for (long long dx = -1; dx <= 1; ++dx)
+      for (long long dy = -1; dy <= 1; ++dy)
+        for (long long dz = -1; dz <= 1; ++dz) {
+          auto it = cells.find(Cell{c.x + dx, c.y + dy, c.z + dz});
+          if (it == cells.end()) continue;
+          for (uint64_t j : it->second)
+            if (same(v, &mb.vertProperties[j * np])) return static_cast<int64_t>(j);
+        }
+    return -1;
+  };
+  std::vector<uint64_t> canonB(mb.NumVert());
+  for (uint64_t j = 0; j < mb.NumVert(); ++j) {
+    const double* v = &mb.vertProperties[j * np];
+    const int64_t k = find(v);
+    if (k >= 0) {
+      canonB[j] = static_cast<uint64_t>(k);
+    } else {
+      canonB[j] = j;
+      cells[cellOf(v)].push_back(j);
+    }
+  }
+  std::vector<int64_t> toB(ma.NumVert());
+  for (uint64_t i = 0; i < ma.NumVert(); ++i)
+    if ((toB[i] = find(&ma.vertProperties[i * np])) < 0) return false;
+  // Faces as corner triples, turned to start at their smallest corner.
+  auto face = [](uint64_t x, uint64_t y, uint64_t z) {
+    std::array<uint64_t, 3> t{x, y, z};
+    std::rotate(t.begin(), std::min_element(t.begin(), t.end()), t.end());
+    return t;
+  };
+  std::set<std::array<uint64_t, 3>> faces;
+  for (size_t f = 0; f < mb.NumTri(); ++f)
+    faces.insert(face(canonB[mb.triVerts[3 * f]], canonB[mb.triVerts[3 * f + 1]], canonB[mb.triVerts[3 * f + 2]]));
+  if (faces.size() != mb.NumTri()) return false;
+  for (size_t f = 0; f < ma.NumTri(); ++f) {
+    const auto t = face(static_cast<uint64_t>(toB[ma.triVerts[3 * f]]), static_cast<uint64_t>(toB[ma.triVerts[3 * f + 1]]),
+                        static_cast<uint64_t>(toB[ma.triVerts[3 * f + 2]]));
+    if (!faces.count(t)) return false;
+  }
+  return true;
+}
+
 // Every operand copied to every placement, all united at once. Placements that repeat
 // an earlier one add nothing to the union and are left out.
-Manifold UniteCopies(const std::vector<Manifold>& operands, const std::vector<Placement>& places,
+Manifold UniteCopies(const NamedSolids& named, const std::vector<Placement>& places,
                      const std::string& type, const std::string& vid) {
+  const std::vector<Manifold>& operands = named.solids;
   std::vector<Placement> distinct;
   for (const Placement& pl : places) {
     bool seen = false;
@@ -55,15 +155,63 @@ Manifold UniteCopies(const std::vector<Manifold>& operands, const std::vector<Pl
   if (triangles > kMaxCopyTriangles)
     throw std::runtime_error(type + " " + vid + ": copies of " + std::to_string(triangles) +
                              " triangles exceed the limit of " + std::to_string(kMaxCopyTriangles));
-  std::vector<Manifold> copies;
-  copies.reserve(operands.size() * distinct.size());
-  for (const Manifold& op : operands)
+  NamedSolids copies;
+  copies.solids.reserve(operands.size() * distinct.size());
+  for (size_t k = 0; k < operands.size(); ++k) {
+    const kernel::Box box = operands[k].BoundingBox();
+    const double size = std::max({1.0, box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z});
+    std::vector<std::pair<Manifold, kernel::Box>> kept;
     for (const Placement& pl : distinct) {
-      Manifold c = pl.angle != 0 ? op.Rotate(0, 0, pl.angle) : op;
+      Manifold c = pl.angle != 0 ? operands[k].Rotate(0, 0, pl.angle) : operands[k];
       if (pl.offset.x != 0 || pl.offset.y != 0 || pl.offset.z != 0) c = c.Translate(pl.offset);
-      copies.push_back(std::move(c));
+      // A copy that lands on an earlier one as a solid, not only as a placement, is left
+      // out too; only copies with the same box can be that.
+      const kernel::Box cb = c.BoundingBox();
+      bool repeats = false;
+      if (pl.angle != 0)
+        for (const auto& [earlier, eb] : kept)
+          if (SameBox(cb, eb, 1e-9 * size) && SameFaces(c, earlier, 1e-9 * size)) {
+            repeats = true;
+            break;
+          }
+      if (repeats) continue;
+      kept.emplace_back(c, cb);
+      copies.solids.push_back(std::move(c));
+      copies.vids.push_back(named.vids[k]);
     }
-  return UniteSolids(copies);
+  }
+  return UniteNamed(copies);
+}
+
+// Copies of one screw standing on the z axis, each turned about it in place: one screw
+// mesh whose thread is the outermost of theirs, instead of a union of nearly coincident
+// flanks. False when the copies are anything else.
+bool TurnedScrews(VexaPipeline& p, const json& doc, const std::vector<std::string>& refs,
+                  const NamedSolids& operands, const std::vector<Placement>& places, Manifold* out) {
+  if (operands.solids.empty()) return false;
+  for (const std::string& r : refs)
+    if (r != refs.front()) return false;
+  std::vector<double> turns;
+  for (const Placement& pl : places) {
+    if (pl.offset.x != 0 || pl.offset.y != 0 || pl.offset.z != 0) return false;
+    turns.push_back(pl.angle);
+  }
+  const json& screw = p.LookUpObject(doc, refs.front());
+  if (Js(screw, "type", "") != "thread") return false;
+  const json& rotate = Jobj(screw, "rotate");
+  const json& move = Jobj(screw, "move");
+  if (Jd(Jobj(rotate, "x"), 0) != 0 || Jd(Jobj(rotate, "y"), 0) != 0 || Jd(Jobj(move, "x"), 0) != 0 ||
+      Jd(Jobj(move, "y"), 0) != 0)
+    return false;
+  double length = 0;
+  const ThreadSize t = ThreadSolidSize(screw, &length);
+  Manifold united;
+  if (!TurnedScrewCopies(t.diameter, length, t.pitch, p.segments, turns, &united)) return false;
+  // Placed and painted as the screw itself is; a turn about z and a rise commute.
+  united = ApplyTransformation(united, screw);
+  if (p.wantColors) united = ApplyColorProps(united, screw);
+  *out = united;
+  return true;
 }
 
 Manifold BuildGrid(VexaPipeline& p, const json& doc, const json& obj, const std::string& vid,
@@ -71,9 +219,9 @@ Manifold BuildGrid(VexaPipeline& p, const json& doc, const json& obj, const std:
   const GridKeys k = ReadGridKeys(obj, defaultCount);
   const std::vector<std::string> refs = ReadReferenceList(obj, "baseObjects");
   if (k.rows < 1 || k.columns < 1 || refs.empty()) return Manifold();
-  const std::vector<Manifold> operands = BuildOperands(p, doc, refs, vid, visiting);
-  CheckCount({k.rows, k.columns, static_cast<long long>(operands.size())}, Js(obj, "type", ""),
-             vid);
+  const NamedSolids operands = NamedOperands(p, doc, refs, vid, visiting);
+  CheckCount({k.rows, k.columns, static_cast<long long>(operands.solids.size())},
+             Js(obj, "type", ""), vid);
   std::vector<Placement> places;
   for (int r = 0; r < k.rows; ++r)
     for (int c = 0; c < k.columns; ++c) {
@@ -100,8 +248,8 @@ Manifold BuildRadialArray(VexaPipeline& p, const json& doc, const json& obj,
   const RadialArrayKeys k = ReadRadialArrayKeys(obj);
   const std::vector<std::string> refs = ReadReferenceList(obj, "baseObjects");
   if (refs.empty()) return Manifold();
-  const std::vector<Manifold> operands = BuildOperands(p, doc, refs, vid, visiting);
-  CheckCount({k.count, static_cast<long long>(operands.size())}, Js(obj, "type", ""), vid);
+  const NamedSolids operands = NamedOperands(p, doc, refs, vid, visiting);
+  CheckCount({k.count, static_cast<long long>(operands.solids.size())}, Js(obj, "type", ""), vid);
   // n - 1 steps, so the copies run from 0 to the full angle inclusive.
   const double step = k.count >= 2 ? k.angle / (k.count - 1) : 0;
   const double rise = k.count >= 2 ? k.height / (k.count - 1) : 0;
@@ -112,6 +260,8 @@ Manifold BuildRadialArray(VexaPipeline& p, const json& doc, const json& obj,
     if (a < 0) a += 360.0;
     places.push_back({a, {k.radius * kernel::cosd(a), k.radius * kernel::sind(a), i * rise}});
   }
+  Manifold screws;
+  if (TurnedScrews(p, doc, refs, operands, places, &screws)) return screws;
   return UniteCopies(operands, places, Js(obj, "type", ""), vid);
 }
 

@@ -34,18 +34,78 @@ void ApplyStandard(const json& size, ThreadSize* t) {
   if (standard.is_string()) StandardThreadSize(standard.get<std::string>(), t);
 }
 
-// The screw as one mesh: the outer faces (flank, crest, flank) of the profile swept over
-// every helix step, joined by the core's surface between the turns (the root), cut at
-// z = 0 and z = length and closed by flat caps. This is the union of the swept profile
-// and the core cylinder clipped to the screw's length, without the two booleans and the
-// slivers where their coincident faces meet. Between two neighbouring angles every face
-// rises by pitch / n, so the surface meets each horizontal ray from the axis once and both
-// cuts are star-shaped around it. Needs a run-out of at least one pitch below z = 0;
+// One turn of the screw's outer surface as radius over height from the turn's start, in
+// rising height within one pitch; the last point joins the first of the next turn.
+struct TurnPoint {
+  double h, r;
+};
+
+// The ISO turn: the flank, the crest, the other flank, then the root on the core's radius.
+std::vector<TurnPoint> IsoTurn(double radius, double r1, double pitch) {
+  return {{0, r1}, {5 * pitch / 16, radius}, {7 * pitch / 16, radius}, {3 * pitch / 4, r1}};
+}
+
+// The radius of the turn at height h above a turn's start, any h.
+double TurnRadius(const std::vector<TurnPoint>& turn, double pitch, double h) {
+  h -= pitch * std::floor(h / pitch);
+  if (h < turn[0].h) h += pitch;
+  const size_t m = turn.size();
+  for (size_t j = 0; j < m; ++j) {
+    const TurnPoint a = turn[j];
+    const TurnPoint b = j + 1 < m ? turn[j + 1] : TurnPoint{turn[0].h + pitch, turn[0].r};
+    if (h >= a.h && h <= b.h) return b.h > a.h ? a.r + (b.r - a.r) * (h - a.h) / (b.h - a.h) : std::max(a.r, b.r);
+  }
+  return turn[0].r;
+}
+
+// The outer surface of the union of the turn shifted up by each of `shifts`: at every height
+// the largest radius of the shifted turns. Between the shifted points every turn is
+// straight, so the largest changes only where two of them cross.
+std::vector<TurnPoint> UnitedTurn(const std::vector<TurnPoint>& turn, double pitch,
+                                  const std::vector<double>& shifts) {
+  const double tol = 1e-12 * pitch;
+  auto wrap = [&](double h) {
+    h -= pitch * std::floor(h / pitch);
+    return h >= pitch - tol ? 0.0 : h;
+  };
+  std::vector<double> hs;
+  for (double s : shifts)
+    for (const TurnPoint& t : turn) hs.push_back(wrap(t.h + s));
+  std::sort(hs.begin(), hs.end());
+  hs.erase(std::unique(hs.begin(), hs.end(), [&](double a, double b) { return b - a <= tol; }), hs.end());
+  auto radius = [&](double s, double h) { return TurnRadius(turn, pitch, h - s); };
+  std::vector<double> all = hs;
+  for (size_t i = 0; i < hs.size(); ++i) {
+    const double a = hs[i], b = i + 1 < hs.size() ? hs[i + 1] : hs[0] + pitch;
+    for (size_t k = 0; k < shifts.size(); ++k)
+      for (size_t l = k + 1; l < shifts.size(); ++l) {
+        const double d0 = radius(shifts[k], a) - radius(shifts[l], a);
+        const double d1 = radius(shifts[k], b) - radius(shifts[l], b);
+        if ((d0 < 0 && d1 > 0) || (d0 > 0 && d1 < 0)) all.push_back(wrap(a + (b - a) * d0 / (d0 - d1)));
+      }
+  }
+  std::sort(all.begin(), all.end());
+  all.erase(std::unique(all.begin(), all.end(), [&](double a, double b) { return b - a <= tol; }), all.end());
+  std::vector<TurnPoint> out;
+  for (double h : all) {
+    double r = 0;
+    for (double s : shifts) r = std::max(r, radius(s, h));
+    out.push_back({h, r});
+  }
+  return out;
+}
+
+// The screw as one mesh: the turn swept over every helix step, the last point of each turn
+// joined to the first of the next (the root, for the ISO turn), cut at z = 0 and
+// z = length and closed by flat caps. For the ISO turn this is the union of the swept
+// profile and the core cylinder clipped to the screw's length, without the two booleans
+// and the slivers where their coincident faces meet. Between two neighbouring angles every
+// face rises by pitch / n, so the surface meets each horizontal ray from the axis once and
+// both cuts are star-shaped around it. Needs a run-out of at least one pitch below z = 0;
 // empty when the mesh does not close.
-Manifold DirectScrew(double radius, double r1, double pitch, double start, long long steps,
+Manifold DirectScrew(const std::vector<TurnPoint>& turn, double pitch, double start, long long steps,
                      int n, double length) {
-  const double pr[4] = {r1, radius, radius, r1};  // profile points 1 .. 4
-  const double ph[4] = {0, 5 * pitch / 16, 7 * pitch / 16, 3 * pitch / 4};
+  const int m = static_cast<int>(turn.size());
   std::vector<kernel::vec3> verts;
   std::vector<std::array<uint64_t, 3>> tris;
   auto snap = [&](double z) {
@@ -59,28 +119,28 @@ Manifold DirectScrew(double radius, double r1, double pitch, double start, long 
     const double deg = 360.0 * a / n;
     return kernel::vec3{r * kernel::cosd(deg), r * kernel::sind(deg), snap(z)};
   };
-  // Layer i >= 0 holds points 1..4 at 4 * i + (j - 1); below the first layer, one turn of
-  // root points (the core's radius at the height point 4 would have) closes the root
-  // under the first turn: index base + (i + n) for i in -n .. -1.
+  // Layer i >= 0 holds the turn's points at m * i + j; below the first layer, one turn of
+  // last points closes the surface under the first turn: index base + (i + n) for i in
+  // -n .. -1.
   for (long long i = 0; i <= steps; ++i) {
     const double z = start + static_cast<double>(i) * pitch / n;
-    for (int j = 0; j < 4; ++j) verts.push_back(ray(i, pr[j], z + ph[j]));
+    for (const TurnPoint& t : turn) verts.push_back(ray(i, t.r, z + t.h));
   }
   const uint64_t below = verts.size();
   for (long long i = -n; i < 0; ++i)
-    verts.push_back(ray(i, r1, start + static_cast<double>(i) * pitch / n + ph[3]));
-  auto at = [&](long long i, int j) {  // j = 1 .. 4
-    if (i < 0) return below + static_cast<uint64_t>(i + n);  // only point 4 exists there
-    return static_cast<uint64_t>(4 * i + (j - 1));
+    verts.push_back(ray(i, turn.back().r, start + static_cast<double>(i) * pitch / n + turn.back().h));
+  auto at = [&](long long i, int j) {  // j = 0 .. m - 1
+    if (i < 0) return below + static_cast<uint64_t>(i + n);  // only the last point exists there
+    return static_cast<uint64_t>(m * i + j);
   };
   for (long long i = 0; i < steps; ++i)
-    for (int j = 1; j <= 3; ++j) {
+    for (int j = 0; j + 1 < m; ++j) {
       tris.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
       tris.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
     }
   for (long long i = -n; i + n < steps; ++i) {
-    tris.push_back({at(i, 4), at(i + n + 1, 1), at(i + n, 1)});
-    tris.push_back({at(i, 4), at(i + 1, 4), at(i + n + 1, 1)});
+    tris.push_back({at(i, m - 1), at(i + n + 1, 0), at(i + n, 0)});
+    tris.push_back({at(i, m - 1), at(i + 1, m - 1), at(i + n + 1, 0)});
   }
 
   // Keeps the part of every triangle on one side of z = c; points made on an edge are
@@ -202,10 +262,35 @@ Manifold MetricScrew(double diameter, double length, double pitch, int segments)
   // Beyond the bound the crests are far finer than any print: the core is what remains.
   if (!(steps <= kMaxThreadLayers)) return Manifold::Cylinder(length, r1, r1, n);
 
-  const Manifold screw =
-      DirectScrew(diameter / 2, r1, pitch, -runOut, static_cast<long long>(steps), n, length);
+  const Manifold screw = DirectScrew(IsoTurn(diameter / 2, r1, pitch), pitch, -runOut,
+                                     static_cast<long long>(steps), n, length);
   // A mesh that does not close leaves the core.
   return screw.IsEmpty() ? Manifold::Cylinder(length, r1, r1, n) : screw;
+}
+
+constexpr size_t kMaxTurnedCopies = 64;
+
+bool TurnedScrewCopies(double diameter, double length, double pitch, int segments,
+                       const std::vector<double>& turns, Manifold* out) {
+  if (!(diameter > 0) || !(length > 0) || !(pitch > 0) || turns.empty()) return false;
+  if (!std::isfinite(diameter) || !std::isfinite(length) || !std::isfinite(pitch)) return false;
+  const int n = segments < 8 ? 64 : segments;
+  const double minor = diameter - kMinorDiameterFactor * pitch;
+  // A plain cylinder turned is not itself between its corners: the booleans unite those.
+  if (minor <= 0) return false;
+  const double runOut = pitch > 5 ? pitch : std::clamp(pitch, 1.0, 5.0);
+  const double steps = std::ceil((length + 3 * runOut) / pitch * n);
+  if (!(steps <= kMaxThreadLayers)) return false;
+  // Turned by a degrees, the thread is itself moved down by a / 360 pitches. The outermost
+  // turn is found pair by pair, so a ring of very many copies is left to the booleans.
+  std::vector<double> shifts;
+  for (double a : turns) shifts.push_back(-a / 360.0 * pitch);
+  if (shifts.size() > kMaxTurnedCopies) return false;
+  const std::vector<TurnPoint> turn = UnitedTurn(IsoTurn(diameter / 2, minor / 2, pitch), pitch, shifts);
+  const Manifold screw = DirectScrew(turn, pitch, -runOut, static_cast<long long>(steps), n, length);
+  if (screw.IsEmpty()) return false;
+  *out = screw;
+  return true;
 }
 
 ThreadCut ThreadCutterParts(const json& thread, double cutLength, double referenceZ,
@@ -431,20 +516,26 @@ Manifold ThreadCutter(const json& thread, double cutLength, double referenceZ, d
   return cut.screw + cut.countersink;
 }
 
-Manifold BuildThread(VexaPipeline& p, const json&, const json& obj, const std::string&,
-                     const VexaPipeline::VisitSet*) {
-  const json& size = Jobj(obj, "size");
+ThreadSize ThreadSolidSize(const json& thread, double* length) {
+  const json& size = Jobj(thread, "size");
   ThreadSize t{10, 1};
-  double length = 20;
+  *length = 20;
   if (size.is_number()) {
     // A plain number stands for the diameter, the length and the pitch at once.
-    t.diameter = t.pitch = length = Jd(size, 0);
+    t.diameter = t.pitch = *length = Jd(size, 0);
   } else {
     t.diameter = Jd(Jobj(size, "diameter"), 10);
     t.pitch = Jd(Jobj(size, "screw"), 1);
-    length = Jd(Jobj(size, "height"), 20);
+    *length = Jd(Jobj(size, "height"), 20);
     ApplyStandard(size, &t);
   }
+  return t;
+}
+
+Manifold BuildThread(VexaPipeline& p, const json&, const json& obj, const std::string&,
+                     const VexaPipeline::VisitSet*) {
+  double length = 0;
+  const ThreadSize t = ThreadSolidSize(obj, &length);
   return MetricScrew(t.diameter, length, t.pitch, p.segments);
 }
 

@@ -25,6 +25,19 @@ bool StandardThreadSize(const std::string& standard, ThreadSize* size);
 // diameter gives a plain cylinder of radius D/2. Segments below 8 mean 64.
 kernel::Manifold MetricScrew(double diameter, double length, double pitch, int segments);
 
+// The union of copies of MetricScrew(diameter, length, pitch, segments) turned about its
+// own axis by each of `turns` degrees, as one mesh: the screw whose turn is, at every
+// height, the outermost of the copies' turns. A turned thread is the thread moved along its
+// axis, so between the same end faces the copies differ only in their turn. Where a turn is
+// a multiple of 360 / segments the copy's corners are corners of this mesh; otherwise the
+// two differ by less than the facets' own chord error. False (and *out untouched) for a
+// screw that is a plain cylinder or its core.
+bool TurnedScrewCopies(double diameter, double length, double pitch, int segments,
+                       const std::vector<double>& turns, kernel::Manifold* out);
+
+// The diameter, pitch and length of a `thread` object built as a solid.
+ThreadSize ThreadSolidSize(const json& thread, double* length);
+
 // The two parts of a threaded hole's cutter, each placed: the screw and the countersink
 // cone (empty without a chamfer). Both are plain meshes, so the parts of many holes can be
 // put side by side and subtracted at once.

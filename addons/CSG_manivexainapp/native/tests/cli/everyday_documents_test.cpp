@@ -66,6 +66,32 @@ constexpr const char* kTurnedRing =
     R"([{"vid":"prof","type":"rectangle","size":{"x":8,"y":10}},{"vid":"gr","type":"circle","size":{"diameter":4},"move":{"x":8,"y":5}},)"
     R"({"vid":"t","type":"lathe","outcut":["prof"],"innercuts":[{"vid":"gr"}],"size":{"segments":48}},)"
     R"({"vid":"r","type":"radialArray","baseObjects":["t"],"grid":{"instanceCount":6,"degree":360,"radius":5}}])";
+// Four M6 screws turned on their own axis, and a grooved turned part turned on its axis by
+// multiples of its segment angle (so the ring is the part).
+constexpr const char* kScrewsTurnedOnTheirAxis =
+    R"([{"vid":"s","type":"thread","size":{"standard":"M6","height":20}},)"
+    R"({"vid":"r","type":"radialArray","baseObjects":["s"],"grid":{"instanceCount":4,"degree":90,"radius":0}}])";
+constexpr const char* kTurnedPartOnItsAxis =
+    R"([{"vid":"prof","type":"rectangle","size":{"x":14,"y":5}},{"vid":"gr","type":"circle","size":{"diameter":7},"move":{"x":14,"y":2.5}},)"
+    R"({"vid":"t","type":"lathe","outcut":["prof"],"innercuts":[{"vid":"gr"}],"size":{"segments":12}},)"
+    R"({"vid":"r","type":"radialArray","baseObjects":["t"],"grid":{"instanceCount":4,"degree":90,"radius":0}}])";
+// Threaded plates copied so that they overlap: a plate machined from below in a quarter ring,
+// and a plate with countersunk holes in a half ring.
+constexpr const char* kRingOfMachinedPlates =
+    R"([{"vid":"o","type":"rectangle","size":{"x":20,"y":50}},)"
+    R"({"vid":"h0","type":"thread","size":{"standard":"M6"},"move":{"x":5,"y":5}},)"
+    R"({"vid":"h1","type":"thread","size":{"standard":"M3"},"move":{"x":12,"y":30}},)"
+    R"({"vid":"plate","type":"plate","outershell":"o","size":{"depth":2,"faseTopInner":1,"faseTopOuter":0.5},)"
+    R"("innercuts":[{"vid":"h0","depth":0},{"vid":"h1","depth":0}]},)"
+    R"({"vid":"under","type":"plate","outershell":"plate","innercuts":[{"vid":"h0","depth":0}]},)"
+    R"({"vid":"r","type":"radialArray","baseObjects":["under"],"grid":{"instanceCount":3,"degree":90,"radius":10}}])";
+constexpr const char* kRingOfCountersunkPlates =
+    R"([{"vid":"o","type":"rectangle","size":{"x":50,"y":50}},)"
+    R"({"vid":"h0","type":"thread","size":{"standard":"M3"},"move":{"x":5,"y":5}},)"
+    R"({"vid":"h1","type":"thread","size":{"standard":"M6"},"move":{"x":15,"y":5}},)"
+    R"({"vid":"plate","type":"plate","outershell":"o","size":{"depth":3,"faseTopInner":0.5},)"
+    R"("innercuts":[{"vid":"h0","depth":1.5},{"vid":"h1","depth":1.5}]},)"
+    R"({"vid":"r","type":"radialArray","baseObjects":["plate"],"grid":{"instanceCount":6,"degree":180,"radius":5}}])";
 
 // p1 left visible beside the union b0 that holds it, and b1 uniting b0 with p1 again.
 constexpr const char* kOwnOperand =
@@ -157,6 +183,24 @@ constexpr const char* kInnerUnionVisible =
     R"({"vid":"p2","type":"cube","move":{"x":-4,"z":5},"visible":false},)"
     R"({"vid":"u1","type":"union","baseObjects":["p0","p1"]},{"vid":"u2","type":"union","baseObjects":["u1","p2"]}])";
 
+// A plate with pockets of one depth, their tops in the plate's top, and the same plate cut by
+// the same cylinders standing 1 mm above it: both step in height on the outline path.
+std::string PocketedPlate() {
+  json objects = json::array({{{"vid", "plate"}, {"type", "cube"}, {"visible", false}, {"size", {{"x", 40}, {"y", 30}, {"z", 4}}}}});
+  json low = json::array(), high = json::array();
+  for (int i = 0; i < 12; ++i) {
+    const std::string l = "l" + std::to_string(i), h = "h" + std::to_string(i);
+    const json move = {{"x", 5 + 10 * (i % 4)}, {"y", 5 + 10 * (i / 4)}, {"z", 1.5}};
+    objects.push_back({{"vid", l}, {"type", "cylinder"}, {"visible", false}, {"size", {{"diameter", 6}, {"height", 2.5}}}, {"move", move}});
+    objects.push_back({{"vid", h}, {"type", "cylinder"}, {"visible", false}, {"size", {{"diameter", 6}, {"height", 3.5}}}, {"move", move}});
+    low.push_back(l), high.push_back(h);
+  }
+  objects.push_back({{"vid", "pockets"}, {"type", "subtract"}, {"baseObjects", {"plate"}}, {"subtractObjects", low}});
+  objects.push_back({{"vid", "above"}, {"type", "subtract"}, {"visible", false}, {"baseObjects", {"plate"}}, {"subtractObjects", high}});
+  return objects.dump();
+}
+const std::string kPocketedPlate = PocketedPlate();
+
 class EverydayDocuments : public ::testing::TestWithParam<Everyday> {};
 
 json Reply(const std::string& objects, const std::string& vid, int segments) {
@@ -207,9 +251,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Everyday{"TwentyThreadedHolesInAPlate", kTwentyThreadedHoles.c_str(), "plate", 64, "cut"},
                       Everyday{"GridOfOverlappingScrews", kScrewGrid, "g", 32, "", 7.5},
                       Everyday{"RingOfTurnedParts", kTurnedRing, "r", 32, "", 7.5},
+                      Everyday{"ScrewsTurnedOnTheirAxis", kScrewsTurnedOnTheirAxis, "r", 32, "", 7.5},
+                      Everyday{"TurnedPartTurnedOnItsAxis", kTurnedPartOnItsAxis, "r", 24, "t", 7.5},
+                      Everyday{"RingOfPlatesMachinedFromBelow", kRingOfMachinedPlates, "r", 32, ""},
+                      Everyday{"RingOfCountersunkPlates", kRingOfCountersunkPlates, "r", 24, ""},
                       Everyday{"ChainOfSixtyUnions", kChainOfUnions60.c_str(), "u59", 32, "one"},
                       Everyday{"ChainOfTenSubtracts", kChainOfSubtracts10.c_str(), "d9", 48, "one"},
-                      Everyday{"UnionOfAShownUnion", kInnerUnionVisible, "_all_", 48, "u2"}),
+                      Everyday{"UnionOfAShownUnion", kInnerUnionVisible, "_all_", 48, "u2"},
+                      Everyday{"PlateWithPocketsOfOneDepth", kPocketedPlate.c_str(), "pockets", 64, "above", 7.5}),
     [](const ::testing::TestParamInfo<Everyday>& info) { return info.param.name; });
 
 // Once killed the tool; it must end cleanly, with a solid or a message.

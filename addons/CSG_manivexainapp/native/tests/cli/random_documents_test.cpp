@@ -2,6 +2,8 @@
 // anything but one clean reply line (or a clean failure with a message). A failing seed
 // prints its request, so it can be replayed:
 //   RANDOM_DOC_SEED=<seed> cli_tests --gtest_filter='RandomDocuments.*'
+// RANDOM_DOC_WRITE=<folder> writes every seed's request there as seed-<seed>.json, to be
+// fed to `manivexa-cli build` on its own (or its "vid" changed to build one object of it).
 // RANDOM_DOC_COUNT sets how many seeds run (default 200); MANIVEXA_TIME_LIMIT_S the
 // engine's limit on boolean work (default here 10 s).
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -81,6 +84,14 @@ TEST(RandomDocuments, NoneCrashesHangsOrAnswersUncleanly) {
     for (uint64_t s = 1; s <= count; ++s) seeds.push_back(s);
   }
 
+  if (const char* folder = std::getenv("RANDOM_DOC_WRITE"))
+    for (uint64_t s : seeds) {
+      const std::string path = std::string(folder) + "/seed-" + std::to_string(s) + ".json";
+      std::ofstream out(path);
+      out << RandomDocument(s).Request().dump() << "\n";
+      ASSERT_TRUE(out.good()) << "cannot write " << path;
+    }
+
   std::mutex lock;
   std::atomic<size_t> next{0};
   size_t built = 0, empty = 0, refused = 0;
@@ -115,8 +126,11 @@ TEST(RandomDocuments, NoneCrashesHangsOrAnswersUncleanly) {
   for (unsigned t = 0; t < n; ++t) pool.emplace_back(work);
   for (auto& t : pool) t.join();
 
-  std::printf("random documents: %zu built, %zu empty, %zu refused; slowest %.2f s (seed %llu)\n",
-              built, empty, refused, slowest, static_cast<unsigned long long>(slowestSeed));
+  size_t atLimit = 0;
+  for (const auto& [message, which] : refusals)
+    if (message.find("took longer than") != std::string::npos) atLimit += which.size();
+  std::printf("random documents: %zu built, %zu empty, %zu refused (%zu at the time limit); slowest %.2f s (seed %llu)\n",
+              built, empty, refused, atLimit, slowest, static_cast<unsigned long long>(slowestSeed));
   for (auto& [message, which] : refusals) {
     std::sort(which.begin(), which.end());
     std::string list;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 
 #include "pipeline/vexa_pipeline.h"
 #include "solid_measure.h"
@@ -151,6 +152,99 @@ TEST(RadialArray, ZeroRadiusTurnsTheOperandAboutZ) {
   const kernel::Manifold s =
       BuildDoc(Document({off, Pattern("radialArray", {{"count", 2}, {"angle", 90}})}), "g");
   ExpectCorners(s, {{-1, 5, 0}, {5, -1, 0}});
+}
+
+// A turned part with a groove: its 12 segments repeat every 30 degrees.
+std::vector<json> GroovedPart(json ring) {
+  return {{{"vid", "prof"}, {"type", "rectangle"}, {"size", {{"x", 8}, {"y", 10}}}},
+          {{"vid", "gr"}, {"type", "circle"}, {"size", {{"diameter", 4}}}, {"move", {{"x", 8}, {"y", 5}}}},
+          {{"vid", "t"}, {"type", "lathe"}, {"outcut", {"prof"}}, {"innercuts", {{{"vid", "gr"}}}}, {"size", {{"segments", 12}}}},
+          Pattern("radialArray", ring, {"t"})};
+}
+
+TEST(RadialArray, TurnsOntoItselfAddNothing) {
+  // Turned by 0, 30, 60 and 90 degrees the part is itself: the pattern is the part, mesh and all.
+  const json same = Document(GroovedPart({{"count", 4}, {"angle", 90}}));
+  const kernel::Manifold part = BuildDoc(same, "t"), ring = BuildDoc(same, "g");
+  EXPECT_EQ(ring.NumTri(), part.NumTri());
+  EXPECT_NEAR(ring.Volume(), part.Volume(), 1e-9 * part.Volume());
+  // By 15 degrees the copy's corners stand out between the part's.
+  const kernel::Manifold turned = BuildDoc(Document(GroovedPart({{"count", 2}, {"angle", 15}})), "g");
+  EXPECT_GT(turned.Volume(), part.Volume() * (1 + 1e-4));
+}
+
+json Screw(json move = json::object()) {
+  return {{"vid", "s"}, {"type", "thread"}, {"size", {{"standard", "M6"}, {"height", 20}}}, {"move", move}};
+}
+
+// Copies of a screw turned about its own axis are one screw mesh: the thread of every copy,
+// between the same end faces.
+TEST(RadialArray, ScrewsTurnedOnTheirAxisAreOneScrew) {
+  const double full = M_PI * 3 * 3 * 20;  // the cylinder over the crests
+  const kernel::Manifold screw = BuildDoc(Document({Screw()}), "s");
+  struct Case {
+    json ring;
+    bool same;  // as the screw itself
+  } cases[] = {
+      {{{"count", 1}}, true},
+      {{{"count", 2}, {"angle", 360}}, true},  // the second copy lands on the first
+      {{{"count", 4}, {"angle", 90}}, false},
+      {{{"count", 3}, {"angle", 240}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ring.dump());
+    const kernel::Manifold s = BuildDoc(Document({Screw(), Pattern("radialArray", c.ring, {"s"})}), "g");
+    const Extent e = ExtentOf(s);
+    EXPECT_NEAR(e.min[2], 0, 1e-12);
+    EXPECT_NEAR(e.max[2], 20, 1e-12);
+    EXPECT_LE(e.max[0], 3 + 1e-9);
+    EXPECT_EQ(Pieces(s).size(), 1u);
+    if (c.same) {
+      EXPECT_EQ(s.NumTri(), screw.NumTri());
+      EXPECT_NEAR(s.Volume(), screw.Volume(), 1e-9 * full);
+    } else {
+      EXPECT_GT(s.Volume(), screw.Volume() + 1);
+      EXPECT_LT(s.Volume(), full);
+    }
+  }
+  // Lifted, the same screws stand higher.
+  const kernel::Manifold lifted =
+      BuildDoc(Document({Screw({{"z", 5}}), Pattern("radialArray", {{"count", 4}, {"angle", 90}}, {"s"})}), "g");
+  const kernel::Manifold ring =
+      BuildDoc(Document({Screw(), Pattern("radialArray", {{"count", 4}, {"angle", 90}}, {"s"})}), "g");
+  EXPECT_NEAR(ExtentOf(lifted).min[2], 5, 1e-12);
+  EXPECT_NEAR(lifted.Volume(), ring.Volume(), 1e-9 * full);
+}
+
+// A box whose top corner is pushed down through its bottom face: it crosses itself.
+json BentBox() {
+  kernel::MeshGL m = kernel::Manifold::Cube({2, 2, 2}).GetMeshGL();
+  for (size_t v = 0; v < m.NumVert(); ++v) {
+    float* p = &m.vertProperties[v * m.numProp];
+    if (p[0] == 2 && p[1] == 2 && p[2] == 2) p[0] = 1.9f, p[1] = 1.9f, p[2] = -1;
+  }
+  return Stl("bent", StlBase64(m));
+}
+
+// Copies that cannot be united name the object whose solid crosses itself, once.
+TEST(CopyFailures, NameTheOperandThatCrossesItself) {
+  const json poly = {{"vid", "b"}, {"type", "polygons"}, {"attachmentVids", {"bent"}}};
+  const json patterns[] = {
+      Pattern("rectangularGrid", {{"rows", 1}, {"columns", 3}, {"x", 1}}, {"b"}),
+      Pattern("hexagonalGrid", {{"rows", 2}, {"columns", 1}, {"x", 1}, {"y", 1}}, {"b"}),
+      Pattern("radialArray", {{"count", 3}, {"angle", 90}}, {"b"}),
+  };
+  for (const json& pattern : patterns) {
+    try {
+      BuildDoc(Document({poly, pattern}, {BentBox()}), "g");
+      ADD_FAILURE() << "a crossing operand was copied and united: " << pattern.dump();
+    } catch (const std::exception& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find("intersects itself"), std::string::npos) << what;
+      EXPECT_NE(what.find(": b"), std::string::npos) << what;
+      EXPECT_EQ(what.find("b, b"), std::string::npos) << what;
+    }
+  }
 }
 
 TEST(CopyBound, HugePatternsFailWithAMessage) {

@@ -10,37 +10,13 @@
 namespace combinetest {
 namespace {
 
-void PutLE32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-void PutFloat(std::vector<uint8_t>& out, float f) {
-  uint32_t bits;
-  std::memcpy(&bits, &f, 4);
-  PutLE32(out, bits);
-}
-
-// A binary STL of the cube with side `s` at `at`: 12 triangles, 36 vertex records.
-std::vector<uint8_t> CubeStl(double s, std::array<double, 3> at) {
-  const kernel::MeshGL m = kernel::Manifold::Cube({s, s, s}).Translate({at[0], at[1], at[2]}).GetMeshGL();
-  std::vector<uint8_t> out(80, ' ');
-  PutLE32(out, static_cast<uint32_t>(m.NumTri()));
-  for (size_t t = 0; t < m.NumTri(); ++t) {
-    for (int i = 0; i < 3; ++i) PutFloat(out, 0);
-    for (int c = 0; c < 3; ++c)
-      for (int a = 0; a < 3; ++a) PutFloat(out, m.vertProperties[m.triVerts[3 * t + c] * m.numProp + a]);
-    out.push_back(0);
-    out.push_back(0);
-  }
-  return out;
+// A binary STL of the cube with side `s` at `at`, base64 encoded: 12 triangles.
+std::string CubeStl(double s, std::array<double, 3> at) {
+  return StlBase64(kernel::Manifold::Cube({s, s, s}).Translate({at[0], at[1], at[2]}).GetMeshGL());
 }
 
 std::string B64(const std::vector<uint8_t>& bytes) {
   return vexamanifold::Base64Encode(bytes.data(), bytes.size());
-}
-
-json Stl(const std::string& vid, const std::string& content, const std::string& filetype = "model/stl") {
-  return {{"vid", vid}, {"filetype", filetype}, {"filename", vid + ".stl"}, {"content", content}};
 }
 
 json Polygons(json vids) { return {{"vid", "p"}, {"type", "polygons"}, {"attachmentVids", vids}}; }
@@ -60,22 +36,22 @@ TEST(AttachmentBase64, LenientDecoding) {
 
 TEST(PolygonsObject, UnitesTheListedStlAttachments) {
   const json doc = Document({Polygons({"s1", "s2"})},
-                            {Stl("s1", B64(CubeStl(10, {0, 0, 0}))), Stl("s2", B64(CubeStl(10, {5, 0, 0})))});
+                            {Stl("s1", CubeStl(10, {0, 0, 0})), Stl("s2", CubeStl(10, {5, 0, 0}))});
   const kernel::Manifold s = BuildDoc(doc, "p");
   EXPECT_NEAR(s.Volume(), 1500, 1e-6);
   EXPECT_NEAR(ExtentOf(s).max[0], 15, 1e-6);
 }
 
 TEST(PolygonsObject, LineBrokenContentReadsTheSame) {
-  std::string text = B64(CubeStl(10, {0, 0, 0}));
+  std::string text = CubeStl(10, {0, 0, 0});
   for (size_t i = 76; i < text.size(); i += 78) text.insert(i, "\n\n");
   const kernel::Manifold s = BuildDoc(Document({Polygons({"s1"})}, {Stl("s1", text)}), "p");
   EXPECT_NEAR(s.Volume(), 1000, 1e-6);
 }
 
 TEST(PolygonsObject, WhatContributesNothing) {
-  const std::string cube = B64(CubeStl(10, {0, 0, 0}));
-  const std::string other = B64(CubeStl(2, {20, 0, 0}));
+  const std::string cube = CubeStl(10, {0, 0, 0});
+  const std::string other = CubeStl(2, {20, 0, 0});
   struct Case {
     std::string name;
     json object;
@@ -98,7 +74,7 @@ TEST(PolygonsObject, WhatContributesNothing) {
 TEST(PolygonsObject, PlacedByItsMove) {
   json obj = Polygons({"s1"});
   obj["move"] = {{"x", -5}};
-  const kernel::Manifold s = BuildDoc(Document({obj}, {Stl("s1", B64(CubeStl(10, {0, 0, 0})))}), "p");
+  const kernel::Manifold s = BuildDoc(Document({obj}, {Stl("s1", CubeStl(10, {0, 0, 0}))}), "p");
   EXPECT_NEAR(ExtentOf(s).min[0], -5, 1e-6);
 }
 

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <numeric>
 #include <tuple>
 
 #include "pipeline/vexa_pipeline.h"
+#include "tool/base64.h"
 
 namespace combinetest {
 
@@ -22,6 +25,37 @@ json CubeObject(const std::string& vid, double sx, double sy, double sz, std::ar
 
 json Document(const std::vector<json>& objects, const std::vector<json>& attachments) {
   return json{{"objects", json(objects)}, {"attachments", json(attachments)}};
+}
+
+namespace {
+
+void PutLE32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+void PutFloat(std::vector<uint8_t>& out, float f) {
+  uint32_t bits;
+  std::memcpy(&bits, &f, 4);
+  PutLE32(out, bits);
+}
+
+}  // namespace
+
+std::string StlBase64(const kernel::MeshGL& m) {
+  std::vector<uint8_t> out(80, ' ');
+  PutLE32(out, static_cast<uint32_t>(m.NumTri()));
+  for (size_t t = 0; t < m.NumTri(); ++t) {
+    for (int i = 0; i < 3; ++i) PutFloat(out, 0);
+    for (int c = 0; c < 3; ++c)
+      for (int a = 0; a < 3; ++a) PutFloat(out, m.vertProperties[m.triVerts[3 * t + c] * m.numProp + a]);
+    out.push_back(0);
+    out.push_back(0);
+  }
+  return vexamanifold::Base64Encode(out.data(), out.size());
+}
+
+json Stl(const std::string& vid, const std::string& content, const std::string& filetype) {
+  return {{"vid", vid}, {"filetype", filetype}, {"filename", vid + ".stl"}, {"content", content}};
 }
 
 kernel::Manifold BuildDoc(const json& doc, const std::string& vid, bool colours) {

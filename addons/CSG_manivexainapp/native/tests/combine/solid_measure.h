@@ -20,6 +20,10 @@ json CubeObject(const std::string& vid, double sx, double sy, double sz,
 // {"objects": [...], "attachments": [...]}; vectors, so that one element stays a list.
 json Document(const std::vector<json>& objects, const std::vector<json>& attachments = {});
 
+// A binary STL of the mesh, base64 encoded, and the attachment that holds it.
+std::string StlBase64(const kernel::MeshGL& mesh);
+json Stl(const std::string& vid, const std::string& content, const std::string& filetype = "model/stl");
+
 // Builds `vid` of the document through a fresh pipeline.
 kernel::Manifold BuildDoc(const json& doc, const std::string& vid, bool colours = false);
 

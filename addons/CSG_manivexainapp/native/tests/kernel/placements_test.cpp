@@ -73,6 +73,19 @@ TEST(Placements, CopiesOfCopiesComposeAndCoincideOnce) {
   EXPECT_TRUE(red.Data()->placements.empty());
 }
 
+// A solid less itself is nothing and meets itself in itself, at once: corefining a detailed
+// solid with its own coincident faces would take seconds.
+TEST(Placements, ASolidWithItself) {
+  const Manifold row = Manifold::BatchBoolean(
+      {Manifold::Sphere(5, 96), Manifold::Sphere(5, 96).Translate({4, 0, 0})}, OpType::Add);
+  EXPECT_TRUE((row - row).IsEmpty());
+  EXPECT_EQ((row ^ row).Data(), row.Data());
+  EXPECT_TRUE((Manifold() - Manifold()).IsEmpty());
+  // The same doubles made anew are another solid, corefined as such.
+  const Manifold cube = Manifold::Cube({2, 2, 2});
+  EXPECT_TRUE((cube - Manifold::Cube({2, 2, 2})).IsEmpty());
+}
+
 TEST(TimeLimit, NamesTheStepThatStopped) {
   const kernel::Polygons square{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
   const struct {

@@ -189,7 +189,31 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"uncoloured_cut_gives_zeros", [] { return std::vector{Red(Box({0, 0, 0}, {4, 4, 1})), Box({-1, 1, -1}, {2, 2, 2})}; },
              OpType::Subtract, false},
         Case{"cut_along_a_wall", [] { return std::vector{Red(Box({0, 0, 0}, {4, 4, 1})), Blue(Box({2, 0, 0}, {5, 4, 1}))}; },
-             OpType::Subtract, false}),
+             OpType::Subtract, false},
+        // Cuts that end inside the plate: the result steps in height.
+        Case{"pocket_not_through", [] { return std::vector{Red(Box({0, 0, 0}, {4, 4, 2})), Blue(Box({1, 1, 1}, {3, 3, 3}))}; },
+             OpType::Subtract, false},
+        Case{"pockets_of_one_depth_tops_coplanar",
+             [] {
+               std::vector<Manifold> v{Red(Box({0, 0, 0}, {8, 8, 3}))};
+               for (Manifold& c : Grid(4, 0.6, 1, 2, true)) v.push_back(c);
+               return v;
+             },
+             OpType::Subtract, true},
+        Case{"steps_from_both_sides_and_a_hole",
+             [] {
+               return std::vector{Red(Box({0, 0, 0}, {6, 6, 3})), Blue(Box({1, 1, -1}, {3, 3, 1})),
+                                  Green(Box({2, 2, 2}, {5, 5, 4})), Manifold::Cylinder(5, 0.6, -1, 16).Translate({4.5, 1.5, -1}),
+                                  Blue(Box({-1, 4, 1.5}, {2, 7, 4}))};
+             },
+             OpType::Subtract, true},
+        Case{"overlapping_pockets_first_colour_on_the_floor",
+             [] {
+               return std::vector{Red(Box({0, 0, 0}, {5, 5, 2})), Blue(Box({1, 1, 1}, {3, 3, 3})), Green(Box({2, 2, 1}, {4, 4, 3}))};
+             },
+             OpType::Subtract, true},
+        Case{"blind_hole_from_below_in_a_ring",
+             [] { return std::vector{Green(Ring()), Red(Box({-1, 1.5, -1}, {5, 2.5, 1}))}; }, OpType::Subtract, false}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 // Random scenes of boxes and cylinders, coloured or not, united or cut: wherever the outline
@@ -246,6 +270,52 @@ TEST(PrismBooleans, RandomScenesAgreeWithThe3DPath) {
   EXPECT_GT(taken, 0);
 }
 
+// Random cuts of any depth from either side, or closed inside: the plate steps in height
+// wherever a cut starts or ends, and must agree with the 3D path. Heights on a coarse grid,
+// so floors and ceilings of several cuts share a level; every other scene has its walls on
+// one too, so that walls of several cuts coincide.
+TEST(PrismBooleans, RandomPocketsAgreeWithThe3DPath) {
+  std::mt19937 rng(2026);
+  auto grid = [&](double lo, double hi, int steps = 1024) { return lo + (hi - lo) * (rng() % steps) / steps; };
+  int taken = 0;
+  for (int s = 0; s < 10; ++s) {
+    SCOPED_TRACE("scene " + std::to_string(s));
+    std::vector<Manifold> ops{s % 3 ? Red(Box({0, 0, 0}, {8, 8, 3})) : Box({0, 0, 0}, {8, 8, 3})};
+    const int n = 2 + static_cast<int>(rng() % 4);
+    for (int i = 0; i < n; ++i) {
+      const double z0 = grid(-1, 2.5, 4), z1 = z0 + grid(0.5, 4, 4);
+      Manifold m;
+      if (rng() % 2) {
+        const int xy = s % 2 ? 4 : 1024;
+        const double x = grid(-1, 6, xy), y = grid(-1, 6, xy);
+        m = Box({x, y, z0}, {x + grid(0.5, 4, xy), y + grid(0.5, 4, xy), z1});
+      } else {
+        m = Manifold::Cylinder(z1 - z0, grid(0.3, 2), -1, 8 + static_cast<int>(rng() % 20)).Translate({grid(0, 8), grid(0, 8), z0});
+      }
+      switch (rng() % 3) {
+        case 0: m = Blue(m); break;
+        case 1: m = Green(m); break;
+        default: break;
+      }
+      ops.push_back(m);
+    }
+    Manifold outline;
+    {
+      std::vector<const kernel::MeshData*> meshes;
+      for (const Manifold& m : ops) meshes.push_back(m.Data().get());
+      if (!kernel::PrismBoolean(meshes, OpType::Subtract, &outline)) continue;
+    }
+    ++taken;
+    Manifold solid;
+    {
+      ThreeDOnly only;
+      solid = Manifold::BatchBoolean(ops, OpType::Subtract);
+    }
+    ExpectSameSolid(outline, solid, 1e-4);
+  }
+  EXPECT_GT(taken, 5);
+}
+
 // Solids that are not prisms of one range, or whose outline result would be doubtful,
 // are left to the 3D path, which still gives its result.
 TEST(PrismBooleans, OtherSolidsTakeThe3DPath) {
@@ -257,7 +327,7 @@ TEST(PrismBooleans, OtherSolidsTakeThe3DPath) {
   const Manifold plate = Box({0, 0, 0}, {4, 4, 2});
   const Pair pairs[] = {
       {"other z range", plate, Box({1, 1, 0}, {5, 5, 3}), OpType::Add},
-      {"pocket, not through", plate, Box({1, 1, 1}, {3, 3, 3}), OpType::Subtract},
+      {"pocket in a sphere", Manifold::Sphere(3, 16), Box({1, 1, 1}, {3, 3, 3}), OpType::Subtract},
       {"sphere", plate, Manifold::Sphere(1, 16).Translate({2, 2, 1}), OpType::Add},
       {"tilted box", plate, Box({1, 1, 0}, {3, 3, 2}).Rotate(0, 0.5, 0), OpType::Add},
       {"corners touching", plate, Box({4, 4, 0}, {6, 6, 2}).Translate({0, 0, 0}), OpType::Add},
@@ -277,6 +347,23 @@ TEST(PrismBooleans, OtherSolidsTakeThe3DPath) {
   // Corners touching has no manifold union in 3D either; the 3D path's answer stands.
   const Manifold u = plate + Box({1, 1, 0}, {3, 3, 2}).Rotate(0, 0.5, 0);
   EXPECT_TRUE(IsClosed(u));
+}
+
+// A wall that runs past the height where a pocket starts stays one face from bottom to top:
+// the result has the corners of the plate and of the pocket, nothing more.
+TEST(PrismBooleans, WallsPastAPocketStayWhole) {
+  Manifold r;
+  ASSERT_TRUE(kernel::PrismBoolean({Box({0, 0, 0}, {4, 4, 2}).Data().get(), Box({1, 1, 1}, {3, 3, 3}).Data().get()},
+                                   OpType::Subtract, &r));
+  ASSERT_TRUE(IsClosed(r));
+  EXPECT_EQ(r.NumVert(), 16u);
+  EXPECT_NEAR(r.Volume(), 32 - 4, 1e-12);
+  // A cavity closed inside: eight corners outside, eight inside.
+  ASSERT_TRUE(kernel::PrismBoolean({Box({0, 0, 0}, {4, 4, 4}).Data().get(), Box({1, 1, 1}, {3, 3, 3}).Data().get()},
+                                   OpType::Subtract, &r));
+  ASSERT_TRUE(IsClosed(r));
+  EXPECT_EQ(r.NumVert(), 16u);
+  EXPECT_NEAR(r.Volume(), 64 - 8, 1e-12);
 }
 
 TEST(PrismBooleans, CutThatRemovesEverythingIsEmpty) {

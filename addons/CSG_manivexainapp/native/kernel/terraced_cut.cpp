@@ -1,0 +1,292 @@
+// A prism cut by prisms of other heights, as slabs of outlines. See kernel/terraced_cut.h.
+#include "kernel/terraced_cut.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+
+#include "kernel/mesh_topology.h"
+#include "kernel/outline_grid.h"
+#include "kernel/prism_outline.h"
+
+namespace kernel {
+
+namespace {
+
+using namespace prism;
+
+// Each level is one more Clipper pass over the whole outline; beyond this many the cut is
+// no everyday pocket and the 3D path takes it.
+constexpr size_t kMaxLevels = 64;
+
+// A cut clipped to the base's height.
+struct Cut {
+  size_t operand;
+  double lo, hi;
+};
+
+// A horizontal part of the result: facing up (a top or a floor) or down, at one level.
+struct Flat {
+  size_t level;
+  bool up;
+  CL::Paths paths;
+  std::vector<double> look;
+};
+
+double MeshVolume(const MeshData& d) {
+  double sum = 0;
+  for (const auto& t : d.tris) {
+    const vec3 &a = d.verts[t[0]], &b = d.verts[t[1]], &c = d.verts[t[2]];
+    sum += a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x);
+  }
+  return sum / 6;
+}
+
+bool Compute(const std::vector<const MeshData*>& ordered, Manifold* out) {
+  const size_t n = ordered.size();
+  std::vector<Prism> ps(n);
+  Originals originals;
+  for (size_t i = 0; i < n; ++i)
+    if (!Detect(*ordered[i], &ps[i], &originals)) return false;
+  const Prism& base = ps[0];
+  if (!base.uniformCaps) return false;
+  int np = 0;
+  for (const MeshData* d : ordered) np = std::max(np, d->numProp);
+  auto channels = [&](size_t i, size_t face) { return ChannelsOf(*ordered[i], face, np); };
+
+  std::vector<Cut> cuts;
+  std::vector<double> levels{base.lo, base.hi};
+  for (size_t i = 1; i < n; ++i) {
+    const Cut c{i, std::max(ps[i].lo, base.lo), std::min(ps[i].hi, base.hi)};
+    // A cut that only touches the base's height, or lies beside it, removes nothing.
+    if (!(c.lo < c.hi) || !BoxesOverlap(base, ps[i])) continue;
+    if (!ps[i].uniformCaps) return false;
+    cuts.push_back(c);
+    levels.push_back(c.lo), levels.push_back(c.hi);
+  }
+  if (cuts.empty()) return false;
+  // Where cuts share a floor, a ceiling or a wall, the face is the one the 3D path keeps:
+  // that of the cut first in its union, whose groups of solids with boxes apart come in
+  // first-fit order (kernel/boolean_plan.cpp).
+  std::vector<size_t> groupOf(n, 0);
+  {
+    std::vector<std::vector<size_t>> groups;
+    auto apart = [&](size_t i, size_t j) {
+      return !BoxesOverlap(ps[i], ps[j]) || ps[i].hi < ps[j].lo || ps[j].hi < ps[i].lo;
+    };
+    for (size_t i = 1; i < n; ++i) {
+      size_t g = 0;
+      while (g < groups.size() && !std::all_of(groups[g].begin(), groups[g].end(), [&](size_t j) { return apart(i, j); })) ++g;
+      if (g == groups.size()) groups.emplace_back();
+      groups[g].push_back(i);
+      groupOf[i] = g;
+    }
+  }
+  std::stable_sort(cuts.begin(), cuts.end(), [&](const Cut& a, const Cut& b) { return groupOf[a.operand] < groupOf[b.operand]; });
+  std::vector<size_t> rank(n, 0);
+  for (size_t k = 0; k < cuts.size(); ++k) rank[cuts[k].operand] = k + 1;
+  std::sort(levels.begin(), levels.end());
+  levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+  if (levels.size() > kMaxLevels) return false;
+  const size_t numLevels = levels.size(), numSlabs = numLevels - 1;
+
+  // Each slab: the base outline minus the cuts through all of it.
+  std::vector<CL::Paths> slabs(numSlabs);
+  std::vector<std::vector<size_t>> through(numSlabs);
+  for (size_t s = 0; s < numSlabs; ++s) {
+    CL::Paths cutters;
+    for (const Cut& c : cuts)
+      if (c.lo <= levels[s] && c.hi >= levels[s + 1]) {
+        through[s].push_back(c.operand);
+        cutters.insert(cutters.end(), ps[c.operand].outline.begin(), ps[c.operand].outline.end());
+      }
+    slabs[s] = cutters.empty() ? base.outline : Run(CL::ctDifference, base.outline, &cutters);
+  }
+
+  // Where a slab ends and the next does not go on, a face: the base's own cap at its top
+  // and bottom, otherwise a cut's floor or ceiling, from the first cut that covers it.
+  std::vector<Flat> flats;
+  auto addFlats = [&](size_t k, bool up, CL::Paths paths) {
+    if (paths.empty()) return true;
+    if (k == (up ? numLevels - 1 : 0)) {
+      flats.push_back({k, up, std::move(paths), channels(0, up ? base.topFace : base.bottomFace)});
+      return true;
+    }
+    std::vector<size_t> from;  // the cuts whose bottom (for a floor) or top lies here
+    for (const Cut& c : cuts)
+      if ((up ? c.lo : c.hi) == levels[k]) from.push_back(c.operand);
+    if (from.empty()) return false;
+    auto lookOf = [&](size_t i) { return channels(i, up ? ps[i].bottomFace : ps[i].topFace); };
+    bool oneLook = true;
+    for (size_t i : from) oneLook = oneLook && lookOf(i) == lookOf(from[0]);
+    if (oneLook) {
+      flats.push_back({k, up, std::move(paths), lookOf(from[0])});
+      return true;
+    }
+    for (size_t j = 0; j < from.size(); ++j) {
+      CL::Paths piece = Run(CL::ctIntersection, paths, &ps[from[j]].outline);
+      CL::Paths earlier;
+      for (size_t e = 0; e < j; ++e)
+        if (BoxesOverlap(ps[from[j]], ps[from[e]]))
+          earlier.insert(earlier.end(), ps[from[e]].outline.begin(), ps[from[e]].outline.end());
+      if (!earlier.empty() && !piece.empty()) piece = Run(CL::ctDifference, piece, &earlier);
+      if (!piece.empty()) flats.push_back({k, up, std::move(piece), lookOf(from[j])});
+    }
+    return true;
+  };
+  for (size_t k = 0; k < numLevels; ++k) {
+    const CL::Paths* below = k > 0 ? &slabs[k - 1] : nullptr;
+    const CL::Paths* above = k < numSlabs ? &slabs[k] : nullptr;
+    CL::Paths up = !below ? CL::Paths() : above ? Run(CL::ctDifference, *below, above) : *below;
+    CL::Paths down = !above ? CL::Paths() : below ? Run(CL::ctDifference, *above, below) : *above;
+    if (!addFlats(k, true, std::move(up)) || !addFlats(k, false, std::move(down))) return false;
+  }
+  if (flats.empty()) {
+    *out = Manifold();
+    return true;
+  }
+
+  // One numbering of outline points over every flat and slab, operand corners included,
+  // and every edge given the points that lie on it: faces that meet share their vertices.
+  std::vector<CL::IntPoint> pts;
+  std::unordered_map<CL::IntPoint, uint32_t, PointHash, PointEq> idOf;
+  auto number = [&](const CL::IntPoint& q) {
+    auto it = idOf.emplace(q, static_cast<uint32_t>(pts.size())).first;
+    if (it->second == pts.size()) pts.push_back(q);
+    return it->second;
+  };
+  std::vector<std::vector<std::vector<uint32_t>>> loops(flats.size() + numSlabs);
+  auto numberAll = [&](const CL::Paths& paths, std::vector<std::vector<uint32_t>>& into) {
+    for (const CL::Path& path : paths) {
+      std::vector<uint32_t> loop;
+      for (const CL::IntPoint& q : path) loop.push_back(number(q));
+      into.push_back(std::move(loop));
+    }
+  };
+  for (size_t f = 0; f < flats.size(); ++f) numberAll(flats[f].paths, loops[f]);
+  for (size_t s = 0; s < numSlabs; ++s) numberAll(slabs[s], loops[flats.size() + s]);
+  for (const Prism& p : ps)
+    for (const Wall& w : p.walls) number(w.a), number(w.b);
+  InsertSharedPoints(loops, pts);
+  const uint32_t m = static_cast<uint32_t>(pts.size());
+
+  const std::vector<vec2> xy = PositionsOf(pts, originals);
+  MeshData mesh;
+  mesh.numProp = np;
+  mesh.verts.reserve(numLevels * m);
+  for (double z : levels)
+    for (const vec2& p : xy) mesh.verts.emplace_back(p.x, p.y, z);
+  auto addFace = [&](Tri t, const std::vector<double>& c) {
+    mesh.tris.push_back(t);
+    mesh.faceProps.insert(mesh.faceProps.end(), c.begin(), c.end());
+  };
+  for (size_t f = 0; f < flats.size(); ++f) {
+    std::vector<Tri> tris;
+    if (!TriangulateLoops(loops[f], xy, &tris)) return false;
+    const uint32_t at = static_cast<uint32_t>(flats[f].level) * m;
+    for (const auto& t : tris) {
+      const uint32_t a = at + t[0], b = at + t[1], c = at + t[2];
+      addFace(flats[f].up ? Tri{a, b, c} : Tri{c, b, a}, flats[f].look);
+    }
+  }
+
+  // Walls: every outline edge of a slab, standing on the base wall or the cut wall under it.
+  struct WallEdge {
+    uint32_t a, b;
+    std::vector<double> look;
+    bool taken = false;
+  };
+  std::vector<std::vector<WallEdge>> edges(numSlabs);
+  std::vector<std::unordered_map<uint64_t, size_t>> edgeAt(numSlabs);
+  auto edgeKey = [](uint32_t a, uint32_t b) { return static_cast<uint64_t>(a) << 32 | b; };
+  double expected = 0;
+  for (size_t s = 0; s < numSlabs; ++s) {
+    expected += TotalArea(slabs[s]) / (kOutlineGrid * kOutlineGrid) * (levels[s + 1] - levels[s]);
+    std::vector<WallIndex::Entry> entries;
+    for (const Wall& w : base.walls) entries.push_back({w.a, w.b, 0, ordered[0], w.face});
+    // The walls of a cut face the other way in the result.
+    for (size_t i : through[s])
+      for (const Wall& w : ps[i].walls) entries.push_back({w.b, w.a, rank[i], ordered[i], w.face});
+    WallIndex walls;
+    if (!walls.Build(std::move(entries))) return false;
+    for (const auto& loop : loops[flats.size() + s])
+      for (size_t k = 0; k < loop.size(); ++k) {
+        const uint32_t a = loop[k], b = loop[(k + 1) % loop.size()];
+        const WallIndex::Entry* e = walls.Find(pts[a], pts[b]);
+        if (!e) return false;
+        edgeAt[s][edgeKey(a, b)] = edges[s].size();
+        edges[s].push_back({a, b, channels(e->rank ? cuts[e->rank - 1].operand : 0, e->face)});
+      }
+  }
+  // A wall that goes on through the next slab, looking the same, is one face from its
+  // bottom to its top; its sides take every level at which another face meets them.
+  struct Run {
+    uint32_t a, b;
+    size_t lo, hi;
+    const std::vector<double>* look;
+  };
+  std::vector<Run> runs;
+  std::vector<std::vector<uint32_t>> meets(m);  // levels at which faces use a point
+  for (const Tri& t : mesh.tris)
+    for (uint32_t v : t) meets[v % m].push_back(v / m);
+  for (size_t s = 0; s < numSlabs; ++s)
+    for (WallEdge& w : edges[s]) {
+      if (w.taken) continue;
+      size_t hi = s + 1;
+      for (; hi < numLevels - 1; ++hi) {
+        auto it = edgeAt[hi].find(edgeKey(w.a, w.b));
+        if (it == edgeAt[hi].end() || edges[hi][it->second].taken || edges[hi][it->second].look != w.look) break;
+        edges[hi][it->second].taken = true;
+      }
+      runs.push_back({w.a, w.b, s, hi, &w.look});
+      for (uint32_t p : {w.a, w.b}) meets[p].push_back(static_cast<uint32_t>(s)), meets[p].push_back(static_cast<uint32_t>(hi));
+    }
+  for (auto& l : meets) {
+    std::sort(l.begin(), l.end());
+    l.erase(std::unique(l.begin(), l.end()), l.end());
+  }
+  for (const Run& r : runs) {
+    auto chain = [&](uint32_t p) {
+      const auto& l = meets[p];
+      return std::vector<uint32_t>(std::lower_bound(l.begin(), l.end(), r.lo), std::upper_bound(l.begin(), l.end(), r.hi));
+    };
+    // Up both sides at once, always to the lower next level: the strip between two
+    // vertical lines, each triangle with corners on both.
+    const std::vector<uint32_t> left = chain(r.a), right = chain(r.b);
+    size_t i = 0, j = 0;
+    while (i + 1 < left.size() || j + 1 < right.size()) {
+      const bool up = j + 1 < right.size() && (i + 1 >= left.size() || right[j + 1] <= left[i + 1]);
+      if (up) {
+        addFace({left[i] * m + r.a, right[j] * m + r.b, right[j + 1] * m + r.b}, *r.look);
+        ++j;
+      } else {
+        addFace({left[i] * m + r.a, right[j] * m + r.b, left[i + 1] * m + r.a}, *r.look);
+        ++i;
+      }
+    }
+  }
+  if (!IsClosedOriented(mesh.tris)) return false;
+  // The slabs' own volume, from the outlines alone: a face missing or doubled shows here.
+  const double got = MeshVolume(mesh);
+  if (!(std::fabs(got - expected) <= 1e-5 * std::fabs(expected) + 1e-9)) return false;
+  CompactVertices(mesh);
+  *out = MakeManifold(std::move(mesh));
+  return true;
+}
+
+}  // namespace
+
+bool TerracedCut(const std::vector<const MeshData*>& ordered, Manifold* out) {
+  if (ordered.size() < 2) return false;
+  for (const MeshData* d : ordered)
+    if (!d || d->tris.empty()) return false;
+  try {
+    return Compute(ordered, out);
+  } catch (const CL::clipperException&) {
+    return false;
+  }
+}
+
+}  // namespace kernel

@@ -1,0 +1,412 @@
+// Booleans of solids stacked on horizontal planes: caps that touch are taken out and what
+// is left of them triangulated again. See kernel/touching_boolean.h.
+#include "kernel/touching_boolean.h"
+
+#include <polyclipping/clipper.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "kernel/mesh_data.h"
+#include "kernel/mesh_topology.h"
+#include "kernel/outline_grid.h"
+#include "kernel/triangulate.h"
+
+namespace kernel {
+
+namespace {
+
+namespace CL = ClipperLib;
+
+// Scaled to the grid, coordinates stay far inside Clipper's range.
+constexpr double kLargest = 1e8;
+
+using Range = std::pair<double, double>;
+
+// The planes of contact are taken across `axis` (0 x, 1 y, 2 z); the caps and walls below
+// are named as for z.
+double Along(const vec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+
+Range SpanOf(const MeshData& d, const Tri& t, int axis) {
+  const double a = Along(d.verts[t[0]], axis), b = Along(d.verts[t[1]], axis), c = Along(d.verts[t[2]], axis);
+  return {std::fmin(a, std::fmin(b, c)), std::fmax(a, std::fmax(b, c))};
+}
+
+// The open z ranges that the solid's faces which are not horizontal span, merged: outside
+// them its surface has nothing but horizontal faces.
+std::vector<Range> Slabs(const MeshData& d, int axis) {
+  std::vector<Range> spans;
+  for (const Tri& t : d.tris) {
+    const Range r = SpanOf(d, t, axis);
+    if (r.first < r.second) spans.push_back(r);
+  }
+  std::sort(spans.begin(), spans.end());
+  std::vector<Range> merged;
+  for (const Range& r : spans) {
+    if (merged.empty() || r.first > merged.back().second) merged.push_back(r);
+    else merged.back().second = std::fmax(merged.back().second, r.second);
+  }
+  return merged;
+}
+
+// Whether some face of d, taken with its closed z range, reaches into one of the slabs.
+bool Enters(const MeshData& d, const std::vector<Range>& slabs, int axis) {
+  for (const Tri& t : d.tris) {
+    const Range r = SpanOf(d, t, axis);
+    auto s = std::upper_bound(slabs.begin(), slabs.end(), r.first,
+                              [](double z, const Range& slab) { return z < slab.second; });
+    if (s != slabs.end() && s->first < r.second) return true;
+  }
+  return false;
+}
+
+// A bounded solid whose surface stays out of the other's slabs lies outside them, and the
+// other lies within its own: the insides cannot meet.
+bool InsidesApart(const MeshData& a, const MeshData& b, int axis) {
+  return !Enters(a, Slabs(b, axis), axis) && !Enters(b, Slabs(a, axis), axis);
+}
+
+// The solid with its axes turned round so that `axis` becomes z, or back (exact, and a
+// cyclic turn keeps every face's orientation).
+void TurnAxes(MeshData& d, int axis, bool back) {
+  if (axis == 2) return;
+  const bool once = (axis == 0) != back;  // x -> z: (y, z, x); y -> z, or x back: (z, x, y)
+  for (vec3& v : d.verts) v = once ? vec3(v.y, v.z, v.x) : vec3(v.z, v.x, v.y);
+}
+
+struct GridHash {
+  size_t operator()(const CL::IntPoint& p) const {
+    const uint64_t h = static_cast<uint64_t>(p.X) * 0xff51afd7ed558ccdULL;
+    return static_cast<size_t>(h ^ (static_cast<uint64_t>(p.Y) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2)));
+  }
+};
+struct GridEqual {
+  bool operator()(const CL::IntPoint& a, const CL::IntPoint& b) const { return a.X == b.X && a.Y == b.Y; }
+};
+
+bool OnGrid(const vec3& v, CL::IntPoint* g) {
+  if (!(std::fabs(v.x) <= kLargest && std::fabs(v.y) <= kLargest)) return false;
+  g->X = static_cast<CL::cInt>(std::llround(v.x * kOutlineGrid));
+  g->Y = static_cast<CL::cInt>(std::llround(v.y * kOutlineGrid));
+  return true;
+}
+
+uint64_t EdgeOf(uint32_t from, uint32_t to) { return static_cast<uint64_t>(from) << 32 | to; }
+
+// The vertices of one contact plane by their grid point, and the search for those that lie
+// on a segment: grid points of crossings are within a step of both outlines they cross.
+class PlanePoints {
+ public:
+  // The vertex at g, or `fresh` when there is none yet.
+  uint32_t Take(const CL::IntPoint& g, uint32_t fresh) { return at_.emplace(g, fresh).first->second; }
+  const uint32_t* Find(const CL::IntPoint& g) const {
+    auto it = at_.find(g);
+    return it == at_.end() ? nullptr : &it->second;
+  }
+  void Seal() {
+    sorted_.assign(at_.begin(), at_.end());
+    std::sort(sorted_.begin(), sorted_.end(), [](const auto& p, const auto& q) {
+      return p.first.X != q.first.X ? p.first.X < q.first.X : p.first.Y < q.first.Y;
+    });
+  }
+  // Appends the vertices strictly between a and b, from a towards b.
+  void Between(const CL::IntPoint& a, const CL::IntPoint& b, std::vector<uint32_t>* chain) const {
+    const CL::cInt xlo = std::min(a.X, b.X) - 1, xhi = std::max(a.X, b.X) + 1;
+    const CL::cInt ylo = std::min(a.Y, b.Y) - 1, yhi = std::max(a.Y, b.Y) + 1;
+    const __int128 ex = b.X - a.X, ey = b.Y - a.Y, len2 = ex * ex + ey * ey;
+    const long double len = std::sqrt(static_cast<long double>(len2));
+    std::vector<std::pair<__int128, uint32_t>> found;
+    auto it = std::lower_bound(sorted_.begin(), sorted_.end(), xlo,
+                               [](const auto& p, CL::cInt x) { return p.first.X < x; });
+    for (; it != sorted_.end() && it->first.X <= xhi; ++it) {
+      const CL::IntPoint& q = it->first;
+      if (q.Y < ylo || q.Y > yhi) continue;
+      const __int128 qx = q.X - a.X, qy = q.Y - a.Y;
+      const __int128 along = ex * qx + ey * qy, off = ex * qy - ey * qx;
+      if (along <= 0 || along >= len2) continue;
+      if (std::fabs(static_cast<long double>(off)) > len) continue;  // farther than one step
+      found.emplace_back(along, it->second);
+    }
+    std::sort(found.begin(), found.end());
+    for (const auto& f : found) chain->push_back(f.second);
+  }
+
+ private:
+  std::unordered_map<CL::IntPoint, uint32_t, GridHash, GridEqual> at_;
+  std::vector<std::pair<CL::IntPoint, uint32_t>> sorted_;
+};
+
+// Collinear corners are kept: they are corners of walls. Strictly simple loops (touching
+// parts apart) are asked for only where no fan of slivers goes in, which it splits badly.
+bool Clip(CL::ClipType op, const CL::Paths& a, const CL::Paths& b, CL::Paths* out) {
+  CL::Clipper c;
+  c.StrictlySimple(op == CL::ctDifference);
+  c.PreserveCollinear(true);
+  c.AddPaths(a, CL::ptSubject, true);
+  c.AddPaths(b, CL::ptClip, true);
+  CL::Paths raw;
+  if (!c.Execute(op, raw, CL::pftNonZero, CL::pftNonZero)) return false;
+  out->clear();
+  for (CL::Path& loop : raw) {
+    loop.erase(std::unique(loop.begin(), loop.end()), loop.end());
+    while (loop.size() > 1 && loop.front() == loop.back()) loop.pop_back();
+    if (loop.size() >= 3 && CL::Area(loop) != 0) out->push_back(std::move(loop));
+  }
+  return true;
+}
+
+struct Builder {
+  MeshData mesh;  // both solids side by side, then the new vertices
+  size_t firstOfB = 0;
+  std::vector<double> heights;     // where caps of the two meet
+  std::vector<int> planeOf;        // per face: the contact plane it is a cap on, or -1
+  std::vector<uint32_t> same;      // per vertex: the one vertex kept at its position
+  std::vector<PlanePoints> points;  // per contact plane
+  std::unordered_set<uint64_t> capEdges;
+  std::vector<Tri> tris;
+  std::vector<double> props;
+
+  int Side(size_t face) const { return face < firstOfB ? 0 : 1; }
+  int PlaneAt(double z) const {
+    auto it = std::lower_bound(heights.begin(), heights.end(), z);
+    return it != heights.end() && *it == z ? static_cast<int>(it - heights.begin()) : -1;
+  }
+  CL::IntPoint Grid(uint32_t v) const {
+    CL::IntPoint g;
+    OnGrid(mesh.verts[v], &g);  // every vertex on a contact plane was checked on the way in
+    return g;
+  }
+  void Emit(const Tri& t, size_t channelsOf) {
+    tris.push_back(t);
+    props.insert(props.end(), mesh.faceProps.begin() + channelsOf * mesh.numProp,
+                 mesh.faceProps.begin() + (channelsOf + 1) * mesh.numProp);
+  }
+  bool SameChannels(const std::vector<size_t>& faces) const {
+    const int n = mesh.numProp;
+    for (size_t f : faces)
+      if (!std::equal(mesh.faceProps.begin() + f * n, mesh.faceProps.begin() + (f + 1) * n,
+                      mesh.faceProps.begin() + faces.front() * n))
+        return false;
+    return true;
+  }
+
+  bool FindPlanes(const MeshData& a, const MeshData& b) {
+    std::vector<double> za, zb;
+    for (const vec3& v : a.verts) za.push_back(v.z);
+    for (const vec3& v : b.verts) zb.push_back(v.z);
+    for (std::vector<double>* z : {&za, &zb}) {
+      std::sort(z->begin(), z->end());
+      z->erase(std::unique(z->begin(), z->end()), z->end());
+    }
+    std::set_intersection(za.begin(), za.end(), zb.begin(), zb.end(), std::back_inserter(heights));
+    planeOf.assign(mesh.tris.size(), -1);
+    std::vector<char> onCap(mesh.verts.size(), 0);
+    for (size_t f = 0; f < mesh.tris.size(); ++f) {
+      const Tri& t = mesh.tris[f];
+      const double z = mesh.verts[t[0]].z;
+      if (mesh.verts[t[1]].z != z || mesh.verts[t[2]].z != z) continue;
+      planeOf[f] = PlaneAt(z);
+      if (planeOf[f] >= 0)
+        for (uint32_t v : t) onCap[v] = 1;
+    }
+    // A vertex on a contact plane that no cap there holds is an edge or a point that meets
+    // the plane; how it meets the other solid is for the 3D path.
+    for (const Tri& t : mesh.tris)
+      for (uint32_t v : t)
+        if (!onCap[v] && PlaneAt(mesh.verts[v].z) >= 0) return false;
+    return true;
+  }
+
+  // Takes out the caps on plane p and triangulates what each leaves of the other.
+  bool Meet(int p) {
+    std::vector<size_t> up, down;
+    CL::Paths ups, downs;
+    PlanePoints& pts = points[p];
+    for (size_t f = 0; f < mesh.tris.size(); ++f) {
+      if (planeOf[f] != p) continue;
+      const Tri& t = mesh.tris[f];
+      CL::Path tri;
+      for (uint32_t v : t) {
+        CL::IntPoint g;
+        if (!OnGrid(mesh.verts[v], &g)) return false;
+        const uint32_t kept = pts.Take(g, v);
+        if (!(mesh.verts[kept] == mesh.verts[v])) return false;  // two vertices within a step
+        same[v] = kept;
+        tri.push_back(g);
+      }
+      const double area = CL::Area(tri);
+      if (area == 0) return false;
+      if (area < 0) std::reverse(tri.begin(), tri.end());
+      (area > 0 ? up : down).push_back(f);
+      (area > 0 ? ups : downs).push_back(std::move(tri));
+      for (int k = 0; k < 3; ++k) capEdges.insert(EdgeOf(t[k], t[(k + 1) % 3]));
+    }
+    // Caps facing up belong to the solid below, caps facing down to the one above.
+    if (up.empty() || down.empty()) return false;
+    for (size_t f : up)
+      if (Side(f) != Side(up.front())) return false;
+    for (size_t f : down)
+      if (Side(f) != Side(down.front())) return false;
+    if (Side(up.front()) == Side(down.front()) || !SameChannels(up) || !SameChannels(down)) return false;
+
+    // Each cap as one region first: the edges inside a cap would cross the other's outline.
+    CL::Paths below, above, upLeft, downLeft;
+    if (!Clip(CL::ctUnion, ups, {}, &below) || !Clip(CL::ctUnion, downs, {}, &above)) return false;
+    if (!Clip(CL::ctDifference, below, above, &upLeft) || !Clip(CL::ctDifference, above, below, &downLeft)) return false;
+    for (const CL::Paths* left : {&upLeft, &downLeft})
+      for (const CL::Path& loop : *left)
+        for (const CL::IntPoint& g : loop) {
+          const uint32_t fresh = static_cast<uint32_t>(mesh.verts.size());
+          if (pts.Take(g, fresh) == fresh)
+            mesh.verts.emplace_back(g.X / kOutlineGrid, g.Y / kOutlineGrid, heights[p]);
+        }
+    pts.Seal();
+    return Cap(upLeft, pts, up.front(), true) && Cap(downLeft, pts, down.front(), false);
+  }
+
+  // The region left of a cap, on every vertex of the plane that lies on its outline.
+  bool Cap(const CL::Paths& region, const PlanePoints& pts, size_t channelsOf, bool facingUp) {
+    if (region.empty()) return true;
+    std::vector<uint32_t> global;
+    std::unordered_map<uint32_t, uint32_t> local;
+    std::vector<std::vector<uint32_t>> contours;
+    for (const CL::Path& loop : region) {
+      std::vector<uint32_t> ring;
+      for (size_t i = 0; i < loop.size(); ++i) {
+        ring.push_back(*pts.Find(loop[i]));
+        pts.Between(loop[i], loop[(i + 1) % loop.size()], &ring);
+      }
+      for (uint32_t& v : ring) {
+        auto it = local.emplace(v, static_cast<uint32_t>(global.size())).first;
+        if (it->second == global.size()) global.push_back(v);
+        v = it->second;
+      }
+      contours.push_back(std::move(ring));
+    }
+    std::vector<vec2> where;
+    for (uint32_t v : global) where.emplace_back(mesh.verts[v].x, mesh.verts[v].y);
+    std::vector<std::array<uint32_t, 3>> faces;
+    try {
+      faces = TriangulateContours(where, contours);
+    } catch (const KernelError&) {
+      return false;
+    }
+    for (const auto& f : faces) {
+      const uint32_t a = global[f[0]], b = global[f[1]], c = global[f[2]];
+      Emit(facingUp ? Tri{a, b, c} : Tri{c, b, a}, channelsOf);
+    }
+    return true;
+  }
+
+  // Every face that is not a touching cap, its edge on a contact plane split at the
+  // vertices that lie on it.
+  bool Walls() {
+    std::vector<uint32_t> chain;
+    for (size_t f = 0; f < mesh.tris.size(); ++f) {
+      if (planeOf[f] >= 0) continue;
+      const Tri& t = mesh.tris[f];
+      int k = 0;
+      for (; k < 3; ++k)
+        if (mesh.verts[t[k]].z == mesh.verts[t[(k + 1) % 3]].z && PlaneAt(mesh.verts[t[k]].z) >= 0) break;
+      if (k == 3) {
+        Emit({same[t[0]], same[t[1]], same[t[2]]}, f);
+        continue;
+      }
+      const uint32_t u = t[k], v = t[(k + 1) % 3], w = same[t[(k + 2) % 3]];
+      // The edge must border a cap of the plane: an edge lying in it alone meets the other
+      // solid in a line.
+      if (!capEdges.count(EdgeOf(v, u))) return false;
+      chain.assign(1, same[u]);
+      points[PlaneAt(mesh.verts[u].z)].Between(Grid(u), Grid(v), &chain);
+      chain.push_back(same[v]);
+      for (size_t i = 0; i + 1 < chain.size(); ++i) Emit({chain[i], chain[i + 1], w}, f);
+    }
+    return true;
+  }
+};
+
+bool Unite(const MeshData& a, const MeshData& b, MeshData* out) {
+  Builder s;
+  {
+    const Manifold side = Concatenate({&a, &b});
+    s.mesh = CopyOf(*side.Data());
+  }
+  if (!AllFinite(s.mesh.verts)) return false;
+  s.firstOfB = a.tris.size();
+  s.same.resize(s.mesh.verts.size());
+  for (uint32_t v = 0; v < s.same.size(); ++v) s.same[v] = v;
+  if (!s.FindPlanes(a, b)) return false;
+  s.points.resize(s.heights.size());
+  for (int p = 0; p < static_cast<int>(s.heights.size()); ++p)
+    if (!s.Meet(p)) return false;
+  if (!s.Walls()) return false;
+
+  MeshData mesh;
+  mesh.verts = std::move(s.mesh.verts);
+  mesh.tris = std::move(s.tris);
+  mesh.numProp = s.mesh.numProp;
+  mesh.faceProps = std::move(s.props);
+  for (const Tri& t : mesh.tris)
+    if (t[0] == t[1] || t[1] == t[2] || t[2] == t[0]) return false;
+  CompactVertices(mesh);
+  if (!IsClosedOriented(mesh.tris)) return false;
+  // Parts that now meet in a single point are left to the 3D path and its checks.
+  const size_t before = mesh.verts.size();
+  SplitPinchedVertices(mesh);
+  if (mesh.verts.size() != before) return false;
+  *out = std::move(mesh);
+  return true;
+}
+
+}  // namespace
+
+bool TouchingBoolean(const Manifold& a, const Manifold& b, OpType op, Manifold* out) {
+  if (a.IsEmpty() || b.IsEmpty()) return false;
+  const MeshData &da = *a.Data(), &db = *b.Data();
+  // Doubles known to cross are resolved or refused on the 3D path.
+  if (da.checked == 2 || db.checked == 2) return false;
+  // Stacked first; then side by side across x or y.
+  for (int axis : {2, 0, 1}) {
+    if (!InsidesApart(da, db, axis)) continue;
+    switch (op) {
+      case OpType::Subtract:
+        *out = a;
+        return true;
+      case OpType::Intersect:
+        *out = Manifold();
+        return true;
+      case OpType::Add:
+        break;
+    }
+    MeshData mesh;
+    try {
+      if (axis == 2) {
+        if (!Unite(da, db, &mesh)) return false;
+      } else {
+        MeshData ta = CopyOf(da), tb = CopyOf(db);
+        TurnAxes(ta, axis, false);
+        TurnAxes(tb, axis, false);
+        if (!Unite(ta, tb, &mesh)) return false;
+        TurnAxes(mesh, axis, true);
+      }
+    } catch (const CL::clipperException&) {
+      return false;
+    }
+    Manifold r = MakeManifold(std::move(mesh));
+    // The insides are apart, so the volumes add up; grid points of crossings move walls by
+    // a hair, not by more.
+    const double want = a.Volume() + b.Volume();
+    if (!(std::fabs(r.Volume() - want) <= 1e-6 * std::fabs(want))) return false;
+    *out = r;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace kernel
