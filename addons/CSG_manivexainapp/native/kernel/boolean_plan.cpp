@@ -2,12 +2,12 @@
 // copies that coincide united once, groups of overlapping boxes, the balanced tree, the
 // prism path before the 3D path, and the retries that move an operand. No CGAL here: one
 // boolean's corefinement is kernel/corefine.cpp.
-#include <array>
+#include <algorithm>
 #include <cmath>
-#include <climits>
-#include <map>
 #include <cstdint>
+#include <cstring>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,18 +35,16 @@ uint64_t Mix(uint64_t h, uint64_t v) {
   return h ^ (h >> 29);
 }
 
-uint64_t Bits(double x) {
-  uint64_t b;
-  static_assert(sizeof b == sizeof x, "double is 64 bits");
-  __builtin_memcpy(&b, &x, sizeof b);
-  return b;
-}
-
+// The sizes and the box of the doubles, bit for bit.
 uint64_t Fingerprint(const MeshData& d) {
   Box box;
   for (const vec3& v : d.verts) box.Union(v);
   uint64_t h = Mix(d.verts.size(), d.tris.size());
-  for (double x : {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z}) h = Mix(h, Bits(x));
+  for (double x : {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z}) {
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    h = Mix(h, bits);
+  }
   return h;
 }
 
@@ -64,36 +62,33 @@ vec3 NudgeDirection(const MeshData& a, const MeshData& b, int attempt) {
   return vec3{r * std::cos(phi), r * std::sin(phi), sign * z} * (attempt < 2 ? kNudge : kLastNudge);
 }
 
-// One corefinement of two checked operands: the inexact path, then the exact one, then the
-// exact one again with the nudges of manifold.h. Parts of one operand that meet in a point
-// touch themselves, which CGAL can take for a crossing: those tries move them apart.
-// Solids that touch only along an edge have no manifold union, and touching faces can look
-// like a crossing too: moving the second operand makes them overlap or part. The first
-// failure is the one reported.
+// One corefinement of two checked operands, tried in turn until one gives the result: the
+// inexact path, the exact one, then the exact one with the nudges of manifold.h. Parts of
+// one operand that meet in a point touch themselves, which CGAL can take for a crossing:
+// those tries move them apart. Solids that touch only along an edge have no manifold union,
+// and touching faces can look like a crossing too: moving the second operand makes them
+// overlap or part. The first failure is the one reported.
 Manifold TwoOperands(const MeshData& a, const MeshData& b, OpType op) {
+  // `nudge` -1 leaves the second operand where it is; `separate` applies only where parts
+  // meet in a point, which is found once the exact path is reached.
   struct Try {
     bool exact;
-    vec3 shift;
+    int nudge;
     bool separate;
   };
-  std::vector<Try> tries;
-  if (!ForcedExactBooleans()) tries.push_back({false, {0, 0, 0}, false});
-  tries.push_back({true, {0, 0, 0}, false});
-  bool pinched = false, nudged = false;  // known once the exact path is reached
+  static constexpr Try kTries[] = {{false, -1, false}, {true, -1, false}, {true, -1, true},
+                                   {true, 0, true},    {true, 1, true},   {true, 2, true}};
+  int pinched = -1;
   std::string failure, declined;
-  MeshData crossing;  // the exact result, unmoved, whose rounding crosses itself
-  for (size_t i = 0; i < tries.size(); ++i) {
-    const Try t = tries[i];
+  MeshData crossing;  // the first exact result whose rounding crosses itself
+  for (const Try& t : kTries) {
+    if (!t.exact && ForcedExactBooleans()) continue;
+    if (t.exact && pinched < 0) pinched = MeetsInAPoint(a) || MeetsInAPoint(b);
+    if (t.separate && t.nudge < 0 && !pinched) continue;
     CheckTimeLimit(OpName(op));
-    if (t.exact && !nudged) {
-      // The first exact try: the nudges follow it.
-      nudged = true;
-      pinched = MeetsInAPoint(a) || MeetsInAPoint(b);
-      if (pinched) tries.push_back({true, {0, 0, 0}, true});
-      for (int k = 0; k < 3; ++k) tries.push_back({true, NudgeDirection(a, b, k), pinched});
-    }
+    const vec3 shift = t.nudge < 0 ? vec3{0, 0, 0} : NudgeDirection(a, b, t.nudge);
     try {
-      Corefined r = t.exact ? ExactCorefine(a, b, op, t.shift, t.separate) : InexactCorefine(a, b, op);
+      Corefined r = Corefine(a, b, op, t.exact, shift, t.separate && pinched);
       if (r.kind == Corefined::Done) return MakeManifold(std::move(r.mesh));
       if (!t.exact) continue;
       if (r.kind == Corefined::Failed) {
@@ -137,23 +132,11 @@ Manifold Mended(const Manifold& m) {
 // One boolean of two resolved operands: the empty and apart cases, the prism path, then
 // the corefinement.
 Manifold Step(const Manifold& a, const Manifold& b, OpType op) {
-  const bool ea = a.IsEmpty(), eb = b.IsEmpty();
-  switch (op) {
-    case OpType::Add:
-      if (ea) return b;
-      if (eb) return a;
-      break;
-    case OpType::Subtract:
-      if (ea || eb) return a;
-      break;
-    case OpType::Intersect:
-      if (ea || eb) return Manifold();
-      break;
-  }
-  if (!a.BoundingBox().Overlaps(b.BoundingBox())) {
-    if (op == OpType::Add) return ConcatenateParts({a.Data(), b.Data()});
+  if (a.IsEmpty() || b.IsEmpty() || !a.BoundingBox().Overlaps(b.BoundingBox())) {
+    if (op == OpType::Intersect) return Manifold();
     if (op == OpType::Subtract) return a;
-    return Manifold();
+    if (a.IsEmpty()) return b;
+    return b.IsEmpty() ? a : ConcatenateParts({a.Data(), b.Data()});
   }
   Manifold prism;
   if (PrismBoolean({a.Data().get(), b.Data().get()}, op, &prism)) return prism;
@@ -188,23 +171,10 @@ Manifold UniteGroups(const std::vector<Manifold>& operands) {
   for (const Manifold& s : solids) {
     if (s.IsEmpty()) continue;
     const Box box = s.BoundingBox();
-    Group* home = nullptr;
-    for (Group& g : groups) {
-      bool free = true;
-      for (const Box& b : g.boxes)
-        if (b.Overlaps(box)) {
-          free = false;
-          break;
-        }
-      if (free) {
-        home = &g;
-        break;
-      }
-    }
-    if (!home) {
-      groups.emplace_back();
-      home = &groups.back();
-    }
+    auto home = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
+      return std::none_of(g.boxes.begin(), g.boxes.end(), [&](const Box& b) { return b.Overlaps(box); });
+    });
+    if (home == groups.end()) home = groups.emplace(groups.end());
     home->parts.push_back(s);
     home->boxes.push_back(box);
   }
@@ -282,7 +252,7 @@ void Resolve(const Manifold& m, std::vector<Manifold>& out, bool again = true) {
     std::vector<Manifold> pieces = Components(*m.Data());
     bool clean = pieces.size() >= 2;
     for (const Manifold& p : pieces)
-      clean = clean && !p.IsEmpty() && IsClosedOriented(p.Data()->tris) && p.Volume() > 0 && AcceptedAsClean(*p.Data());
+      clean = clean && !p.IsEmpty() && AcceptedAsSolid(*p.Data());
     if (clean) {
       out.insert(out.end(), pieces.begin(), pieces.end());
       return;
@@ -340,14 +310,10 @@ Manifold Union(const std::vector<Manifold>& solids) {
     if (first[i] == i) distinct.push_back(all[i]);
   if (distinct.size() == all.size()) return WithPlacements(UniteGroups(pieces), std::move(all));
   // A piece that holds every distinct copy is the union.
-  std::vector<std::vector<char>> holds(pieces.size(), std::vector<char>(all.size(), 0));
-  std::vector<size_t> held(pieces.size(), 0);
-  for (size_t i = 0; i < all.size(); ++i) {
-    char& h = holds[owner[i]][first[i]];
-    if (!h) h = 1, ++held[owner[i]];
-  }
+  std::vector<std::set<size_t>> held(pieces.size());
+  for (size_t i = 0; i < all.size(); ++i) held[owner[i]].insert(first[i]);
   for (size_t k = 0; k < pieces.size(); ++k)
-    if (held[k] == distinct.size()) return pieces[k];
+    if (held[k].size() == distinct.size()) return pieces[k];
   std::vector<Manifold> copies;
   copies.reserve(distinct.size());
   for (const Placement& p : distinct) copies.push_back(Placed(p));
@@ -396,8 +362,7 @@ Manifold Manifold::BatchBoolean(const std::vector<Manifold>& solids, OpType op) 
     return solids.front().Boolean(Union(cutters), OpType::Subtract);
   }
   if (op == OpType::Intersect) {
-    for (const Manifold& s : solids)
-      if (s.IsEmpty()) return Manifold();
+    if (std::any_of(solids.begin(), solids.end(), [](const Manifold& s) { return s.IsEmpty(); })) return Manifold();
     std::vector<Manifold> parts;
     for (const Manifold& s : solids) parts.push_back(Whole(s));
     return Tree(std::move(parts), op);

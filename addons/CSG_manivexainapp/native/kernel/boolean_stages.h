@@ -1,13 +1,5 @@
 // The stages of one boolean, as the plan (kernel/boolean_plan.cpp) calls them. Kernel-
 // internal and free of CGAL, so that only kernel/corefine.cpp pays for its headers.
-//
-// corefine.cpp: two operands' doubles in, checked doubles out. Done holds the result,
-// closed, outward and free of self-intersections (parts that meet in a single point
-// aside, which the result's verdict records). Declined means no manifold result of these
-// doubles, so the plan may move an operand and try again; where the exact result was
-// declined only because rounding it to doubles made it cross itself, the mesh holds those
-// doubles, marked as crossing. Failed carries the reason no try can mend. Exact
-// constructions never leave a call.
 #pragma once
 
 #include <string>
@@ -16,22 +8,25 @@
 
 namespace kernel {
 
+// The outcome of one corefinement try (kernel/corefine.cpp): checked doubles, and no exact
+// construction leaves the call. Done: the result, closed, outward and free of
+// self-intersections (parts that meet in a single point aside, which its verdict records).
+// Declined: no manifold result of these doubles, so moving an operand may help; where only
+// rounding the exact result made it cross itself, `mesh` holds those doubles, marked as
+// crossing. Failed: the reason no move mends.
 struct Corefined {
   enum Kind { Done, Declined, Failed } kind;
   MeshData mesh;
   std::string reason;  // why it was declined or failed, when known
 };
 
-// The inexact-constructions path: Done, or Declined whenever anything is doubtful.
-Corefined InexactCorefine(const MeshData& a, const MeshData& b, OpType op);
-// The exact-constructions path, the second operand moved by `shift`; `separate` moves apart
-// the parts of an operand that meet in one point (by at most 1e-6 mm each).
-Corefined ExactCorefine(const MeshData& a, const MeshData& b, OpType op, vec3 shift, bool separate);
+// One try. With inexact constructions anything doubtful declines or fails, and only Done
+// counts. `shift` moves the second operand; `separate` moves apart the parts of an operand
+// that meet in one point (by at most 1e-6 mm each).
+Corefined Corefine(const MeshData& a, const MeshData& b, OpType op, bool exact, vec3 shift, bool separate);
 
 // The verdict on exactly these doubles, found once and cached: 1 clean, 2 self-intersecting.
 int CheckOperand(const MeshData& d);
-// Whether the doubles still cross once parts meeting in a point are moved apart.
-bool SeparatedCrosses(const MeshData& d);
 // Doubles that cross themselves only where rounding left points or corners a hair apart,
 // mended by joining and flipping within 1e-8 of MendingSize: true with the mended,
 // checked doubles in `out` (empty when the solid was thinner than that everywhere).
@@ -41,6 +36,8 @@ bool MeetsInAPoint(const MeshData& d);
 // What every stage accepts as an operand or a result: doubles free of self-intersections,
 // or touching themselves only where parts meet in a point that moving apart resolves.
 bool AcceptedAsClean(const MeshData& d);
+// What a stage keeps as a solid: AcceptedAsClean, and a closed, outward surface.
+bool AcceptedAsSolid(const MeshData& d);
 // The size the mending tolerances are relative to: the largest side of the bounding box,
 // at least 1 mm (rounding grows with the coordinates, but a solid's printable features
 // with its size).

@@ -1,19 +1,16 @@
 // Corefinement of two operands, the only translation unit that includes CGAL's mesh
-// booleans. Checked doubles come in and checked doubles go out: the inexact-constructions
-// kernel corefines first and its result is kept when exact predicates find it closed,
-// outward and free of self-intersections; otherwise the plan calls the exact path, whose
-// result is rounded and checked the same way. Exact constructions are made and dropped
-// inside one call, so no boolean inherits the constructions of an earlier one.
-// Sections: operand meshes and checks; flat-vertex removal; rounding; the two paths.
+// booleans. Checked doubles in, checked doubles out, by the same code on both kernels: the
+// plan keeps an inexact-constructions result when exact predicates find it sound, and
+// otherwise takes the exact path. Exact constructions are made and dropped inside one call,
+// so no boolean inherits those of an earlier one.
+// Sections: operand meshes and checks; flat-vertex removal; rounding; one try.
 #ifndef CGAL_HAS_NO_THREADS
 #define CGAL_HAS_NO_THREADS 1  // the kernel runs on one thread (kernel/manifold.h)
 #endif
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Polygon_mesh_processing/bbox.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/manifoldness.h>
-#include <CGAL/Polygon_mesh_processing/orientation.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Polygon_mesh_processing/triangulate_faces.h>
 #include <CGAL/Surface_mesh.h>
@@ -21,13 +18,12 @@
 #include <CGAL/boost/graph/helpers.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <cmath>
 #include <cstdlib>
-#include <map>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "kernel/boolean_stages.h"
 #include "kernel/manifold.h"
@@ -77,52 +73,32 @@ struct OriginVisitor : PMP::Corefinement::Default_visitor<Mesh> {
   void intersection_of_coplanar_faces_step() const { CheckTimeLimit(what); }
 };
 
-bool& ForcedExact() {
-  static bool forced = [] {
-    const char* e = std::getenv("VEXA_EXACT_BOOLEANS");
-    return e && *e && std::string(e) != "0";
-  }();
-  return forced;
-}
-
-// What an operand's faces look like, numbered as its corefinement mesh numbers them.
-struct Look {
-  size_t numFaces;
-  int numProp;
-  const std::vector<double>* faceProps;
-};
-
-Look LookOf(const MeshData& d) { return {d.tris.size(), d.numProp, &d.faceProps}; }
-
-// Writes the channels of the source face `origin` (numbered across both operands) to `out`;
-// faces of an operand with fewer channels, or of no operand, keep the zeros in `out`.
-void CopyChannels(size_t origin, const Look& a, const Look& b, double* out) {
-  const Look* src = nullptr;
-  size_t sf = 0;
-  if (origin < a.numFaces) src = &a, sf = origin;
-  else if (origin != kNoOrigin && origin - a.numFaces < b.numFaces) src = &b, sf = origin - a.numFaces;
-  if (!src) return;
-  for (int c = 0; c < src->numProp; ++c) out[c] = (*src->faceProps)[sf * src->numProp + c];
-}
-
-double SignedVolume(const MeshData& d) {
-  if (d.tris.empty()) return 0;
-  const vec3 o = d.verts[d.tris[0][0]];
-  double sum = 0;
-  for (const auto& t : d.tris) {
-    const vec3 a = d.verts[t[0]] - o, b = d.verts[t[1]] - o, c = d.verts[t[2]] - o;
-    sum += a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x);
+// The channels of the source faces of both operands, numbered as the origins number them.
+struct Looks {
+  const MeshData& a;
+  const MeshData& b;
+  int NumProp() const { return std::max(a.numProp, b.numProp); }
+  // Channel c of the source face `o`: 0 past that operand's channels, or for no operand.
+  double Channel(size_t o, int c) const {
+    const size_t na = a.tris.size();
+    if (o < na) return c < a.numProp ? a.faceProps[o * a.numProp + c] : 0.0;
+    if (o != kNoOrigin && o - na < b.tris.size()) return c < b.numProp ? b.faceProps[(o - na) * b.numProp + c] : 0.0;
+    return 0.0;
   }
-  return sum / 6.0;
-}
+  // Faces that carry the same channels (an uncoloured pair of operands: all faces).
+  bool Same(size_t o1, size_t o2) const {
+    for (int c = 0; c < NumProp() && o1 != o2; ++c)
+      if (Channel(o1, c) != Channel(o2, c)) return false;
+    return true;
+  }
+};
 
 // `flip` builds every face turned round: an inside-out operand then bounds its volume.
 template <class Mesh>
 bool BuildMesh(const MeshData& d, size_t originBase, vec3 shift, bool flip, Mesh& out) {
   using Point = typename Mesh::Point;
-  out.reserve(static_cast<typename Mesh::size_type>(d.verts.size()),
-              static_cast<typename Mesh::size_type>(d.tris.size() * 3 / 2),
-              static_cast<typename Mesh::size_type>(d.tris.size()));
+  using Size = typename Mesh::size_type;
+  out.reserve(Size(d.verts.size()), Size(d.tris.size() * 3 / 2), Size(d.tris.size()));
   std::vector<Vertex> vs;
   vs.reserve(d.verts.size());
   for (const vec3& p : d.verts) vs.push_back(out.add_vertex(Point(p.x + shift.x, p.y + shift.y, p.z + shift.z)));
@@ -143,12 +119,13 @@ struct VecHash {
   }
 };
 
-bool HasCoincidentVertices(const std::vector<vec3>& verts) {
-  std::unordered_map<vec3, uint32_t, VecHash> seen;
+// For each vertex, whether an earlier one lies at its position.
+std::vector<char> LaterCopies(const std::vector<vec3>& verts) {
+  std::unordered_set<vec3, VecHash> seen;
   seen.reserve(verts.size());
-  for (uint32_t i = 0; i < verts.size(); ++i)
-    if (!seen.emplace(verts[i], i).second) return true;
-  return false;
+  std::vector<char> later(verts.size(), 0);
+  for (size_t i = 0; i < verts.size(); ++i) later[i] = !seen.insert(verts[i]).second;
+  return later;
 }
 
 // Two vertices at one position (parts that meet in a point, split apart so that the mesh
@@ -156,10 +133,7 @@ bool HasCoincidentVertices(const std::vector<vec3>& verts) {
 // self-intersection. Every copy after the first moves a step of at most 1e-6 mm towards
 // the middle of its own fan, so the parts no longer touch.
 void SeparateCoincidentVertices(MeshData& d) {
-  std::unordered_map<vec3, uint32_t, VecHash> seen;
-  std::vector<char> moves(d.verts.size(), 0);
-  for (uint32_t i = 0; i < d.verts.size(); ++i)
-    if (!seen.emplace(d.verts[i], i).second) moves[i] = 1;
+  const std::vector<char> moves = LaterCopies(d.verts);
   std::vector<vec3> sum(d.verts.size());
   std::vector<double> shortest(d.verts.size(), INFINITY);
   std::vector<int> count(d.verts.size(), 0);
@@ -184,68 +158,31 @@ void SeparateCoincidentVertices(MeshData& d) {
   }
 }
 
-}  // namespace
-
-bool MeetsInAPoint(const MeshData& d) {
-  if (HasCoincidentVertices(d.verts)) return true;
-  if (!IsClosedOriented(d.tris)) return false;
-  MeshData copy = CopyOf(d);
-  SplitPinchedVertices(copy);
-  return copy.verts.size() != d.verts.size();
-}
-
-namespace {
-
-// The doubles of an operand as a halfedge mesh, outward. `separate` moves apart the parts
-// that meet in one point.
+// The doubles of an operand as a closed halfedge mesh, outward. `separate` moves apart the
+// parts that meet in one point.
 template <class Mesh>
 void DoublesToMesh(const MeshData& d, size_t originBase, vec3 shift, Mesh& out, bool separate = false) {
   if (!AllFinite(d.verts)) throw KernelError("boolean operand has a vertex that is not a finite number");
   const bool flip = SignedVolume(d) < 0;
-  if (!(separate && HasCoincidentVertices(d.verts)) && BuildMesh(d, originBase, shift, flip, out)) {
-    if (!CGAL::is_closed(out)) throw KernelError("boolean operand is not closed");
-    return;
+  if (separate || !BuildMesh(d, originBase, shift, flip, out)) {
+    // Parts meeting in one vertex: give each its own copy of it.
+    out.clear();
+    if (!IsClosedOriented(d.tris)) throw KernelError("boolean operand is not a valid closed triangle mesh");
+    MeshData split = CopyOf(d);
+    SplitPinchedVertices(split);
+    if (separate) SeparateCoincidentVertices(split);
+    if (!BuildMesh(split, originBase, shift, flip, out))
+      throw KernelError("boolean operand is not a valid closed triangle mesh");
   }
-  // Parts meeting in one vertex: give each its own copy of it.
-  out.clear();
-  MeshData split = CopyOf(d);
-  if (!IsClosedOriented(split.tris)) throw KernelError("boolean operand is not a valid closed triangle mesh");
-  SplitPinchedVertices(split);
-  if (separate) SeparateCoincidentVertices(split);
-  if (!BuildMesh(split, originBase, shift, flip, out))
-    throw KernelError("boolean operand is not a valid closed triangle mesh");
   if (!CGAL::is_closed(out)) throw KernelError("boolean operand is not closed");
 }
 
-// The verdict on exactly these doubles, cached with them. The test runs on an inexact copy:
-// same doubles, same exact predicates.
-int CheckDoubles(const MeshData& d, const MeshOf<Fast>& m) {
-  if (d.checked == 0) d.checked = PMP::does_self_intersect(m) ? 2 : 1;
-  return d.checked;
+// Whether the doubles still cross once parts meeting in a point are moved apart.
+bool SeparatedCrosses(const MeshData& d) {
+  MeshOf<Fast> m;
+  DoublesToMesh(d, 0, {0, 0, 0}, m, true);
+  return PMP::does_self_intersect(m);
 }
-
-// Faces that carry the same channels (an uncoloured pair of operands: all faces).
-class SameLook {
- public:
-  SameLook(const Look& a, const Look& b) : a_(a), b_(b), np_(std::max(a.numProp, b.numProp)) {}
-  bool operator()(size_t o1, size_t o2) const {
-    if (np_ == 0 || o1 == o2) return true;
-    for (int c = 0; c < np_; ++c)
-      if (Channel(o1, c) != Channel(o2, c)) return false;
-    return true;
-  }
-
- private:
-  double Channel(size_t o, int c) const {
-    const size_t na = a_.numFaces;
-    if (o < na) return c < a_.numProp ? (*a_.faceProps)[o * a_.numProp + c] : 0.0;
-    if (o != kNoOrigin && o - na < b_.numFaces) return c < b_.numProp ? (*b_.faceProps)[(o - na) * b_.numProp + c] : 0.0;
-    return 0.0;
-  }
-  const Look a_;
-  const Look b_;
-  int np_;
-};
 
 template <class Mesh>
 struct FanVisitor : PMP::Triangulate_faces::Default_visitor<Mesh> {
@@ -256,22 +193,9 @@ struct FanVisitor : PMP::Triangulate_faces::Default_visitor<Mesh> {
   void after_subface_created(Face f) { origin[f] = value; }
 };
 
-vec3 Approx(const Fast::Point_3& p) { return {p.x(), p.y(), p.z()}; }
-vec3 Approx(const Exact::Point_3& p) {
-  return {CGAL::to_double(p.x()), CGAL::to_double(p.y()), CGAL::to_double(p.z())};
-}
-
-// A box that surely holds the point: the interval of each coordinate.
-struct PointBox {
-  double lo[3], hi[3];
-};
 template <class Point>
-PointBox BoxOf(const Point& p) {
-  PointBox b;
-  const auto x = CGAL::to_interval(p.x()), y = CGAL::to_interval(p.y()), z = CGAL::to_interval(p.z());
-  b.lo[0] = x.first, b.hi[0] = x.second, b.lo[1] = y.first, b.hi[1] = y.second, b.lo[2] = z.first,
-  b.hi[2] = z.second;
-  return b;
+vec3 Approx(const Point& p) {
+  return {CGAL::to_double(p.x()), CGAL::to_double(p.y()), CGAL::to_double(p.z())};
 }
 
 // Triangulates the planar face of `start` by cutting off ears. Validity rests on exact
@@ -288,11 +212,11 @@ bool ClipEars(Mesh& m, Halfedge start, CGAL::Orientation side, Map origin, size_
   if (n < 4) return n == 3;
   std::vector<Point> pts;
   std::vector<vec3> approx;
-  std::vector<PointBox> boxes;
+  std::vector<CGAL::Bbox_3> boxes;  // each surely holds its point
   for (auto hc : hs) {
     pts.push_back(m.point(m.target(hc)));
     approx.push_back(Approx(pts.back()));
-    boxes.push_back(BoxOf(pts.back()));
+    boxes.push_back(pts.back().bbox());
   }
   auto minAngleCos = [&](size_t a, size_t b, size_t c) {
     // The largest cosine among the corners: smaller is better shaped.
@@ -306,12 +230,7 @@ bool ClipEars(Mesh& m, Halfedge start, CGAL::Orientation side, Map origin, size_
   // A point whose box lies wholly outside the triangle's box is outside the closed triangle,
   // so it is strictly outside one of its edges: the exact tests would say so too.
   auto outsideBox = [&](size_t a, size_t b, size_t c, size_t q) {
-    for (int k = 0; k < 3; ++k) {
-      const double lo = std::min({boxes[a].lo[k], boxes[b].lo[k], boxes[c].lo[k]});
-      const double hi = std::max({boxes[a].hi[k], boxes[b].hi[k], boxes[c].hi[k]});
-      if (boxes[q].hi[k] < lo || boxes[q].lo[k] > hi) return true;
-    }
-    return false;
+    return !CGAL::do_overlap(boxes[q], boxes[a] + boxes[b] + boxes[c]);
   };
   // Plan all cuts first so that a failure leaves the mesh untouched.
   std::vector<size_t> cuts;  // corner whose ear is cut
@@ -340,10 +259,7 @@ bool ClipEars(Mesh& m, Halfedge start, CGAL::Orientation side, Map origin, size_
     cuts.push_back(left[best]);
     left.erase(left.begin() + static_cast<std::ptrdiff_t>(best));
   }
-  {
-    const size_t a = left[0], b = left[1], c = left[2];
-    if (CGAL::coplanar_orientation(pts[a], pts[b], pts[c]) != side) return false;
-  }
+  if (CGAL::coplanar_orientation(pts[left[0]], pts[left[1]], pts[left[2]]) != side) return false;
   // Apply: cutting corner b joins its neighbours a and c; the new halfedge a->c stays on the
   // rest of the face.
   std::vector<size_t> prev(n), next(n);
@@ -366,7 +282,7 @@ bool ClipEars(Mesh& m, Halfedge start, CGAL::Orientation side, Map origin, size_
 // faces all lie in one plane, facing the same way and looking the same, is taken out and
 // its fan retriangulated; the surface does not move. Every decision is an exact predicate.
 template <class Mesh>
-void RemoveFlatVertices(Mesh& m, const SameLook& same) {
+void RemoveFlatVertices(Mesh& m, const Looks& looks) {
   using Point = typename Mesh::Point;
   auto origin = Origins(m);
   std::vector<Vertex> link;
@@ -390,9 +306,7 @@ void RemoveFlatVertices(Mesh& m, const SameLook& same) {
     }
     if (!ok || fan.size() < 3) continue;
     const size_t o0 = origin[fan[0]];
-    for (Face f : fan)
-      if (!same(o0, origin[f])) ok = false;
-    if (!ok) continue;
+    if (!std::all_of(fan.begin(), fan.end(), [&](Face f) { return looks.Same(o0, origin[f]); })) continue;
     std::vector<Vertex> sorted = link;
     std::sort(sorted.begin(), sorted.end());
     if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) continue;
@@ -407,10 +321,9 @@ void RemoveFlatVertices(Mesh& m, const SameLook& same) {
       const vec3 u = Approx(m.point(link[(i + 1) % k])) - av, w = Approx(m.point(link[i])) - av;
       const vec3 n{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
       const double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-      if (!(len > 0)) ok = false;
-      else normals[i] = n * (1 / len);
+      ok = len > 0;
+      normals[i] = n * (1 / len);
     }
-    if (!ok) continue;
     for (size_t i = 0; i < k && ok; ++i) {
       const vec3 &p = normals[i], &q = normals[(i + 1) % k];
       ok = p.x * q.x + p.y * q.y + p.z * q.z >= 0.999999;
@@ -451,18 +364,15 @@ double ToDouble(const Exact::FT& x, bool* rounded) {
 // Rounds the result to doubles. Points that round to the same position are joined, unless
 // that breaks the surface; then every exact vertex keeps its own.
 template <class Mesh>
-MeshData FromMesh(const Mesh& m, const Look& a, const Look& b, bool* rounded) {
+MeshData FromMesh(const Mesh& m, const Looks& looks, bool* rounded) {
   std::vector<vec3> exactVerts;
-  std::unordered_map<Vertex, uint32_t> idOf;
-  idOf.reserve(m.number_of_vertices());
+  std::vector<uint32_t> idOf(m.number_of_vertices() + m.number_of_removed_vertices());
   for (Vertex v : m.vertices()) {
     const auto& p = m.point(v);
-    idOf.emplace(v, static_cast<uint32_t>(exactVerts.size()));
+    idOf[v] = static_cast<uint32_t>(exactVerts.size());
     exactVerts.push_back({ToDouble(p.x(), rounded), ToDouble(p.y(), rounded), ToDouble(p.z(), rounded)});
   }
 
-  MeshData out;
-  out.numProp = std::max(a.numProp, b.numProp);
   std::vector<Tri> tris;
   std::vector<size_t> origins;
   tris.reserve(m.number_of_faces());
@@ -470,7 +380,7 @@ MeshData FromMesh(const Mesh& m, const Look& a, const Look& b, bool* rounded) {
     Tri t;
     int k = 0;
     for (Vertex v : CGAL::vertices_around_face(m.halfedge(f), m)) {
-      if (k < 3) t[k] = idOf.at(v);
+      if (k < 3) t[k] = idOf[v];
       ++k;
     }
     if (k != 3) throw KernelError("boolean produced a face that is not a triangle");
@@ -483,25 +393,24 @@ MeshData FromMesh(const Mesh& m, const Look& a, const Look& b, bool* rounded) {
   for (uint32_t i = 0; i < exactVerts.size(); ++i) joined[i] = byPos.emplace(exactVerts[i], i).first->second;
   std::vector<Tri> merged;
   std::vector<size_t> mergedOrigins;
-  bool changed = false;
   for (size_t f = 0; f < tris.size(); ++f) {
     Tri t{joined[tris[f][0]], joined[tris[f][1]], joined[tris[f][2]]};
-    if (t != tris[f]) changed = true;
     if (t[0] == t[1] || t[1] == t[2] || t[2] == t[0]) continue;
     merged.push_back(t);
     mergedOrigins.push_back(origins[f]);
   }
-  if (changed && !merged.empty() && IsClosedOriented(merged)) {
+  if (byPos.size() < exactVerts.size() && !merged.empty() && IsClosedOriented(merged)) {
     tris.swap(merged);
     origins.swap(mergedOrigins);
   }
 
+  MeshData out;
   out.verts = std::move(exactVerts);
   out.tris = std::move(tris);
-  if (out.numProp > 0) {
-    out.faceProps.assign(out.tris.size() * out.numProp, 0.0);
-    for (size_t f = 0; f < out.tris.size(); ++f) CopyChannels(origins[f], a, b, &out.faceProps[f * out.numProp]);
-  }
+  out.numProp = looks.NumProp();
+  out.faceProps.resize(out.tris.size() * out.numProp);
+  for (size_t f = 0; f < out.tris.size(); ++f)
+    for (int c = 0; c < out.numProp; ++c) out.faceProps[f * out.numProp + c] = looks.Channel(origins[f], c);
   CompactVertices(out);
   if (!out.tris.empty() && IsClosedOriented(out.tris)) {
     if (*rounded) {
@@ -518,17 +427,6 @@ MeshData FromMesh(const Mesh& m, const Look& a, const Look& b, bool* rounded) {
     SplitPinchedVertices(out);
   }
   return out;
-}
-
-template <class Mesh, class NP>
-bool Corefine(Mesh& A, Mesh& B, OpType op, const NP& np) {
-  auto none = PMP::parameters::default_values();
-  switch (op) {
-    case OpType::Add: return PMP::corefine_and_compute_union(A, B, A, np, none, none);
-    case OpType::Subtract: return PMP::corefine_and_compute_difference(A, B, A, np, none, none);
-    case OpType::Intersect: return PMP::corefine_and_compute_intersection(A, B, A, np, none, none);
-  }
-  return false;
 }
 
 // Flips slivers whose corner lies within `tol` of the edge across it, until none is left
@@ -561,11 +459,11 @@ void FlipNearCaps(MeshData& w, double tol) {
 // Declined when the doubles are not a closed, outward surface free of self-intersections;
 // doubles whose only contacts are parts meeting in a point are kept, marked as touching.
 template <class Mesh>
-Corefined Finish(Mesh& A, const Look& la, const Look& lb) {
+Corefined Finish(Mesh& A, const Looks& looks) {
   PMP::duplicate_non_manifold_vertices(A);
-  RemoveFlatVertices(A, SameLook(la, lb));
+  RemoveFlatVertices(A, looks);
   bool rounded = false;
-  MeshData r = FromMesh(A, la, lb, &rounded);
+  MeshData r = FromMesh(A, looks, &rounded);
   if (r.tris.empty()) return {Corefined::Done, std::move(r), ""};
   if (!IsClosedOriented(r.tris)) return {Corefined::Declined, {}, "boolean result could not be rounded to a closed surface"};
   if (!(SignedVolume(r) > 0)) return {Corefined::Declined, {}, "boolean result is inside out"};
@@ -575,7 +473,7 @@ Corefined Finish(Mesh& A, const Look& la, const Look& lb) {
     MeshData w = CopyOf(r);
     if (WeldCloseVertices(w, 1e-10 * MendingSize(r)) > 0 && !w.tris.empty() && IsClosedOriented(w.tris)) {
       SplitPinchedVertices(w);
-      if (SignedVolume(w) > 0 && AcceptedAsClean(w)) return {Corefined::Done, std::move(w), ""};
+      if (AcceptedAsSolid(w)) return {Corefined::Done, std::move(w), ""};
     }
     if (RepairRounding(r, &w)) return {Corefined::Done, std::move(w), ""};
   }
@@ -583,6 +481,57 @@ Corefined Finish(Mesh& A, const Look& la, const Look& lb) {
   r.checked = 2;
   r.roundedCrossing = true;
   return {Corefined::Declined, std::move(r), "boolean result crosses itself once rounded to doubles"};
+}
+
+template <class Mesh, class NP>
+bool Compute(Mesh& A, Mesh& B, OpType op, const NP& np) {
+  auto none = PMP::parameters::default_values();
+  switch (op) {
+    case OpType::Add: return PMP::corefine_and_compute_union(A, B, A, np, none, none);
+    case OpType::Subtract: return PMP::corefine_and_compute_difference(A, B, A, np, none, none);
+    case OpType::Intersect: return PMP::corefine_and_compute_intersection(A, B, A, np, none, none);
+  }
+  return false;
+}
+
+// One try on the kernel K (boolean_stages.h).
+template <class K>
+Corefined Run(const MeshData& a, const MeshData& b, OpType op, vec3 shift, bool separate) {
+  constexpr bool exact = std::is_same<K, Exact>::value;
+  using Mesh = MeshOf<K>;
+  Mesh A, B;
+  DoublesToMesh(a, 0, {0, 0, 0}, A, separate);
+  DoublesToMesh(b, a.tris.size(), shift, B, separate);
+  // Corefinement of a mesh that crosses itself is undefined behaviour, so none reaches it
+  // unchecked: doubles as they are carry their verdict (found on the inexact path's very
+  // meshes, so CGAL's own test could find nothing more); moved or separated ones are new.
+  auto crosses = [](const MeshData& d, const Mesh& m, bool changed) {
+    if (changed) return PMP::does_self_intersect(m);
+    if (!exact && d.checked == 0) d.checked = PMP::does_self_intersect(m) ? 2 : 1;
+    return CheckOperand(d) == 2;
+  };
+  if (crosses(a, A, separate) || crosses(b, B, separate || !(shift == vec3{0, 0, 0})))
+    return {Corefined::Failed, {}, "boolean operand intersects itself and cannot be repaired"};
+  // Vertices that no face uses are refused here too.
+  if (exact && !(CGAL::is_valid_polygon_mesh(A) && CGAL::is_valid_polygon_mesh(B)))
+    return {Corefined::Failed, {}, "boolean operand is not a valid closed triangle mesh"};
+  size_t slot = kNoOrigin;
+  try {
+    const auto np = PMP::parameters::visitor(OriginVisitor<Mesh>(&slot, OpName(op)));
+    if (!Compute(A, B, op, np)) return {Corefined::Declined, {}, ""};
+    return Finish(A, Looks{a, b});
+  } catch (const PMP::Corefinement::Self_intersection_exception&) {
+    return {Corefined::Failed, {}, "boolean operand intersects itself"};
+  } catch (const TimeLimitError&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    // Inexact constructions can mislead the steps after the corefinement: the exact path
+    // decides instead.
+    if (exact) throw;
+    return {Corefined::Declined, {}, ""};
+  }
 }
 
 }  // namespace
@@ -596,22 +545,38 @@ const char* OpName(OpType op) {
   return "3D boolean";
 }
 
-bool& ForcedExactBooleans() { return ForcedExact(); }
-
-int CheckOperand(const MeshData& d) {
-  if (d.checked != 0) return d.checked;
-  MeshOf<Fast> m;
-  DoublesToMesh(d, 0, {0, 0, 0}, m);
-  return CheckDoubles(d, m);
+bool& ForcedExactBooleans() {
+  static bool forced = [] {
+    const char* e = std::getenv("VEXA_EXACT_BOOLEANS");
+    return e && *e && std::string(e) != "0";
+  }();
+  return forced;
 }
 
-bool SeparatedCrosses(const MeshData& d) {
-  MeshOf<Fast> m;
-  DoublesToMesh(d, 0, {0, 0, 0}, m, true);
-  return PMP::does_self_intersect(m);
+bool MeetsInAPoint(const MeshData& d) {
+  const std::vector<char> later = LaterCopies(d.verts);
+  if (std::find(later.begin(), later.end(), 1) != later.end()) return true;
+  if (!IsClosedOriented(d.tris)) return false;
+  MeshData copy = CopyOf(d);
+  SplitPinchedVertices(copy);
+  return copy.verts.size() != d.verts.size();
+}
+
+int CheckOperand(const MeshData& d) {
+  if (d.checked == 0) {
+    // On an inexact copy: the same doubles, the same exact predicates.
+    MeshOf<Fast> m;
+    DoublesToMesh(d, 0, {0, 0, 0}, m);
+    d.checked = PMP::does_self_intersect(m) ? 2 : 1;
+  }
+  return d.checked;
 }
 
 bool AcceptedAsClean(const MeshData& d) { return CheckOperand(d) == 1 || (MeetsInAPoint(d) && !SeparatedCrosses(d)); }
+
+bool AcceptedAsSolid(const MeshData& d) {
+  return IsClosedOriented(d.tris) && SignedVolume(d) > 0 && AcceptedAsClean(d);
+}
 
 double MendingSize(const MeshData& d) {
   Box box;
@@ -637,7 +602,7 @@ bool RepairRounding(const MeshData& d, MeshData* out) {
     if (!IsClosedOriented(w.tris)) continue;
     SplitPinchedVertices(w);
     FlipNearCaps(w, tol);
-    if (IsClosedOriented(w.tris) && SignedVolume(w) > 0 && AcceptedAsClean(w)) {
+    if (AcceptedAsSolid(w)) {
       *out = std::move(w);
       return true;
     }
@@ -645,55 +610,8 @@ bool RepairRounding(const MeshData& d, MeshData* out) {
   return false;
 }
 
-Corefined InexactCorefine(const MeshData& a, const MeshData& b, OpType op) {
-  MeshOf<Fast> A, B;
-  DoublesToMesh(a, 0, {0, 0, 0}, A);
-  DoublesToMesh(b, a.tris.size(), {0, 0, 0}, B);
-  // Both operands' doubles are checked on these very meshes, so CGAL's own test of the
-  // faces near the intersection (degenerate faces included) could find nothing more.
-  if (CheckDoubles(a, A) != 1 || CheckDoubles(b, B) != 1) return {Corefined::Declined, {}, ""};
-  size_t slot = kNoOrigin;
-  try {
-    const auto np = PMP::parameters::visitor(OriginVisitor<MeshOf<Fast>>(&slot, OpName(op)));
-    if (!Corefine(A, B, op, np)) return {Corefined::Declined, {}, ""};
-    return Finish(A, LookOf(a), LookOf(b));
-  } catch (const TimeLimitError&) {
-    throw;
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception&) {
-    // Inexact constructions can mislead the steps after the corefinement; the exact path
-    // decides instead.
-    return {Corefined::Declined, {}, ""};
-  }
-}
-
-Corefined ExactCorefine(const MeshData& a, const MeshData& b, OpType op, vec3 shift, bool separate) {
-  using Mesh = MeshOf<Exact>;
-  Mesh A, B;
-  const Look la = LookOf(a), lb = LookOf(b);
-  DoublesToMesh(a, 0, {0, 0, 0}, A, separate);
-  DoublesToMesh(b, la.numFaces, shift, B, separate);
-  // Corefinement of a mesh that crosses itself is undefined behaviour. Doubles built as they
-  // are carry their own verdict; moved or separated doubles are new points and are checked
-  // here. No mesh reaches the corefinement unchecked.
-  const bool moved = shift.x != 0 || shift.y != 0 || shift.z != 0;
-  auto crosses = [&](const MeshData& d, const Mesh& m, bool changed) {
-    return changed ? PMP::does_self_intersect(m) : CheckOperand(d) == 2;
-  };
-  if (crosses(a, A, separate) || crosses(b, B, separate || moved))
-    return {Corefined::Failed, {}, "boolean operand intersects itself and cannot be repaired"};
-  if (!CGAL::is_valid_polygon_mesh(A) || !CGAL::is_valid_polygon_mesh(B) || !CGAL::is_triangle_mesh(A) ||
-      !CGAL::is_triangle_mesh(B) || !CGAL::is_closed(A) || !CGAL::is_closed(B))
-    return {Corefined::Failed, {}, "boolean operand is not a valid closed triangle mesh"};
-  size_t slot = kNoOrigin;
-  try {
-    const auto np = PMP::parameters::visitor(OriginVisitor<Mesh>(&slot, OpName(op)));
-    if (!Corefine(A, B, op, np)) return {Corefined::Declined, {}, ""};
-  } catch (const PMP::Corefinement::Self_intersection_exception&) {
-    return {Corefined::Failed, {}, "boolean operand intersects itself"};
-  }
-  return Finish(A, la, lb);
+Corefined Corefine(const MeshData& a, const MeshData& b, OpType op, bool exact, vec3 shift, bool separate) {
+  return exact ? Run<Exact>(a, b, op, shift, separate) : Run<Fast>(a, b, op, shift, separate);
 }
 
 }  // namespace kernel

@@ -94,17 +94,19 @@ Mesh Export(const MeshData* d) {
 MeshGL Manifold::GetMeshGL() const { return Export<MeshGL, float, uint32_t>(data_.get()); }
 MeshGL64 Manifold::GetMeshGL64() const { return Export<MeshGL64, double, uint64_t>(data_.get()); }
 
-double Manifold::Volume() const {
-  if (IsEmpty()) return 0;
+double SignedVolume(const MeshData& d) {
+  if (d.tris.empty()) return 0;
   // Sum of signed tetrahedra against a point of the mesh keeps the rounding small.
-  const vec3 o = data_->verts[data_->tris[0][0]];
+  const vec3 o = d.verts[d.tris[0][0]];
   double sum = 0;
-  for (const auto& t : data_->tris) {
-    vec3 a = data_->verts[t[0]] - o, b = data_->verts[t[1]] - o, c = data_->verts[t[2]] - o;
+  for (const auto& t : d.tris) {
+    const vec3 a = d.verts[t[0]] - o, b = d.verts[t[1]] - o, c = d.verts[t[2]] - o;
     sum += a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x);
   }
   return sum / 6.0;
 }
+
+double Manifold::Volume() const { return IsEmpty() ? 0 : SignedVolume(*data_); }
 
 Box Manifold::BoundingBox() const {
   Box box;

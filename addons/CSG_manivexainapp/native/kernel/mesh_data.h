@@ -60,6 +60,9 @@ inline MeshData CopyOf(const MeshData& o) {
   return m;
 }
 
+// The enclosed volume: negative for an inside-out mesh.
+double SignedVolume(const MeshData& d);
+
 // Sets the cached verdict of a mesh marked convex (kernel/manifold_ops.cpp): clean while
 // rounding cannot have moved a corner across a face, unknown otherwise.
 void KeepConvexVerdict(MeshData& m);
