@@ -406,16 +406,18 @@ bool PrismBoolean(const std::vector<const MeshData*>& ordered, OpType op, Manifo
 std::vector<Manifold> PrismsUnitedFirst(const std::vector<Manifold>& solids) {
   if (!gEnabled) return solids;
   std::vector<size_t> which;
+  std::vector<Prism> ps;
   for (size_t i = 0; i < solids.size(); ++i) {
     if (solids[i].IsEmpty()) continue;
     Prism p;
     Originals o;
-    if (Detect(*solids[i].Data(), &p, &o)) which.push_back(i);
+    if (Detect(*solids[i].Data(), &p, &o)) which.push_back(i), ps.push_back(std::move(p));
   }
+  // Prisms that only stand on each other are left to the faster stacking.
   bool meet = false;
-  for (size_t a = 0; a < which.size() && !meet; ++a)
-    for (size_t b = a + 1; b < which.size() && !meet; ++b)
-      meet = solids[which[a]].BoundingBox().Overlaps(solids[which[b]].BoundingBox());
+  for (size_t a = 0; a < ps.size() && !meet; ++a)
+    for (size_t b = a + 1; b < ps.size() && !meet; ++b)
+      meet = BoxesOverlap(ps[a], ps[b]) && ps[a].lo < ps[b].hi && ps[b].lo < ps[a].hi;
   if (!meet) return solids;
   // The order of the tree changes for the rest: only where no face can take another's look.
   int np = 0;

@@ -65,6 +65,16 @@ bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* 
       for (size_t f = 0; f < ordered[i]->tris.size(); ++f)
         if (channels(i, f) != look) return false;
 
+  if (unite) {
+    // Parts that only stand on each other are quicker stacked face to face
+    // (kernel/touching_boolean.cpp).
+    bool overlap = false;
+    for (size_t i = 0; i < n && !overlap; ++i)
+      for (size_t j = i + 1; j < n && !overlap; ++j)
+        overlap = BoxesOverlap(ps[i], ps[j]) && ps[i].lo < ps[j].hi && ps[j].lo < ps[i].hi;
+    if (!overlap) return false;
+  }
+
   std::vector<Cut> cuts;
   std::vector<double> levels{base.lo, base.hi};
   for (size_t i = 1; i < n && unite; ++i) levels.push_back(ps[i].lo), levels.push_back(ps[i].hi);
