@@ -206,6 +206,22 @@ std::vector<double> ChannelsOf(const MeshData& d, size_t face, int np) {
   return c;
 }
 
+bool OneLook(const std::vector<const MeshData*>& meshes) {
+  int np = 0;
+  for (const MeshData* d : meshes) np = std::max(np, d->numProp);
+  std::vector<double> look;
+  for (const MeshData* d : meshes)
+    for (size_t f = 0; f < d->tris.size(); ++f) {
+      if (look.empty()) {
+        look = ChannelsOf(*d, f, np);
+        continue;
+      }
+      for (int k = 0; k < np; ++k)
+        if ((k < d->numProp ? d->faceProps[f * d->numProp + k] : 0.0) != look[k]) return false;
+    }
+  return true;
+}
+
 std::vector<vec2> PositionsOf(const std::vector<CL::IntPoint>& pts, const Originals& originals) {
   std::vector<vec2> xy(pts.size());
   for (size_t i = 0; i < pts.size(); ++i) {
@@ -420,13 +436,10 @@ std::vector<Manifold> PrismsUnitedFirst(const std::vector<Manifold>& solids) {
       meet = BoxesOverlap(ps[a], ps[b]) && ps[a].lo < ps[b].hi && ps[b].lo < ps[a].hi;
   if (!meet) return solids;
   // The order of the tree changes for the rest: only where no face can take another's look.
-  int np = 0;
+  std::vector<const MeshData*> all;
   for (const Manifold& s : solids)
-    if (!s.IsEmpty()) np = std::max(np, s.Data()->numProp);
-  const std::vector<double> look = ChannelsOf(*solids[which[0]].Data(), 0, np);
-  for (const Manifold& s : solids)
-    for (size_t f = 0; !s.IsEmpty() && f < s.Data()->tris.size(); ++f)
-      if (ChannelsOf(*s.Data(), f, np) != look) return solids;
+    if (!s.IsEmpty()) all.push_back(s.Data().get());
+  if (!OneLook(all)) return solids;
   std::vector<const MeshData*> ordered;
   for (size_t i : which) ordered.push_back(solids[i].Data().get());
   Manifold united;

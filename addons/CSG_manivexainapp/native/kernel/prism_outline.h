@@ -140,6 +140,8 @@ void InsertSharedPoints(std::vector<std::vector<std::vector<uint32_t>>>& loops,
 
 // The channels of one face, padded with zeros to np.
 std::vector<double> ChannelsOf(const MeshData& d, size_t face, int np);
+// True when every face of every mesh has the same channels, missing ones counting as zeros.
+bool OneLook(const std::vector<const MeshData*>& meshes);
 // Where each numbered grid point lies: an operand's own doubles where one landed there.
 std::vector<vec2> PositionsOf(const std::vector<CL::IntPoint>& pts, const Originals& originals);
 // Counter-clockwise triangles over one region's loops of numbered points; false when the

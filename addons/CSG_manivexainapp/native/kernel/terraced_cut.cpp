@@ -60,10 +60,7 @@ bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* 
   // A union takes one look for every face: which operand gives a shared face its channels
   // is not worked out here.
   const std::vector<double> look = channels(0, 0);
-  if (unite)
-    for (size_t i = 0; i < n; ++i)
-      for (size_t f = 0; f < ordered[i]->tris.size(); ++f)
-        if (channels(i, f) != look) return false;
+  if (unite && !OneLook(ordered)) return false;
 
   if (unite) {
     // Parts that only stand on each other are quicker stacked face to face
