@@ -102,7 +102,8 @@ function analyze(params, buffer, id) {
   held = null;
   if (!isArrayBuffer(buffer) || buffer.byteLength === 0) fail('Failed to load mesh');
   progress(id, 'analyze', 0, 1, 0);
-  core.FS.writeFile(path, new Uint8Array(buffer));
+  // The bytes are this worker's own: the file takes them without a copy.
+  core.FS.writeFile(path, new Uint8Array(buffer), { canOwn: true });
   var ok;
   try {
     ok = analyzer.loadMesh(path);
