@@ -219,7 +219,7 @@
       };
     }).then(null, function (e) {
       var err = e instanceof Error ? e : new Error(messageOf(e));
-      var checked = solidBefore !== null || !reload ? Promise.resolve(checkBefore) : ensureWorker().then(reload).then(function () {
+      var checked = !large || !reload ? Promise.resolve(checkBefore) : ensureWorker().then(reload).then(function () {
         return call('analyze', { format: 'stl', held: true });
       }).then(function () {
         return call('checkSolid', {});
