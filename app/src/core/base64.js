@@ -66,4 +66,53 @@
     }
     return out;
   };
+
+  // Text of ASCII bytes (the bytes of base64 characters), and base64 text of bytes, in
+  // slices, one task each, so that a file of many megabytes never holds up the page's
+  // drawing. Where the browser encodes base64 itself, it does.
+  var SLICE = 3 << 20;  // a multiple of 3: only the last slice of bytes is padded
+
+  function later(fn) { root.setTimeout(fn, 0); }
+
+  // ASCII reads the same in UTF-8, whose decoders are the fastest.
+  function ascii(decoder, bytes) {
+    if (decoder) return decoder.decode(bytes);
+    var parts = [];
+    for (var i = 0; i < bytes.length; i += 32768) parts.push(String.fromCharCode.apply(null, bytes.subarray(i, i + 32768)));
+    return parts.join('');
+  }
+
+  function inSlices(bytes, convert) {
+    return new Promise(function (resolve, reject) {
+      var decoder = typeof root.TextDecoder === 'function' ? new root.TextDecoder('utf-8') : null;
+      var parts = [];
+      var at = 0;
+      (function step() {
+        try {
+          var end = Math.min(bytes.length, at + SLICE);
+          parts.push(convert(decoder, bytes.subarray(at, end)));
+          at = end;
+        } catch (e) {
+          reject(e);
+          return;
+        }
+        if (at < bytes.length) later(step);
+        else resolve(parts.join(''));
+      })();
+    });
+  }
+
+  U.asciiText = function (bytes) {
+    return inSlices(bytes, ascii);
+  };
+
+  function encodeSlice(decoder, bytes) {
+    if (typeof bytes.toBase64 === 'function') return bytes.toBase64();
+    return ascii(decoder, U.base64Bytes(bytes));
+  }
+
+  // Bytes to base64 text with padding.
+  U.base64Text = function (bytes) {
+    return inSlices(bytes, encodeSlice);
+  };
 })(typeof self !== 'undefined' ? self : this);

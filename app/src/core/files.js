@@ -50,7 +50,9 @@
     if (held && typeof root.TextDecoder === 'function') {
       return Promise.resolve().then(function () {
         if (how === 'text') return textOf(held);
-        return 'data:' + (file.type || 'application/octet-stream') + ';base64,' + U.bytesToBase64(held, 32768);
+        return U.base64Text(held).then(function (text) {
+          return 'data:' + (file.type || 'application/octet-stream') + ';base64,' + text;
+        });
       });
     }
     return new Promise(function (resolve, reject) {
@@ -60,6 +62,32 @@
       if (how === 'text') r.readAsText(file);
       else r.readAsDataURL(file);
     });
+  };
+
+  // A file's bytes: those the shell picker holds, else read from the file.
+  U.readFileBytes = function (file) {
+    var held = pickedBytes && file ? pickedBytes.get(file) : null;
+    if (held) return Promise.resolve(held);
+    return new Promise(function (resolve, reject) {
+      var r = new root.FileReader();
+      r.onload = function () { resolve(new Uint8Array(r.result)); };
+      r.onerror = function () { reject(r.error || new Error('Datei nicht lesbar')); };
+      r.readAsArrayBuffer(file);
+    });
+  };
+
+  // The bytes a record's base64 content was made from, kept beside the record (never
+  // stored with it) while the content is that same text, so that an import's worker
+  // takes them without decoding the text again.
+  var contentBytes = typeof root.WeakMap === 'function' ? new root.WeakMap() : null;
+  U.keepContentBytes = function (record, bytes) {
+    if (contentBytes && record && typeof record.content === 'string' && bytes instanceof Uint8Array) {
+      contentBytes.set(record, { text: record.content, bytes: bytes });
+    }
+  };
+  U.contentBytes = function (record) {
+    var kept = contentBytes && record ? contentBytes.get(record) : null;
+    return kept && kept.text === record.content ? kept.bytes : null;
   };
 
   // The base64 part of a data URL.

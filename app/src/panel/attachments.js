@@ -126,6 +126,18 @@
     return { vid: U.generateAttachmentVid(doc), filetype: filetype, filename: filename, content: content };
   };
 
+  // A new record of a file, its content the file's bytes in base64; the bytes stay
+  // beside it for the STL reduction.
+  A.recordOfFile = function (doc, file, filetype) {
+    return U.readFileBytes(file).then(function (bytes) {
+      return U.base64Text(bytes).then(function (text) {
+        var rec = A.newRecord(doc, file.name, filetype, text);
+        U.keepContentBytes(rec, bytes);
+        return rec;
+      });
+    });
+  };
+
   // Appends a record; a vid the document already has gets a fresh one.
   A.append = function (doc, record) {
     if (!Array.isArray(doc.attachments)) doc.attachments = [];
@@ -371,8 +383,7 @@
         var doc = openDocument(ctx);
         var type = A.filetypeForName(file.name);
         if (!doc || !type || type === 'vexa') return null;
-        return U.readFileAs(file, 'dataurl').then(function (url) {
-          var rec = A.newRecord(doc, file.name, type, U.dataUrlBase64(url));
+        return A.recordOfFile(doc, file, type).then(function (rec) {
           return A.storePieces(ctx, doc, rec);
         }).then(function (stored) {
           if (stored.length) U.callIfFunction('VEXA3D.panel.refresh', ctx);
@@ -565,8 +576,7 @@
       });
     }
     if (ext === '.stl' || ext === '.sla') {
-      return U.readFileAs(file, 'dataurl').then(function (url) {
-        var rec = A.newRecord(doc, file.name, 'model/stl', U.dataUrlBase64(url));
+      return A.recordOfFile(doc, file, 'model/stl').then(function (rec) {
         return A.storePieces(ctx, doc, rec, function (piece) {
           var name = piece.name || piece.filename || file.name;
           var problem = A.problemText(piece);

@@ -463,8 +463,7 @@
   // Each piece of an uploaded STL becomes its own polygons object; the
   // item whose picker was used stays as it is.
   function uploadStl(p, file) {
-    return U.readFileAs(file, 'dataurl').then(function (url) {
-      var rec = A().newRecord(p.doc, file.name, 'model/stl', U.dataUrlBase64(url));
+    return A().recordOfFile(p.doc, file, 'model/stl').then(function (rec) {
       var split = typeof V.splitStlAttachment === 'function' ? V.splitStlAttachment(rec) : [rec];
       return Promise.resolve(split).then(function (pieces) {
         if (!Array.isArray(pieces) || pieces.length === 0) return null;

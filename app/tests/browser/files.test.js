@@ -46,3 +46,35 @@ test('kept bytes of a picked file read as FileReader reads the file', async () =
   });
   for (const [name, same] of rows) assert.equal(same, true, name);
 });
+
+// A file's record holds the base64 FileReader makes, from kept bytes or from the file,
+// across the slices the text is made in; its bytes stay beside it while the content is
+// the text they were encoded to.
+test('a record of a file holds its base64 and keeps its bytes beside it', async () => {
+  const page = await env.open();
+  const rows = await page.evaluate(async () => {
+    const U = VEXA3D.utils;
+    const A = VEXA3D.panel.attachments;
+    const viaReader = (file) => new Promise((resolve) => {
+      const r = new FileReader();
+      r.onload = () => resolve(U.dataUrlBase64(r.result));
+      r.readAsDataURL(file);
+    });
+    const out = [];
+    for (const n of [0, 1, 2, 3, (3 << 20) + 1]) {
+      const bytes = new Uint8Array(n).map((_, i) => (i * 131 + (i >> 8)) & 255);
+      for (const kept of [false, true]) {
+        const file = new File([bytes], 'a.stl');
+        if (kept) U.keepPickedBytes(file, bytes);
+        const rec = await A.recordOfFile({ attachments: [] }, file, 'model/stl');
+        const back = U.contentBytes(rec);
+        out.push([n + (kept ? ' kept' : ''), rec.content === await viaReader(file) && rec.filename === 'a.stl' &&
+          !!back && back.length === n && back.every((v, i) => v === bytes[i]) && !JSON.stringify(rec).includes('bytes')]);
+        rec.content = rec.content + 'AAAA';
+        out.push([n + (kept ? ' kept' : '') + ', changed', U.contentBytes(rec) === null]);
+      }
+    }
+    return out;
+  });
+  for (const [name, same] of rows) assert.equal(same, true, name);
+});

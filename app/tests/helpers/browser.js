@@ -7,7 +7,8 @@ const os = require('os');
 const path = require('path');
 const { chromium } = require('playwright-core');
 
-const PAGE_DIR = path.resolve(__dirname, '../../brivo');
+// BRIVO_PAGE_DIR: another build of the page, for a benchmark's before and after.
+const PAGE_DIR = process.env.BRIVO_PAGE_DIR || path.resolve(__dirname, '../../brivo');
 const CHROMIUM = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.json': 'application/json',

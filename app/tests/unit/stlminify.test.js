@@ -40,11 +40,11 @@ function standInWorker(answers) {
   return { Worker, log };
 }
 
-// "load" as the worker does it: base64 given as bytes, decoded and counted.
+// "load" as the worker does it: the bytes, or base64 given as bytes, decoded; counted.
 function loadAnswer(m) {
   const text = Buffer.from(m.buffer).toString('latin1');
-  if (!/^[A-Za-z0-9+/=\s]*$/.test(text)) throw new Error('base64: invalid character at 0');
-  const b = Buffer.from(text, 'base64');
+  if (m.params.encoding !== 'binary' && !/^[A-Za-z0-9+/=\s]*$/.test(text)) throw new Error('base64: invalid character at 0');
+  const b = m.params.encoding === 'binary' ? Buffer.from(m.buffer) : Buffer.from(text, 'base64');
   const n = b.length >= 84 ? b.readUInt32LE(80) : 0;
   return { bytes: b.length, binary: true, triangles: n, complete: 84 + 50 * n <= b.length };
 }
@@ -199,15 +199,17 @@ test('a large STL is reduced: content replaced, record added, one line on the co
   const seen = [];
   const result = await V.stlMinify.prepareAttachment(a, { onProgress: (step, stepShare, share) => seen.push([step, share]) });
   assert.equal(result, a);
-  assert.deepEqual(worker.requests.map((r) => r.method), ['init', 'load', 'analyze', 'checkSolid', 'decimate', 'repair', 'exportMesh']);
+  // A large import is reduced whatever the engine would make of it: it is not checked first.
+  assert.deepEqual(worker.requests.map((r) => r.method), ['init', 'load', 'analyze', 'decimate', 'repair', 'exportMesh']);
   assert.equal(worker.url, './addons/import_STLminify/vendor/meshfix-wasm/worker.js');
-  assert.deepEqual(worker.requests.map((r) => r.id), [1, 2, 3, 4, 5, 6, 7]);
+  assert.deepEqual(worker.requests.map((r) => r.id), [1, 2, 3, 4, 5, 6]);
   assert.deepEqual(plain(worker.requests[0].params), { coreUrl: 'meshfix-core.js', wasmUrl: 'meshfix-core.wasm' });
   assert.equal(worker.requests[1].bytes, sizeBefore, 'the base64 text goes to the worker as bytes');
+  assert.deepEqual(plain(worker.requests[1].params), { encoding: 'base64' });
   assert.deepEqual(plain(worker.requests[2].params), { format: 'stl', held: true });
-  assert.deepEqual(plain(worker.requests[4].params), { targetFaces: 100000, aspectRatio: 0.1, normalDeviation: 15, hausdorffError: 0.1 });
-  assert.deepEqual(plain(worker.requests[5].params), { weldEpsilon: 1e-6, minArea: 1e-10, maxHoleEdges: 100 });
-  assert.deepEqual(plain(worker.requests[6].params), { format: 'stl', encoding: 'base64' });
+  assert.deepEqual(plain(worker.requests[3].params), { targetFaces: 100000, aspectRatio: 0.1, normalDeviation: 15, hausdorffError: 0.1 });
+  assert.deepEqual(plain(worker.requests[4].params), { weldEpsilon: 1e-6, minArea: 1e-10, maxHoleEdges: 100 });
+  assert.deepEqual(plain(worker.requests[5].params), { format: 'stl', encoding: 'base64' });
   assert.equal(Buffer.from(a.content, 'base64').readUInt32LE(80), 4, 'the exported mesh');
   const r = plain(a._stlminify);
   assert.deepEqual(r, {
@@ -227,8 +229,20 @@ test('a large STL is reduced: content replaced, record added, one line on the co
   // The worker stays for the next reduction.
   await V.stlMinify.prepareAttachment(attachment(bigStl(210000)));
   assert.equal(worker.created, 1);
-  assert.deepEqual(worker.requests.slice(7).map((r) => [r.method, r.id]),
-    [['load', 8], ['analyze', 9], ['checkSolid', 10], ['decimate', 11], ['repair', 12], ['exportMesh', 13]]);
+  assert.deepEqual(worker.requests.slice(6).map((r) => [r.method, r.id]),
+    [['load', 7], ['analyze', 8], ['decimate', 9], ['repair', 10], ['exportMesh', 11]]);
+});
+
+test('a picked file\'s own bytes go to the worker, a copy moved there, not its text decoded again', async () => {
+  const { V, worker } = page();
+  const stl = bigStl(210000);
+  const a = attachment(stl);
+  const bytes = new Uint8Array(stl);
+  V.utils.contentBytes = (r) => (r === a ? bytes : null);
+  await V.stlMinify.prepareAttachment(a);
+  assert.deepEqual(plain(worker.requests[1]), { method: 'load', id: 2, params: { encoding: 'binary' }, bytes: stl.length });
+  assert.equal(a._stlminify.before, 600000);
+  assert.equal(bytes.length, stl.length, 'the page keeps its bytes');
 });
 
 test('the share of the whole reduction grows with the steps', () => {
@@ -271,10 +285,13 @@ test('pipeline failures leave the attachment as imported and say why', async () 
       'Manifold status=2 (NotManifold), numVert=50002, numTri=100004', 'meshfix produced empty mesh']
   ];
   for (const [name, answers, message, warning] of broken) {
-    const { V, out } = page(answers);
+    const { V, out, worker } = page(answers);
     const a = attachment(bigStl(210000));
     const content = a.content;
     await V.stlMinify.prepareAttachment(a);
+    // Checked only once the reduction failed, on the import loaded again.
+    assert.deepEqual(worker.requests.map((r) => r.method),
+      ['init', 'load', 'analyze', 'decimate', 'repair', 'load', 'analyze', 'checkSolid'], name);
     assert.equal(a.content, content, name);
     assert.equal(a._stlminify, undefined, name);
     assert.equal(a._stlproblem, message, name);
@@ -315,10 +332,10 @@ test('two reductions at once take turns on the one worker', async () => {
   const b = attachment(bigStl(220000));
   await Promise.all([V.stlMinify.prepareAttachment(a), V.stlMinify.prepareAttachment(b)]);
   assert.equal(overlap, false);
-  const one = ['load', 'analyze', 'checkSolid', 'decimate', 'repair', 'exportMesh'];
+  const one = ['load', 'analyze', 'decimate', 'repair', 'exportMesh'];
   assert.deepEqual(worker.requests.map((r) => r.method), ['init'].concat(one, one));
   assert.equal(worker.requests[1].bytes, a.content.length ? worker.requests[1].bytes : 0);
-  assert.ok(worker.requests[7].bytes > worker.requests[1].bytes, 'each its own mesh, in order');
+  assert.ok(worker.requests[6].bytes > worker.requests[1].bytes, 'each its own mesh, in order');
   assert.ok(a._stlminify && b._stlminify);
 });
 

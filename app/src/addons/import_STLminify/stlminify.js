@@ -157,8 +157,9 @@
   // After "load": the mesh of the held bytes, checked as the engine will read it; large
   // ones decimated; repaired when large or when the engine would not make a solid of it.
   // Rejects with `solidBefore`: whether the engine makes a solid of the import as it came
-  // (null: not known).
-  function reduce(info, large, report) {
+  // (null: not known). A large mesh is reduced whatever that check says, so it is checked
+  // only when the reduction fails, after `reload()` has loaded the import again.
+  function reduce(info, large, report, reload) {
     var c = S.config;
     var loaded;
     var solidBefore = null;
@@ -172,12 +173,14 @@
         root.console.warn('STL Binary: ' + loaded.skippedNonFinite + ' Dreiecke mit NaN uebersprungen (erstes: #' +
           loaded.firstNonFinite + ')');
       }
-      return call('checkSolid', {});
+      return large ? null : call('checkSolid', {});
     }).then(function (check) {
-      solidBefore = !!(check && check.solid);
-      checkBefore = check || null;
-      if (!large && solidBefore) return 'solid';
-      if (!large) return null;
+      if (!large) {
+        solidBefore = !!(check && check.solid);
+        checkBefore = check || null;
+        if (solidBefore) return 'solid';
+        return null;
+      }
       return call('decimate', {
         targetFaces: c.pmpTargetFaces, aspectRatio: c.pmpAspectRatio,
         normalDeviation: c.pmpNormalDeviation, hausdorffError: c.pmpHausdorffError
@@ -216,9 +219,19 @@
       };
     }).then(null, function (e) {
       var err = e instanceof Error ? e : new Error(messageOf(e));
-      err.solidBefore = solidBefore;
-      err.checkBefore = checkBefore;
-      throw err;
+      var checked = !large || !reload ? Promise.resolve(checkBefore) : ensureWorker().then(reload).then(function () {
+        return call('analyze', { format: 'stl', held: true });
+      }).then(function () {
+        return call('checkSolid', {});
+      }).then(function (check) {
+        solidBefore = !!(check && check.solid);
+        return check || null;
+      }, function () { return null; });
+      return checked.then(function (check) {
+        err.solidBefore = solidBefore;
+        err.checkBefore = check;
+        throw err;
+      });
     });
   }
 
@@ -230,13 +243,12 @@
     return run;
   }
 
-  // Text and bytes are converted in slices, one task each, so that a file of many
-  // megabytes never holds up the page's drawing.
+  // Base64 text as the bytes of its characters, in slices, one task each, so that a file
+  // of many megabytes never holds up the page's drawing.
   var SLICE = 1 << 20;
 
   function later(fn) { root.setTimeout(fn, 0); }
 
-  // Base64 text as the bytes of its characters, for the worker to take over.
   function textBytes(text) {
     return new Promise(function (resolve, reject) {
       var out = new Uint8Array(text.length);
@@ -261,27 +273,13 @@
     });
   }
 
-  function bytesText(bytes) {
-    return new Promise(function (resolve, reject) {
-      var decoder = typeof root.TextDecoder === 'function' ? new root.TextDecoder('latin1') : null;
-      var parts = [];
-      var at = 0;
-      (function step() {
-        try {
-          var end = Math.min(bytes.length, at + SLICE);
-          if (decoder) {
-            parts.push(decoder.decode(bytes.subarray(at, end)));
-          } else {
-            for (var i = at; i < end; i += 32768) parts.push(String.fromCharCode.apply(null, bytes.subarray(i, Math.min(end, i + 32768))));
-          }
-          at = end;
-        } catch (e) {
-          reject(e);
-          return;
-        }
-        if (at < bytes.length) later(step);
-        else resolve(parts.join(''));
-      })();
+  // Hands the STL to the worker's "load": its own bytes when the page has them (a copy,
+  // moved to the worker; the page's stay as they are), else the base64 text as bytes.
+  function load(bytes, text, report) {
+    var given = bytes ? Promise.resolve({ encoding: 'binary', bytes: bytes.slice() })
+      : textBytes(text).then(function (ascii) { return { encoding: 'base64', bytes: ascii }; });
+    return given.then(function (g) {
+      return call('load', { encoding: g.encoding }, g.bytes.buffer, function (m) { report(m.step, m.share); });
     });
   }
 
@@ -290,11 +288,10 @@
     var report = typeof onProgress === 'function' ? onProgress : function () {};
     return inTurn(function () {
       var info;
-      return ensureWorker().then(function () {
-        return call('load', { encoding: 'base64' }, V.utils.base64Bytes(data).buffer, function (m) { report(m.step, m.share); });
-      }).then(function (i) {
+      var reload = function () { return load(data, null, report); };
+      return ensureWorker().then(reload).then(function (i) {
         info = i;
-        return reduce(info, true, report);
+        return reduce(info, true, report, reload);
       }).then(function (out) {
         return { buf: V.utils.base64ToBytes(new Uint8Array(out.base64)), result: out.result };
       });
@@ -356,13 +353,13 @@
       } catch (e) { /* a display's fault must not stop the import */ }
     };
     var content = attachment.content;
+    var bytes = typeof V.utils.contentBytes === 'function' ? V.utils.contentBytes(attachment) : null;
+    var reload = function () { return load(bytes, content, report); };
     var info;
     var large;
     return inTurn(function () {
       return ensureWorker().then(function () {
-        return textBytes(content);
-      }).then(function (ascii) {
-        return call('load', { encoding: 'base64' }, ascii.buffer, function (m) { report(m.step, m.share); }).then(function (i) {
+        return reload().then(function (i) {
           info = i || {};
           if (!isCount(info.triangles)) throw new Error('meshfix load returned invalid result');
           if (!info.complete) {
@@ -370,7 +367,7 @@
               ' expected for ' + info.triangles + ' tris)');
           }
           large = content.length > c.sizeLimit && info.triangles > limit;
-          return reduce(info, large, report).then(function (out) {
+          return reduce(info, large, report, reload).then(function (out) {
             return out ? { changed: true, out: out } : unchanged();
           }, function (e) {
             root.console.warn(TAG + ' PMP pipeline fehlgeschlagen, STL unveraendert:', messageOf(e));
@@ -390,7 +387,7 @@
       });
     }).then(function (done) {
       if (!done.changed) return done;
-      return bytesText(new Uint8Array(done.out.base64)).then(function (text) {
+      return V.utils.asciiText(new Uint8Array(done.out.base64)).then(function (text) {
         done.text = text;
         return done;
       }, function (e) {

@@ -2,8 +2,8 @@
    (meshfix-core.js / .wasm) and its current mesh, and answers the page's requests one
    after another: {id, method, params, buffer} -> {id, result} or {id, error: {message}}.
    Long steps report {type: "progress", requestId, step, stepIndex, totalSteps, share}.
-   The page hands over base64 text as bytes ("load"), so that decoding, counting and
-   encoding the result never hold up its thread. */
+   The page hands over the STL's bytes, or its base64 text as bytes ("load"), so that
+   decoding, counting and encoding the result never hold up its thread. */
 'use strict';
 
 self.importScripts(new URL('base64.js', self.location.href).href, new URL('meshes.js', self.location.href).href);
@@ -77,11 +77,12 @@ function removeQuietly(path) {
   try { core.FS.unlink(path); } catch (e) { /* already gone */ }
 }
 
-// Base64 text as bytes: decoded and counted here, and held for "analyze".
+// The STL's bytes, or base64 text as bytes (decoded here): counted, and held for
+// "analyze".
 function load(params, buffer, id) {
-  if (!isArrayBuffer(buffer)) fail('load: no base64 bytes given');
+  if (!isArrayBuffer(buffer)) fail('load: no bytes given');
   progress(id, 'load', 0, 1, 0);
-  var bytes = base64.base64ToBytes(new Uint8Array(buffer));
+  var bytes = params && params.encoding === 'binary' ? new Uint8Array(buffer) : base64.base64ToBytes(new Uint8Array(buffer));
   var binary = meshes._isBinary(bytes);
   var triangles = meshes.countSTLTriangles(bytes);
   // A head that promises more triangles than the file holds is left to the engine's
@@ -101,7 +102,8 @@ function analyze(params, buffer, id) {
   held = null;
   if (!isArrayBuffer(buffer) || buffer.byteLength === 0) fail('Failed to load mesh');
   progress(id, 'analyze', 0, 1, 0);
-  core.FS.writeFile(path, new Uint8Array(buffer));
+  // The bytes are this worker's own: the file takes them without a copy.
+  core.FS.writeFile(path, new Uint8Array(buffer), { canOwn: true });
   var ok;
   try {
     ok = analyzer.loadMesh(path);
