@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "kernel/mesh_data.h"
 #include "kernel/mesh_topology.h"
 #include "kernel/outline_grid.h"
 #include "kernel/prism_outline.h"
@@ -34,15 +35,6 @@ struct Flat {
   CL::Paths paths;
   std::vector<double> look;
 };
-
-double MeshVolume(const MeshData& d) {
-  double sum = 0;
-  for (const auto& t : d.tris) {
-    const vec3 &a = d.verts[t[0]], &b = d.verts[t[1]], &c = d.verts[t[2]];
-    sum += a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x);
-  }
-  return sum / 6;
-}
 
 // unite: the union of all, each slab the union of the outlines through it; otherwise the
 // first less the rest.
@@ -301,7 +293,7 @@ bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* 
   }
   if (!IsClosedOriented(mesh.tris)) return false;
   // The slabs' own volume, from the outlines alone: a face missing or doubled shows here.
-  const double got = MeshVolume(mesh);
+  const double got = SignedVolume(mesh);
   if (!(std::fabs(got - expected) <= 1e-5 * std::fabs(expected) + 1e-9)) return false;
   CompactVertices(mesh);
   *out = MakeManifold(std::move(mesh));
