@@ -114,17 +114,33 @@ test('a 500k-triangle reduction shows its progress while the page keeps drawing'
   await page.evaluate(`window.__sphereStl = ${sphereStlInPage.toString()};`);
   const triangles = await page.evaluate(() => {
     const bytes = window.__sphereStl(250, 20);
-    window.__seen = { row: [], status: [], frames: 0, gaps: [] };
+    window.__seen = { row: [], status: [], frames: 0, decimatingFrames: 0, gaps: [] };
     let last = performance.now();
     const seen = window.__seen;
+    // Every text the row and the status line take, read from the mutations themselves:
+    // a step that lasts less than a frame on a fast machine is still seen.
+    const note = (list, text) => { if (text !== list[list.length - 1]) list.push(text); };
+    const observer = new MutationObserver((records) => {
+      for (const r of records) {
+        const el = r.target.nodeType === 1 ? r.target : r.target.parentElement;
+        const texts = [...r.addedNodes].map((n) => (n.nodeType === 3 ? n.data : null));
+        if (r.type === 'characterData') texts.push(r.target.data);
+        for (const n of r.addedNodes) {
+          const inner = n.nodeType === 1 && n.querySelector && n.querySelector('.attachment-progress');
+          if (inner && n.classList.contains('attachment-pending')) note(seen.row, inner.textContent);
+        }
+        if (!el) continue;
+        const list = el.closest('.attachment-progress') ? seen.row : el.closest('#vexa-progress') ? seen.status : null;
+        if (list) for (const t of texts) if (t !== null) note(list, t);
+      }
+    });
+    observer.observe(document.body, { subtree: true, childList: true, characterData: true });
+    window.__observer = observer;
     const frame = (now) => {
       seen.frames++;
+      if (/^Vereinfachen/.test(seen.row[seen.row.length - 1] || '')) seen.decimatingFrames++;
       seen.gaps.push(now - last);
       last = now;
-      const row = document.querySelector('#attachments-list .attachment-pending .attachment-progress');
-      const status = document.getElementById('vexa-progress');
-      if (row && row.textContent !== seen.row[seen.row.length - 1]) seen.row.push(row.textContent);
-      if (status && status.textContent !== seen.status[seen.status.length - 1]) seen.status.push(status.textContent);
       if (!seen.stop) requestAnimationFrame(frame);
     };
     requestAnimationFrame(frame);
@@ -138,6 +154,7 @@ test('a 500k-triangle reduction shows its progress while the page keeps drawing'
   await page.waitForFunction(() => window.__seen.row.some((t) => /^Vereinfachen ([3-9]\d|100) %/.test(t)), null, { timeout: 150000 });
   const seen = await page.evaluate(() => {
     window.__seen.stop = true;
+    window.__observer.disconnect();
     return window.__seen;
   });
   const steps = new Set(seen.row.map((t) => t.split(' ')[0]));
@@ -147,9 +164,10 @@ test('a 500k-triangle reduction shows its progress while the page keeps drawing'
   assert.ok(seen.status.some((t) => t.startsWith('kugel500k.stl: Vereinfachen')), 'status line: ' + seen.status.slice(-3).join(' | '));
   // Frames went on all along; the longest pause is printed, not judged.
   const sorted = seen.gaps.slice().sort((a, b) => b - a);
-  console.log('stl-progress: ' + seen.frames + ' frames, ' + seen.row.length + ' progress texts, longest frame gap ' +
+  console.log('stl-progress: ' + seen.frames + ' frames (' + seen.decimatingFrames + ' while reducing), ' + seen.row.length + ' progress texts, longest frame gap ' +
     Math.round(sorted[0]) + ' ms, 2nd ' + Math.round(sorted[1] || 0) + ' ms, median ' + Math.round(sorted[sorted.length >> 1]) + ' ms');
-  assert.ok(seen.frames >= 2 * decimating.length, 'the page drew ' + seen.frames + ' frames');
+  // A page blocked by the reduction would draw a frame or two in all that time.
+  assert.ok(seen.decimatingFrames >= 5, 'the page drew ' + seen.decimatingFrames + ' frames while it reduced');
   await page.close();
 });
 
