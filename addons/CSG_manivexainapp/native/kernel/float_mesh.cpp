@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <tuple>
 
 #include "kernel/mesh_data.h"
 #include "kernel/mesh_topology.h"
+#include "kernel/self_intersection.h"
 
 namespace kernel {
 
@@ -49,9 +52,148 @@ Closedness Judge(const std::vector<Index>& tri) {
     for (; j < edges.size() && edges[j].low == edges[i].low && edges[j].high == edges[i].high; ++j)
       ++(edges[j].forward ? forward : backward);
     if (forward != backward || forward == 0) ++c.unpairedEdges;
+    else if (forward > 1) ++c.sharedEdges;
     i = j;
   }
   return c;
+}
+
+// One id per float position, as a reader joins corners (-0 and 0 as one).
+template <class Position>
+std::vector<uint64_t> PositionIds(size_t n, Position at) {
+  std::map<std::array<float, 3>, uint64_t> ids;
+  std::vector<uint64_t> joined(n);
+  for (size_t v = 0; v < n; ++v) {
+    const std::array<float, 3> p = at(v);
+    joined[v] = ids.emplace(std::array<float, 3>{p[0] + 0.0f, p[1] + 0.0f, p[2] + 0.0f}, ids.size()).first->second;
+  }
+  return joined;
+}
+
+std::vector<uint64_t> PositionIds(const std::vector<vec3>& verts) {
+  return PositionIds(verts.size(), [&](size_t v) {
+    return std::array<float, 3>{float(verts[v].x), float(verts[v].y), float(verts[v].z)};
+  });
+}
+
+// Each position of `in` rounded to float.
+std::vector<vec3> FloatPositions(const MeshData& in) {
+  std::vector<vec3> at = in.verts;
+  for (vec3& v : at) {
+    v.x = ToFloat(v.x);
+    v.y = ToFloat(v.y);
+    v.z = ToFloat(v.z);
+  }
+  return at;
+}
+
+// The mesh of `in` at the float positions `at` with its zero-long edges collapsed, and for
+// each corner of every face left the vertex of `in` it came from.
+struct Rounded {
+  MeshData mesh;
+  std::vector<Tri> from;
+};
+
+Rounded RoundAndCollapse(const MeshData& in, const std::vector<vec3>& at) {
+  // One channel more carries each face's index through the collapse, which keeps the
+  // corners of every face it keeps in order.
+  const size_t np = static_cast<size_t>(in.numProp);
+  Rounded r;
+  r.mesh.verts = at;
+  r.mesh.tris = in.tris;
+  r.mesh.numProp = in.numProp + 1;
+  r.mesh.faceProps.reserve(in.tris.size() * (np + 1));
+  for (size_t f = 0; f < in.tris.size(); ++f) {
+    r.mesh.faceProps.insert(r.mesh.faceProps.end(), in.faceProps.begin() + f * np, in.faceProps.begin() + (f + 1) * np);
+    r.mesh.faceProps.push_back(static_cast<double>(f));
+  }
+  CollapseShortEdges(r.mesh, 0);
+  std::vector<double> props;
+  props.reserve(r.mesh.tris.size() * np);
+  for (size_t f = 0; f < r.mesh.tris.size(); ++f) {
+    const double* q = &r.mesh.faceProps[f * (np + 1)];
+    r.from.push_back(in.tris[static_cast<size_t>(q[np])]);
+    props.insert(props.end(), q, q + np);
+  }
+  r.mesh.numProp = in.numProp;
+  r.mesh.faceProps = std::move(props);
+  return r;
+}
+
+// One float step on each axis along which `d` points clearly (at least a quarter of its
+// largest part).
+void StepAlong(vec3& v, const vec3& d) {
+  const double off[3] = {d.x, d.y, d.z};
+  double* at[3] = {&v.x, &v.y, &v.z};
+  const double largest = std::max({std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)});
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  for (int a = 0; a < 3 && largest > 0; ++a)
+    if (std::fabs(off[a]) >= largest / 4)
+      *at[a] = ToFloat(std::nextafter(static_cast<float>(*at[a]), off[a] > 0 ? kInf : -kInf));
+}
+
+// Where parts share an edge by float position (used more than once each way), the vertices
+// of `in` at its ends that belong to other parts than the first are moved by a float step in
+// `at`, the way they lay from the first in doubles. A part at an end is a vertex of the
+// rounded mesh, or, where the collapse joined the parts there, a vertex of `in`. False when
+// nothing moved.
+bool StepSharedEdgesApart(const MeshData& in, const Rounded& r, std::vector<vec3>& at) {
+  const MeshData& mesh = r.mesh;
+  const std::vector<uint64_t> id = PositionIds(mesh.verts);
+  struct Use {
+    DirectedEdge edge;
+    uint32_t face, corner;
+  };
+  std::vector<Use> uses;
+  for (uint32_t f = 0; f < mesh.tris.size(); ++f)
+    for (uint32_t k = 0; k < 3; ++k) {
+      const uint64_t p = id[mesh.tris[f][k]], q = id[mesh.tris[f][(k + 1) % 3]];
+      uses.push_back({p < q ? DirectedEdge{p, q, true} : DirectedEdge{q, p, false}, f, k});
+    }
+  std::sort(uses.begin(), uses.end(), [](const Use& a, const Use& b) {
+    return std::tie(a.edge.low, a.edge.high, a.face) < std::tie(b.edge.low, b.edge.high, b.face);
+  });
+  // Every vertex of `in` by the rounded vertex it went into.
+  std::vector<std::vector<uint32_t>> joined(mesh.verts.size());
+  for (size_t f = 0; f < mesh.tris.size(); ++f)
+    for (int k = 0; k < 3; ++k) joined[mesh.tris[f][k]].push_back(r.from[f][k]);
+  for (auto& j : joined) {
+    std::sort(j.begin(), j.end());
+    j.erase(std::unique(j.begin(), j.end()), j.end());
+  }
+  bool moved = false;
+  std::vector<char> done(in.verts.size(), 0);
+  for (size_t i = 0; i < uses.size();) {
+    size_t j = i, forward = 0, backward = 0;
+    for (; j < uses.size() && uses[j].edge.low == uses[i].edge.low && uses[j].edge.high == uses[i].edge.high; ++j)
+      ++(uses[j].edge.forward ? forward : backward);
+    if (forward == backward && forward > 1) {
+      for (uint32_t end = 0; end < 2; ++end) {
+        // The corners at this end: rounded vertex and vertex of `in`.
+        std::vector<std::pair<uint32_t, uint32_t>> at_end;
+        const uint64_t position = end ? uses[i].edge.high : uses[i].edge.low;
+        for (size_t u = i; u < j; ++u)
+          for (uint32_t k : {uses[u].corner, (uses[u].corner + 1) % 3})
+            if (id[mesh.tris[uses[u].face][k]] == position)
+              at_end.push_back({mesh.tris[uses[u].face][k], r.from[uses[u].face][k]});
+        std::sort(at_end.begin(), at_end.end());
+        const auto [keepVertex, keep] = at_end.front();
+        for (const auto& [vertex, source] : at_end) {
+          // Another rounded vertex moves whole; within the first, its other sources.
+          const std::vector<uint32_t> one{source};
+          for (uint32_t o : vertex != keepVertex ? joined[vertex] : one) {
+            if (o == keep || done[o]) continue;
+            done[o] = 1;
+            const vec3 before = at[o];
+            StepAlong(at[o], in.verts[o] - in.verts[keep]);
+            moved = moved || !(before.x == at[o].x && before.y == at[o].y && before.z == at[o].z);
+          }
+        }
+      }
+    }
+    i = j;
+  }
+  return moved;
 }
 
 }  // namespace
@@ -60,13 +202,10 @@ Closedness ClosednessByIndex(const std::vector<uint64_t>& triVerts) { return Jud
 
 Closedness ClosednessByFloatPosition(const MeshGL& mesh) {
   const size_t p = mesh.numProp < 3 ? 3 : mesh.numProp;
-  std::map<std::array<float, 3>, uint64_t> ids;
-  std::vector<uint64_t> joined(mesh.vertProperties.size() / p);
-  for (size_t v = 0; v < joined.size(); ++v) {
+  const std::vector<uint64_t> joined = PositionIds(mesh.vertProperties.size() / p, [&](size_t v) {
     const float* q = &mesh.vertProperties[v * p];
-    const std::array<float, 3> key{q[0] + 0.0f, q[1] + 0.0f, q[2] + 0.0f};
-    joined[v] = ids.emplace(key, ids.size()).first->second;
-  }
+    return std::array<float, 3>{q[0], q[1], q[2]};
+  });
   std::vector<uint64_t> tri;
   tri.reserve(mesh.triVerts.size());
   for (uint32_t i : mesh.triVerts) tri.push_back(i < joined.size() ? joined[i] : UINT64_MAX);
@@ -76,24 +215,38 @@ Closedness ClosednessByFloatPosition(const MeshGL& mesh) {
 Manifold RoundToFloat(const Manifold& solid) {
   if (solid.IsEmpty()) return solid;
   const MeshData& in = *solid.Data();
-  MeshData mesh = CopyOf(in);
-  for (vec3& v : mesh.verts) {
-    v.x = ToFloat(v.x);
-    v.y = ToFloat(v.y);
-    v.z = ToFloat(v.z);
-  }
-  CollapseShortEdges(mesh, 0);
-  Manifold rounded = MakeManifold(std::move(mesh));
-  if (rounded.IsEmpty() || ClosednessByFloatPosition(rounded.GetMeshGL()).Closed()) return rounded;
+  std::vector<vec3> at = FloatPositions(in);
+  Rounded r = RoundAndCollapse(in, at);
+  const Manifold rounded = MakeManifold(CopyOf(r.mesh));
+  if (rounded.IsEmpty()) return rounded;
+  const Closedness c = ClosednessByFloatPosition(rounded.GetMeshGL());
+  if (c.Paired()) return rounded;
 
   // Vertices at one float position without an edge between them (a sliver's far corners):
   // a reader joins them anyway, so they are joined here too, and a vertex where two parts
   // only touch is then split per fan again.
-  MeshData welded = CopyOf(*rounded.Data());
+  MeshData welded = CopyOf(r.mesh);
   WeldCloseVertices(welded, 0);
-  if (welded.tris.empty() || !IsClosedOriented(welded.tris)) return rounded;
-  SplitPinchedVertices(welded);
-  return MakeManifold(std::move(welded));
+  if (!welded.tris.empty() && IsClosedOriented(welded.tris)) {
+    SplitPinchedVertices(welded);
+    return MakeManifold(std::move(welded));
+  }
+
+  // Parts that share an edge by float position: a float step apart, the way they lie in
+  // doubles. A step can bring other vertices onto one position, so a few rounds are allowed.
+  if (!c.Closed()) return rounded;
+  for (int round = 0; round < 4 && StepSharedEdgesApart(in, r, at); ++round) {
+    r = RoundAndCollapse(in, at);
+    if (!IsClosedOriented(r.mesh.tris)) continue;
+    MeshData copy = CopyOf(r.mesh);
+    SplitPinchedVertices(copy);
+    const Manifold apart = MakeManifold(std::move(copy));
+    if (!ClosednessByFloatPosition(apart.GetMeshGL()).Paired()) continue;
+    // Floats a step apart where the doubles were a hair apart can still cross.
+    if (!SelfIntersects(apart)) return apart;
+    break;
+  }
+  return rounded;
 }
 
 }  // namespace kernel

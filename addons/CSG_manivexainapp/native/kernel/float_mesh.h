@@ -14,13 +14,18 @@ namespace kernel {
 
 // Triangles whose corners are not three different vertices, and edges not used as often in
 // one direction as in the other. Both zero: closed and consistently oriented. An edge where
-// two parts touch (used twice each way) counts as closed, as slicers take it: it appears by
-// index where parts meet at exactly one edge and by float position where the kernel moved
-// them apart by less than float resolution.
+// two parts touch (used twice each way) counts as closed: it appears by index where parts
+// meet at exactly one edge and by float position where the kernel moved them apart by less
+// than float resolution. Such edges are counted as shared: a reader that pairs the triangles
+// at an edge in file order (a slicer's STL reader) may pair two that face the same way and
+// find the edge open.
 struct Closedness {
   size_t collapsedTriangles = 0;
   size_t unpairedEdges = 0;
+  size_t sharedEdges = 0;
   bool Closed() const { return collapsedTriangles == 0 && unpairedEdges == 0; }
+  // Closed, with every edge used once each way.
+  bool Paired() const { return Closed() && sharedEdges == 0; }
 };
 
 // Judged by the indices as they stand (three per triangle).
@@ -32,9 +37,13 @@ Closedness ClosednessByFloatPosition(const MeshGL& mesh);
 // The solid with every position rounded to float (-0 to 0) and the ends of every edge that
 // this makes zero long joined; triangles that collapse go, and pairs folded onto each other.
 // Parts that only touch (no edge between them) keep their own vertices. When the rounded
-// mesh is still not closed by float position, vertices at one float position are joined as
-// well, and vertices that then pinch two fans apart are given a copy per fan. The result
-// is checked by the caller (ClosednessByFloatPosition of its GetMeshGL()).
+// mesh is not closed by float position with every edge used once each way, vertices at one
+// float position are joined as well (a sliver a hair wide folds away), and vertices that
+// then pinch two fans apart are given a copy per fan. Where parts still share an edge by
+// float position (the kernel moved them apart by less than a float step), the ends of the
+// edge on all but one part are moved by one float step the way they lay from the first in
+// doubles, when that leaves the surface uncrossed. The result is checked by the caller
+// (ClosednessByFloatPosition of its GetMeshGL()).
 Manifold RoundToFloat(const Manifold& solid);
 
 }  // namespace kernel
