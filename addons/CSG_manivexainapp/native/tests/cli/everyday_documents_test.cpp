@@ -261,6 +261,52 @@ INSTANTIATE_TEST_SUITE_P(
                       Everyday{"PlateWithPocketsOfOneDepth", kPocketedPlate.c_str(), "pockets", 64, "above", 7.5}),
     [](const ::testing::TestParamInfo<Everyday>& info) { return info.param.name; });
 
+// Parts that the booleans moved apart by less than a float step, which the reply's floats
+// put back on one edge: an STL written from the reply must still pair every edge.
+struct FloatReply {
+  const char* name;
+  const char* doc;
+  const char* vid;
+  int segments;
+  double volume;  // 0: not known
+};
+
+constexpr const char* kOverlappingTorusGrid =
+    R"([{"vid":"p","type":"torus"},)"
+    R"({"vid":"g","type":"rectangularGrid","baseObjects":["p"],"grid":{"rows":2,"columns":2,"x":5,"y":5}}])";
+// Two of the three holes share an edge with the middle one.
+constexpr const char* kBlockLessCubesSharingEdges =
+    R"([{"vid":"b","type":"cube","size":{"x":40,"y":40,"z":10}},)"
+    R"({"vid":"c1","type":"cube","size":{"x":10,"y":10,"z":20},"move":{"x":5,"y":5,"z":-5}},)"
+    R"({"vid":"c2","type":"cube","size":{"x":10,"y":10,"z":20},"move":{"x":15,"y":15,"z":-5}},)"
+    R"({"vid":"c3","type":"cube","size":{"x":10,"y":10,"z":20},"move":{"x":25,"y":5,"z":-5}},)"
+    R"({"vid":"d","type":"subtract","baseObjects":["b"],"subtractObjects":["c1","c2","c3"]}])";
+// The hole's corner (10, 20) lies on the plate's edge.
+constexpr const char* kPlateWithHoleTouchingItsEdge =
+    R"([{"vid":"o","type":"rectangle","size":{"x":30,"y":20}},)"
+    R"({"vid":"tri","type":"triangle2d","size":{"x":8,"y":15},"move":{"x":10,"y":5}},)"
+    R"({"vid":"pl","type":"plate","outershell":"o","size":{"depth":3},"innercuts":[{"vid":"tri","depth":0}]}])";
+
+class FloatReplies : public ::testing::TestWithParam<FloatReply> {};
+
+TEST_P(FloatReplies, PairEveryEdgeByPosition) {
+  const FloatReply& c = GetParam();
+  const json reply = Reply(c.doc, c.vid, c.segments);
+  ASSERT_TRUE(reply.is_object());
+  const DecodedMesh m = DecodeMeshReply(reply);
+  ASSERT_TRUE(m.IndicesValid());
+  EXPECT_TRUE(m.IsClosed());
+  EXPECT_TRUE(m.IsPairedByPosition());
+  if (c.volume > 0) EXPECT_NEAR(m.Volume(), c.volume, 1e-4 * c.volume);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FloatReplies,
+    ::testing::Values(FloatReply{"OverlappingTorusGrid8", kOverlappingTorusGrid, "g", 8, 0},
+                      FloatReply{"BlockLessCubesSharingEdges", kBlockLessCubesSharingEdges, "d", 32, 13000},
+                      FloatReply{"PlateWithHoleTouchingItsEdge", kPlateWithHoleTouchingItsEdge, "pl", 32, 1620}),
+    [](const ::testing::TestParamInfo<FloatReply>& info) { return info.param.name; });
+
 // Once killed the tool; it must end cleanly, with a solid or a message.
 TEST(EverydayDocumentsClean, LyingConeStarInGridsOfGrids) {
   const json doc = {{"objects", json::parse(kLyingConeStarInGrids)}};

@@ -109,10 +109,10 @@ bool DecodedMesh::IndicesValid() const {
 namespace {
 
 // Every undirected edge used as often in one direction as in the other (once each, or twice
-// each where two parts touch along it), and no triangle whose corners are not three
-// vertices: closed and consistently oriented. A triangle collapsed to an edge or a point is
-// a fault, not something to skip (a slicer drops it and sees a hole).
-bool ClosedOver(const std::vector<uint64_t>& corner, size_t numTri) {
+// each where two parts touch along it; with `once`, once each only), and no triangle whose
+// corners are not three vertices: closed and consistently oriented. A triangle collapsed to
+// an edge or a point is a fault, not something to skip (a slicer drops it and sees a hole).
+bool ClosedOver(const std::vector<uint64_t>& corner, size_t numTri, bool once = false) {
   std::map<std::pair<uint64_t, uint64_t>, std::pair<int, int>> uses;
   for (size_t t = 0; t < numTri; ++t) {
     const uint64_t v[3] = {corner[3 * t], corner[3 * t + 1], corner[3 * t + 2]};
@@ -124,14 +124,15 @@ bool ClosedOver(const std::vector<uint64_t>& corner, size_t numTri) {
     }
   }
   for (const auto& [edge, u] : uses)
-    if (u.first != u.second) return false;
+    if (u.first != u.second || (once && u.first != 1)) return false;
   return !uses.empty();
 }
 
-}  // namespace
-
-bool DecodedMesh::IsClosed() const {
-  // Corners joined by float position, as an STL reader joins them (0 and -0 as one).
+// The corners of `m` joined by float position, as an STL reader joins them (0 and -0 as one).
+std::vector<uint64_t> CornersByPosition(const DecodedMesh& m) {
+  const auto& indices = m.indices;
+  const auto& props = m.props;
+  const uint32_t numProp = m.numProp;
   std::map<std::array<float, 3>, uint64_t> ids;
   std::vector<uint64_t> corner;
   corner.reserve(indices.size());
@@ -140,8 +141,14 @@ bool DecodedMesh::IsClosed() const {
     corner.push_back(ids.emplace(std::array<float, 3>{p[0] + 0.0f, p[1] + 0.0f, p[2] + 0.0f}, ids.size())
                          .first->second);
   }
-  return ClosedOver(corner, NumTri());
+  return corner;
 }
+
+}  // namespace
+
+bool DecodedMesh::IsClosed() const { return ClosedOver(CornersByPosition(*this), NumTri()); }
+
+bool DecodedMesh::IsPairedByPosition() const { return ClosedOver(CornersByPosition(*this), NumTri(), true); }
 
 bool DecodedMesh::IsClosedByIndex() const {
   return ClosedOver(std::vector<uint64_t>(indices.begin(), indices.end()), NumTri());

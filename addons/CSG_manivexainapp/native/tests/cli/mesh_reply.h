@@ -28,6 +28,9 @@ struct DecodedMesh {
   // in each direction (twice each where parts touch along it) and every triangle has three
   // distinct corners: closed and consistently oriented. Needs IndicesValid.
   bool IsClosed() const;
+  // The same with every edge used once each way: a slicer that pairs the triangles at an edge
+  // in file order cannot pair two that face the same way.
+  bool IsPairedByPosition() const;
   // The same by the reply's own indices (which split positions at colour seams).
   bool IsClosedByIndex() const;
   // All indices name existing vertices.

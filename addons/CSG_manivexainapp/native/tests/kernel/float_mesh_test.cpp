@@ -2,10 +2,13 @@
 // collapsed, and judged closed by float position and by index.
 #include "kernel/float_mesh.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "kernel/mesh_data.h"
 #include "kernel/mesh_topology.h"
+#include "kernel/self_intersection.h"
 
 namespace {
 
@@ -75,7 +78,10 @@ TEST(FloatMesh, ClosednessCountsCollapsedTrianglesAndUnpairedEdges) {
   MeshData two = CubeAt({0, 0, 0});
   Append(two, CubeAt({1, 1, 0}));
   const kernel::Manifold both = kernel::MakeManifold(std::move(two));
-  EXPECT_TRUE(kernel::ClosednessByFloatPosition(both.GetMeshGL()).Closed());
+  const Closedness shared = kernel::ClosednessByFloatPosition(both.GetMeshGL());
+  EXPECT_TRUE(shared.Closed());
+  EXPECT_EQ(shared.sharedEdges, 1u);
+  EXPECT_FALSE(shared.Paired());
 }
 
 TEST(FloatMesh, MinusZeroAndZeroAreOnePosition) {
@@ -109,6 +115,33 @@ TEST(FloatMesh, RoundingCollapsesEdgesShorterThanFloatsAndKeepsTouchingPartsApar
   for (const vec3& v : rounded.Data()->verts)
     EXPECT_EQ(v.x, static_cast<double>(static_cast<float>(v.x)));
   EXPECT_NEAR(rounded.Volume(), 2, 1e-4);
+}
+
+TEST(FloatMesh, RoundingStepsPartsThatShareAnEdgeByFloatsAFloatApart) {
+  // Two cubes at 10 mm along one edge, the second moved off it by 1e-9 on x and y (less than
+  // a float step there): in floats they share the edge again.
+  MeshData d = CubeAt({10, 10, 10});
+  Append(d, CubeAt(vec3{11, 11, 10} + vec3{1e-9, 1e-9, 0}));
+  const kernel::Manifold solid = kernel::MakeManifold(std::move(d));
+  ASSERT_EQ(kernel::ClosednessByFloatPosition(solid.GetMeshGL()).sharedEdges, 1u);
+
+  const kernel::Manifold rounded = kernel::RoundToFloat(solid);
+  EXPECT_TRUE(kernel::ClosednessByFloatPosition(rounded.GetMeshGL()).Paired());
+  EXPECT_TRUE(kernel::IsClosedOriented(rounded.Data()->tris));
+  EXPECT_FALSE(kernel::SelfIntersects(rounded));
+  EXPECT_NEAR(rounded.Volume(), 2, 1e-4);
+  // The second cube's ends of the edge went one float step the way it lay, nothing else moved.
+  const float step = std::nextafter(11.0f, 12.0f);
+  size_t stepped = 0;
+  for (const vec3& v : rounded.Data()->verts) {
+    const bool off = v.x == step && v.y == step;
+    stepped += off;
+    if (!off) {
+      EXPECT_EQ(v.x, std::round(v.x));
+      EXPECT_EQ(v.y, std::round(v.y));
+    }
+  }
+  EXPECT_EQ(stepped, 2u);
 }
 
 }  // namespace
