@@ -170,15 +170,15 @@ bool StepSharedEdgesApart(const MeshData& in, const Rounded& r, std::vector<vec3
     if (forward == backward && forward > 1) {
       for (uint32_t end = 0; end < 2; ++end) {
         // The corners at this end: rounded vertex and vertex of `in`.
-        std::vector<std::pair<uint32_t, uint32_t>> at_end;
+        std::vector<std::pair<uint32_t, uint32_t>> corners;
         const uint64_t position = end ? uses[i].edge.high : uses[i].edge.low;
         for (size_t u = i; u < j; ++u)
           for (uint32_t k : {uses[u].corner, (uses[u].corner + 1) % 3})
             if (id[mesh.tris[uses[u].face][k]] == position)
-              at_end.push_back({mesh.tris[uses[u].face][k], r.from[uses[u].face][k]});
-        std::sort(at_end.begin(), at_end.end());
-        const auto [keepVertex, keep] = at_end.front();
-        for (const auto& [vertex, source] : at_end) {
+              corners.push_back({mesh.tris[uses[u].face][k], r.from[uses[u].face][k]});
+        std::sort(corners.begin(), corners.end());
+        const auto [keepVertex, keep] = corners.front();
+        for (const auto& [vertex, source] : corners) {
           // Another rounded vertex moves whole; within the first, its other sources.
           const std::vector<uint32_t> one{source};
           for (uint32_t o : vertex != keepVertex ? joined[vertex] : one) {
