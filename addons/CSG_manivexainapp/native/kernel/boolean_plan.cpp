@@ -145,15 +145,21 @@ Manifold Step(const Manifold& a, const Manifold& b, OpType op) {
   return TwoOperands(*Mended(a).Data(), *Mended(b).Data(), op);
 }
 
-// A balanced tree keeps every operand's share of the work logarithmic.
+// The two smallest operands first, by triangles: a corefinement costs about the faces of
+// both, so a large solid (a finely divided torus) takes part in as few steps as possible,
+// and operands of one size still meet in a balanced tree. The earlier operand stays first.
 Manifold Tree(std::vector<Manifold> parts, OpType op) {
   if (parts.empty()) return Manifold();
   while (parts.size() > 1) {
-    std::vector<Manifold> next;
-    next.reserve((parts.size() + 1) / 2);
-    for (size_t i = 0; i + 1 < parts.size(); i += 2) next.push_back(Step(parts[i], parts[i + 1], op));
-    if (parts.size() % 2) next.push_back(parts.back());
-    parts.swap(next);
+    size_t i = 0, j = 1;
+    if (parts[j].NumTri() < parts[i].NumTri()) std::swap(i, j);
+    for (size_t k = 2; k < parts.size(); ++k) {
+      if (parts[k].NumTri() < parts[i].NumTri()) j = i, i = k;
+      else if (parts[k].NumTri() < parts[j].NumTri()) j = k;
+    }
+    if (j < i) std::swap(i, j);
+    parts[i] = Step(parts[i], parts[j], op);
+    parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(j));
   }
   return parts.front();
 }
