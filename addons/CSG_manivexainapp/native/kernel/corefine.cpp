@@ -29,6 +29,7 @@
 #include "kernel/manifold.h"
 #include "kernel/mesh_data.h"
 #include "kernel/mesh_topology.h"
+#include "kernel/result_check.h"
 
 namespace kernel {
 
@@ -467,6 +468,7 @@ Corefined Finish(Mesh& A, const Looks& looks) {
   if (r.tris.empty()) return {Corefined::Done, std::move(r), ""};
   if (!IsClosedOriented(r.tris)) return {Corefined::Declined, {}, "boolean result could not be rounded to a closed surface"};
   if (!(SignedVolume(r) > 0)) return {Corefined::Declined, {}, "boolean result is inside out"};
+  r.checked = CheckResultAgainstOperands(r, looks.a, looks.b);  // 0: left to the full check
   if (AcceptedAsClean(r)) return {Corefined::Done, std::move(r), ""};
   if (rounded) {
     // Points that lay a hair apart, joined.
