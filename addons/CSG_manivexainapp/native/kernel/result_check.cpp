@@ -24,12 +24,6 @@ using Point = K::Point_3;
 using FaceBox = CGAL::Box_intersection_d::Box_with_info_d<double, 3, uint32_t, CGAL::Box_intersection_d::ID_FROM_BOX_ADDRESS>;
 using Corners = std::array<uint32_t, 3>;
 
-struct PositionHash {
-  size_t operator()(const vec3& v) const {
-    std::hash<double> h;
-    return h(v.x) * 73856093u ^ h(v.y) * 19349663u ^ h(v.z) * 83492791u;
-  }
-};
 struct CornersHash {
   size_t operator()(const Corners& c) const {
     return (uint64_t(c[0]) * 0x9E3779B97F4A7C15ULL) ^ (uint64_t(c[1]) * 0xC2B2AE3D27D4EB4FULL) ^ (uint64_t(c[2]) * 0x165667B19E3779F9ULL);
