@@ -17,6 +17,7 @@
 #include "kernel/mesh_topology.h"
 #include "kernel/placements.h"
 #include "kernel/prism_boolean.h"
+#include "kernel/prism_outline.h"
 #include "kernel/touching_boolean.h"
 
 namespace kernel {
@@ -145,14 +146,30 @@ Manifold Step(const Manifold& a, const Manifold& b, OpType op) {
   return TwoOperands(*Mended(a).Data(), *Mended(b).Data(), op);
 }
 
-// A balanced tree keeps every operand's share of the work logarithmic.
+// A balanced tree keeps every operand's share of the work logarithmic. A corefinement costs
+// about the faces of both, so an operand of more than twice the level's middle size (a
+// finely divided torus among coarser parts) waits a level while two others remain; only
+// where no face can take another's look, as the order decides which of two coinciding
+// faces stays.
 Manifold Tree(std::vector<Manifold> parts, OpType op) {
   if (parts.empty()) return Manifold();
+  std::vector<const MeshData*> meshes;
+  for (const Manifold& m : parts)
+    if (!m.IsEmpty()) meshes.push_back(m.Data().get());
+  const bool reorder = prism::OneLook(meshes);
   while (parts.size() > 1) {
+    std::vector<size_t> sizes;
+    for (const Manifold& m : parts) sizes.push_back(m.NumTri());
+    std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
+    const size_t middle = sizes[sizes.size() / 2];
+    std::vector<Manifold> now, waiting;
+    for (const Manifold& m : parts) (reorder && m.NumTri() > 2 * middle ? waiting : now).push_back(m);
+    if (now.size() < 2) now.swap(parts), waiting.clear();
     std::vector<Manifold> next;
-    next.reserve((parts.size() + 1) / 2);
-    for (size_t i = 0; i + 1 < parts.size(); i += 2) next.push_back(Step(parts[i], parts[i + 1], op));
-    if (parts.size() % 2) next.push_back(parts.back());
+    next.reserve((now.size() + 1) / 2 + waiting.size());
+    for (size_t i = 0; i + 1 < now.size(); i += 2) next.push_back(Step(now[i], now[i + 1], op));
+    if (now.size() % 2) next.push_back(now.back());
+    next.insert(next.end(), waiting.begin(), waiting.end());
     parts.swap(next);
   }
   return parts.front();

@@ -29,6 +29,7 @@
 #include "kernel/manifold.h"
 #include "kernel/mesh_data.h"
 #include "kernel/mesh_topology.h"
+#include "kernel/result_check.h"
 
 namespace kernel {
 
@@ -112,16 +113,9 @@ bool BuildMesh(const MeshData& d, size_t originBase, vec3 shift, bool flip, Mesh
   return true;
 }
 
-struct VecHash {
-  size_t operator()(const vec3& v) const {
-    std::hash<double> h;
-    return h(v.x) * 73856093u ^ h(v.y) * 19349663u ^ h(v.z) * 83492791u;
-  }
-};
-
 // For each vertex, whether an earlier one lies at its position.
 std::vector<char> LaterCopies(const std::vector<vec3>& verts) {
-  std::unordered_set<vec3, VecHash> seen;
+  std::unordered_set<vec3, PositionHash> seen;
   seen.reserve(verts.size());
   std::vector<char> later(verts.size(), 0);
   for (size_t i = 0; i < verts.size(); ++i) later[i] = !seen.insert(verts[i]).second;
@@ -388,7 +382,7 @@ MeshData FromMesh(const Mesh& m, const Looks& looks, bool* rounded) {
     origins.push_back(OriginOf(m, f));
   }
 
-  std::unordered_map<vec3, uint32_t, VecHash> byPos;
+  std::unordered_map<vec3, uint32_t, PositionHash> byPos;
   std::vector<uint32_t> joined(exactVerts.size());
   for (uint32_t i = 0; i < exactVerts.size(); ++i) joined[i] = byPos.emplace(exactVerts[i], i).first->second;
   std::vector<Tri> merged;
@@ -467,6 +461,7 @@ Corefined Finish(Mesh& A, const Looks& looks) {
   if (r.tris.empty()) return {Corefined::Done, std::move(r), ""};
   if (!IsClosedOriented(r.tris)) return {Corefined::Declined, {}, "boolean result could not be rounded to a closed surface"};
   if (!(SignedVolume(r) > 0)) return {Corefined::Declined, {}, "boolean result is inside out"};
+  r.checked = CheckResultAgainstOperands(r, looks.a, looks.b);  // 0: left to the full check
   if (AcceptedAsClean(r)) return {Corefined::Done, std::move(r), ""};
   if (rounded) {
     // Points that lay a hair apart, joined.

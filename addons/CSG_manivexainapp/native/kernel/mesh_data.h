@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -47,6 +48,14 @@ struct MeshData {
   MeshData(const MeshData&) = delete;
   MeshData& operator=(const MeshData&) = delete;
   MeshData& operator=(MeshData&&) noexcept = default;
+};
+
+// For maps keyed by exact positions.
+struct PositionHash {
+  size_t operator()(const vec3& v) const {
+    std::hash<double> h;
+    return h(v.x) * 73856093u ^ h(v.y) * 19349663u ^ h(v.z) * 83492791u;
+  }
 };
 
 // The doubles, faces and channels of `o`, to be changed: neither its verdict nor its
