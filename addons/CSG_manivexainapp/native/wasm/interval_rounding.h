@@ -6,9 +6,11 @@
 // of two equal coordinates, then becomes [-tiny, +tiny] and its sign is uncertain: every
 // predicate on touching or coplanar faces throws out of its interval filter and is redone
 // in slow exact arithmetic. Here a bound moves only when the rounded result is below the
-// true one, found with the error-free sum and product; the intervals are then the same as
-// with hardware rounding upwards, as the native build has. Operands outside the range
-// where the error terms are exact keep CGAL's one-step widening.
+// true one (sums: the error-free sum), or for products, when it is inexact (their bit
+// counts, the error term only in the one doubtful case); sums are then as with hardware
+// rounding upwards, as the native build has, and an inexact product at most one step
+// wider. Operands outside the range where the error terms are exact keep CGAL's one-step
+// widening.
 #ifndef VEXA_WASM_INTERVAL_ROUNDING_H
 #define VEXA_WASM_INTERVAL_ROUNDING_H
 
