@@ -14,7 +14,8 @@ set(CMAKE_CXX_STANDARD_REQUIRED ON)
 if(NOT CMAKE_BUILD_TYPE)
   set(CMAKE_BUILD_TYPE Release)
 endif()
-set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
+# -O3 inlines the interval arithmetic into CGAL's predicates, which -O2 leaves as calls.
+set(CMAKE_CXX_FLAGS_RELEASE "-O3 -DNDEBUG")
 
 set(THIRD_PARTY_DIR "" CACHE PATH "folder filled by scripts/wasm-deps")
 set(CGAL_HOST_INCLUDE_DIR /usr/include CACHE PATH "folder that holds Debian's CGAL headers")

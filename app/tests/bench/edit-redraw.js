@@ -5,7 +5,8 @@
 // the view was handed the new mesh. Once with the engine's WebAssembly build in the page
 // (no shell), once with the engine tool through the stand-in shell bridge (as the desktop
 // app builds). BENCH_BEFORE_DIR names an earlier build folder (bin/manivexa-cli,
-// wasm/manivexa.{js,wasm}) measured beside the current one. Asserts nothing.
+// wasm/manivexa.{js,wasm}) measured beside the current one, BENCH_BEFORE_PAGE an earlier
+// page build (its index.html) for the same rows. Asserts nothing.
 'use strict';
 
 const fs = require('fs');
@@ -122,10 +123,18 @@ function line(label, all) {
     '"34" typed, last key ' + both('typed');
 }
 
-async function wasmRuns(env, dir) {
+// The earlier page in place of the current one.
+async function routePage(page, pageDir) {
+  if (!pageDir) return;
+  const body = fs.readFileSync(path.join(pageDir, 'index.html'));
+  await page.route('**/index.html*', (route) => route.fulfill({ body, contentType: 'text/html; charset=utf-8' }));
+}
+
+async function wasmRuns(env, dir, pageDir) {
   const all = [];
   for (let i = 0; i < RUNS; i++) {
     const page = await env.context.newPage();
+    await routePage(page, pageDir);
     if (dir) {
       // The earlier engine in place of the page's own.
       for (const name of ['manivexa.js', 'manivexa.wasm']) {
@@ -144,10 +153,10 @@ async function wasmRuns(env, dir) {
   return all;
 }
 
-async function toolRuns(env, tool) {
+async function toolRuns(env, tool, pageDir) {
   const all = [];
   for (let i = 0; i < RUNS; i++) {
-    const page = await openWithTool(env, { tool, hash: '#autorotate=0' });
+    const page = await openWithTool(env, { tool, hash: '#autorotate=0', setup: (p) => routePage(p, pageDir) });
     await page.waitForFunction((v) => window.__views.some((e) => e.vid === v && e.mesh), STOOL, { timeout: WAIT });
     await page.evaluate(recorder, STOOL);
     // The first build's views came before the recorder: it waits for the view to fall quiet.
@@ -161,19 +170,22 @@ async function toolRuns(env, tool) {
 
 (async () => {
   const before = process.env.BENCH_BEFORE_DIR ? path.resolve(process.env.BENCH_BEFORE_DIR) : null;
+  const beforePage = process.env.BENCH_BEFORE_PAGE ? path.resolve(process.env.BENCH_BEFORE_PAGE) : null;
   const env = await start({ engine: true });
   try {
     console.log('edit to redraw of the stool (seat diameter 30 -> 34) in headless Chromium, median of ' + RUNS +
       ' runs: key press to the next frame (to the mesh handed to the view)');
     if (fs.existsSync(PAGE_WASM)) {
-      if (before) console.log(line('  WebAssembly, before', await wasmRuns(env, before)));
-      console.log(line('  WebAssembly', await wasmRuns(env, null)));
+      if (before || beforePage) console.log(line('  WebAssembly, before', await wasmRuns(env, before, beforePage)));
+      console.log(line('  WebAssembly', await wasmRuns(env, null, null)));
     } else {
       console.log('  WebAssembly engine not built (' + PAGE_WASM + '), skipped');
     }
     if (fs.existsSync(TOOL)) {
-      if (before) console.log(line('  engine tool, before', await toolRuns(env, path.join(before, 'bin/manivexa-cli'))));
-      console.log(line('  engine tool', await toolRuns(env, TOOL)));
+      if (before || beforePage) {
+        console.log(line('  engine tool, before', await toolRuns(env, before ? path.join(before, 'bin/manivexa-cli') : TOOL, beforePage)));
+      }
+      console.log(line('  engine tool', await toolRuns(env, TOOL, null)));
     } else {
       console.log('  engine tool not built (' + TOOL + '), skipped');
     }

@@ -158,6 +158,7 @@ async function openWithTool(env, options) {
     return runTool(tool, op, broken ? '{"jsonStr":' : payload);
   });
   await page.addInitScript(pageSide);
+  if (opts.setup) await opts.setup(page);
   await page.goto(env.url + (opts.hash || ''));
   await page.waitForFunction(() => window.VEXA3D && VEXA3D.tabs && VEXA3D.tabs.tab1);
   return page;

@@ -102,9 +102,30 @@ test('outlines are made once per document state; a failed outline sends none', (
   const first = P.prepare(d).text;
   for (let i = 0; i < 5; i++) assert.equal(P.prepare(d).text, first);
   assert.equal(counter.calls.length, 3);
+  // An edit outlines again what it can change, and nothing else; the outlines kept
+  // are the same as made anew.
+  const edits = [
+    { name: 'a cube', edit: (x) => { x.objects[3].size = { x: 7 }; }, again: [] },
+    { name: 'the text itself', edit: (x) => { x.objects[1].text.content = 'Hallo!'; }, again: ['t'] },
+    { name: 'the parameter the text reads', edit: (x) => { x.objects[0].value.value = 5; }, again: ['t'] },
+    { name: 'a new parameter', edit: (x) => { x.objects.push({ vid: 'p2', type: 'parameter', value: { value: 1 } }); }, again: ['t'] },
+    { name: 'a new object the text names', edit: (x) => { x.objects.push({ vid: 'r', type: 'cube' }); x.objects[1].size.y = '={{r}}'; }, again: ['t'] },
+    { name: 'removing the object it names', edit: (x) => { x.objects.pop(); }, again: ['t'] },
+    { name: 'the attachment the SVG names', edit: (x) => { x.attachments.push({ vid: 'img', filetype: 'image/svg+xml', content: 'PHN2Zy8+' }); }, again: ['s'] },
+    { name: 'the embedded document', edit: (x) => { x.attachments[0].content.objects[0].value.value = 3; }, again: ['t2'] }
+  ];
+  for (const c of edits) {
+    c.edit(d);
+    const from = counter.calls.length;
+    const kept = P.prepare(d).text;
+    assert.deepEqual(plain(counter.calls.slice(from)).map(([vid]) => vid), c.again, c.name);
+    P.clearCache();
+    assert.equal(P.prepare(d).text, kept, c.name + ': as made anew');
+  }
   d.objects[1].text.content = 'kaputt';
+  const from = counter.calls.length;
   const sent = JSON.parse(P.prepare(d).text);
-  assert.equal(counter.calls.length, 6, 'an edit prepares again');
+  assert.deepEqual(plain(counter.calls.slice(from)).map(([vid]) => vid), ['t'], 'an edit prepares again');
   assert.equal(sent.objects[1]._polygons, undefined, 'no stale outline from the file');
   assert.ok(env.calls.logs.some(([k, t]) => k === 'warn' && t === '[CSG_manivexainapp] engrave text error for vid=t: Schrift fehlt'));
 

@@ -6,9 +6,11 @@
 // of two equal coordinates, then becomes [-tiny, +tiny] and its sign is uncertain: every
 // predicate on touching or coplanar faces throws out of its interval filter and is redone
 // in slow exact arithmetic. Here a bound moves only when the rounded result is below the
-// true one, found with the error-free sum and product; the intervals are then the same as
-// with hardware rounding upwards, as the native build has. Operands outside the range
-// where the error terms are exact keep CGAL's one-step widening.
+// true one (sums: the error-free sum), or for products, when it is inexact (their bit
+// counts, the error term only in the one doubtful case); sums are then as with hardware
+// rounding upwards, as the native build has, and an inexact product at most one step
+// wider. Operands outside the range where the error terms are exact keep CGAL's one-step
+// widening.
 #ifndef VEXA_WASM_INTERVAL_ROUNDING_H
 #define VEXA_WASM_INTERVAL_ROUNDING_H
 
@@ -60,11 +62,26 @@ inline double AddUp(double a, double b) {
   return e > 0 ? NextUp(s) : s;
 }
 
-// The smallest double not below a * b.
+// Significant bits of a nonzero double in InProductRange: 53 less the trailing zeros of
+// its mantissa.
+inline int SignificantBits(double x) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  return 53 - __builtin_ctzll((bits & 0x000FFFFFFFFFFFFFull) | 0x0010000000000000ull);
+}
+
+// A double not below a * b: the product when it is exact, else the next one up. The
+// product of odd integers of m and n bits has m + n - 1 or m + n bits, so it fits the
+// 53 bits of a double for m + n <= 53 and never for m + n >= 55; only at 54 the error
+// term decides. An inexact product is one step wider than upward rounding when it was
+// rounded up, which never turns an exact sign uncertain.
 inline double MulUp(double a, double b) {
   const double p = a * b;
   if (a == 0 || b == 0) return p;
   if (!InProductRange(a) || !InProductRange(b) || !InProductRange(p)) return NextUp(p);
+  const int bits = SignificantBits(a) + SignificantBits(b);
+  if (bits <= 53) return p;
+  if (bits >= 55) return NextUp(p);
   return ProductError(a, b, p) > 0 ? NextUp(p) : p;
 }
 

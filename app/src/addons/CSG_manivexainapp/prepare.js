@@ -232,6 +232,8 @@
     trace([TAG + 'preprocessEngraving: ' + objects.length + ' objects total, ' + candidates.length + ' text/svg']);
     var num = P.numberReader(doc);
     candidates.forEach(function (o) {
+      var key = made.keyOf(doc, o);
+      if (made.reuse(key, function (rings) { o._polygons = rings; })) return;
       trace([TAG + 'text/svg candidate: vid=' + o.vid + ' type=' + o.type + ' fontVid=' + o.fontVid +
         ' text=' + textContent(o)]);
       var cag;
@@ -247,6 +249,7 @@
       }
       var rings = ringsOfOutline(cag);
       o._polygons = rings;
+      made.keep(key, rings);
       if (rings.length) {
         trace([TAG + 'engrave: vid=' + o.vid + ' (type=' + o.type + ') -> ' + rings.length +
           ' polygons, first has ' + rings[0].length + ' pts']);
@@ -257,13 +260,75 @@
   function addGrids(doc) {
     objectsOf(doc).forEach(function (o) {
       if (!o || !HEIGHTMAP_TYPES[o.type]) return;
+      var key = made.keyOf(doc, o);
+      var set = function (g) {
+        o._heightmap = g.heightmap;
+        o._heightmapWidth = g.width;
+        o._heightmapHeight = g.height;
+      };
+      if (made.reuse(key, set)) return;
       var g = P.heightmapGrid(doc, o);
       if (!g) return;
-      o._heightmap = g.heightmap;
-      o._heightmapWidth = g.width;
-      o._heightmapHeight = g.height;
+      set(g);
+      made.keep(key, g);
     });
   }
+
+  // Outlines and grids of the previous preparation by what they are made of, so that an
+  // edit outlines only what it changed (a text's font is parsed and its glyphs traced
+  // anew otherwise, for every keystroke in any field). What one is made of: the object,
+  // the attachments it names, and, when it holds an expression, what expressions can
+  // read: the document's parameters and which vids exist (a reference to another object
+  // reads 0, to a missing one nothing). Only what the last preparation used is kept.
+  var made = {
+    last: new Map(),
+    next: new Map(),
+    contexts: new Map(),
+    keyOf: function (doc, o) {
+      var named = new Set();
+      var solved = false;
+      (function walk(v) {
+        if (typeof v === 'string') {
+          named.add(v);
+          if (v.trim().charAt(0) === '=') solved = true;
+        } else if (Array.isArray(v)) v.forEach(walk);
+        else if (v && typeof v === 'object') Object.keys(v).forEach(function (k) { walk(v[k]); });
+      })(o);
+      var used = (Array.isArray(doc.attachments) ? doc.attachments : []).filter(function (a) { return a && named.has(a.vid); });
+      return (solved ? this.contextOf(doc) : '') + JSON.stringify([o, used]);
+    },
+    contextOf: function (doc) {
+      var context = this.contexts.get(doc);
+      if (context === undefined) {
+        var params = [];
+        var vids = [];
+        objectsOf(doc).forEach(function (x) {
+          if (x && x.type === 'parameter') params.push(x);
+          if (x && typeof x.vid === 'string') vids.push(x.vid);
+        });
+        context = JSON.stringify([params, vids]);
+        this.contexts.set(doc, context);
+      }
+      return context;
+    },
+    reuse: function (key, use) {
+      if (!this.last.has(key)) return false;
+      var value = this.last.get(key);
+      this.next.set(key, value);
+      use(value);
+      return true;
+    },
+    keep: function (key, value) { this.next.set(key, value); },
+    start: function () {
+      this.next = new Map();
+      this.contexts = new Map();
+    },
+    end: function () {
+      this.last = this.next;
+      this.next = new Map();
+      this.contexts = new Map();
+    }
+  };
 
   // The document to send: itself when nothing is to be added, else a copy
   // with the transient keys. Transient keys that a file brought along are
@@ -271,6 +336,7 @@
   P.prepareDocument = function (doc) {
     if (!needsCopy(doc)) return doc;
     var copy = JSON.parse(JSON.stringify(doc));
+    made.start();
     eachDocument(copy, function (d) {
       objectsOf(d).forEach(function (o) {
         if (o && (OUTLINE_TYPES[o.type] || HEIGHTMAP_TYPES[o.type])) {
@@ -280,6 +346,7 @@
       addGrids(d);
       addOutlines(d);
     });
+    made.end();
     return copy;
   };
 
@@ -360,6 +427,7 @@
 
   P.clearCache = function () {
     cache = { key: null, text: null, doc: null, byVids: null };
+    made.last = new Map();
   };
 
   // Own colour of the colour rule: 3, 6 or 8 hex digits (3 doubled, 6 with

@@ -1,11 +1,12 @@
 // The wasm build's upward rounding for CGAL's intervals, checked against exact arithmetic
 // (long double is IEEE quadruple precision in WebAssembly: products of two doubles and sums
 // of doubles of nearby magnitude are exact in it). Prints the failures; exits non-zero
-// when any bound is below the true value, or looser than one step where it must be tight.
+// when any bound is below the true value, or looser than it may be.
 #include "wasm/interval_rounding.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Interval_nt.h>
+#include <CGAL/MP_Float.h>
 
 #include <cfloat>
 #include <cmath>
@@ -28,20 +29,26 @@ void Fail(const char* op, double a, double b, double got) {
   if (++failures <= 20) std::printf("FAIL %s(%.17g, %.17g) = %.17g\n", op, a, b, got);
 }
 
-// got must be the smallest double >= exact (tight) or at least not below it.
-void CheckUp(const char* op, double a, double b, double got, Quad exact, bool tight) {
+// got must not be below exact; with `steps` it must be at most that many doubles above
+// the smallest double >= exact (1: tight).
+void CheckUp(const char* op, double a, double b, double got, Quad exact, int steps) {
   ++checks;
   if (!(static_cast<Quad>(got) >= exact)) return Fail(op, a, b, got);
-  if (tight && std::isfinite(got) && !(static_cast<Quad>(std::nextafter(got, -HUGE_VAL)) < exact))
-    Fail(op, a, b, got);
+  if (!steps || !std::isfinite(got)) return;
+  double below = got;
+  for (int i = 0; i < steps; ++i) below = std::nextafter(below, -HUGE_VAL);
+  if (!(static_cast<Quad>(below) < exact)) Fail(op, a, b, got);
 }
 
 void CheckAll(double a, double b, bool sumTight) {
-  CheckUp("add", a, b, AddUp(a, b), static_cast<Quad>(a) + b, sumTight);
-  CheckUp("sub", a, b, AddUp(a, -b), static_cast<Quad>(a) - b, sumTight);
+  CheckUp("add", a, b, AddUp(a, b), static_cast<Quad>(a) + b, sumTight ? 1 : 0);
+  CheckUp("sub", a, b, AddUp(a, -b), static_cast<Quad>(a) - b, sumTight ? 1 : 0);
   const bool inRange = interval_rounding::InProductRange(a) && interval_rounding::InProductRange(b) &&
                        interval_rounding::InProductRange(a * b);
-  CheckUp("mul", a, b, MulUp(a, b), static_cast<Quad>(a) * b, inRange || a == 0 || b == 0);
+  // An exact product is its own bound; an inexact one may be a step looser than upward
+  // rounding.
+  const Quad product = static_cast<Quad>(a) * b;
+  CheckUp("mul", a, b, MulUp(a, b), product, inRange || a == 0 || b == 0 ? (product == a * b ? 1 : 2) : 0);
   if (b != 0) {
     const double q = DivUp(a, b);
     ++checks;
@@ -67,11 +74,15 @@ bool CertainZero(const CGAL::Interval_nt<false>& x) { return x.inf() == 0 && x.s
 int main() {
   // Exact cases: the bound is the result itself, zeros included.
   const double exactPairs[][2] = {{3, 2}, {6, -6}, {0.5, 0.25}, {1e10, 1e-10}, {60, 20}, {0, 7},
-                                  {-0.0, 0.0}, {1, 0x1p-52}, {0x1p-30, 0x1p-30}};
+                                  {-0.0, 0.0}, {1, 0x1p-52}, {0x1p-30, 0x1p-30},
+                                  // 28 and 26 significant bits whose product has 53
+                                  {134217729.0, 33554433.0}};
   for (const auto& p : exactPairs) CheckAll(p[0], p[1], true);
-  // Inexact sums and products round up by exactly one step where needed.
+  // Inexact sums round up by exactly one step where needed, products by at most two
+  // (27 and 27 bits whose product has 54: inexact).
   const double inexactPairs[][2] = {{0.1, 0.2}, {1, 1e-17}, {-1, 1e-17}, {1.0 / 3, 3}, {0.1, 3},
-                                    {-0.1, 3}, {1e16, 1}, {2.0 / 3, -2.0 / 3 + 1e-17}};
+                                    {-0.1, 3}, {1e16, 1}, {2.0 / 3, -2.0 / 3 + 1e-17},
+                                    {134217727.0, 134217727.0}, {-134217727.0, 134217727.0}};
   for (const auto& p : inexactPairs) CheckAll(p[0], p[1], true);
   // Outside the range of the error-free product: still never below the true value.
   const double edgePairs[][2] = {{1e300, 1e10}, {-1e300, 1e10}, {1e-200, 1e-200}, {-1e-200, 1e-200},
@@ -115,6 +126,37 @@ int main() {
   if (CGAL::orientation(K::Point_3(0, 0, 0), K::Point_3(60, 0, 0), K::Point_3(60, 0, 20), K::Point_3(0, 0, 20)) !=
       CGAL::COPLANAR)
     Fail("orientation_3", 60, 20, 1);
+
+  // The double filter of orientationC2 (interval_filters.h) against exact arithmetic: a
+  // certain sign is the exact one, on random, nearly and exactly collinear points.
+  {
+    using E = CGAL::MP_Float;
+    auto check = [&](double px, double py, double qx, double qy, double rx, double ry) {
+      ++checks;
+      const CGAL::Uncertain<CGAL::Orientation> got = CGAL::orientationC2(I(px), I(py), I(qx), I(qy), I(rx), I(ry));
+      const CGAL::Orientation exact = CGAL::orientationC2(E(px), E(py), E(qx), E(qy), E(rx), E(ry));
+      if (CGAL::is_certain(got) && got.make_certain() != exact) Fail("orientationC2", px, qx, rx);
+    };
+    for (int i = 0; i < 100000; ++i) {
+      const double px = RandomDouble(rng, -10, 10), py = RandomDouble(rng, -10, 10);
+      const double qx = RandomDouble(rng, -10, 10), qy = RandomDouble(rng, -10, 10);
+      check(px, py, qx, qy, RandomDouble(rng, -10, 10), RandomDouble(rng, -10, 10));
+      // On the line through p and q, rounded, and a few steps beside it.
+      const double t = RandomDouble(rng, -3, 3);
+      double rx = px + t * (qx - px), ry = py + t * (qy - py);
+      for (int k = 0; k < 4; ++k, rx = std::nextafter(rx, HUGE_VAL)) check(px, py, qx, qy, rx, ry);
+      // Far from the origin, as in a large design, and with tiny offsets.
+      const double s = std::ldexp(1.0, static_cast<int>(rng() % 40) - 20);
+      check(px * s + 1e5, py * s, qx * s + 1e5, qy * s, rx * s + 1e5, ry * s);
+    }
+    // Exactly collinear and coincident points stay certain zeros.
+    const double lines[][6] = {{0, 0, 1, 1, 5, 5}, {0, 0, 60, 0, 20, 0}, {3, 4, 3, 4, 7, 9}, {0.1, 0.2, 0.1, 0.2, 0.1, 0.2}};
+    for (const auto& l : lines) {
+      ++checks;
+      const CGAL::Uncertain<CGAL::Orientation> o = CGAL::orientationC2(I(l[0]), I(l[1]), I(l[2]), I(l[3]), I(l[4]), I(l[5]));
+      if (!CGAL::is_certain(o) || o.make_certain() != CGAL::COLLINEAR) Fail("orientationC2 zero", l[0], l[2], l[4]);
+    }
+  }
 
   std::printf("interval rounding: %ld checks, %d failures\n", checks, failures);
   return failures ? 1 : 0;
