@@ -485,6 +485,7 @@ bool SetThreadedWalls(const Manifold& solid, const std::vector<ThreadCut>& cuts,
     hole.hi = shape.hi;
     hole.floor = shape.floor;
     hole.wall = it->second.Translate({c.x, c.y, 0});
+    hole.cut = c.screw;
     holes.push_back(std::move(hole));
   }
   if (holes.empty()) return false;
