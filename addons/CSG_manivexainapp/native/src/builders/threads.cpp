@@ -459,6 +459,7 @@ bool HolePrism(const ThreadCut& c, double bottom, double top, WallShape* w) {
 bool SetThreadedWalls(const Manifold& solid, const std::vector<ThreadCut>& cuts, Manifold* out) {
   const kernel::Box box = solid.BoundingBox();
   const double bottom = box.min.z, top = box.max.z;
+  const double size = std::max({1.0, box.max.x - box.min.x, box.max.y - box.min.y, top - bottom});
   using Key = std::tuple<double, double, double, double, double, int, int, double, double>;
   std::map<Key, Manifold> walls;  // holes of one shape share one wall
   std::vector<kernel::HoleWall> holes;
@@ -469,6 +470,11 @@ bool SetThreadedWalls(const Manifold& solid, const std::vector<ThreadCut>& cuts,
     }
     WallShape shape;
     if (!HolePrism(c, bottom, top, &shape)) return false;
+    kernel::HoleWall prism;
+    for (const kernel::vec2& p : shape.rim) prism.rim.push_back({p.x + c.x, p.y + c.y});
+    prism.lo = shape.lo, prism.hi = shape.hi;
+    // A hole off the plate cuts nothing: its cutters lie within its prism.
+    if (kernel::SideOfPrism(prism, *solid.Data(), 1e-9 * size) == kernel::PrismSide::Outside) continue;
     const Key key{c.radius, c.pitch, c.chamfer, c.mouth, c.inner, c.direction, c.screwSegments,
                   shape.lo, shape.hi};
     auto it = walls.find(key);
@@ -488,8 +494,10 @@ bool SetThreadedWalls(const Manifold& solid, const std::vector<ThreadCut>& cuts,
     hole.cut = c.screw;
     holes.push_back(std::move(hole));
   }
-  if (holes.empty()) return false;
-  const double size = std::max({1.0, box.max.x - box.min.x, box.max.y - box.min.y, top - bottom});
+  if (holes.empty()) {
+    *out = solid;
+    return true;
+  }
   return kernel::SetWallsIntoHoles(solid, holes, 1e-9 * size, out);
 }
 

@@ -112,6 +112,14 @@ constexpr const char* kThreadedPlatesHolesMeet =
     R"({"vid":"plate","type":"plate","outershell":"o","size":{"depth":3},"innercuts":[{"vid":"h0","depth":0},{"vid":"h1","depth":0}]},)"
     R"({"vid":"plate2","type":"plate","outershell":"o2","size":{"depth":3},"innercuts":[{"vid":"h2","depth":0},{"vid":"h3","depth":0}]},)"
     R"({"vid":"u","type":"union","baseObjects":["plate","plate2"]}])";
+// A threaded hole beside the plate's outline cuts nothing: the plate has the volume of the
+// plate with only its other hole.
+constexpr const char* kHoleOffThePlate =
+    R"([{"vid":"o","type":"rectangle","size":{"x":20,"y":20}},)"
+    R"({"vid":"h0","type":"thread","size":{"standard":"M3"},"move":{"x":5,"y":5}},)"
+    R"({"vid":"h1","type":"thread","size":{"standard":"M6"},"move":{"x":35,"y":5}},)"
+    R"({"vid":"one","type":"plate","outershell":"o","size":{"depth":3,"faseTopInner":0.5},"innercuts":[{"vid":"h0","depth":0}],"visible":false},)"
+    R"({"vid":"plate","type":"plate","outershell":"o","size":{"depth":3,"faseTopInner":0.5},"innercuts":[{"vid":"h0","depth":0},{"vid":"h1","depth":0}]}])";
 
 // p1 left visible beside the union b0 that holds it, and b1 uniting b0 with p1 again.
 constexpr const char* kOwnOperand =
@@ -277,6 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Everyday{"RingOfCountersunkPlates", kRingOfCountersunkPlates, "r", 24, ""},
                       Everyday{"RowOfThreadedPlates", kThreadedPlateRow, "g", 32, "ref"},
                       Everyday{"ThreadedPlatesWhoseHolesMeet", kThreadedPlatesHolesMeet, "u", 32, ""},
+                      Everyday{"ThreadedHoleOffThePlate", kHoleOffThePlate, "plate", 32, "one"},
                       Everyday{"ChainOfSixtyUnions", kChainOfUnions60.c_str(), "u59", 32, "one"},
                       Everyday{"ChainOfTenSubtracts", kChainOfSubtracts10.c_str(), "d9", 48, "one"},
                       Everyday{"UnionOfAShownUnion", kInnerUnionVisible, "_all_", 48, "u2"},
