@@ -248,7 +248,16 @@ bool WalledBoolean(const Manifold& a, const Manifold& b, OpType op, StepFn step,
       }
   }
 
+  // Which holes stay as they are and which groups take a union of their own; all that is
+  // decided, and checked against the result's solid, before any group's boolean runs.
   std::vector<HoleWall> kept;
+  std::vector<size_t> unite;
+  // The groups' unions must stay small beside the whole: otherwise the 3D path does it once.
+  double groupArea = 0, area = 1e300;
+  for (const Manifold* m : {&a, &b}) {
+    const Box bb = m->BoundingBox();
+    area = std::min(area, (bb.max.x - bb.min.x) * (bb.max.y - bb.min.y));
+  }
   for (size_t g = 0; g < n; ++g) {
     if (members[g].empty()) continue;
     if (!local[g]) {
@@ -265,6 +274,19 @@ bool WalledBoolean(const Manifold& a, const Manifold& b, OpType op, StepFn step,
       return false;
     }
     if (op != OpType::Add) return false;
+    const SimplePolygon& rim = prisms[g].rim;
+    for (size_t i = 0; i < rim.size(); ++i) groupArea += Cross({0, 0}, rim[i], rim[(i + 1) % rim.size()]) / 2;
+    unite.push_back(g);
+  }
+  if (4 * groupArea > area) return false;
+  const Manifold q = step(A.solid, B.solid, op);
+  if (kept.empty() && unite.empty()) return *out = q, true;
+  if (q.IsEmpty()) return false;
+  for (const HoleWall& h : kept)
+    if (SideOfPrism(h, *q.Data(), tol) != PrismSide::Inside) return false;
+  for (size_t g : unite)
+    if (SideOfPrism(prisms[g], *q.Data(), tol) != PrismSide::Inside) return false;
+  for (size_t g : unite) {
     // A union within the group's prism.
     HoleWall group = prisms[g];
     std::vector<const HoleWall*> ofA, ofB;
@@ -277,11 +299,6 @@ bool WalledBoolean(const Manifold& a, const Manifold& b, OpType op, StepFn step,
     if (group.wall.IsEmpty()) return false;
     kept.push_back(std::move(group));
   }
-  const Manifold q = step(A.solid, B.solid, op);
-  if (kept.empty()) return *out = q, true;
-  if (q.IsEmpty()) return false;
-  for (const HoleWall& h : kept)
-    if (SideOfPrism(h, *q.Data(), tol) != PrismSide::Inside) return false;
   return SetWallsIntoHoles(q, kept, tol, out);
 }
 
