@@ -369,6 +369,23 @@ bool SetWallsIntoHoles(const Manifold& solid, const std::vector<HoleWall>& holes
   return true;
 }
 
+Manifold ConvexPrism(const SimplePolygon& rim, double lo, double hi) {
+  MeshGL64 mesh;
+  const uint64_t n = rim.size();
+  for (double z : {lo, hi})
+    for (const vec2& p : rim) mesh.vertProperties.insert(mesh.vertProperties.end(), {p.x, p.y, z});
+  for (uint64_t i = 1; i + 1 < n; ++i) {
+    mesh.triVerts.insert(mesh.triVerts.end(), {0, i + 1, i});
+    mesh.triVerts.insert(mesh.triVerts.end(), {n, n + i, n + i + 1});
+  }
+  for (uint64_t i = 0; i < n; ++i) {
+    const uint64_t j = (i + 1) % n;
+    mesh.triVerts.insert(mesh.triVerts.end(), {i, j, n + j});
+    mesh.triVerts.insert(mesh.triVerts.end(), {i, n + j, n + i});
+  }
+  return Manifold(mesh);
+}
+
 PrismSide SideOfPrism(const HoleWall& h, const MeshData& solid, double tolerance) {
   Box box, prism;
   for (const vec3& v : solid.verts) box.Union(v);

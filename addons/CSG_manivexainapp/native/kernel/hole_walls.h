@@ -39,6 +39,9 @@ struct WalledParts {
 bool SetWallsIntoHoles(const Manifold& solid, const std::vector<HoleWall>& holes,
                        double tolerance, Manifold* out);
 
+// The vertical prism over a convex, counter-clockwise outline from z = lo to z = hi.
+Manifold ConvexPrism(const SimplePolygon& rim, double lo, double hi);
+
 // Where the hole's prism lies against a solid: wholly outside it, wholly inside it, or
 // neither (a face of the solid reaches into the prism, within tolerance).
 enum class PrismSide { Outside, Inside, Reaches };

@@ -93,31 +93,13 @@ bool GroupPrism(const std::vector<const HoleWall*>& holes, HoleWall* g) {
   return true;
 }
 
-// The vertical prism over a convex, counter-clockwise outline.
-Manifold Prism(const SimplePolygon& rim, double lo, double hi) {
-  MeshGL64 mesh;
-  const uint64_t n = rim.size();
-  for (double z : {lo, hi})
-    for (const vec2& p : rim) mesh.vertProperties.insert(mesh.vertProperties.end(), {p.x, p.y, z});
-  for (uint64_t i = 1; i + 1 < n; ++i) {
-    mesh.triVerts.insert(mesh.triVerts.end(), {0, i + 1, i});
-    mesh.triVerts.insert(mesh.triVerts.end(), {n, n + i, n + i + 1});
-  }
-  for (uint64_t i = 0; i < n; ++i) {
-    const uint64_t j = (i + 1) % n;
-    mesh.triVerts.insert(mesh.triVerts.end(), {i, j, n + j});
-    mesh.triVerts.insert(mesh.triVerts.end(), {i, n + j, n + i});
-  }
-  return Manifold(mesh);
-}
-
 // What an operand holds within the group's prism: the prism cut to its solid, with its own
 // holes there set in. False when setting them in fails.
 bool Within(const HoleWall& g, const Operand& x, const std::vector<const HoleWall*>& holes, StepFn step,
             double tol, Manifold* out) {
   // The prism's own faces all lie on its side and ends, which setting the group in drops:
   // they take any channels of the operand, to match its walls.
-  Manifold prism = Prism(g.rim, g.lo, g.hi);
+  Manifold prism = ConvexPrism(g.rim, g.lo, g.hi);
   const MeshData& d = *x.solid.Data();
   if (d.numProp > 0) {
     const std::vector<double> first(d.faceProps.begin(), d.faceProps.begin() + d.numProp);

@@ -337,24 +337,6 @@ namespace {
 // How far a hole's prism reaches past what the hole cuts.
 double Clearance(double radius) { return std::max(0.01, 0.02 * radius); }
 
-// A prism over the convex outline from z = lo to z = hi.
-Manifold ConvexPrism(const kernel::SimplePolygon& rim, double lo, double hi) {
-  kernel::MeshGL64 mesh;
-  const uint64_t n = rim.size();
-  for (double z : {lo, hi})
-    for (const kernel::vec2& p : rim) mesh.vertProperties.insert(mesh.vertProperties.end(), {p.x, p.y, z});
-  for (uint64_t i = 1; i + 1 < n; ++i) {
-    mesh.triVerts.insert(mesh.triVerts.end(), {0, i + 1, i});
-    mesh.triVerts.insert(mesh.triVerts.end(), {n, n + i, n + i + 1});
-  }
-  for (uint64_t i = 0; i < n; ++i) {
-    const uint64_t j = (i + 1) % n;
-    mesh.triVerts.insert(mesh.triVerts.end(), {i, j, n + j});
-    mesh.triVerts.insert(mesh.triVerts.end(), {i, n + j, n + i});
-  }
-  return Manifold(mesh);
-}
-
 // The cutters subtracted side by side: first every countersink, then every screw. Unlike
 // one cut after the other, the cost does not grow with the square of the number of holes.
 Manifold CutByBooleans(const Manifold& solid, const std::vector<ThreadCut>& cuts) {
@@ -479,7 +461,7 @@ bool SetThreadedWalls(const Manifold& solid, const std::vector<ThreadCut>& cuts,
                   shape.lo, shape.hi};
     auto it = walls.find(key);
     if (it == walls.end()) {
-      Manifold wall = ConvexPrism(shape.rim, shape.lo, shape.hi);
+      Manifold wall = kernel::ConvexPrism(shape.rim, shape.lo, shape.hi);
       if (c.chamfer > 0) wall = wall - CountersinkPastTheMouth(c);
       wall = wall - c.screwOnAxis;
       if (wall.IsEmpty() || !(wall.Volume() > 0)) return false;
