@@ -176,7 +176,9 @@ std::shared_ptr<const WalledParts> PaintWalled(const std::shared_ptr<const Walle
   return out;
 }
 
-bool WalledBoolean(const Manifold& a, const Manifold& b, OpType op, StepFn step, Manifold* out) {
+namespace {
+
+bool Walled(const Manifold& a, const Manifold& b, OpType op, StepFn step, Manifold* out) {
   if (op == OpType::Intersect || a.IsEmpty() || b.IsEmpty()) return false;
   if (!a.Data()->walled && !b.Data()->walled) return false;
   const Operand A = Split(a), B = Split(b);
@@ -282,6 +284,19 @@ bool WalledBoolean(const Manifold& a, const Manifold& b, OpType op, StepFn step,
     kept.push_back(std::move(group));
   }
   return SetWallsIntoHoles(q, kept, tol, out);
+}
+
+}  // namespace
+
+bool WalledBoolean(const Manifold& a, const Manifold& b, OpType op, StepFn step, Manifold* out) {
+  try {
+    return Walled(a, b, op, step, out);
+  } catch (const TimeLimitError&) {
+    throw;
+  } catch (const KernelError&) {
+    // A part's boolean that fails here leaves the whole to the 3D path, which says why.
+    return false;
+  }
 }
 
 }  // namespace kernel
