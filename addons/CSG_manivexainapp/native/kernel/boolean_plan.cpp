@@ -19,6 +19,7 @@
 #include "kernel/prism_boolean.h"
 #include "kernel/prism_outline.h"
 #include "kernel/touching_boolean.h"
+#include "kernel/walled_boolean.h"
 
 namespace kernel {
 
@@ -140,6 +141,7 @@ Manifold Step(const Manifold& a, const Manifold& b, OpType op) {
     return b.IsEmpty() ? a : ConcatenateParts({a.Data(), b.Data()});
   }
   Manifold prism;
+  if (WalledBoolean(a, b, op, Step, &prism)) return prism;  // threaded holes set in again
   if (PrismBoolean({a.Data().get(), b.Data().get()}, op, &prism)) return prism;
   if (TouchingBoolean(a, b, op, &prism)) return prism;  // stacked face to face
   CheckTimeLimit(OpName(op));
@@ -291,6 +293,7 @@ Manifold WithPlacements(const Manifold& r, std::vector<Placement> placements) {
   MeshData m = CopyOf(*r.Data());
   m.checked = r.Data()->checked;  // the same doubles
   m.roundedCrossing = r.Data()->roundedCrossing;
+  m.walled = r.Data()->walled;
   m.placements = std::move(placements);
   return MakeManifold(std::move(m));
 }

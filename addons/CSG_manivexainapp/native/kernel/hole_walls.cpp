@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "kernel/mesh_data.h"
@@ -126,6 +127,39 @@ bool Overlaps(const SimplePolygon& rim, const vec3* t[3], double tol) {
   return true;
 }
 
+// Does a face of the solid reach into the hole's prism, within tol?
+bool ReachesInto(const HoleWall& h, const MeshData& d, double tol) {
+  for (const auto& t : d.tris) {
+    const vec3* v[3] = {&d.verts[t[0]], &d.verts[t[1]], &d.verts[t[2]]};
+    const double zMin = std::min({v[0]->z, v[1]->z, v[2]->z}), zMax = std::max({v[0]->z, v[1]->z, v[2]->z});
+    if (zMax <= h.lo + tol || zMin >= h.hi - tol) continue;
+    if (Overlaps(h.rim, v, tol)) return true;
+  }
+  return false;
+}
+
+double Orient(vec2 a, vec2 b, vec2 p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); }
+
+// Is the point inside the closed solid? A ray straight up counts the faces above it; 0 when
+// the ray passes through an edge or a corner seen from above, so another point is tried.
+int InsideByRay(const MeshData& d, vec2 p, double z) {
+  int crossings = 0;
+  for (const auto& t : d.tris) {
+    const vec3 &a = d.verts[t[0]], &b = d.verts[t[1]], &c = d.verts[t[2]];
+    const vec2 a2{a.x, a.y}, b2{b.x, b.y}, c2{c.x, c.y};
+    const double area = Orient(a2, b2, c2);
+    if (area == 0) continue;  // a vertical face: the ray meets it only through an edge
+    const double u = Orient(b2, c2, p), v = Orient(c2, a2, p), w = Orient(a2, b2, p);
+    if (u == 0 || v == 0 || w == 0) {
+      if ((u >= 0 && v >= 0 && w >= 0) || (u <= 0 && v <= 0 && w <= 0)) return 0;
+      continue;
+    }
+    if ((u > 0) != (area > 0) || (v > 0) != (area > 0) || (w > 0) != (area > 0)) continue;
+    if ((u * a.z + v * b.z + w * c.z) / area > z) ++crossings;
+  }
+  return crossings % 2 ? 1 : -1;
+}
+
 double Area2D(const vec3& a, const vec3& b, const vec3& c) {
   return ((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
 }
@@ -139,10 +173,11 @@ struct Mouth {
 };
 
 // Cuts the mouths' loops (all in the plane z, facing up or down) out of the body's faces in
-// that plane: those faces are triangulated anew around them. False when a loop does not
-// lie wholly inside those faces, apart from the others.
+// that plane: those faces are triangulated anew around them, taking their channels. False
+// when a loop does not lie wholly inside those faces, apart from the others, or when those
+// faces differ in their channels.
 bool CutMouths(MeshData& m, std::vector<char>& dropped, const std::vector<const Mouth*>& mouths,
-               double tol, std::vector<std::array<uint32_t, 3>>& added) {
+               double tol, std::vector<std::array<uint32_t, 3>>& added, std::vector<double>& addedProps) {
   const double z = mouths.front()->z;
   const bool up = mouths.front()->up;
   std::vector<size_t> faces;
@@ -159,6 +194,10 @@ bool CutMouths(MeshData& m, std::vector<char>& dropped, const std::vector<const 
     oldArea += std::abs(a);
   }
   if (faces.empty()) return false;
+  const size_t np = static_cast<size_t>(m.numProp);
+  const double* props = np ? &m.faceProps[faces.front() * np] : nullptr;
+  for (size_t f : faces)
+    if (!std::equal(props, props + np, &m.faceProps[f * np])) return false;
   // The boundary of those faces, as loops seen from above (counter-clockwise outside).
   std::map<std::pair<uint32_t, uint32_t>, int> edges;
   for (size_t f : faces)
@@ -229,6 +268,7 @@ bool CutMouths(MeshData& m, std::vector<char>& dropped, const std::vector<const 
   if (!(std::abs(oldArea - holeArea - newArea) <= 1e-9 * oldArea)) return false;
   for (size_t f : faces) dropped[f] = 1;
   added.insert(added.end(), tris.begin(), tris.end());
+  for (size_t t = 0; t < tris.size(); ++t) addedProps.insert(addedProps.end(), props, props + np);
   return true;
 }
 
@@ -236,23 +276,22 @@ bool CutMouths(MeshData& m, std::vector<char>& dropped, const std::vector<const 
 
 bool SetWallsIntoHoles(const Manifold& solid, const std::vector<HoleWall>& holes, double tolerance,
                        Manifold* out) {
-  if (solid.IsEmpty() || holes.empty() || !(tolerance > 0) || solid.NumProp() != 0) return false;
+  if (solid.IsEmpty() || holes.empty() || !(tolerance > 0)) return false;
   const MeshData& body = *solid.Data();
   MeshData m;
   m.verts = body.verts;
   m.tris = body.tris;
+  m.numProp = body.numProp;
+  m.faceProps = body.faceProps;
+  const size_t np = static_cast<size_t>(m.numProp);
   std::vector<char> dropped(m.tris.size(), 0);
   std::vector<std::array<uint32_t, 3>> walls;
+  std::vector<double> wallProps;
   std::vector<Mouth> mouths;
   for (const HoleWall& h : holes) {
-    if (h.rim.size() < 3 || h.wall.IsEmpty() || h.wall.NumProp() != 0 || !(h.hi > h.lo)) return false;
+    if (h.rim.size() < 3 || h.wall.IsEmpty() || h.wall.NumProp() != m.numProp || !(h.hi > h.lo)) return false;
     // Nothing of the body may reach into the prism: then all of it is inside the body.
-    for (const auto& t : body.tris) {
-      const vec3* v[3] = {&body.verts[t[0]], &body.verts[t[1]], &body.verts[t[2]]};
-      const double zMin = std::min({v[0]->z, v[1]->z, v[2]->z}), zMax = std::max({v[0]->z, v[1]->z, v[2]->z});
-      if (zMax <= h.lo + tolerance || zMin >= h.hi - tolerance) continue;
-      if (Overlaps(h.rim, v, tolerance)) return false;
-    }
+    if (ReachesInto(h, body, tolerance)) return false;
     // The wall without its faces on the prism: its side, floor, and open ends.
     const MeshData& w = *h.wall.Data();
     std::vector<char> drop(w.tris.size(), 0);
@@ -270,6 +309,7 @@ bool SetWallsIntoHoles(const Manifold& solid, const std::vector<HoleWall>& holes
     for (size_t f = 0; f < w.tris.size(); ++f) {
       if (drop[f]) continue;
       walls.push_back({base + w.tris[f][0], base + w.tris[f][1], base + w.tris[f][2]});
+      wallProps.insert(wallProps.end(), w.faceProps.begin() + f * np, w.faceProps.begin() + (f + 1) * np);
       for (int k = 0; k < 3; ++k) ++edges[{w.tris[f][k], w.tris[f][(k + 1) % 3]}];
     }
     for (const auto& [e, count] : edges) {
@@ -306,18 +346,63 @@ bool SetWallsIntoHoles(const Manifold& solid, const std::vector<HoleWall>& holes
   }
   if (mouths.empty()) return false;
   std::vector<std::array<uint32_t, 3>> added;
+  std::vector<double> addedProps;
   for (const Mouth& mouth : mouths)
-    if (!CutMouths(m, dropped, {&mouth}, tolerance, added)) return false;
+    if (!CutMouths(m, dropped, {&mouth}, tolerance, added, addedProps)) return false;
   std::vector<std::array<uint32_t, 3>> kept;
+  std::vector<double> keptProps;
   for (size_t f = 0; f < m.tris.size(); ++f)
-    if (!dropped[f]) kept.push_back(m.tris[f]);
+    if (!dropped[f]) {
+      kept.push_back(m.tris[f]);
+      keptProps.insert(keptProps.end(), m.faceProps.begin() + f * np, m.faceProps.begin() + (f + 1) * np);
+    }
   kept.insert(kept.end(), added.begin(), added.end());
   kept.insert(kept.end(), walls.begin(), walls.end());
+  keptProps.insert(keptProps.end(), addedProps.begin(), addedProps.end());
+  keptProps.insert(keptProps.end(), wallProps.begin(), wallProps.end());
   if (m.verts.size() > UINT32_MAX || !IsClosedOriented(kept)) return false;
   m.tris.swap(kept);
+  m.faceProps.swap(keptProps);
   CompactVertices(m);
+  m.walled = std::make_shared<const WalledParts>(WalledParts{solid, holes});
   *out = MakeManifold(std::move(m));
   return true;
+}
+
+Manifold ConvexPrism(const SimplePolygon& rim, double lo, double hi) {
+  MeshGL64 mesh;
+  const uint64_t n = rim.size();
+  for (double z : {lo, hi})
+    for (const vec2& p : rim) mesh.vertProperties.insert(mesh.vertProperties.end(), {p.x, p.y, z});
+  for (uint64_t i = 1; i + 1 < n; ++i) {
+    mesh.triVerts.insert(mesh.triVerts.end(), {0, i + 1, i});
+    mesh.triVerts.insert(mesh.triVerts.end(), {n, n + i, n + i + 1});
+  }
+  for (uint64_t i = 0; i < n; ++i) {
+    const uint64_t j = (i + 1) % n;
+    mesh.triVerts.insert(mesh.triVerts.end(), {i, j, n + j});
+    mesh.triVerts.insert(mesh.triVerts.end(), {i, n + j, n + i});
+  }
+  return Manifold(mesh);
+}
+
+PrismSide SideOfPrism(const HoleWall& h, const MeshData& solid, double tolerance) {
+  Box box, prism;
+  for (const vec3& v : solid.verts) box.Union(v);
+  for (const vec2& p : h.rim) prism.Union({p.x, p.y, h.lo}), prism.Union({p.x, p.y, h.hi});
+  const vec3 grow{tolerance, tolerance, tolerance};
+  prism.min = prism.min - grow, prism.max = prism.max + grow;
+  if (!box.Overlaps(prism)) return PrismSide::Outside;
+  if (ReachesInto(h, solid, tolerance)) return PrismSide::Reaches;
+  // No face within the prism: its middle is as inside as all of it.
+  vec2 centre;
+  for (const vec2& p : h.rim) centre = centre + p * (1.0 / h.rim.size());
+  for (size_t i = 0; i < h.rim.size() + 1; ++i) {
+    const vec2 p = i == 0 ? centre : centre + (h.rim[i - 1] - centre) * 0.37;
+    const int side = InsideByRay(solid, p, (h.lo + h.hi) / 2);
+    if (side != 0) return side > 0 ? PrismSide::Inside : PrismSide::Outside;
+  }
+  return PrismSide::Reaches;
 }
 
 }  // namespace kernel

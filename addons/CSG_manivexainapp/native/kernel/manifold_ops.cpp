@@ -5,6 +5,7 @@
 #include "kernel/manifold.h"
 #include "kernel/mesh_data.h"
 #include "kernel/placements.h"
+#include "kernel/walled_boolean.h"
 
 namespace kernel {
 
@@ -41,6 +42,7 @@ Manifold Manifold::Transform(const mat3x4& t) const {
   MeshData m = CopyOf(*data_);
   // The copy remembers what it is a copy of, so that copies of copies can be compared.
   m.placements = MapPlacements(data_, t);
+  m.walled = MapWalled(data_->walled, t);
   for (vec3& p : m.verts) {
     const auto& r = t.m;
     p = {r[0][0] * p.x + r[0][1] * p.y + r[0][2] * p.z + r[0][3],
@@ -64,6 +66,7 @@ Manifold Manifold::Translate(vec3 v) const {
   mat3x4 t;
   t.m[0][3] = v.x, t.m[1][3] = v.y, t.m[2][3] = v.z;
   m.placements = MapPlacements(data_, t);
+  m.walled = MapWalled(data_->walled, t);
   m.roundedCrossing = data_->roundedCrossing;
   for (vec3& p : m.verts) p = p + v;
   m.convex = data_->convex;
@@ -124,6 +127,7 @@ Manifold Manifold::SetProperties(int numProp, const PropertyFn& f) const {
       f(&m.faceProps[i * numProp], c, old);
     }
   }
+  m.walled = PaintWalled(data_->walled, numProp, f);
   return MakeManifold(std::move(m));
 }
 

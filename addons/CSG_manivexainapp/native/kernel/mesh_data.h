@@ -14,6 +14,7 @@
 namespace kernel {
 
 struct MeshData;
+struct WalledParts;  // kernel/hole_walls.h
 
 // One placed copy of a shared base solid: the base's doubles under an affine map.
 struct Placement {
@@ -42,6 +43,10 @@ struct MeshData {
   // a pattern of a pattern then unites the composed copies of its bases at once, and copies
   // that coincide are left out before any boolean. Channels aside, which the placements share.
   std::vector<Placement> placements;
+
+  // When set, these doubles are that solid with walls set into prism holes, so a boolean
+  // can be done on the solid and the walls set in again (kernel/walled_boolean.h).
+  std::shared_ptr<const WalledParts> walled;
 
   MeshData() = default;
   MeshData(MeshData&& o) noexcept = default;

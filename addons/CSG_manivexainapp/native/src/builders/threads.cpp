@@ -337,24 +337,6 @@ namespace {
 // How far a hole's prism reaches past what the hole cuts.
 double Clearance(double radius) { return std::max(0.01, 0.02 * radius); }
 
-// A prism over the convex outline from z = lo to z = hi.
-Manifold ConvexPrism(const kernel::SimplePolygon& rim, double lo, double hi) {
-  kernel::MeshGL64 mesh;
-  const uint64_t n = rim.size();
-  for (double z : {lo, hi})
-    for (const kernel::vec2& p : rim) mesh.vertProperties.insert(mesh.vertProperties.end(), {p.x, p.y, z});
-  for (uint64_t i = 1; i + 1 < n; ++i) {
-    mesh.triVerts.insert(mesh.triVerts.end(), {0, i + 1, i});
-    mesh.triVerts.insert(mesh.triVerts.end(), {n, n + i, n + i + 1});
-  }
-  for (uint64_t i = 0; i < n; ++i) {
-    const uint64_t j = (i + 1) % n;
-    mesh.triVerts.insert(mesh.triVerts.end(), {i, j, n + j});
-    mesh.triVerts.insert(mesh.triVerts.end(), {i, n + j, n + i});
-  }
-  return Manifold(mesh);
-}
-
 // The cutters subtracted side by side: first every countersink, then every screw. Unlike
 // one cut after the other, the cost does not grow with the square of the number of holes.
 Manifold CutByBooleans(const Manifold& solid, const std::vector<ThreadCut>& cuts) {
@@ -459,6 +441,7 @@ bool HolePrism(const ThreadCut& c, double bottom, double top, WallShape* w) {
 bool SetThreadedWalls(const Manifold& solid, const std::vector<ThreadCut>& cuts, Manifold* out) {
   const kernel::Box box = solid.BoundingBox();
   const double bottom = box.min.z, top = box.max.z;
+  const double size = std::max({1.0, box.max.x - box.min.x, box.max.y - box.min.y, top - bottom});
   using Key = std::tuple<double, double, double, double, double, int, int, double, double>;
   std::map<Key, Manifold> walls;  // holes of one shape share one wall
   std::vector<kernel::HoleWall> holes;
@@ -469,11 +452,16 @@ bool SetThreadedWalls(const Manifold& solid, const std::vector<ThreadCut>& cuts,
     }
     WallShape shape;
     if (!HolePrism(c, bottom, top, &shape)) return false;
+    kernel::HoleWall prism;
+    for (const kernel::vec2& p : shape.rim) prism.rim.push_back({p.x + c.x, p.y + c.y});
+    prism.lo = shape.lo, prism.hi = shape.hi;
+    // A hole off the plate cuts nothing: its cutters lie within its prism.
+    if (kernel::SideOfPrism(prism, *solid.Data(), 1e-9 * size) == kernel::PrismSide::Outside) continue;
     const Key key{c.radius, c.pitch, c.chamfer, c.mouth, c.inner, c.direction, c.screwSegments,
                   shape.lo, shape.hi};
     auto it = walls.find(key);
     if (it == walls.end()) {
-      Manifold wall = ConvexPrism(shape.rim, shape.lo, shape.hi);
+      Manifold wall = kernel::ConvexPrism(shape.rim, shape.lo, shape.hi);
       if (c.chamfer > 0) wall = wall - CountersinkPastTheMouth(c);
       wall = wall - c.screwOnAxis;
       if (wall.IsEmpty() || !(wall.Volume() > 0)) return false;
@@ -485,10 +473,13 @@ bool SetThreadedWalls(const Manifold& solid, const std::vector<ThreadCut>& cuts,
     hole.hi = shape.hi;
     hole.floor = shape.floor;
     hole.wall = it->second.Translate({c.x, c.y, 0});
+    hole.cut = c.screw;
     holes.push_back(std::move(hole));
   }
-  if (holes.empty()) return false;
-  const double size = std::max({1.0, box.max.x - box.min.x, box.max.y - box.min.y, top - bottom});
+  if (holes.empty()) {
+    *out = solid;
+    return true;
+  }
   return kernel::SetWallsIntoHoles(solid, holes, 1e-9 * size, out);
 }
 

@@ -92,6 +92,34 @@ constexpr const char* kRingOfCountersunkPlates =
     R"({"vid":"plate","type":"plate","outershell":"o","size":{"depth":3,"faseTopInner":0.5},)"
     R"("innercuts":[{"vid":"h0","depth":1.5},{"vid":"h1","depth":1.5}]},)"
     R"({"vid":"r","type":"radialArray","baseObjects":["plate"],"grid":{"instanceCount":6,"degree":180,"radius":5}}])";
+// Copies of a threaded plate side by side, their tops and bottoms in one plane: the copy
+// fills the plate's hole it covers, so the row has the plate's volume and a block's beside
+// it. And two threaded plates whose holes meet.
+constexpr const char* kThreadedPlateRow =
+    R"([{"vid":"o","type":"rectangle","size":{"x":40,"y":20}},)"
+    R"({"vid":"h0","type":"thread","size":{"standard":"M3"},"move":{"x":5,"y":5}},)"
+    R"({"vid":"h1","type":"thread","size":{"standard":"M3"},"move":{"x":15,"y":5}},)"
+    R"({"vid":"plate","type":"plate","outershell":"o","size":{"depth":3},"innercuts":[{"vid":"h0","depth":0},{"vid":"h1","depth":0}]},)"
+    R"({"vid":"g","type":"rectangularGrid","baseObjects":["plate"],"grid":{"rows":1,"columns":2,"x":10,"y":5}},)"
+    R"({"vid":"b","type":"cube","size":{"x":10,"y":20,"z":3},"move":{"x":40},"visible":false},)"
+    R"({"vid":"ref","type":"union","baseObjects":["plate","b"],"visible":false}])";
+constexpr const char* kThreadedPlatesHolesMeet =
+    R"([{"vid":"o","type":"rectangle","size":{"x":40,"y":20}},{"vid":"o2","type":"rectangle","size":{"x":40,"y":20},"move":{"x":7,"y":1}},)"
+    R"({"vid":"h0","type":"thread","size":{"standard":"M3"},"move":{"x":5,"y":5}},)"
+    R"({"vid":"h1","type":"thread","size":{"standard":"M3"},"move":{"x":15,"y":5}},)"
+    R"({"vid":"h2","type":"thread","size":{"standard":"M3"},"move":{"x":12,"y":6}},)"
+    R"({"vid":"h3","type":"thread","size":{"standard":"M4"},"move":{"x":22,"y":6}},)"
+    R"({"vid":"plate","type":"plate","outershell":"o","size":{"depth":3},"innercuts":[{"vid":"h0","depth":0},{"vid":"h1","depth":0}]},)"
+    R"({"vid":"plate2","type":"plate","outershell":"o2","size":{"depth":3},"innercuts":[{"vid":"h2","depth":0},{"vid":"h3","depth":0}]},)"
+    R"({"vid":"u","type":"union","baseObjects":["plate","plate2"]}])";
+// A threaded hole beside the plate's outline cuts nothing: the plate has the volume of the
+// plate with only its other hole.
+constexpr const char* kHoleOffThePlate =
+    R"([{"vid":"o","type":"rectangle","size":{"x":20,"y":20}},)"
+    R"({"vid":"h0","type":"thread","size":{"standard":"M3"},"move":{"x":5,"y":5}},)"
+    R"({"vid":"h1","type":"thread","size":{"standard":"M6"},"move":{"x":35,"y":5}},)"
+    R"({"vid":"one","type":"plate","outershell":"o","size":{"depth":3,"faseTopInner":0.5},"innercuts":[{"vid":"h0","depth":0}],"visible":false},)"
+    R"({"vid":"plate","type":"plate","outershell":"o","size":{"depth":3,"faseTopInner":0.5},"innercuts":[{"vid":"h0","depth":0},{"vid":"h1","depth":0}]}])";
 
 // p1 left visible beside the union b0 that holds it, and b1 uniting b0 with p1 again.
 constexpr const char* kOwnOperand =
@@ -255,6 +283,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Everyday{"TurnedPartTurnedOnItsAxis", kTurnedPartOnItsAxis, "r", 24, "t", 7.5},
                       Everyday{"RingOfPlatesMachinedFromBelow", kRingOfMachinedPlates, "r", 32, ""},
                       Everyday{"RingOfCountersunkPlates", kRingOfCountersunkPlates, "r", 24, ""},
+                      Everyday{"RowOfThreadedPlates", kThreadedPlateRow, "g", 32, "ref"},
+                      Everyday{"ThreadedPlatesWhoseHolesMeet", kThreadedPlatesHolesMeet, "u", 32, ""},
+                      Everyday{"ThreadedHoleOffThePlate", kHoleOffThePlate, "plate", 32, "one"},
                       Everyday{"ChainOfSixtyUnions", kChainOfUnions60.c_str(), "u59", 32, "one"},
                       Everyday{"ChainOfTenSubtracts", kChainOfSubtracts10.c_str(), "d9", 48, "one"},
                       Everyday{"UnionOfAShownUnion", kInnerUnionVisible, "_all_", 48, "u2"},
