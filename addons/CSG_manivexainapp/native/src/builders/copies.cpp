@@ -183,18 +183,18 @@ Manifold UniteCopies(const NamedSolids& named, const std::vector<Placement>& pla
   return UniteNamed(copies);
 }
 
-// Copies of one screw standing on the z axis, each turned about it in place: one screw
-// mesh whose thread is the outermost of theirs, instead of a union of nearly coincident
-// flanks. False when the copies are anything else.
+// Copies of one screw standing on the z axis, each turned about it and raised along it: one
+// screw mesh whose thread is the outermost of theirs, instead of a union of nearly
+// coincident flanks. False when the copies are anything else.
 bool TurnedScrews(VexaPipeline& p, const json& doc, const std::vector<std::string>& refs,
                   const NamedSolids& operands, const std::vector<Placement>& places, Manifold* out) {
   if (operands.solids.empty()) return false;
   for (const std::string& r : refs)
     if (r != refs.front()) return false;
-  std::vector<double> turns;
+  std::vector<ScrewCopy> copies;
   for (const Placement& pl : places) {
-    if (pl.offset.x != 0 || pl.offset.y != 0 || pl.offset.z != 0) return false;
-    turns.push_back(pl.angle);
+    if (pl.offset.x != 0 || pl.offset.y != 0) return false;
+    copies.push_back({pl.angle, pl.offset.z});
   }
   const json& screw = p.LookUpObject(doc, refs.front());
   if (Js(screw, "type", "") != "thread") return false;
@@ -206,8 +206,8 @@ bool TurnedScrews(VexaPipeline& p, const json& doc, const std::vector<std::strin
   double length = 0;
   const ThreadSize t = ThreadSolidSize(screw, &length);
   Manifold united;
-  if (!TurnedScrewCopies(t.diameter, length, t.pitch, p.segments, turns, &united)) return false;
-  // Placed and painted as the screw itself is; a turn about z and a rise commute.
+  if (!TurnedScrewCopies(t.diameter, length, t.pitch, p.segments, copies, &united)) return false;
+  // Placed and painted as the screw itself is; turns about z and rises commute.
   united = ApplyTransformation(united, screw);
   if (p.wantColors) united = ApplyColorProps(united, screw);
   *out = united;
