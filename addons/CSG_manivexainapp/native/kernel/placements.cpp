@@ -88,6 +88,24 @@ std::vector<size_t> FirstEqual(const std::vector<Placement>& ps) {
   return first;
 }
 
+bool CopiesAmong(const Manifold& part, const std::vector<Manifold>& among) {
+  if (part.IsEmpty()) return true;
+  std::vector<Placement> all;
+  for (const Manifold& m : among) {
+    if (m.Data() == part.Data()) return true;
+    if (m.IsEmpty()) continue;
+    const std::vector<Placement> ps = PlacementsOf(m.Data());
+    all.insert(all.end(), ps.begin(), ps.end());
+  }
+  const size_t known = all.size();
+  const std::vector<Placement> own = PlacementsOf(part.Data());
+  all.insert(all.end(), own.begin(), own.end());
+  const std::vector<size_t> first = FirstEqual(all);
+  for (size_t i = known; i < all.size(); ++i)
+    if (first[i] >= known) return false;
+  return true;
+}
+
 Manifold Placed(const Placement& p) {
   const mat3x4 identity;
   bool same = true;

@@ -27,6 +27,10 @@ std::vector<Placement> MapPlacements(const std::shared_ptr<const MeshData>& d, c
 // within 1e-9 in the linear part and 1e-9 mm (relative to the size of the move) in the move.
 std::vector<size_t> FirstEqual(const std::vector<Placement>& ps);
 
+// Whether every placed copy that `part` is made of is a copy of `among` (the same base and
+// map, as FirstEqual takes them): `part` then lies inside the union of `among`.
+bool CopiesAmong(const Manifold& part, const std::vector<Manifold>& among);
+
 // One placed copy as a solid of its own.
 Manifold Placed(const Placement& p);
 
