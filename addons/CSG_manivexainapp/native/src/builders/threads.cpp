@@ -337,10 +337,9 @@ bool TurnedScrewCopies(double diameter, double length, double pitch, int segment
     slabs.push_back(slab);
   }
   if (slabs.empty()) return false;
-  // Bottom up, each slab stacked on what is below it.
-  Manifold united = slabs.front();
-  for (size_t k = 1; k < slabs.size(); ++k) united = united + slabs[k];
-  *out = united;
+  // The slabs meet only in their caps, whose rims share their points: the booleans unite
+  // such a stack without corefining it.
+  *out = UniteSolids(slabs);
   return true;
 }
 
