@@ -106,6 +106,18 @@ bool CopiesAmong(const Manifold& part, const std::vector<Manifold>& among) {
   return true;
 }
 
+bool KeepPiecesOfNewCopies(const std::vector<size_t>& owner, const std::vector<size_t>& first,
+                           const std::vector<Manifold>& pieces, std::vector<Manifold>* kept) {
+  std::vector<char> holdsNew(pieces.size(), 0);
+  for (size_t i = 0; i < owner.size(); ++i) holdsNew[owner[i]] |= first[i] == i;
+  for (size_t i = 0; i < owner.size(); ++i)
+    if (holdsNew[owner[i]] && first[i] != i) return false;
+  kept->clear();
+  for (size_t k = 0; k < pieces.size(); ++k)
+    if (holdsNew[k]) kept->push_back(pieces[k]);
+  return true;
+}
+
 Manifold Placed(const Placement& p) {
   const mat3x4 identity;
   bool same = true;

@@ -31,6 +31,12 @@ std::vector<size_t> FirstEqual(const std::vector<Placement>& ps);
 // map, as FirstEqual takes them): `part` then lies inside the union of `among`.
 bool CopiesAmong(const Manifold& part, const std::vector<Manifold>& among);
 
+// Of pieces made of the copies `owner` gives (copy i belongs to piece owner[i], in piece
+// order, FirstEqual's `first`), those that hold a copy no earlier copy equals. True when
+// every copy of them is such a copy: the kept pieces then hold each distinct copy once.
+bool KeepPiecesOfNewCopies(const std::vector<size_t>& owner, const std::vector<size_t>& first,
+                           const std::vector<Manifold>& pieces, std::vector<Manifold>* kept);
+
 // One placed copy as a solid of its own.
 Manifold Placed(const Placement& p);
 

@@ -94,6 +94,14 @@ constexpr const char* kCutHoldingItsBase =
     R"({"vid":"r","type":"radialArray","baseObjects":["s"],"grid":{"instanceCount":4,"degree":90,"height":5,"radius":0}},)"
     R"({"vid":"d","type":"subtract","baseObjects":["r","s","c"],"subtractObjects":["p","r"]},)"
     R"({"vid":"want","type":"subtract","baseObjects":["c"],"subtractObjects":["p","r"],"visible":false}])";
+// A grid of screws 0.5 mm apart copied in a row with a bar across it, the grid named twice:
+// the second copies add nothing, and the united grid is placed, not united again.
+constexpr const char* kRowOfScrewGridsNamedTwice =
+    R"([{"vid":"s","type":"thread","size":{"standard":"M3","height":4}},)"
+    R"({"vid":"bar","type":"cube","size":{"x":30,"y":1,"z":1},"move":{"y":0.5,"z":1}},)"
+    R"({"vid":"g","type":"hexagonalGrid","baseObjects":["s"],"grid":{"rows":3,"columns":2,"x":0.5,"y":0.5}},)"
+    R"({"vid":"row","type":"rectangularGrid","baseObjects":["g","bar","g"],"grid":{"rows":1,"columns":3,"x":10}},)"
+    R"({"vid":"once","type":"rectangularGrid","baseObjects":["g","bar"],"grid":{"rows":1,"columns":3,"x":10},"visible":false}])";
 // Threaded plates copied so that they overlap: a plate machined from below in a quarter ring,
 // and a plate with countersunk holes in a half ring.
 constexpr const char* kRingOfMachinedPlates =
@@ -274,6 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Everyday{"ScrewsRaisedAlongTheirThread", kScrewsRaisedAlongTheirThread, "r", 32, "long", 7.5},
                       Everyday{"RisingRingOfScrews", kRisingRingOfScrews, "r", 32, "", 7.5},
                       Everyday{"CutHoldingItsBase", kCutHoldingItsBase, "d", 16, "want", 7.5},
+                      Everyday{"RowOfScrewGridsNamedTwice", kRowOfScrewGridsNamedTwice, "row", 16, "once", 7.5},
                       Everyday{"TurnedPartTurnedOnItsAxis", kTurnedPartOnItsAxis, "r", 24, "t", 7.5},
                       Everyday{"RingOfPlatesMachinedFromBelow", kRingOfMachinedPlates, "r", 32, ""},
                       Everyday{"RingOfCountersunkPlates", kRingOfCountersunkPlates, "r", 24, ""},
