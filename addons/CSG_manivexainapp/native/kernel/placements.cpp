@@ -1,7 +1,9 @@
 // Placed copies of shared base solids: composition, equality and the copies' doubles.
 #include "kernel/placements.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <unordered_map>
 
 namespace kernel {
@@ -106,16 +108,35 @@ bool CopiesAmong(const Manifold& part, const std::vector<Manifold>& among) {
   return true;
 }
 
-bool KeepPiecesOfNewCopies(const std::vector<size_t>& owner, const std::vector<size_t>& first,
-                           const std::vector<Manifold>& pieces, std::vector<Manifold>* kept) {
-  std::vector<char> holdsNew(pieces.size(), 0);
-  for (size_t i = 0; i < owner.size(); ++i) holdsNew[owner[i]] |= first[i] == i;
-  for (size_t i = 0; i < owner.size(); ++i)
-    if (holdsNew[owner[i]] && first[i] != i) return false;
-  kept->clear();
-  for (size_t k = 0; k < pieces.size(); ++k)
-    if (holdsNew[k]) kept->push_back(pieces[k]);
-  return true;
+std::vector<Manifold> EachCopyOnce(const std::vector<Placement>& all, const std::vector<size_t>& owner,
+                                   const std::vector<size_t>& first, const std::vector<Manifold>& pieces) {
+  std::vector<std::vector<size_t>> copiesOf(pieces.size());
+  for (size_t i = 0; i < all.size(); ++i) copiesOf[owner[i]].push_back(i);
+  std::vector<size_t> order(pieces.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return copiesOf[a].size() > copiesOf[b].size(); });
+  std::vector<char> held(all.size(), 0);
+  // What stands for each piece, in the pieces' own order.
+  std::vector<std::vector<Manifold>> standIn(pieces.size());
+  for (size_t k : order) {
+    bool any = false, all_new = true;
+    for (size_t i : copiesOf[k]) {
+      const bool h = held[first[i]] != 0;
+      any = any || !h;
+      all_new = all_new && !h;
+    }
+    if (all_new) {
+      standIn[k].push_back(pieces[k]);
+    } else if (any) {
+      for (size_t i : copiesOf[k])
+        if (!held[first[i]]) standIn[k].push_back(Placed(all[first[i]])), held[first[i]] = 1;
+    }
+    for (size_t i : copiesOf[k]) held[first[i]] = 1;
+  }
+  std::vector<Manifold> out;
+  for (auto& s : standIn) out.insert(out.end(), s.begin(), s.end());
+  return out;
 }
 
 Manifold Placed(const Placement& p) {

@@ -31,11 +31,12 @@ std::vector<size_t> FirstEqual(const std::vector<Placement>& ps);
 // map, as FirstEqual takes them): `part` then lies inside the union of `among`.
 bool CopiesAmong(const Manifold& part, const std::vector<Manifold>& among);
 
-// Of pieces made of the copies `owner` gives (copy i belongs to piece owner[i], in piece
-// order, FirstEqual's `first`), those that hold a copy no earlier copy equals. True when
-// every copy of them is such a copy: the kept pieces then hold each distinct copy once.
-bool KeepPiecesOfNewCopies(const std::vector<size_t>& owner, const std::vector<size_t>& first,
-                           const std::vector<Manifold>& pieces, std::vector<Manifold>* kept);
+// Solids whose union is that of `pieces`, holding each distinct copy once. Copy i of `all`
+// belongs to piece owner[i] (in piece order) and equals copy first[i] (FirstEqual). Pieces
+// with the most copies come first: one whose copies no earlier one holds stays whole, one
+// whose copies are all held goes, and of the others each new copy is placed on its own.
+std::vector<Manifold> EachCopyOnce(const std::vector<Placement>& all, const std::vector<size_t>& owner,
+                                   const std::vector<size_t>& first, const std::vector<Manifold>& pieces);
 
 // One placed copy as a solid of its own.
 Manifold Placed(const Placement& p);
