@@ -334,10 +334,9 @@ Manifold Union(const std::vector<Manifold>& solids) {
   for (size_t i = 0; i < all.size(); ++i) held[owner[i]].insert(first[i]);
   for (size_t k = 0; k < pieces.size(); ++k)
     if (held[k].size() == distinct.size()) return pieces[k];
-  std::vector<Manifold> copies;
-  copies.reserve(distinct.size());
-  for (const Placement& p : distinct) copies.push_back(Placed(p));
-  return WithPlacements(UniteGroups(copies), std::move(distinct));
+  // Pieces keep their united doubles where they can (a pattern of a pattern is not united
+  // again from its copies); no copy is in two of them.
+  return WithPlacements(UniteGroups(EachCopyOnce(all, owner, first, pieces)), std::move(distinct));
 }
 
 // An operand of a difference or an intersection: its clean pieces, united.

@@ -249,42 +249,28 @@ void JoinVertices(MeshData& mesh, const std::vector<uint32_t>& root) {
 
 }  // namespace
 
+PointGrid::Cell PointGrid::CellOf(const vec3& p) const {
+  if (!(eps_ > 0)) {
+    Cell bits;
+    std::memcpy(&bits[0], &p.x, 8), std::memcpy(&bits[1], &p.y, 8), std::memcpy(&bits[2], &p.z, 8);
+    return bits;
+  }
+  return {std::llround(std::floor(p.x / eps_)), std::llround(std::floor(p.y / eps_)), std::llround(std::floor(p.z / eps_))};
+}
+
 size_t WeldCloseVertices(MeshData& mesh, double eps) {
   const size_t n = mesh.verts.size();
   VertexSets sets(n);
-  struct CellHash {
-    size_t operator()(const std::array<long long, 3>& c) const {
-      return std::hash<long long>()(c[0] * 73856093LL ^ c[1] * 19349663LL ^ c[2] * 83492791LL);
-    }
-  };
-  std::unordered_map<std::array<long long, 3>, std::vector<uint32_t>, CellHash> cells;
-  // eps 0 joins equal positions only: the cell is then the position's bits.
-  auto cellOf = [&](const vec3& p) {
-    if (!(eps > 0)) {
-      std::array<long long, 3> bits;
-      std::memcpy(&bits[0], &p.x, 8), std::memcpy(&bits[1], &p.y, 8), std::memcpy(&bits[2], &p.z, 8);
-      return bits;
-    }
-    return std::array<long long, 3>{std::llround(std::floor(p.x / eps)), std::llround(std::floor(p.y / eps)),
-                                    std::llround(std::floor(p.z / eps))};
-  };
-  const long long reach = eps > 0 ? 1 : 0;
+  PointGrid grid(eps);
   size_t joined = 0;
   for (uint32_t i = 0; i < n; ++i) {
     const vec3 p = mesh.verts[i];
-    const auto c = cellOf(p);
-    for (long long dx = -reach; dx <= reach; ++dx)
-      for (long long dy = -reach; dy <= reach; ++dy)
-        for (long long dz = -reach; dz <= reach; ++dz) {
-          auto it = cells.find({c[0] + dx, c[1] + dy, c[2] + dz});
-          if (it == cells.end()) continue;
-          for (uint32_t j : it->second) {
-            const vec3 d = mesh.verts[j] - p;
-            if (std::fabs(d.x) <= eps && std::fabs(d.y) <= eps && std::fabs(d.z) <= eps && sets.Join(i, j))
-              ++joined;
-          }
-        }
-    cells[c].push_back(i);
+    grid.Near(p, [&](uint32_t j) {
+      const vec3 d = mesh.verts[j] - p;
+      if (std::fabs(d.x) <= eps && std::fabs(d.y) <= eps && std::fabs(d.z) <= eps && sets.Join(i, j)) ++joined;
+      return false;
+    });
+    grid.Add(p, i);
   }
   if (joined == 0) return 0;
   JoinVertices(mesh, sets.Roots());

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "kernel/mesh_data.h"
@@ -45,6 +46,42 @@ class VertexSets {
 
  private:
   std::vector<uint32_t> parent_;
+};
+
+// Points by place, to find those within `eps` of a point in every coordinate: cells of that
+// size, so such points lie in the point's cell or a neighbouring one. With eps 0 the cell is
+// the position's bits, and only equal positions meet.
+class PointGrid {
+ public:
+  explicit PointGrid(double eps) : eps_(eps) {}
+  void Add(const vec3& p, uint32_t id) { cells_[CellOf(p)].push_back(id); }
+  // Asks `f` about every point added in the cells that can hold points within eps of p (the
+  // caller checks the distance), until it returns true; returns whether it did.
+  template <class F>
+  bool Near(const vec3& p, F&& f) const {
+    const Cell c = CellOf(p);
+    const long long reach = eps_ > 0 ? 1 : 0;
+    for (long long dx = -reach; dx <= reach; ++dx)
+      for (long long dy = -reach; dy <= reach; ++dy)
+        for (long long dz = -reach; dz <= reach; ++dz) {
+          auto it = cells_.find({c[0] + dx, c[1] + dy, c[2] + dz});
+          if (it == cells_.end()) continue;
+          for (uint32_t id : it->second)
+            if (f(id)) return true;
+        }
+    return false;
+  }
+
+ private:
+  using Cell = std::array<long long, 3>;
+  struct CellHash {
+    size_t operator()(const Cell& c) const {
+      return std::hash<long long>()(c[0] * 73856093LL ^ c[1] * 19349663LL ^ c[2] * 83492791LL);
+    }
+  };
+  Cell CellOf(const vec3& p) const;
+  double eps_;
+  std::unordered_map<Cell, std::vector<uint32_t>, CellHash> cells_;
 };
 
 // Drops vertices that no triangle uses and renumbers the rest in first-use order.

@@ -1,7 +1,9 @@
 // Placed copies of shared base solids: composition, equality and the copies' doubles.
 #include "kernel/placements.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <unordered_map>
 
 namespace kernel {
@@ -86,6 +88,55 @@ std::vector<size_t> FirstEqual(const std::vector<Placement>& ps) {
     if (first[i] == i) cells[Key{ps[i].base.get(), cx, cy, cz}].push_back(i);
   }
   return first;
+}
+
+bool CopiesAmong(const Manifold& part, const std::vector<Manifold>& among) {
+  if (part.IsEmpty()) return true;
+  std::vector<Placement> all;
+  for (const Manifold& m : among) {
+    if (m.Data() == part.Data()) return true;
+    if (m.IsEmpty()) continue;
+    const std::vector<Placement> ps = PlacementsOf(m.Data());
+    all.insert(all.end(), ps.begin(), ps.end());
+  }
+  const size_t known = all.size();
+  const std::vector<Placement> own = PlacementsOf(part.Data());
+  all.insert(all.end(), own.begin(), own.end());
+  const std::vector<size_t> first = FirstEqual(all);
+  for (size_t i = known; i < all.size(); ++i)
+    if (first[i] >= known) return false;
+  return true;
+}
+
+std::vector<Manifold> EachCopyOnce(const std::vector<Placement>& all, const std::vector<size_t>& owner,
+                                   const std::vector<size_t>& first, const std::vector<Manifold>& pieces) {
+  std::vector<std::vector<size_t>> copiesOf(pieces.size());
+  for (size_t i = 0; i < all.size(); ++i) copiesOf[owner[i]].push_back(i);
+  std::vector<size_t> order(pieces.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return copiesOf[a].size() > copiesOf[b].size(); });
+  std::vector<char> held(all.size(), 0);
+  // What stands for each piece, in the pieces' own order.
+  std::vector<std::vector<Manifold>> standIn(pieces.size());
+  for (size_t k : order) {
+    bool any = false, all_new = true;
+    for (size_t i : copiesOf[k]) {
+      const bool h = held[first[i]] != 0;
+      any = any || !h;
+      all_new = all_new && !h;
+    }
+    if (all_new) {
+      standIn[k].push_back(pieces[k]);
+    } else if (any) {
+      for (size_t i : copiesOf[k])
+        if (!held[first[i]]) standIn[k].push_back(Placed(all[first[i]])), held[first[i]] = 1;
+    }
+    for (size_t i : copiesOf[k]) held[first[i]] = 1;
+  }
+  std::vector<Manifold> out;
+  for (auto& s : standIn) out.insert(out.end(), s.begin(), s.end());
+  return out;
 }
 
 Manifold Placed(const Placement& p) {

@@ -27,6 +27,17 @@ std::vector<Placement> MapPlacements(const std::shared_ptr<const MeshData>& d, c
 // within 1e-9 in the linear part and 1e-9 mm (relative to the size of the move) in the move.
 std::vector<size_t> FirstEqual(const std::vector<Placement>& ps);
 
+// Whether every placed copy that `part` is made of is a copy of `among` (the same base and
+// map, as FirstEqual takes them): `part` then lies inside the union of `among`.
+bool CopiesAmong(const Manifold& part, const std::vector<Manifold>& among);
+
+// Solids whose union is that of `pieces`, holding each distinct copy once. Copy i of `all`
+// belongs to piece owner[i] (in piece order) and equals copy first[i] (FirstEqual). Pieces
+// with the most copies come first: one whose copies no earlier one holds stays whole, one
+// whose copies are all held goes, and of the others each new copy is placed on its own.
+std::vector<Manifold> EachCopyOnce(const std::vector<Placement>& all, const std::vector<size_t>& owner,
+                                   const std::vector<size_t>& first, const std::vector<Manifold>& pieces);
+
 // One placed copy as a solid of its own.
 Manifold Placed(const Placement& p);
 

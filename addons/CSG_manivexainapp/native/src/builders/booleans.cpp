@@ -8,6 +8,7 @@
 #include "pipeline/resolve_2d.h"
 
 #include "builders/primitives.h"
+#include "kernel/placements.h"
 #include "pipeline/object_keys.h"
 
 namespace vexamanifold {
@@ -174,7 +175,13 @@ Manifold BuildUnion(VexaPipeline& p, const json& doc, const json& obj, const std
 Manifold BuildSubtract(VexaPipeline& p, const json& doc, const json& obj, const std::string& vid,
                        const VisitSet* visiting) {
   const Cut c = SubtractOperands(p, doc, obj, vid, visiting);
-  return CutBase(c.base, c.cuts, kernel::OpType::Subtract);
+  // A base part that is also cut away, as itself or as copies the cuts hold, leaves nothing:
+  // (A u B) - (B u C) is A - (B u C), without uniting B only to cut it out again.
+  NamedSolids base;
+  for (size_t i = 0; i < c.base.solids.size(); ++i)
+    if (!kernel::CopiesAmong(c.base.solids[i], c.cuts.solids))
+      base.solids.push_back(c.base.solids[i]), base.vids.push_back(c.base.vids[i]);
+  return CutBase(base, c.cuts, kernel::OpType::Subtract);
 }
 
 Manifold BuildIntersect(VexaPipeline& p, const json& doc, const json& obj, const std::string& vid,

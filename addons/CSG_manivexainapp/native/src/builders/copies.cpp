@@ -6,11 +6,11 @@
 #include <initializer_list>
 #include <set>
 #include <stdexcept>
-#include <unordered_map>
 #include <vector>
 
 #include "builders/booleans.h"
 #include "builders/threads.h"
+#include "kernel/mesh_topology.h"
 #include "pipeline/accessors.h"
 #include "pipeline/object_keys.h"
 #include "pipeline/placement.h"
@@ -74,37 +74,20 @@ bool SameFaces(const Manifold& a, const Manifold& b, double tol) {
   const kernel::MeshGL64 ma = a.GetMeshGL64(), mb = b.GetMeshGL64();
   const size_t np = mb.numProp;
   if (ma.numProp != np || np < 3) return false;
-  struct Cell {
-    long long x, y, z;
-    bool operator==(const Cell& o) const { return x == o.x && y == o.y && z == o.z; }
-  };
-  struct CellHash {
-    size_t operator()(const Cell& c) const {
-      return std::hash<long long>()(c.x * 73856093LL ^ c.y * 19349663LL ^ c.z * 83492791LL);
-    }
-  };
-  const double cell = 4 * tol;
-  auto cellOf = [&](const double* v) {
-    return Cell{std::llround(v[0] / cell), std::llround(v[1] / cell), std::llround(v[2] / cell)};
-  };
   auto same = [&](const double* u, const double* v) {
     for (size_t k = 0; k < np; ++k)
       if (!(std::abs(u[k] - v[k]) <= (k < 3 ? tol : 0))) return false;
     return true;
   };
   // Each vertex of b as the first of b's vertices at its place: the one every match names.
-  std::unordered_map<Cell, std::vector<uint64_t>, CellHash> cells;
+  kernel::PointGrid grid(tol);
   auto find = [&](const double* v) -> int64_t {
-    const Cell c = cellOf(v);
-    for (long long dx = -1; dx <= 1; ++dx)
-      for (long long dy = -1; dy <= 1; ++dy)
-        for (long long dz = -1; dz <= 1; ++dz) {
-          auto it = cells.find(Cell{c.x + dx, c.y + dy, c.z + dz});
-          if (it == cells.end()) continue;
-          for (uint64_t j : it->second)
-            if (same(v, &mb.vertProperties[j * np])) return static_cast<int64_t>(j);
-        }
-    return -1;
+    int64_t found = -1;
+    grid.Near({v[0], v[1], v[2]}, [&](uint32_t j) {
+      if (same(v, &mb.vertProperties[j * np])) found = j;
+      return found >= 0;
+    });
+    return found;
   };
   std::vector<uint64_t> canonB(mb.NumVert());
   for (uint64_t j = 0; j < mb.NumVert(); ++j) {
@@ -114,7 +97,7 @@ bool SameFaces(const Manifold& a, const Manifold& b, double tol) {
       canonB[j] = static_cast<uint64_t>(k);
     } else {
       canonB[j] = j;
-      cells[cellOf(v)].push_back(j);
+      grid.Add({v[0], v[1], v[2]}, static_cast<uint32_t>(j));
     }
   }
   std::vector<int64_t> toB(ma.NumVert());
@@ -183,18 +166,18 @@ Manifold UniteCopies(const NamedSolids& named, const std::vector<Placement>& pla
   return UniteNamed(copies);
 }
 
-// Copies of one screw standing on the z axis, each turned about it in place: one screw
-// mesh whose thread is the outermost of theirs, instead of a union of nearly coincident
-// flanks. False when the copies are anything else.
+// Copies of one screw standing on the z axis, each turned about it and raised along it: one
+// screw mesh whose thread is the outermost of theirs, instead of a union of nearly
+// coincident flanks. False when the copies are anything else.
 bool TurnedScrews(VexaPipeline& p, const json& doc, const std::vector<std::string>& refs,
                   const NamedSolids& operands, const std::vector<Placement>& places, Manifold* out) {
   if (operands.solids.empty()) return false;
   for (const std::string& r : refs)
     if (r != refs.front()) return false;
-  std::vector<double> turns;
+  std::vector<ScrewCopy> copies;
   for (const Placement& pl : places) {
-    if (pl.offset.x != 0 || pl.offset.y != 0 || pl.offset.z != 0) return false;
-    turns.push_back(pl.angle);
+    if (pl.offset.x != 0 || pl.offset.y != 0) return false;
+    copies.push_back({pl.angle, pl.offset.z});
   }
   const json& screw = p.LookUpObject(doc, refs.front());
   if (Js(screw, "type", "") != "thread") return false;
@@ -206,8 +189,8 @@ bool TurnedScrews(VexaPipeline& p, const json& doc, const std::vector<std::strin
   double length = 0;
   const ThreadSize t = ThreadSolidSize(screw, &length);
   Manifold united;
-  if (!TurnedScrewCopies(t.diameter, length, t.pitch, p.segments, turns, &united)) return false;
-  // Placed and painted as the screw itself is; a turn about z and a rise commute.
+  if (!TurnedScrewCopies(t.diameter, length, t.pitch, p.segments, copies, &united)) return false;
+  // Placed and painted as the screw itself is; turns about z and rises commute.
   united = ApplyTransformation(united, screw);
   if (p.wantColors) united = ApplyColorProps(united, screw);
   *out = united;

@@ -60,16 +60,18 @@ double TurnRadius(const std::vector<TurnPoint>& turn, double pitch, double h) {
 
 // The outer surface of the union of the turn shifted up by each of `shifts`: at every height
 // the largest radius of the shifted turns. Between the shifted points every turn is
-// straight, so the largest changes only where two of them cross.
+// straight, so the largest changes only where two of them cross. The points are those of
+// `every` shift (a superset of `shifts`), so turns of subsets of one set of copies share
+// their points, and their radii wherever the same copy is outermost.
 std::vector<TurnPoint> UnitedTurn(const std::vector<TurnPoint>& turn, double pitch,
-                                  const std::vector<double>& shifts) {
+                                  const std::vector<double>& shifts, const std::vector<double>& every) {
   const double tol = 1e-12 * pitch;
   auto wrap = [&](double h) {
     h -= pitch * std::floor(h / pitch);
     return h >= pitch - tol ? 0.0 : h;
   };
   std::vector<double> hs;
-  for (double s : shifts)
+  for (double s : every)
     for (const TurnPoint& t : turn) hs.push_back(wrap(t.h + s));
   std::sort(hs.begin(), hs.end());
   hs.erase(std::unique(hs.begin(), hs.end(), [&](double a, double b) { return b - a <= tol; }), hs.end());
@@ -77,10 +79,10 @@ std::vector<TurnPoint> UnitedTurn(const std::vector<TurnPoint>& turn, double pit
   std::vector<double> all = hs;
   for (size_t i = 0; i < hs.size(); ++i) {
     const double a = hs[i], b = i + 1 < hs.size() ? hs[i + 1] : hs[0] + pitch;
-    for (size_t k = 0; k < shifts.size(); ++k)
-      for (size_t l = k + 1; l < shifts.size(); ++l) {
-        const double d0 = radius(shifts[k], a) - radius(shifts[l], a);
-        const double d1 = radius(shifts[k], b) - radius(shifts[l], b);
+    for (size_t k = 0; k < every.size(); ++k)
+      for (size_t l = k + 1; l < every.size(); ++l) {
+        const double d0 = radius(every[k], a) - radius(every[l], a);
+        const double d1 = radius(every[k], b) - radius(every[l], b);
         if ((d0 < 0 && d1 > 0) || (d0 > 0 && d1 < 0)) all.push_back(wrap(a + (b - a) * d0 / (d0 - d1)));
       }
   }
@@ -90,45 +92,55 @@ std::vector<TurnPoint> UnitedTurn(const std::vector<TurnPoint>& turn, double pit
   for (double h : all) {
     double r = 0;
     for (double s : shifts) r = std::max(r, radius(s, h));
+    // Radii that tie within rounding are taken from the first of `every` that ties: where
+    // two copies cross, a turn without one of them then has the same doubles there.
+    for (double s : every) {
+      const double q = radius(s, h);
+      if (std::abs(r - q) <= tol) {
+        r = q;
+        break;
+      }
+    }
     out.push_back({h, r});
   }
   return out;
 }
 
 // The screw as one mesh: the turn swept over every helix step, the last point of each turn
-// joined to the first of the next (the root, for the ISO turn), cut at z = 0 and
-// z = length and closed by flat caps. For the ISO turn this is the union of the swept
-// profile and the core cylinder clipped to the screw's length, without the two booleans
-// and the slivers where their coincident faces meet. Between two neighbouring angles every
-// face rises by pitch / n, so the surface meets each horizontal ray from the axis once and
-// both cuts are star-shaped around it. Needs a run-out of at least one pitch below z = 0;
-// empty when the mesh does not close.
-Manifold DirectScrew(const std::vector<TurnPoint>& turn, double pitch, double start, long long steps,
-                     int n, double length) {
+// joined to the first of the next (the root, for the ISO turn), cut at z = lo and z = hi
+// and closed by flat caps. For the ISO turn this is the union of the swept profile and the
+// core cylinder clipped to the screw's length, without the two booleans and the slivers
+// where their coincident faces meet. Between two neighbouring angles every face rises by
+// pitch / n, so the surface meets each horizontal ray from the axis once and both cuts are
+// star-shaped around it. Step i of the helix starts at start + (first + i) * pitch / n on
+// ray first + i, so screws of one thread cut at other heights share their points bit for
+// bit. Needs a run-out of at least one pitch below lo; empty when the mesh does not close.
+Manifold DirectScrew(const std::vector<TurnPoint>& turn, double pitch, double start, long long first,
+                     long long steps, int n, double lo, double hi, double snapWithin = 1e-9) {
   const int m = static_cast<int>(turn.size());
   std::vector<kernel::vec3> verts;
   std::vector<std::array<uint64_t, 3>> tris;
   auto snap = [&](double z) {
     // Points within a nanometre of a cut lie in it, so no sliver is left above or below.
-    if (std::abs(z) < 1e-9) return 0.0;
-    if (std::abs(z - length) < 1e-9) return length;
+    if (std::abs(z - lo) < snapWithin) return lo;
+    if (std::abs(z - hi) < snapWithin) return hi;
     return z;
   };
   auto ray = [&](long long i, double r, double z) {
-    const int a = static_cast<int>(((i % n) + n) % n);
+    const int a = static_cast<int>((((first + i) % n) + n) % n);
     const double deg = 360.0 * a / n;
     return kernel::vec3{r * kernel::cosd(deg), r * kernel::sind(deg), snap(z)};
   };
+  auto height = [&](long long i) { return start + static_cast<double>(first + i) * pitch / n; };
   // Layer i >= 0 holds the turn's points at m * i + j; below the first layer, one turn of
   // last points closes the surface under the first turn: index base + (i + n) for i in
   // -n .. -1.
   for (long long i = 0; i <= steps; ++i) {
-    const double z = start + static_cast<double>(i) * pitch / n;
+    const double z = height(i);
     for (const TurnPoint& t : turn) verts.push_back(ray(i, t.r, z + t.h));
   }
   const uint64_t below = verts.size();
-  for (long long i = -n; i < 0; ++i)
-    verts.push_back(ray(i, turn.back().r, start + static_cast<double>(i) * pitch / n + turn.back().h));
+  for (long long i = -n; i < 0; ++i) verts.push_back(ray(i, turn.back().r, height(i) + turn.back().h));
   auto at = [&](long long i, int j) {  // j = 0 .. m - 1
     if (i < 0) return below + static_cast<uint64_t>(i + n);  // only the last point exists there
     return static_cast<uint64_t>(m * i + j);
@@ -143,62 +155,67 @@ Manifold DirectScrew(const std::vector<TurnPoint>& turn, double pitch, double st
     tris.push_back({at(i, m - 1), at(i + 1, m - 1), at(i + n + 1, 0)});
   }
 
-  // Keeps the part of every triangle on one side of z = c; points made on an edge are
-  // shared by both triangles of the edge.
-  auto clip = [&](double c, double side) {
-    std::map<std::pair<uint64_t, uint64_t>, uint64_t> made;
+  // Keeps the part of every triangle between z = lo and z = hi. Every point made is where an
+  // edge of the swept surface crosses a cut, computed from that edge's ends alone: shared by
+  // both triangles of the edge, and the same doubles in any screw of this helix cut there.
+  {
+    std::map<std::tuple<uint64_t, uint64_t, int>, uint64_t> made;
+    auto cross = [&](uint64_t u, uint64_t v, int plane) {
+      const std::tuple<uint64_t, uint64_t, int> key{std::min(u, v), std::max(u, v), plane};
+      auto it = made.find(key);
+      if (it == made.end()) {
+        const double c = plane == 0 ? lo : hi;
+        const kernel::vec3 p = verts[std::get<0>(key)], q = verts[std::get<1>(key)];
+        const double s = (c - p.z) / (q.z - p.z);
+        verts.push_back({p.x + s * (q.x - p.x), p.y + s * (q.y - p.y), c});
+        it = made.emplace(key, verts.size() - 1).first;
+      }
+      return it->second;
+    };
+    auto crosses = [](double a, double b, double c) { return (a < c && b > c) || (a > c && b < c); };
     std::vector<std::array<uint64_t, 3>> kept;
     kept.reserve(tris.size());
     for (const auto& t : tris) {
-      double d[3];
-      bool anyIn = false, anyOut = false;
-      for (int k = 0; k < 3; ++k) {
-        d[k] = side * (verts[t[k]].z - c);
-        anyIn |= d[k] > 0;
-        anyOut |= d[k] < 0;
+      bool aboveLo = false, belowHi = false, outside = false;
+      for (uint64_t v : t) {
+        const double z = verts[v].z;
+        aboveLo |= z > lo;
+        belowHi |= z < hi;
+        outside |= z < lo || z > hi;
       }
-      if (!anyOut) {
+      if (!aboveLo || !belowHi) continue;
+      if (!outside) {
         kept.push_back(t);
         continue;
       }
-      if (!anyIn) continue;
       std::vector<uint64_t> poly;
       for (int k = 0; k < 3; ++k) {
-        const int k1 = (k + 1) % 3;
-        if (d[k] >= 0) poly.push_back(t[k]);
-        if ((d[k] > 0 && d[k1] < 0) || (d[k] < 0 && d[k1] > 0)) {
-          const std::pair<uint64_t, uint64_t> key{std::min(t[k], t[k1]), std::max(t[k], t[k1])};
-          auto it = made.find(key);
-          if (it == made.end()) {
-            const kernel::vec3 p = verts[key.first], q = verts[key.second];
-            const double s = (c - p.z) / (q.z - p.z);
-            verts.push_back({p.x + s * (q.x - p.x), p.y + s * (q.y - p.y), c});
-            it = made.emplace(key, verts.size() - 1).first;
-          }
-          poly.push_back(it->second);
-        }
+        const uint64_t u = t[k], v = t[(k + 1) % 3];
+        const double zu = verts[u].z, zv = verts[v].z;
+        if (zu >= lo && zu <= hi) poly.push_back(u);
+        const bool rising = zu < zv;
+        for (int plane : {rising ? 0 : 1, rising ? 1 : 0})
+          if (crosses(zu, zv, plane == 0 ? lo : hi)) poly.push_back(cross(u, v, plane));
       }
       for (size_t k = 1; k + 1 < poly.size(); ++k) kept.push_back({poly[0], poly[k], poly[k + 1]});
     }
     tris.swap(kept);
-  };
-  clip(0, 1);
-  clip(length, -1);
+  }
 
   // Caps: every edge of the cut rims, closed by a fan from the axis.
   std::map<std::pair<uint64_t, uint64_t>, int> directed;
   for (const auto& t : tris)
     for (int k = 0; k < 3; ++k) ++directed[{t[k], t[(k + 1) % 3]}];
-  verts.push_back({0, 0, 0});
+  verts.push_back({0, 0, lo});
   const uint64_t bottomCentre = verts.size() - 1;
-  verts.push_back({0, 0, length});
+  verts.push_back({0, 0, hi});
   const uint64_t topCentre = verts.size() - 1;
   std::vector<std::array<uint64_t, 3>> caps;
   for (const auto& [edge, count] : directed) {
     if (directed.count({edge.second, edge.first})) continue;
     const double z0 = verts[edge.first].z, z1 = verts[edge.second].z;
-    if (z0 == 0 && z1 == 0) caps.push_back({bottomCentre, edge.second, edge.first});
-    else if (z0 == length && z1 == length) caps.push_back({topCentre, edge.second, edge.first});
+    if (z0 == lo && z1 == lo) caps.push_back({bottomCentre, edge.second, edge.first});
+    else if (z0 == hi && z1 == hi) caps.push_back({topCentre, edge.second, edge.first});
     else return Manifold();  // an open edge off the cuts: not closed
   }
   tris.insert(tris.end(), caps.begin(), caps.end());
@@ -262,8 +279,8 @@ Manifold MetricScrew(double diameter, double length, double pitch, int segments)
   // Beyond the bound the crests are far finer than any print: the core is what remains.
   if (!(steps <= kMaxThreadLayers)) return Manifold::Cylinder(length, r1, r1, n);
 
-  const Manifold screw = DirectScrew(IsoTurn(diameter / 2, r1, pitch), pitch, -runOut,
-                                     static_cast<long long>(steps), n, length);
+  const Manifold screw = DirectScrew(IsoTurn(diameter / 2, r1, pitch), pitch, -runOut, 0,
+                                     static_cast<long long>(steps), n, 0, length);
   // A mesh that does not close leaves the core.
   return screw.IsEmpty() ? Manifold::Cylinder(length, r1, r1, n) : screw;
 }
@@ -271,25 +288,58 @@ Manifold MetricScrew(double diameter, double length, double pitch, int segments)
 constexpr size_t kMaxTurnedCopies = 64;
 
 bool TurnedScrewCopies(double diameter, double length, double pitch, int segments,
-                       const std::vector<double>& turns, Manifold* out) {
-  if (!(diameter > 0) || !(length > 0) || !(pitch > 0) || turns.empty()) return false;
+                       const std::vector<ScrewCopy>& copies, Manifold* out) {
+  if (!(diameter > 0) || !(length > 0) || !(pitch > 0) || copies.empty()) return false;
   if (!std::isfinite(diameter) || !std::isfinite(length) || !std::isfinite(pitch)) return false;
   const int n = segments < 8 ? 64 : segments;
   const double minor = diameter - kMinorDiameterFactor * pitch;
   // A plain cylinder turned is not itself between its corners: the booleans unite those.
   if (minor <= 0) return false;
   const double runOut = pitch > 5 ? pitch : std::clamp(pitch, 1.0, 5.0);
-  const double steps = std::ceil((length + 3 * runOut) / pitch * n);
-  if (!(steps <= kMaxThreadLayers)) return false;
-  // Turned by a degrees, the thread is itself moved down by a / 360 pitches. The outermost
-  // turn is found pair by pair, so a ring of very many copies is left to the booleans.
-  std::vector<double> shifts;
-  for (double a : turns) shifts.push_back(-a / 360.0 * pitch);
-  if (shifts.size() > kMaxTurnedCopies) return false;
-  const std::vector<TurnPoint> turn = UnitedTurn(IsoTurn(diameter / 2, minor / 2, pitch), pitch, shifts);
-  const Manifold screw = DirectScrew(turn, pitch, -runOut, static_cast<long long>(steps), n, length);
-  if (screw.IsEmpty()) return false;
-  *out = screw;
+  // The outermost turn is found pair by pair, so a ring of very many copies is left to the
+  // booleans.
+  if (copies.size() > kMaxTurnedCopies) return false;
+  // Turned by a degrees, the thread is itself moved down by a / 360 pitches; raised by h it
+  // is moved up by h, and so are its ends. Between two heights where a copy starts or ends
+  // the same copies overlap: each such slab is one screw mesh of their outermost turn, and
+  // the slabs, stacked, meet only in their caps.
+  std::vector<double> ends;
+  for (const ScrewCopy& c : copies) {
+    if (!std::isfinite(c.turn) || !std::isfinite(c.rise)) return false;
+    ends.push_back(c.rise);
+    ends.push_back(c.rise + length);
+  }
+  const double tol = 1e-9 * std::max(1.0, length);
+  std::sort(ends.begin(), ends.end());
+  ends.erase(std::unique(ends.begin(), ends.end(), [&](double a, double b) { return b - a <= tol; }), ends.end());
+  // A slab much thinner than the thread's flanks would be a sliver: left to the booleans.
+  for (size_t k = 0; k + 1 < ends.size(); ++k)
+    if (ends[k + 1] - ends[k] < 1e-3 * pitch) return false;
+  // Every slab is cut from one helix, started a run-out below the lowest copy, so where
+  // slabs meet their rims share the points of the copies they share.
+  const double start = ends.front() - runOut;
+  std::vector<double> every;
+  for (const ScrewCopy& c : copies) every.push_back(c.rise - start - runOut - c.turn / 360.0 * pitch);
+  std::vector<Manifold> slabs;
+  for (size_t k = 0; k + 1 < ends.size(); ++k) {
+    const double lo = ends[k], hi = ends[k + 1];
+    std::vector<double> shifts;
+    for (size_t i = 0; i < copies.size(); ++i)
+      if (copies[i].rise <= lo + tol && copies[i].rise + length >= hi - tol) shifts.push_back(every[i]);
+    if (shifts.empty()) continue;
+    const double first = std::floor((lo - start - runOut) / pitch * n);
+    const double steps = std::ceil((hi - lo + 3 * runOut) / pitch * n);
+    if (!(steps <= kMaxThreadLayers) || !(first <= kMaxThreadLayers)) return false;
+    const std::vector<TurnPoint> turn = UnitedTurn(IsoTurn(diameter / 2, minor / 2, pitch), pitch, shifts, every);
+    const Manifold slab = DirectScrew(turn, pitch, start, static_cast<long long>(first),
+                                      static_cast<long long>(steps), n, lo, hi);
+    if (slab.IsEmpty()) return false;
+    slabs.push_back(slab);
+  }
+  if (slabs.empty()) return false;
+  // The slabs meet only in their caps, whose rims share their points: the booleans unite
+  // such a stack without corefining it.
+  *out = UniteSolids(slabs);
   return true;
 }
 

@@ -25,15 +25,21 @@ bool StandardThreadSize(const std::string& standard, ThreadSize* size);
 // diameter gives a plain cylinder of radius D/2. Segments below 8 mean 64.
 kernel::Manifold MetricScrew(double diameter, double length, double pitch, int segments);
 
-// The union of copies of MetricScrew(diameter, length, pitch, segments) turned about its
-// own axis by each of `turns` degrees, as one mesh: the screw whose turn is, at every
-// height, the outermost of the copies' turns. A turned thread is the thread moved along its
-// axis, so between the same end faces the copies differ only in their turn. Where a turn is
-// a multiple of 360 / segments the copy's corners are corners of this mesh; otherwise the
-// two differ by less than the facets' own chord error. False (and *out untouched) for a
-// screw that is a plain cylinder or its core.
+// One copy of a screw on its own axis: turned about it by `turn` degrees, then raised by
+// `rise`.
+struct ScrewCopy {
+  double turn = 0, rise = 0;
+};
+
+// The union of copies of MetricScrew(diameter, length, pitch, segments), each turned and
+// raised on its own axis: at every height the screw whose turn is the outermost of the
+// copies there. A turned thread is the thread moved along its axis, so where copies overlap
+// they differ only in their turn. Where a turn and a rise move the thread by a multiple of
+// pitch / segments the copy's corners are corners of this mesh; otherwise the two differ by
+// less than the facets' own chord error. False (and *out untouched) for a screw that is a
+// plain cylinder or its core.
 bool TurnedScrewCopies(double diameter, double length, double pitch, int segments,
-                       const std::vector<double>& turns, kernel::Manifold* out);
+                       const std::vector<ScrewCopy>& copies, kernel::Manifold* out);
 
 // The diameter, pitch and length of a `thread` object built as a solid.
 ThreadSize ThreadSolidSize(const json& thread, double* length);

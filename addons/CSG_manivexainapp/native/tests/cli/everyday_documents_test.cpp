@@ -75,6 +75,33 @@ constexpr const char* kTurnedPartOnItsAxis =
     R"([{"vid":"prof","type":"rectangle","size":{"x":14,"y":5}},{"vid":"gr","type":"circle","size":{"diameter":7},"move":{"x":14,"y":2.5}},)"
     R"({"vid":"t","type":"lathe","outcut":["prof"],"innercuts":[{"vid":"gr"}],"size":{"segments":12}},)"
     R"({"vid":"r","type":"radialArray","baseObjects":["t"],"grid":{"instanceCount":4,"degree":90,"radius":0}}])";
+// Four M6 screws in a rising ring about their own axis: turned by 90 degrees and raised by a
+// quarter pitch a step, each is the screw moved along its thread, so the ring is one screw
+// 0.75 longer; turned by 30 degrees and raised by 5/3 mm, as random documents do.
+constexpr const char* kScrewsRaisedAlongTheirThread =
+    R"([{"vid":"s","type":"thread","size":{"standard":"M6","height":20}},)"
+    R"({"vid":"long","type":"thread","size":{"standard":"M6","height":20.75},"visible":false},)"
+    R"({"vid":"r","type":"radialArray","baseObjects":["s"],"grid":{"instanceCount":4,"degree":270,"height":0.75,"radius":0}}])";
+constexpr const char* kRisingRingOfScrews =
+    R"([{"vid":"s","type":"thread","size":{"standard":"M6","height":50}},)"
+    R"({"vid":"r","type":"radialArray","baseObjects":["s"],"grid":{"instanceCount":4,"degree":90,"height":5,"radius":0}}])";
+// A subtract whose base holds what it cuts away: a ring of screws standing off the axis and
+// its first screw on one side, the same ring on the other.
+constexpr const char* kCutHoldingItsBase =
+    R"([{"vid":"s","type":"thread","size":{"standard":"M4","height":20},"move":{"y":-1}},)"
+    R"({"vid":"c","type":"cube","size":{"x":10,"y":10,"z":10}},)"
+    R"({"vid":"p","type":"cylinder","size":{"diameter":8,"height":30},"move":{"x":10,"y":10,"z":-1}},)"
+    R"({"vid":"r","type":"radialArray","baseObjects":["s"],"grid":{"instanceCount":4,"degree":90,"height":5,"radius":0}},)"
+    R"({"vid":"d","type":"subtract","baseObjects":["r","s","c"],"subtractObjects":["p","r"]},)"
+    R"({"vid":"want","type":"subtract","baseObjects":["c"],"subtractObjects":["p","r"],"visible":false}])";
+// A grid of screws 0.5 mm apart copied in a row with a bar across it, the grid named twice:
+// the second copies add nothing, and the united grid is placed, not united again.
+constexpr const char* kRowOfScrewGridsNamedTwice =
+    R"([{"vid":"s","type":"thread","size":{"standard":"M3","height":4}},)"
+    R"({"vid":"bar","type":"cube","size":{"x":30,"y":1,"z":1},"move":{"y":0.5,"z":1}},)"
+    R"({"vid":"g","type":"hexagonalGrid","baseObjects":["s"],"grid":{"rows":3,"columns":2,"x":0.5,"y":0.5}},)"
+    R"({"vid":"row","type":"rectangularGrid","baseObjects":["g","bar","g"],"grid":{"rows":1,"columns":3,"x":10}},)"
+    R"({"vid":"once","type":"rectangularGrid","baseObjects":["g","bar"],"grid":{"rows":1,"columns":3,"x":10},"visible":false}])";
 // Threaded plates copied so that they overlap: a plate machined from below in a quarter ring,
 // and a plate with countersunk holes in a half ring.
 constexpr const char* kRingOfMachinedPlates =
@@ -280,6 +307,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Everyday{"GridOfOverlappingScrews", kScrewGrid, "g", 32, "", 7.5},
                       Everyday{"RingOfTurnedParts", kTurnedRing, "r", 32, "", 7.5},
                       Everyday{"ScrewsTurnedOnTheirAxis", kScrewsTurnedOnTheirAxis, "r", 32, "", 7.5},
+                      Everyday{"ScrewsRaisedAlongTheirThread", kScrewsRaisedAlongTheirThread, "r", 32, "long", 7.5},
+                      Everyday{"RisingRingOfScrews", kRisingRingOfScrews, "r", 32, "", 7.5},
+                      Everyday{"CutHoldingItsBase", kCutHoldingItsBase, "d", 16, "want", 7.5},
+                      Everyday{"RowOfScrewGridsNamedTwice", kRowOfScrewGridsNamedTwice, "row", 16, "once", 7.5},
                       Everyday{"TurnedPartTurnedOnItsAxis", kTurnedPartOnItsAxis, "r", 24, "t", 7.5},
                       Everyday{"RingOfPlatesMachinedFromBelow", kRingOfMachinedPlates, "r", 32, ""},
                       Everyday{"RingOfCountersunkPlates", kRingOfCountersunkPlates, "r", 24, ""},

@@ -216,6 +216,47 @@ TEST(RadialArray, ScrewsTurnedOnTheirAxisAreOneScrew) {
   EXPECT_NEAR(lifted.Volume(), ring.Volume(), 1e-9 * full);
 }
 
+// Copies of a screw raised along its own axis as well as turned about it. Turned by a and
+// raised by a / 360 pitches (or by whole pitches) a copy is the screw moved along its own
+// thread, so the ring is one longer screw; otherwise it is one piece between the lowest and
+// the highest end, thicker than the screw and within the cylinder over the crests.
+TEST(RadialArray, ScrewsRaisedOnTheirAxisAreOneScrew) {
+  struct Case {
+    json ring;
+    double top;       // where the highest copy ends
+    bool longScrew;   // the screw of that length
+  } cases[] = {
+      {{{"count", 3}, {"angle", 180}, {"height", 0.5}}, 20.5, true},   // 90 degrees and a quarter pitch a step
+      {{{"count", 2}, {"angle", 0}, {"height", 2}}, 22, true},         // two whole pitches
+      {{{"count", 4}, {"angle", 90}, {"height", 5}}, 25, false},       // 30 degrees and 5/3 mm a step
+      {{{"count", 3}, {"angle", 180}, {"height", 60}}, 80, false},     // apart: three screws
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ring.dump());
+    const kernel::Manifold s = BuildDoc(Document({Screw(), Pattern("radialArray", c.ring, {"s"})}), "g");
+    const Extent e = ExtentOf(s);
+    EXPECT_NEAR(e.min[2], 0, 1e-12);
+    EXPECT_NEAR(e.max[2], c.top, 1e-12);
+    EXPECT_LE(e.max[0], 3 + 1e-9);
+    if (c.longScrew) {
+      json longer = Screw();
+      longer["size"]["height"] = c.top;
+      const kernel::Manifold want = BuildDoc(Document({longer}), "s");
+      EXPECT_EQ(Pieces(s).size(), 1u);
+      EXPECT_NEAR(s.Volume(), want.Volume(), 1e-9 * want.Volume());
+    } else {
+      const kernel::Manifold screw = BuildDoc(Document({Screw()}), "s");
+      const size_t copies = c.ring["count"].get<size_t>();
+      const bool apart = c.top > 20 * static_cast<double>(copies);
+      EXPECT_EQ(Pieces(s).size(), apart ? copies : 1u);
+      // Apart, each copy is the screw up to the facets' chord error.
+      if (apart) EXPECT_NEAR(s.Volume(), copies * screw.Volume(), 1e-3 * s.Volume());
+      else EXPECT_GT(s.Volume(), screw.Volume() * (c.top / 20) * 0.99);
+      EXPECT_LT(s.Volume(), M_PI * 3 * 3 * c.top);
+    }
+  }
+}
+
 // A box whose top corner is pushed down through its bottom face: it crosses itself.
 json BentBox() {
   kernel::MeshGL m = kernel::Manifold::Cube({2, 2, 2}).GetMeshGL();

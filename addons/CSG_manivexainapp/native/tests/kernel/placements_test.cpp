@@ -73,6 +73,38 @@ TEST(Placements, CopiesOfCopiesComposeAndCoincideOnce) {
   EXPECT_TRUE(red.Data()->placements.empty());
 }
 
+// Patterns that share some copies: each copy is united once, and the copies of a part are
+// found among those of other solids, or not.
+TEST(Placements, PatternsSharingCopies) {
+  const Manifold p = Manifold::Cube({10, 10, 10}).Rotate(0, 0, 30);
+  auto at = [&](double x) { return p.Translate({x, 0, 0}); };
+  const Manifold ab = Manifold::BatchBoolean({at(0), at(5)}, OpType::Add);
+  const Manifold bc = Manifold::BatchBoolean({at(5), at(10)}, OpType::Add);
+  const Manifold abc = Manifold::BatchBoolean({at(0), at(5), at(10)}, OpType::Add);
+  const Manifold far = at(40);
+  const Manifold shared = Manifold::BatchBoolean({ab, bc, far}, OpType::Add);
+  EXPECT_EQ(shared.Data()->placements.size(), 4u);
+  EXPECT_NEAR(shared.Volume(), abc.Volume() + far.Volume(), 1e-9 * shared.Volume());
+  const struct {
+    const char* name;
+    Manifold part;
+    std::vector<Manifold> among;
+    bool within;
+  } cases[] = {
+      {"itself", ab, {far, ab}, true},
+      {"a copy of a pattern", at(5), {abc}, true},
+      {"a pattern within a larger one", bc, {far, abc}, true},
+      {"copies held by two solids", abc, {ab, bc}, true},
+      {"one copy held by none", abc, {ab, far}, false},
+      {"moved a micrometre", at(5 + 1e-6), {abc}, false},
+      {"the same doubles made anew", Manifold::Cube({10, 10, 10}).Rotate(0, 0, 30), {abc}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(kernel::CopiesAmong(c.part, c.among), c.within);
+  }
+}
+
 // A solid less itself is nothing and meets itself in itself, at once: corefining a detailed
 // solid with its own coincident faces would take seconds.
 TEST(Placements, ASolidWithItself) {
