@@ -120,16 +120,108 @@ Rounded RoundAndCollapse(const MeshData& in, const std::vector<vec3>& at) {
   return r;
 }
 
-// One float step on each axis along which `d` points clearly (at least a quarter of its
-// largest part).
-void StepAlong(vec3& v, const vec3& d) {
+vec3 Cross(const vec3& a, const vec3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+double Dot(const vec3& a, const vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// The float a step from `v` on each axis of `axes` (bit a) the way `d` points there.
+vec3 Stepped(vec3 v, const vec3& d, int axes) {
   const double off[3] = {d.x, d.y, d.z};
   double* at[3] = {&v.x, &v.y, &v.z};
-  const double largest = std::max({std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)});
   constexpr float kInf = std::numeric_limits<float>::infinity();
-  for (int a = 0; a < 3 && largest > 0; ++a)
-    if (std::fabs(off[a]) >= largest / 4)
+  for (int a = 0; a < 3; ++a)
+    if ((axes >> a & 1) && off[a] != 0)
       *at[a] = ToFloat(std::nextafter(static_cast<float>(*at[a]), off[a] > 0 ? kInf : -kInf));
+  return v;
+}
+
+// The faces of `in` at each of its vertices.
+std::vector<std::vector<uint32_t>> FacesAt(const MeshData& in) {
+  std::vector<std::vector<uint32_t>> faces(in.verts.size());
+  for (uint32_t f = 0; f < in.tris.size(); ++f)
+    for (uint32_t v : in.tris[f]) faces[v].push_back(f);
+  return faces;
+}
+
+// Whether face `f` of `in`, at the positions `at` with vertex `o` at `p`, does not face the
+// way it does in doubles (turned over, or without area).
+bool Turned(const MeshData& in, const std::vector<vec3>& at, uint32_t f, uint32_t o, const vec3& p) {
+  const Tri& t = in.tris[f];
+  vec3 q[3];
+  for (int k = 0; k < 3; ++k) q[k] = t[k] == o ? p : at[t[k]];
+  const vec3 want = Cross(in.verts[t[1]] - in.verts[t[0]], in.verts[t[2]] - in.verts[t[0]]);
+  return !(Dot(Cross(q[1] - q[0], q[2] - q[0]), want) > 0);
+}
+
+size_t TurnedAt(const MeshData& in, const std::vector<uint32_t>& faces, const std::vector<vec3>& at, uint32_t o,
+                const vec3& p) {
+  size_t n = 0;
+  for (uint32_t f : faces) n += Turned(in, at, f, o, p);
+  return n;
+}
+
+// One float step for vertex `o` the way `d` points: on every axis along which `d` points
+// clearly (at least a quarter of its largest part) unless another choice of axes turns fewer
+// of the faces at `o` against the way they face in doubles. A sliver whose corner lies on
+// the line of its far edge turns over under a step across that line, and then lies folded
+// onto its neighbour.
+void StepAlong(const MeshData& in, const std::vector<uint32_t>& faces, uint32_t o, std::vector<vec3>& at,
+               const vec3& d) {
+  const double part[3] = {std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)};
+  const double largest = std::max({part[0], part[1], part[2]});
+  if (largest == 0) return;
+  int clear = 0;
+  for (int a = 0; a < 3; ++a)
+    if (part[a] >= largest / 4) clear |= 1 << a;
+  auto turned = [&](const vec3& p) { return TurnedAt(in, faces, at, o, p); };
+  vec3 best = Stepped(at[o], d, clear);
+  size_t fewest = turned(best);
+  for (int axes = 1; axes < 8 && fewest > 0; ++axes) {
+    if (axes == clear) continue;
+    const vec3 p = Stepped(at[o], d, axes);
+    if (p == at[o]) continue;
+    const size_t n = turned(p);
+    if (n < fewest) best = p, fewest = n;
+  }
+  at[o] = best;
+}
+
+// Faces of `in` that rounding turned against the way they face in doubles (a sliver whose
+// corner crossed the line of its far edge, or one lying flat on it) where a float step of one
+// corner turns fewer of the faces at that corner. Corners that rounding joined with a
+// neighbour stay. False when nothing moved.
+bool StepTurnedFacesBack(const MeshData& in, std::vector<vec3>& at) {
+  const std::vector<std::vector<uint32_t>> faces = FacesAt(in);
+  bool moved = false;
+  for (uint32_t f = 0; f < in.tris.size(); ++f) {
+    const Tri& t = in.tris[f];
+    if (at[t[0]] == at[t[1]] || at[t[1]] == at[t[2]] || at[t[2]] == at[t[0]] || !Turned(in, at, f, t[0], at[t[0]]))
+      continue;
+    for (uint32_t v : t) {
+      bool joined = false;
+      for (uint32_t g : faces[v])
+        for (uint32_t w : in.tris[g]) joined = joined || (w != v && at[w] == at[v]);
+      if (joined) continue;
+      const vec3 start = at[v];
+      size_t fewest = TurnedAt(in, faces[v], at, v, start);
+      vec3 best = start;
+      for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dz = -1; dz <= 1; ++dz) {
+            const vec3 p = Stepped(start, vec3(dx, dy, dz), 7);
+            const size_t n = TurnedAt(in, faces[v], at, v, p);
+            if (n < fewest) fewest = n, best = p;
+          }
+      at[v] = best;
+      if (!(best == start)) {
+        moved = true;
+        break;
+      }
+    }
+  }
+  return moved;
 }
 
 // Where parts share an edge by float position (used more than once each way), the vertices
@@ -161,6 +253,7 @@ bool StepSharedEdgesApart(const MeshData& in, const Rounded& r, std::vector<vec3
     std::sort(j.begin(), j.end());
     j.erase(std::unique(j.begin(), j.end()), j.end());
   }
+  const std::vector<std::vector<uint32_t>> faces = FacesAt(in);
   bool moved = false;
   std::vector<char> done(in.verts.size(), 0);
   for (size_t i = 0; i < uses.size();) {
@@ -185,7 +278,7 @@ bool StepSharedEdgesApart(const MeshData& in, const Rounded& r, std::vector<vec3
             if (o == keep || done[o]) continue;
             done[o] = 1;
             const vec3 before = at[o];
-            StepAlong(at[o], in.verts[o] - in.verts[keep]);
+            StepAlong(in, faces[o], o, at, in.verts[o] - in.verts[keep]);
             moved = moved || !(before.x == at[o].x && before.y == at[o].y && before.z == at[o].z);
           }
         }
@@ -236,6 +329,7 @@ Manifold RoundToFloat(const Manifold& solid) {
   // doubles. A step can bring other vertices onto one position, so a few rounds are allowed.
   if (!c.Closed()) return rounded;
   for (int round = 0; round < 4 && StepSharedEdgesApart(in, r, at); ++round) {
+    StepTurnedFacesBack(in, at);
     r = RoundAndCollapse(in, at);
     if (!IsClosedOriented(r.mesh.tris)) continue;
     MeshData copy = CopyOf(r.mesh);

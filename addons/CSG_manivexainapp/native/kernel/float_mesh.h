@@ -42,8 +42,10 @@ Closedness ClosednessByFloatPosition(const MeshGL& mesh);
 // then pinch two fans apart are given a copy per fan. Where parts still share an edge by
 // float position (the kernel moved them apart by less than a float step), the ends of the
 // edge on all but one part are moved by one float step the way they lay from the first in
-// doubles, when that leaves the surface uncrossed. The result is checked by the caller
-// (ClosednessByFloatPosition of its GetMeshGL()).
+// doubles (on fewer axes where that keeps the faces at the vertex facing as in doubles), and
+// a corner of each face that rounding turned over is stepped back where one float step
+// turns fewer faces at it, when that leaves the surface uncrossed. The result is checked by
+// the caller (ClosednessByFloatPosition of its GetMeshGL()).
 Manifold RoundToFloat(const Manifold& solid);
 
 }  // namespace kernel

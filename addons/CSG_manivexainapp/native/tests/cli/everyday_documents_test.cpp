@@ -336,6 +336,11 @@ struct FloatReply {
 constexpr const char* kOverlappingTorusGrid =
     R"([{"vid":"p","type":"torus"},)"
     R"({"vid":"g","type":"rectangularGrid","baseObjects":["p"],"grid":{"rows":2,"columns":2,"x":5,"y":5}}])";
+// Its flat faces hold slivers with a corner on the line of their far edge: a float step
+// across that line folds one onto its neighbour.
+constexpr const char* kTorusGridWithSlivers =
+    R"([{"vid":"p","type":"torus"},)"
+    R"({"vid":"g","type":"rectangularGrid","baseObjects":["p"],"grid":{"rows":3,"columns":2,"x":6,"y":5}}])";
 // Two of the three holes share an edge with the middle one.
 constexpr const char* kBlockLessCubesSharingEdges =
     R"([{"vid":"b","type":"cube","size":{"x":40,"y":40,"z":10}},)"
@@ -365,6 +370,7 @@ TEST_P(FloatReplies, PairEveryEdgeByPosition) {
 INSTANTIATE_TEST_SUITE_P(
     Table, FloatReplies,
     ::testing::Values(FloatReply{"OverlappingTorusGrid8", kOverlappingTorusGrid, "g", 8, 0},
+                      FloatReply{"TorusGridWithSlivers8", kTorusGridWithSlivers, "g", 8, 3582.26},
                       FloatReply{"BlockLessCubesSharingEdges", kBlockLessCubesSharingEdges, "d", 32, 13000},
                       FloatReply{"PlateWithHoleTouchingItsEdge", kPlateWithHoleTouchingItsEdge, "pl", 32, 1620}),
     [](const ::testing::TestParamInfo<FloatReply>& info) { return info.param.name; });
