@@ -10,7 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <unordered_map>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "kernel/result_check.h"
@@ -24,11 +25,66 @@ using Point = K::Point_3;
 using FaceBox = CGAL::Box_intersection_d::Box_with_info_d<double, 3, uint32_t, CGAL::Box_intersection_d::ID_FROM_BOX_ADDRESS>;
 using Corners = std::array<uint32_t, 3>;
 
-struct CornersHash {
-  size_t operator()(const Corners& c) const {
-    return (uint64_t(c[0]) * 0x9E3779B97F4A7C15ULL) ^ (uint64_t(c[1]) * 0xC2B2AE3D27D4EB4FULL) ^ (uint64_t(c[2]) * 0x165667B19E3779F9ULL);
+uint64_t Mix(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  return h;
+}
+
+uint64_t BitsOf(double x) {
+  x += 0.0;  // -0 and 0 are one position
+  uint64_t u;
+  std::memcpy(&u, &x, sizeof u);
+  return u;
+}
+
+struct PositionBits {
+  uint64_t operator()(const vec3& v) const {
+    return Mix(BitsOf(v.x) ^ Mix(BitsOf(v.y) ^ Mix(BitsOf(v.z))));
   }
 };
+struct CornersBits {
+  uint64_t operator()(const Corners& c) const { return Mix(c[0] ^ Mix(uint64_t(c[1]) << 32 ^ c[2])); }
+};
+
+// Keys of one mesh to their index, in one flat array (the check's hot lookups): Add refuses
+// a key it already holds.
+template <class Key, class Hash>
+class IndexOf {
+ public:
+  explicit IndexOf(size_t n) {
+    size_t cap = 16;
+    while (cap < 2 * n) cap *= 2;
+    mask_ = cap - 1;
+    slots_.assign(cap, UINT32_MAX);
+    keys_.reserve(n);
+  }
+  bool Add(const Key& k, uint32_t index) {
+    for (size_t i = Hash()(k) & mask_;; i = (i + 1) & mask_) {
+      if (slots_[i] == UINT32_MAX) {
+        slots_[i] = static_cast<uint32_t>(keys_.size());
+        keys_.emplace_back(k, index);
+        return true;
+      }
+      if (keys_[slots_[i]].first == k) return false;
+    }
+  }
+  // The index of k, or UINT32_MAX.
+  uint32_t Find(const Key& k) const {
+    for (size_t i = Hash()(k) & mask_;; i = (i + 1) & mask_) {
+      if (slots_[i] == UINT32_MAX) return UINT32_MAX;
+      if (keys_[slots_[i]].first == k) return keys_[slots_[i]].second;
+    }
+  }
+
+ private:
+  size_t mask_ = 0;
+  std::vector<uint32_t> slots_;
+  std::vector<std::pair<Key, uint32_t>> keys_;
+};
+using PositionIndex = IndexOf<vec3, PositionBits>;
+using FaceIndex = IndexOf<Corners, CornersBits>;
 
 Corners Sorted(Corners c) {
   std::sort(c.begin(), c.end());
@@ -42,22 +98,28 @@ int SharedCorners(const Corners& s, const Corners& t) {
 }
 
 // For each face of `result`, the face of `op` with the same three corner positions, or -1.
-// An operand whose verdict is not "clean" keeps nothing.
-std::vector<int32_t> KeptFaces(const MeshData& result, const MeshData& op,
-                               const std::unordered_map<vec3, uint32_t, PositionHash>& at,
-                               const std::unordered_map<Corners, uint32_t, CornersHash>& faceOf) {
+// An operand whose verdict is not "clean" keeps nothing. *oneToOne tells whether no two
+// vertices of `op` came to one vertex of the result: then two kept faces share as many
+// corners in the result as in `op`.
+std::vector<int32_t> KeptFaces(const MeshData& result, const MeshData& op, const PositionIndex& at,
+                               const FaceIndex& faceOf, bool* oneToOne) {
   std::vector<int32_t> kept(result.tris.size(), -1);
+  *oneToOne = false;
   if (op.checked != 1) return kept;
+  *oneToOne = true;
   std::vector<uint32_t> to(op.verts.size(), UINT32_MAX);
+  std::vector<char> taken(result.verts.size(), 0);
   for (size_t v = 0; v < op.verts.size(); ++v) {
-    const auto it = at.find(op.verts[v]);
-    if (it != at.end()) to[v] = it->second;
+    to[v] = at.Find(op.verts[v]);
+    if (to[v] == UINT32_MAX) continue;
+    if (taken[to[v]]) *oneToOne = false;
+    taken[to[v]] = 1;
   }
   for (size_t f = 0; f < op.tris.size(); ++f) {
     const Corners& t = op.tris[f];
     if (to[t[0]] == UINT32_MAX || to[t[1]] == UINT32_MAX || to[t[2]] == UINT32_MAX) continue;
-    const auto it = faceOf.find(Sorted({to[t[0]], to[t[1]], to[t[2]]}));
-    if (it != faceOf.end()) kept[it->second] = static_cast<int32_t>(f);
+    const uint32_t g = faceOf.Find(Sorted({to[t[0]], to[t[1]], to[t[2]]}));
+    if (g != UINT32_MAX) kept[g] = static_cast<int32_t>(f);
   }
   return kept;
 }
@@ -97,15 +159,14 @@ int CheckResultAgainstOperands(const MeshData& result, const MeshData& a, const 
   const MeshData& r = result;
   // With every position held by one vertex, sharing a position is sharing a corner, as
   // in a clean operand: the kept pairs are tested alike in both.
-  std::unordered_map<vec3, uint32_t, PositionHash> at;
-  at.reserve(r.verts.size());
+  PositionIndex at(r.verts.size());
   for (uint32_t v = 0; v < r.verts.size(); ++v)
-    if (!at.emplace(r.verts[v], v).second) return 0;
-  std::unordered_map<Corners, uint32_t, CornersHash> faceOf;
-  faceOf.reserve(r.tris.size());
+    if (!at.Add(r.verts[v], v)) return 0;
+  FaceIndex faceOf(r.tris.size());
   for (uint32_t f = 0; f < r.tris.size(); ++f)
-    if (!faceOf.emplace(Sorted(r.tris[f]), f).second) return 0;  // a face twice: the full check
-  const std::vector<int32_t> inA = KeptFaces(r, a, at, faceOf), inB = KeptFaces(r, b, at, faceOf);
+    if (!faceOf.Add(Sorted(r.tris[f]), f)) return 0;  // a face twice: the full check
+  bool wholeA = false, wholeB = false;
+  const std::vector<int32_t> inA = KeptFaces(r, a, at, faceOf, &wholeA), inB = KeptFaces(r, b, at, faceOf, &wholeB);
 
   std::vector<Point> p;
   p.reserve(r.verts.size());
@@ -118,9 +179,16 @@ int CheckResultAgainstOperands(const MeshData& result, const MeshData& a, const 
     if (inA[f] < 0 && inB[f] < 0 && CGAL::collinear(p[t[0]], p[t[1]], p[t[2]])) return 2;
     boxes.emplace_back(p[t[0]].bbox() + p[t[1]].bbox() + p[t[2]].bbox(), f);
   }
-  std::vector<const FaceBox*> ptrs;
-  ptrs.reserve(boxes.size());
-  for (const FaceBox& box : boxes) ptrs.push_back(&box);
+  // Every pair of two faces kept from one operand, counted one to one, is a kept pair
+  // below, so those pairs are not even looked up: only pairs with a new face, and pairs of
+  // a face of each operand.
+  std::vector<const FaceBox*> fromA, fromB, fresh;
+  for (const FaceBox& box : boxes) {
+    const uint32_t f = box.info();
+    (wholeA && inA[f] >= 0 ? fromA : wholeB && inB[f] >= 0 ? fromB : fresh).push_back(&box);
+  }
+  std::vector<const FaceBox*> kept(fromA);
+  kept.insert(kept.end(), fromB.begin(), fromB.end());
 
   auto keptPair = [&](const std::vector<int32_t>& in, const MeshData& op, uint32_t f, uint32_t g) {
     return in[f] >= 0 && in[g] >= 0 && in[f] != in[g] &&
@@ -133,7 +201,10 @@ int CheckResultAgainstOperands(const MeshData& result, const MeshData& a, const 
   };
   try {
     // The cutoff of does_self_intersect.
-    CGAL::box_self_intersection_d<CGAL::Sequential_tag>(ptrs.begin(), ptrs.end(), test, std::ptrdiff_t(2000));
+    const std::ptrdiff_t cutoff = 2000;
+    CGAL::box_self_intersection_d<CGAL::Sequential_tag>(fresh.begin(), fresh.end(), test, cutoff);
+    CGAL::box_intersection_d<CGAL::Sequential_tag>(fresh.begin(), fresh.end(), kept.begin(), kept.end(), test, cutoff);
+    CGAL::box_intersection_d<CGAL::Sequential_tag>(fromA.begin(), fromA.end(), fromB.begin(), fromB.end(), test, cutoff);
   } catch (const Crossing&) {
     return 2;
   }

@@ -66,9 +66,22 @@ bool Enters(const MeshData& d, const std::vector<Range>& slabs, int axis) {
   return false;
 }
 
+// Whether some face of d spans z strictly: then z lies inside one of d's slabs.
+bool Spans(const MeshData& d, double z, int axis) {
+  for (const Tri& t : d.tris) {
+    const Range r = SpanOf(d, t, axis);
+    if (r.first < z && z < r.second) return true;
+  }
+  return false;
+}
+
 // A bounded solid whose surface stays out of the other's slabs lies outside them, and the
 // other lies within its own: the insides cannot meet.
-bool InsidesApart(const MeshData& a, const MeshData& b, int axis) {
+bool InsidesApart(const MeshData& a, const MeshData& b, int axis, double lo, double hi) {
+  // Solids that overlap in depth mostly both span the middle of the overlap, and a face of
+  // one that spans it enters the other's slab there: no slabs need sorting to say so.
+  const double mid = 0.5 * (lo + hi);
+  if (lo < mid && mid < hi && Spans(a, mid, axis) && Spans(b, mid, axis)) return false;
   return !Enters(a, Slabs(b, axis), axis) && !Enters(b, Slabs(a, axis), axis);
 }
 
@@ -372,8 +385,11 @@ bool TouchingBoolean(const Manifold& a, const Manifold& b, OpType op, Manifold* 
   // Doubles known to cross are resolved or refused on the 3D path.
   if (da.checked == 2 || db.checked == 2) return false;
   // Stacked first; then side by side across x or y.
+  const Box ba = a.BoundingBox(), bb = b.BoundingBox();
   for (int axis : {2, 0, 1}) {
-    if (!InsidesApart(da, db, axis)) continue;
+    const double lo = std::fmax(Along(ba.min, axis), Along(bb.min, axis));
+    const double hi = std::fmin(Along(ba.max, axis), Along(bb.max, axis));
+    if (!InsidesApart(da, db, axis, lo, hi)) continue;
     switch (op) {
       case OpType::Subtract:
         *out = a;
