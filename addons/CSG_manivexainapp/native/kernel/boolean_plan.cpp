@@ -360,6 +360,11 @@ Manifold Manifold::Boolean(const Manifold& other, OpType op) const {
   if (op == OpType::Add) return Union({*this, other});
   // A solid less itself is nothing, and meets itself in itself.
   if (!IsEmpty() && data_ == other.data_) return op == OpType::Subtract ? Manifold() : *this;
+  // A solid made of copies that the other one holds lies inside it: A n (A u B) is A.
+  if (op == OpType::Intersect && !IsEmpty() && !other.IsEmpty()) {
+    if (CopiesAmong(*this, {other})) return *this;
+    if (CopiesAmong(other, {*this})) return other;
+  }
   if (IsEmpty() || other.IsEmpty() || !BoundingBox().Overlaps(other.BoundingBox())) return Step(*this, other, op);
   Manifold prism;
   if (PrismBoolean({data_.get(), other.data_.get()}, op, &prism)) return prism;

@@ -26,6 +26,7 @@
 #include <unordered_set>
 
 #include "kernel/boolean_stages.h"
+#include "kernel/deadline_points.h"
 #include "kernel/manifold.h"
 #include "kernel/mesh_data.h"
 #include "kernel/mesh_topology.h"
@@ -171,11 +172,18 @@ void DoublesToMesh(const MeshData& d, size_t originBase, vec3 shift, Mesh& out, 
   if (!CGAL::is_closed(out)) throw KernelError("boolean operand is not closed");
 }
 
+// CGAL's test of a whole mesh, stopped at the request's time limit.
+template <class Mesh>
+bool CrossesItself(const Mesh& m, const char* what) {
+  return PMP::does_self_intersect(m, PMP::parameters::vertex_point_map(DeadlinePointsOf(m, what)));
+}
+constexpr const char* kSolidCheck = "checking a solid for self-intersections";
+
 // Whether the doubles still cross once parts meeting in a point are moved apart.
 bool SeparatedCrosses(const MeshData& d) {
   MeshOf<Fast> m;
   DoublesToMesh(d, 0, {0, 0, 0}, m, true);
-  return PMP::does_self_intersect(m);
+  return CrossesItself(m, kSolidCheck);
 }
 
 template <class Mesh>
@@ -481,10 +489,12 @@ Corefined Finish(Mesh& A, const Looks& looks) {
 template <class Mesh, class NP>
 bool Compute(Mesh& A, Mesh& B, OpType op, const NP& np) {
   auto none = PMP::parameters::default_values();
+  const auto npA = np.vertex_point_map(DeadlinePointsOf(A, OpName(op)));
+  const auto npB = PMP::parameters::vertex_point_map(DeadlinePointsOf(B, OpName(op)));
   switch (op) {
-    case OpType::Add: return PMP::corefine_and_compute_union(A, B, A, np, none, none);
-    case OpType::Subtract: return PMP::corefine_and_compute_difference(A, B, A, np, none, none);
-    case OpType::Intersect: return PMP::corefine_and_compute_intersection(A, B, A, np, none, none);
+    case OpType::Add: return PMP::corefine_and_compute_union(A, B, A, npA, npB, none);
+    case OpType::Subtract: return PMP::corefine_and_compute_difference(A, B, A, npA, npB, none);
+    case OpType::Intersect: return PMP::corefine_and_compute_intersection(A, B, A, npA, npB, none);
   }
   return false;
 }
@@ -500,9 +510,9 @@ Corefined Run(const MeshData& a, const MeshData& b, OpType op, vec3 shift, bool 
   // Corefinement of a mesh that crosses itself is undefined behaviour, so none reaches it
   // unchecked: doubles as they are carry their verdict (found on the inexact path's very
   // meshes, so CGAL's own test could find nothing more); moved or separated ones are new.
-  auto crosses = [](const MeshData& d, const Mesh& m, bool changed) {
-    if (changed) return PMP::does_self_intersect(m);
-    if (!exact && d.checked == 0) d.checked = PMP::does_self_intersect(m) ? 2 : 1;
+  auto crosses = [op](const MeshData& d, const Mesh& m, bool changed) {
+    if (changed) return CrossesItself(m, OpName(op));
+    if (!exact && d.checked == 0) d.checked = CrossesItself(m, OpName(op)) ? 2 : 1;
     return CheckOperand(d) == 2;
   };
   if (crosses(a, A, separate) || crosses(b, B, separate || !(shift == vec3{0, 0, 0})))
@@ -562,7 +572,7 @@ int CheckOperand(const MeshData& d) {
     // On an inexact copy: the same doubles, the same exact predicates.
     MeshOf<Fast> m;
     DoublesToMesh(d, 0, {0, 0, 0}, m);
-    d.checked = PMP::does_self_intersect(m) ? 2 : 1;
+    d.checked = CrossesItself(m, kSolidCheck) ? 2 : 1;
   }
   return d.checked;
 }

@@ -85,6 +85,13 @@ constexpr const char* kScrewsRaisedAlongTheirThread =
 constexpr const char* kRisingRingOfScrews =
     R"([{"vid":"s","type":"thread","size":{"standard":"M6","height":50}},)"
     R"({"vid":"r","type":"radialArray","baseObjects":["s"],"grid":{"instanceCount":4,"degree":90,"height":5,"radius":0}}])";
+// A screw met with a base that holds it as the first copy of a grid of overlapping screws:
+// the screw itself, without corefining its thread with the coinciding one of the grid.
+constexpr const char* kScrewMeetsItsGrid =
+    R"([{"vid":"s","type":"thread","size":{"standard":"M6","height":20}},)"
+    R"({"vid":"c","type":"cube","size":{"x":20,"y":20,"z":10},"move":{"z":-5}},)"
+    R"({"vid":"g","type":"rectangularGrid","baseObjects":["s"],"grid":{"rows":2,"columns":2,"x":3,"y":4}},)"
+    R"({"vid":"m","type":"intersect","baseObjects":["g","c"],"intersectObjects":["s","s"]}])";
 // A subtract whose base holds what it cuts away: a ring of screws standing off the axis and
 // its first screw on one side, the same ring on the other.
 constexpr const char* kCutHoldingItsBase =
@@ -309,6 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Everyday{"ScrewsTurnedOnTheirAxis", kScrewsTurnedOnTheirAxis, "r", 32, "", 7.5},
                       Everyday{"ScrewsRaisedAlongTheirThread", kScrewsRaisedAlongTheirThread, "r", 32, "long", 7.5},
                       Everyday{"RisingRingOfScrews", kRisingRingOfScrews, "r", 32, "", 7.5},
+                      Everyday{"ScrewMeetsItsGrid", kScrewMeetsItsGrid, "m", 32, "s", 7.5},
                       Everyday{"CutHoldingItsBase", kCutHoldingItsBase, "d", 16, "want", 7.5},
                       Everyday{"RowOfScrewGridsNamedTwice", kRowOfScrewGridsNamedTwice, "row", 16, "once", 7.5},
                       Everyday{"TurnedPartTurnedOnItsAxis", kTurnedPartOnItsAxis, "r", 24, "t", 7.5},

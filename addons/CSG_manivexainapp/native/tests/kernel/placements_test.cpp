@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "kernel/boolean_stages.h"
 #include "kernel/cross_section.h"
 #include "kernel/manifold.h"
 #include "kernel/mesh_data.h"
@@ -118,6 +119,21 @@ TEST(Placements, ASolidWithItself) {
   EXPECT_TRUE((cube - Manifold::Cube({2, 2, 2})).IsEmpty());
 }
 
+// A solid whose copies a union holds lies inside it: meeting the two is that solid, either
+// way round, without a corefinement. A copy moved between two of the union's copies is met
+// as usual: the corners of the turned cubes leave notches between them.
+TEST(Placements, ASolidMeetsAUnionHoldingIt) {
+  const Manifold p = Manifold::Cube({10, 10, 10}).Rotate(0, 0, 30);
+  const Manifold row = Manifold::BatchBoolean({p, p.Translate({5, 0, 0}), Manifold::Sphere(3, 24)}, OpType::Add);
+  EXPECT_EQ((p ^ row).Data(), p.Data());
+  EXPECT_EQ((row ^ p).Data(), p.Data());
+  const Manifold off = p.Translate({2.5, 0, 0});
+  const Manifold met = off ^ row;
+  EXPECT_NE(met.Data(), off.Data());
+  EXPECT_LT(met.Volume(), off.Volume() - 1e-6);
+  EXPECT_GT(met.Volume(), 0.9 * off.Volume());
+}
+
 TEST(TimeLimit, NamesTheStepThatStopped) {
   const kernel::Polygons square{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
   const struct {
@@ -129,6 +145,12 @@ TEST(TimeLimit, NamesTheStepThatStopped) {
        [] { kernel::CrossSection::Square({1, 1}).Boolean(kernel::CrossSection::Square({2, 2}), OpType::Add); }},
       {"3D union stopped",
        [] { Manifold::Sphere(1, 16).Boolean(Manifold::Sphere(1, 16).Translate({0.5, 0, 0}), OpType::Add); }},
+      // Nested surfaces that never meet: only the search for overlapping boxes has work.
+      {"3D union stopped",
+       [] {
+         const Manifold outer = Manifold::Sphere(2, 96), inner = Manifold::Sphere(1, 96);
+         kernel::Corefine(*outer.Data(), *inner.Data(), OpType::Add, false, {0, 0, 0}, false);
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.step);
