@@ -23,6 +23,8 @@ module.exports = {
     { id: 'csg-1', files: ['node_modules/jscad/csg.js'] },
     { id: 'csg-2-formats', files: ['node_modules/jscad/formats.js'] },
     { id: 'polygon-clipping', files: ['node_modules/polygon-clipping/dist/polygon-clipping.umd.min.js'] },
+    // The SVG reader's path-data parser, its CommonJS files joined.
+    { id: 'svgpath', files: ['tools/svgpath.js#svgpathScript'] },
     { id: 'opentype', files: ['node_modules/opentype.js/dist/opentype.min.js'] }
   ],
 

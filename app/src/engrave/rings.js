@@ -1,14 +1,17 @@
 /* The engraving module VEXA3D.engrave: what it shares between text, SVG,
    reliefs and sections. Curves become points, and loose rings become one
-   csg.js outline: nested rings by containment (even-odd), then every shape
-   united, so overlapping shapes merge. Runs in the evaluator worker and on
-   the page; keeps no state. */
+   csg.js outline: nested rings by containment (even-odd), or the shapes of
+   a drawing each by its fill rule, then every shape united, so overlapping
+   shapes merge. Runs in the evaluator worker and on the page; keeps no
+   state. */
 (function (root) {
   'use strict';
   var V = root.VEXA3D = root.VEXA3D || {};
   var E = V.engrave = V.engrave || {};
 
   var SAME = 1e-9;
+  // A curve with absurd control points must not stall the page.
+  var MAX_CURVE_STEPS = 1024;
 
   // Segments of a curve from its chord: 1.5 units each, 4 to 48.
   function segmentsOf(p0, pe) {
@@ -16,23 +19,70 @@
     return Math.max(4, Math.min(48, Math.ceil(chord / 1.5)));
   }
 
-  // Appends the points after p0 of a quadratic Bezier curve to `out`.
-  E._flattenQuadratic = function (out, p0, c, pe) {
-    var n = segmentsOf(p0, pe);
+  // With a tolerance, a curve strays from its points by at most this share
+  // of its own size (the reach of its control points), or by the tolerance
+  // when that is more: a disc then loses about 0.15 % of its area, however
+  // small it is drawn, and tiny curves get no more points than they show.
+  var CURVE_SHARE = 1e-3;
+
+  function reach(points) {
+    var d = 0;
+    for (var i = 1; i < points.length; i++) d = Math.max(d, Math.hypot(points[i][0] - points[0][0], points[i][1] - points[0][1]));
+    return d;
+  }
+
+  // Equal steps in t that keep a curve within tol of its polyline: on a step
+  // h the chord strays at most h^2/8 times the largest second derivative,
+  // bend (a bound of it over the whole curve).
+  function stepsWithin(bend, tol) {
+    var n = Math.ceil(Math.sqrt(bend / (8 * tol)));
+    return n >= 1 ? Math.min(n, MAX_CURVE_STEPS) : 1;
+  }
+
+  // Segments of an arc of radius r over the angle sweep whose chords stay
+  // within the tolerance of it (as for curves: the larger of tol and the
+  // share of the radius); 1 without a tolerance.
+  E._arcSteps = function (r, sweep, tol) {
+    var within = Math.max(tol, CURVE_SHARE * r);
+    if (!(tol > 0) || !(r > within)) return 1;
+    var n = Math.ceil(Math.abs(sweep) / (2 * Math.acos(1 - within / r)));
+    return n >= 1 ? n : 1;
+  };
+
+  function quadraticPoints(out, p0, c, pe, n) {
     for (var k = 1; k <= n; k++) {
       var t = k / n, u = 1 - t;
       out.push([u * u * p0[0] + 2 * u * t * c[0] + t * t * pe[0], u * u * p0[1] + 2 * u * t * c[1] + t * t * pe[1]]);
     }
-  };
+  }
 
-  // Appends the points after p0 of a cubic Bezier curve to `out`.
-  E._flattenCubic = function (out, p0, c1, c2, pe) {
-    var n = segmentsOf(p0, pe);
+  function cubicPoints(out, p0, c1, c2, pe, n) {
     for (var k = 1; k <= n; k++) {
       var t = k / n, u = 1 - t;
       var a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
       out.push([a * p0[0] + b * c1[0] + c * c2[0] + d * pe[0], a * p0[1] + b * c1[1] + c * c2[1] + d * pe[1]]);
     }
+  }
+
+  function secondDifference(a, b, c) {
+    return Math.hypot(a[0] - 2 * b[0] + c[0], a[1] - 2 * b[1] + c[1]);
+  }
+
+  // Appends the points after p0 of a quadratic Bezier curve to `out`; with
+  // a tolerance tol (above), as many as keep the curve within it, else by
+  // its chord.
+  E._flattenQuadratic = function (out, p0, c, pe, tol) {
+    var n = tol > 0 ? stepsWithin(2 * secondDifference(p0, c, pe), Math.max(tol, CURVE_SHARE * reach([p0, c, pe]))) :
+      segmentsOf(p0, pe);
+    quadraticPoints(out, p0, c, pe, n);
+  };
+
+  // Appends the points after p0 of a cubic Bezier curve to `out`; tol as
+  // for the quadratic.
+  E._flattenCubic = function (out, p0, c1, c2, pe, tol) {
+    var n = tol > 0 ? stepsWithin(6 * Math.max(secondDifference(p0, c1, c2), secondDifference(c1, c2, pe)),
+      Math.max(tol, CURVE_SHARE * reach([p0, c1, c2, pe]))) : segmentsOf(p0, pe);
+    cubicPoints(out, p0, c1, c2, pe, n);
   };
 
   function same(a, b) {
@@ -48,58 +98,139 @@
     return out;
   }
 
-  // Rings to polygons: a ring inside an odd number of others is a hole of
-  // the smallest started polygon around it.
-  // Area and containment are the evaluator's (its module loads after this
-  // one, before anything is nested).
-  E._nestRings = function (rings) {
+  function cleanList(rings) {
     var list = [];
     (rings || []).forEach(function (r) {
       var pts = cleanRing(r);
       if (pts.length < 3) return;
       var a = V._ringArea2(pts);
       if (Math.abs(a) <= SAME) return;
-      list.push({ pts: pts, area: Math.abs(a) });
+      list.push({ pts: pts, area: Math.abs(a), sign: a > 0 ? 1 : -1 });
     });
-    var polygons = [];
+    return list;
+  }
+
+  // Whether a point where the winding number is w is filled.
+  function filled(rule, w) {
+    return rule === 'nonzero' ? w !== 0 : w % 2 !== 0;
+  }
+
+  // Rings to polygons by containment, whatever their order: the rings
+  // around a ring's first point give the winding just outside it, its own
+  // direction (nonzero) or one more ring (even-odd) the winding inside. A
+  // ring with the fill inside and none outside starts a polygon; one with
+  // it outside and not inside is a hole of the smallest polygon around it
+  // (or a polygon of its own when there is none); a ring with the same on
+  // both sides bounds nothing. Exact for rings that do not cross.
+  // Area and containment are the evaluator's (its module loads after this
+  // one, before anything is nested).
+  E._nestRings = function (rings, rule) {
+    var list = cleanList(rings);
     var outers = [];
+    var holes = [];
     list.forEach(function (r, i) {
-      var depth = 0;
+      var w = 0;
       list.forEach(function (o, j) {
-        if (j !== i && V._pointInRing(r.pts[0][0], r.pts[0][1], o.pts)) depth++;
+        if (j !== i && V._pointInRing(r.pts[0][0], r.pts[0][1], o.pts)) w += rule === 'nonzero' ? o.sign : 1;
       });
+      var inside = filled(rule, w + (rule === 'nonzero' ? r.sign : 1));
+      var outside = filled(rule, w);
+      if (inside && !outside) outers.push({ ring: r, polygon: [r.pts] });
+      else if (outside && !inside) holes.push(r);
+    });
+    var polygons = outers.map(function (o) { return o.polygon; });
+    holes.forEach(function (r) {
       var host = null;
-      if (depth % 2 === 1) {
-        outers.forEach(function (o) {
-          if ((!host || o.area < host.area) && V._pointInRing(r.pts[0][0], r.pts[0][1], o.ring.pts)) host = o;
-        });
-      }
-      if (host) {
-        host.polygon.push(r.pts);
-      } else {
-        var polygon = [r.pts];
-        polygons.push(polygon);
-        outers.push({ ring: r, area: r.area, polygon: polygon });
-      }
+      outers.forEach(function (o) {
+        if ((!host || o.ring.area < host.ring.area) && V._pointInRing(r.pts[0][0], r.pts[0][1], o.ring.pts)) host = o;
+      });
+      if (host) host.polygon.push(r.pts);
+      else polygons.push([r.pts]);
     });
     return polygons;
   };
 
+  function unite(polygons) {
+    var pc = root.polygonClipping;
+    if (!pc || typeof pc.union !== 'function') return polygons;
+    try {
+      return pc.union.apply(pc, polygons);
+    } catch (e) {
+      root.console.error('engrave: 2D union fehlgeschlagen', e);
+      return polygons;
+    }
+  }
+
   // Loose rings (lists of [x, y], not closed) to one outline.
   E._ringsToOutline = function (rings) {
-    var polygons = E._nestRings(rings);
+    var polygons = E._nestRings(rings, 'evenodd');
     if (!polygons.length) return new root.CAG();
+    return V._fromMultiPolygon(unite(polygons));
+  };
+
+  // One ring whose winding number is everywhere the sum of the rings': the
+  // rings one after another, each reached from the one before and left back
+  // to it along the same line, so every link is run once each way and
+  // adds nothing.
+  function joinedRing(list) {
+    var ordered = list.slice().sort(function (a, b) { return a.pts[0][0] - b.pts[0][0] || a.pts[0][1] - b.pts[0][1]; });
+    var out = [];
+    ordered.forEach(function (r) {
+      r.pts.forEach(function (p) { out.push(p); });
+      out.push(r.pts[0]);
+    });
+    for (var i = ordered.length - 2; i >= 0; i--) out.push(ordered[i].pts[0]);
+    return out;
+  }
+
+  // The filled region of one shape as a multipolygon. polygon-clipping
+  // fills each ring by its own winding (nonzero), so a nonzero shape is
+  // one joined ring, and an even-odd one the exclusive or of its rings.
+  function regionOf(pc, shape) {
+    if (shape.list.length === 1) return pc.union([shape.list[0].pts]);
+    if (shape.rule === 'evenodd') {
+      return pc.xor.apply(pc, shape.list.map(function (r) { return [[r.pts]]; }));
+    }
+    return pc.union([joinedRing(shape.list)]);
+  }
+
+  // Whether a multipolygon reaches beyond the box [x0, y0, x1, y1].
+  function beyond(mp, box) {
+    return mp.some(function (poly) {
+      return poly.some(function (ring) {
+        return ring.some(function (p) { return p[0] < box[0] || p[1] < box[1] || p[0] > box[2] || p[1] > box[3]; });
+      });
+    });
+  }
+
+  // Shapes {rings, rule} (rule "nonzero" or "evenodd"), each filled as an
+  // SVG viewer fills it, united into one outline, cut to the box [x0, y0,
+  // x1, y1] when one is given (a viewer shows nothing outside its frame).
+  // Without polygon-clipping, or when it fails, each shape is nested by
+  // containment instead, and nothing is cut.
+  E._shapesToOutline = function (shapes, box) {
+    var kept = [];
+    (shapes || []).forEach(function (s) {
+      var list = cleanList(s.rings);
+      if (list.length) kept.push({ list: list, rings: list.map(function (r) { return r.pts; }), rule: s.rule === 'evenodd' ? 'evenodd' : 'nonzero' });
+    });
+    if (!kept.length) return new root.CAG();
     var pc = root.polygonClipping;
-    var shapes = polygons;
-    if (pc && typeof pc.union === 'function') {
+    if (pc && typeof pc.union === 'function' && typeof pc.xor === 'function') {
       try {
-        shapes = pc.union.apply(pc, polygons);
+        var regions = kept.map(function (s) { return regionOf(pc, s); });
+        var region = regions.length > 1 ? pc.union.apply(pc, regions) : regions[0];
+        if (box && beyond(region, box)) {
+          region = pc.intersection(region, [[[box[0], box[1]], [box[2], box[1]], [box[2], box[3]], [box[0], box[3]]]]);
+        }
+        return V._fromMultiPolygon(region);
       } catch (e) {
         root.console.error('engrave: 2D union fehlgeschlagen', e);
-        shapes = polygons;
       }
     }
-    return V._fromMultiPolygon(shapes);
+    var polygons = [];
+    kept.forEach(function (s) { polygons.push.apply(polygons, E._nestRings(s.rings, s.rule)); });
+    return V._fromMultiPolygon(polygons);
   };
 
   // Standard base64 to bytes; throws on anything else.

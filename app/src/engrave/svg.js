@@ -1,8 +1,8 @@
 /* The SVG reader of the engraving module: an SVG attachment to an outline
-   scaled into an svg object's size, with y pointing up. It reads closed
-   paths, rectangles, circles, ellipses and polygons with nested transforms
-   and fills by containment; strokes, styles, text and references are not
-   read. */
+   scaled into an svg object's size, with y pointing up. It reads paths,
+   rectangles, circles, ellipses and polygons with nested transforms and
+   fills them as SVG viewers do (every subpath, by the fill-rule attribute);
+   strokes, styles, text and references are not read. */
 (function (root) {
   'use strict';
   var V = root.VEXA3D = root.VEXA3D || {};
@@ -208,212 +208,109 @@
 
   // ---- Path data -------------------------------------------------------
 
-  var TOKEN = /([MmLlHhVvCcSsQqTtAaZz])|(-?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?)/g;
-
-  function tokens(d) {
-    var out = [];
-    var m;
-    TOKEN.lastIndex = 0;
-    while ((m = TOKEN.exec(d))) out.push(m[1] ? m[1] : Number(m[2]));
-    return out;
-  }
-
-  var ARITY = { M: 2, L: 2, H: 1, V: 1, C: 6, S: 4, Q: 4, T: 2, A: 7 };
-
-  // End points of an elliptical arc from p to e, after p (centre form).
-  function arcPoints(out, p, rx, ry, phiDeg, large, sweep, e) {
-    rx = Math.abs(rx);
-    ry = Math.abs(ry);
-    if (rx === 0 || ry === 0 || (p[0] === e[0] && p[1] === e[1])) {
-      out.push([e[0], e[1]]);
-      return;
+  // Subpaths {points, closed} of path data, in user units, curves within
+  // tol of their points. svgpath reads the data as the SVG standard does
+  // (arc flags without separators among them) and stops at the first
+  // fault, keeping what came before it, as viewers draw it.
+  S.parsePath = function (d, tol) {
+    var parse = root.svgpath;
+    if (typeof parse !== 'function') {
+      root.console.error('engrave: svgpath nicht geladen');
+      return [];
     }
-    var phi = rad(phiDeg), cp = Math.cos(phi), sp = Math.sin(phi);
-    var dx = (p[0] - e[0]) / 2, dy = (p[1] - e[1]) / 2;
-    var x1 = cp * dx + sp * dy, y1 = -sp * dx + cp * dy;
-    var lambda = x1 * x1 / (rx * rx) + y1 * y1 / (ry * ry);
-    if (lambda > 1) {
-      rx *= Math.sqrt(lambda);
-      ry *= Math.sqrt(lambda);
-    }
-    var num = rx * rx * ry * ry - rx * rx * y1 * y1 - ry * ry * x1 * x1;
-    var den = rx * rx * y1 * y1 + ry * ry * x1 * x1;
-    var k = Math.sqrt(Math.max(0, num / den)) * (large === sweep ? -1 : 1);
-    var cx1 = k * rx * y1 / ry, cy1 = -k * ry * x1 / rx;
-    var cx = cp * cx1 - sp * cy1 + (p[0] + e[0]) / 2;
-    var cy = sp * cx1 + cp * cy1 + (p[1] + e[1]) / 2;
-    var angle = function (ux, uy, vx, vy) {
-      var a = Math.atan2(ux * vy - uy * vx, ux * vx + uy * vy);
-      return a;
-    };
-    var ux = (x1 - cx1) / rx, uy = (y1 - cy1) / ry;
-    var vx = (-x1 - cx1) / rx, vy = (-y1 - cy1) / ry;
-    var theta = angle(1, 0, ux, uy);
-    var delta = angle(ux, uy, vx, vy);
-    if (!sweep && delta > 0) delta -= 2 * Math.PI;
-    if (sweep && delta < 0) delta += 2 * Math.PI;
-    var n = Math.max(4, Math.ceil(Math.abs(delta) / (Math.PI / 16)));
-    for (var i = 1; i <= n; i++) {
-      if (i === n) {
-        out.push([e[0], e[1]]);
-        break;
-      }
-      var a = theta + delta * i / n;
-      var ex = rx * Math.cos(a), ey = ry * Math.sin(a);
-      out.push([cp * ex - sp * ey + cx, sp * ex + cp * ey + cy]);
-    }
-  }
-
-  // Subpaths {points, closed} of path data, in user units.
-  S.parsePath = function (d) {
-    var list = tokens(String(d || ''));
+    var segments = parse(String(d || '')).abs().unshort().unarc().segments;
     var subpaths = [];
     var current = null;
     var pos = [0, 0];
     var start = [0, 0];
-    var cmd = null;
-    var lastCubic = null;
-    var lastQuad = null;
-    var prev = null;
-    var afterZ = false;
-    var i = 0;
 
     function finish(closed) {
       if (current && current.length >= 2) subpaths.push({ points: current, closed: closed });
       current = null;
     }
+    // A drawing command after Z without a new M starts at the old start.
     function ring() {
       if (!current) current = [[start[0], start[1]]];
       return current;
     }
-    function reflect(c) {
-      return c ? [2 * pos[0] - c[0], 2 * pos[1] - c[1]] : [pos[0], pos[1]];
-    }
 
-    while (i < list.length) {
-      if (typeof list[i] === 'string') {
-        cmd = list[i++];
-        if (cmd === 'Z' || cmd === 'z') {
-          if (current) {
-            finish(true);
-          }
-          pos = [start[0], start[1]];
-          prev = 'Z';
-          lastCubic = lastQuad = null;
-          afterZ = true;
-          continue;
-        }
-        afterZ = false;
-      } else if (cmd === null || afterZ) {
-        break;
-      }
-      var upper = cmd.toUpperCase();
-      var rel = cmd !== upper;
-      var need = ARITY[upper];
-      var args = list.slice(i, i + need);
-      if (args.length < need || args.some(function (a) { return typeof a !== 'number'; })) {
-        // A command without its numbers draws nothing; a letter goes on.
-        while (i < list.length && typeof list[i] === 'number') i++;
-        continue;
-      }
-      i += need;
-      var ox = rel ? pos[0] : 0, oy = rel ? pos[1] : 0;
-      var cubicCtrl = null, quadCtrl = null;
-      switch (upper) {
+    segments.forEach(function (s) {
+      var e;
+      switch (s[0]) {
         case 'M':
           finish(false);
-          pos = [ox + args[0], oy + args[1]];
-          start = [pos[0], pos[1]];
+          pos = start = [s[1], s[2]];
           current = [[pos[0], pos[1]]];
-          cmd = rel ? 'l' : 'L';
-          break;
+          return;
         case 'L':
-          pos = [ox + args[0], oy + args[1]];
-          ring().push([pos[0], pos[1]]);
+          e = [s[1], s[2]];
+          ring().push(e);
           break;
         case 'H':
-          pos = [ox + args[0], pos[1]];
-          ring().push([pos[0], pos[1]]);
+          e = [s[1], pos[1]];
+          ring().push(e);
           break;
         case 'V':
-          pos = [pos[0], oy + args[0]];
-          ring().push([pos[0], pos[1]]);
+          e = [pos[0], s[1]];
+          ring().push(e);
           break;
         case 'C':
-        case 'S': {
-          var c1 = upper === 'C' ? [ox + args[0], oy + args[1]] : reflect(prev === 'C' || prev === 'S' ? lastCubic : null);
-          var k = upper === 'C' ? 2 : 0;
-          var c2 = [ox + args[k], oy + args[k + 1]];
-          var e = [ox + args[k + 2], oy + args[k + 3]];
-          E._flattenCubic(ring(), pos, c1, c2, e);
-          cubicCtrl = c2;
-          pos = e;
+          e = [s[5], s[6]];
+          E._flattenCubic(ring(), pos, [s[1], s[2]], [s[3], s[4]], e, tol);
           break;
-        }
         case 'Q':
-        case 'T': {
-          var q = upper === 'Q' ? [ox + args[0], oy + args[1]] : reflect(prev === 'Q' || prev === 'T' ? lastQuad : null);
-          var qk = upper === 'Q' ? 2 : 0;
-          var qe = [ox + args[qk], oy + args[qk + 1]];
-          E._flattenQuadratic(ring(), pos, q, qe);
-          quadCtrl = q;
-          pos = qe;
+          e = [s[3], s[4]];
+          E._flattenQuadratic(ring(), pos, [s[1], s[2]], e, tol);
           break;
-        }
-        default: {
-          var ae = [ox + args[5], oy + args[6]];
-          arcPoints(ring(), pos, args[0], args[1], args[2], args[3] !== 0, args[4] !== 0, ae);
-          pos = ae;
-        }
+        case 'Z':
+          if (current) finish(true);
+          e = start;
+          break;
+        default:
+          return;
       }
-      prev = upper;
-      lastCubic = cubicCtrl;
-      lastQuad = quadCtrl;
-    }
+      pos = e;
+    });
     finish(false);
     return subpaths;
   };
 
   // ---- Shapes ----------------------------------------------------------
 
-  function rectRing(a) {
+  // A ring may get this many points at most: a huge radius in a small
+  // drawing must not stall the page.
+  var MAX_RING_POINTS = 4096;
+
+  // Corners of at least 6 segments, more (in sixes, so that the 45 degree
+  // point stays) where the radius needs them.
+  function rectRing(a, tol) {
     var x = lead(a.x), y = lead(a.y), w = lead(a.width), h = lead(a.height);
     if (!(w > 0) || !(h > 0)) return null;
     var rx = lead(a.rx), ry = lead(a.ry);
     if (!(rx > 0) && !(ry > 0)) return [[x, y], [x + w, y], [x + w, y + h], [x, y + h]];
     rx = Math.min(rx > 0 ? rx : ry, w / 2);
     ry = Math.min(ry > 0 ? ry : rx, h / 2);
+    var n = 6 * Math.ceil(Math.min(E._arcSteps(Math.max(rx, ry), Math.PI / 2, tol), MAX_RING_POINTS / 4) / 6);
     var pts = [[x + rx, y], [x + w - rx, y]];
     var corners = [[x + w - rx, y + ry, -90], [x + w - rx, y + h - ry, 0], [x + rx, y + h - ry, 90], [x + rx, y + ry, 180]];
     corners.forEach(function (c) {
-      for (var k = 0; k <= 6; k++) {
-        var t = rad(c[2] + 15 * k);
+      for (var k = 0; k <= n; k++) {
+        var t = rad(c[2] + 90 * k / n);
         pts.push([c[0] + rx * Math.cos(t), c[1] + ry * Math.sin(t)]);
       }
     });
     return pts;
   }
 
-  // Circles get 1.5 points per user unit of radius, but no more than a
-  // chord of MIN_CHORD mm on the plate needs, nor MAX_RING_POINTS: a huge
-  // radius in a small drawing must not stall the page.
-  var MIN_CHORD = 0.05;
-  var MAX_RING_POINTS = 4096;
-
-  function ellipsePoints(r, finalScale) {
-    var n = Math.ceil(1.5 * r);
-    var onPlate = Math.ceil(2 * Math.PI * r * finalScale / MIN_CHORD);
-    if (Number.isFinite(onPlate)) n = Math.min(n, onPlate);
-    return Math.max(16, Math.min(n, MAX_RING_POINTS));
-  }
-
-  // Largest stretch of a transform, for the size of a radius on the plate.
+  // Largest stretch of a transform, for the size of a radius in the root's
+  // units.
   function stretch(m) {
     return Math.max(Math.hypot(m[0], m[1]), Math.hypot(m[2], m[3]));
   }
 
-  function ellipseRing(cx, cy, rx, ry, finalScale) {
-    var n = ellipsePoints(Math.max(rx, ry), finalScale);
+  // At least 16 points, more where the radius needs them.
+  function ellipseRing(cx, cy, rx, ry, tol) {
+    var n = Math.max(16, Math.min(E._arcSteps(Math.max(rx, ry), 2 * Math.PI, tol), MAX_RING_POINTS));
     var pts = [];
     for (var k = 0; k < n; k++) {
       var t = 2 * Math.PI * k / n;
@@ -429,26 +326,26 @@
     return pts.length >= 3 ? pts : null;
   }
 
-  // Rings of one element itself, in its own user units; finalScale turns
-  // its units into millimetres on the plate.
-  function ownRings(el, finalScale) {
+  // Rings of one element itself, in its own user units, curves within tol.
+  // Every subpath of a path is filled, closed by Z or not.
+  function ownRings(el, tol) {
     var a = el.attrs;
     switch (el.tag) {
       case 'path':
         if (a.d === undefined) return [];
-        return S.parsePath(a.d).filter(function (sp) { return sp.closed && sp.points.length >= 3; })
+        return S.parsePath(a.d, tol).filter(function (sp) { return sp.points.length >= 3; })
           .map(function (sp) { return sp.points; });
       case 'rect': {
-        var r = rectRing(a);
+        var r = rectRing(a, tol);
         return r ? [r] : [];
       }
       case 'circle': {
         var cr = lead(a.r);
-        return cr > 0 ? [ellipseRing(lead(a.cx), lead(a.cy), cr, cr, finalScale)] : [];
+        return cr > 0 ? [ellipseRing(lead(a.cx), lead(a.cy), cr, cr, tol)] : [];
       }
       case 'ellipse': {
         var erx = lead(a.rx), ery = lead(a.ry);
-        return erx > 0 && ery > 0 ? [ellipseRing(lead(a.cx), lead(a.cy), erx, ery, finalScale)] : [];
+        return erx > 0 && ery > 0 ? [ellipseRing(lead(a.cx), lead(a.cy), erx, ery, tol)] : [];
       }
       case 'polygon': {
         var p = a.points === undefined ? null : polygonRing(a);
@@ -459,15 +356,23 @@
     }
   }
 
-  // Rings of an element and everything below it, in the root's user units;
-  // scale is the root's unit in millimetres (1 when not given).
-  S.collect = function (el, inherited, out, scale) {
-    var k = scale === undefined ? 1 : scale;
+  // The fill rule an element sets, or the one it inherits.
+  function fillRule(el, inherited) {
+    var v = String(el.attrs['fill-rule'] || '').trim();
+    return v === 'evenodd' || v === 'nonzero' ? v : inherited;
+  }
+
+  // Shapes {rings, rule} of an element and everything below it, in the
+  // root's user units, curves within tol of those units (0: by their chord).
+  S.collect = function (el, inherited, out, tol, rule) {
     var m = S.multiply(inherited, S.parseTransform(el.attrs.transform));
-    ownRings(el, k * stretch(m)).forEach(function (r) {
-      out.push(r.map(function (p) { return S.apply(m, p); }));
-    });
-    el.children.forEach(function (c) { S.collect(c, m, out, k); });
+    var own = fillRule(el, rule || 'nonzero');
+    var k = stretch(m);
+    var rings = ownRings(el, tol > 0 && k > 0 ? tol / k : 0);
+    if (rings.length) {
+      out.push({ rule: own, rings: rings.map(function (r) { return r.map(function (p) { return S.apply(m, p); }); }) });
+    }
+    el.children.forEach(function (c) { S.collect(c, m, out, tol, own); });
     return out;
   };
 
@@ -490,9 +395,13 @@
     }
   }
 
-  // The rings of an svg object, scaled into its size with y up; null when
-  // there is nothing to read.
-  E._svgRings = function (o, doc, num) {
+  // The least tolerance of curves (E._flattenCubic), as a share of the
+  // frame's shorter side: 0.0025 mm in a drawing 100 mm wide.
+  var TOLERANCE = 2.5e-5;
+
+  // The shapes of an svg object, scaled into its size with y up, and the
+  // frame's box there; null when there is nothing to read.
+  E._svgShapes = function (o, doc, num) {
     var a = E._attachment(doc, o.svgVid, function (t) { return t === 'image/svg+xml'; });
     if (!a || typeof a.content !== 'string' || !a.content) return null;
     var bytes;
@@ -508,15 +417,18 @@
     var kx = (E._number(num, size.x) || 100) / f[2];
     var ky = (E._number(num, size.y) || 100) / f[3];
     if (size.keepRatio !== false) kx = ky = Math.min(kx, ky);
-    var rings = S.collect(svg, IDENTITY, [], Math.max(Math.abs(kx), Math.abs(ky)));
-    if (!rings.length) return null;
-    return rings.map(function (r) {
-      return r.map(function (p) { return [(p[0] - f[0]) * kx, (f[3] - (p[1] - f[1])) * ky]; });
+    var shapes = S.collect(svg, IDENTITY, [], TOLERANCE * Math.min(f[2], f[3]));
+    if (!shapes.length) return null;
+    shapes.forEach(function (s) {
+      s.rings = s.rings.map(function (r) {
+        return r.map(function (p) { return [(p[0] - f[0]) * kx, (f[3] - (p[1] - f[1])) * ky]; });
+      });
     });
+    return { shapes: shapes, box: [0, 0, f[2] * kx, f[3] * ky] };
   };
 
   E.svgToCAG = function (o, doc, num) {
-    var rings = E._svgRings(o || {}, doc, num);
-    return rings ? E._ringsToOutline(rings) : new root.CAG();
+    var read = E._svgShapes(o || {}, doc, num);
+    return read ? E._shapesToOutline(read.shapes, read.box) : new root.CAG();
   };
 })(typeof self !== 'undefined' ? self : this);

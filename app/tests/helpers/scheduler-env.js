@@ -35,7 +35,7 @@ function createClock() {
   };
 }
 
-const SCRIPT_IDS = ['csg-1', 'csg-2-formats', 'stl-parser', 'vexa-utils', 'polygon-clipping', 'opentype',
+const SCRIPT_IDS = ['csg-1', 'csg-2-formats', 'stl-parser', 'vexa-utils', 'polygon-clipping', 'svgpath', 'opentype',
   'engrave', 'vexa-csg', 'parameter'];
 
 // options: { worker: false } for a page without workers, { scripts: [...] }

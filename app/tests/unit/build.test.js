@@ -201,7 +201,7 @@ test('an unchanged rebuild writes no file, and a changed one only what changed',
 
 test('the worker scripts run one after another in a bare worker-like context', () => {
   // The evaluator worker joins these scripts' texts; absent ones are empty.
-  const order = ['csg-1', 'csg-2-formats', 'stl-parser', 'vexa-utils', 'polygon-clipping', 'opentype', 'engrave', 'vexa-csg', 'parameter'];
+  const order = ['csg-1', 'csg-2-formats', 'stl-parser', 'vexa-utils', 'polygon-clipping', 'svgpath', 'opentype', 'engrave', 'vexa-csg', 'parameter'];
   const text = order.map((id) => scripts.get(id) || '').join('\n');
   const g = createContext();
   vm.runInContext(text, g, { filename: 'worker.js' });

@@ -37,7 +37,7 @@ test('the drawing is scaled into size.x by size.y, y up, from the view box\'s lo
 });
 
 test('rectangles, rounded rectangles, circles, ellipses and polygons', () => {
-  const one = (markup) => plain(S.collect(S.scan(markup).children[0], [1, 0, 0, 1, 0, 0], []));
+  const one = (markup) => plain([].concat(...S.collect(S.scan(markup).children[0], [1, 0, 0, 1, 0, 0], []).map((s) => s.rings)));
   assert.deepEqual(one('<rect x="1" y="2" width="3" height="4"/>'), [[[1, 2], [4, 2], [4, 6], [1, 6]]]);
   for (const bad of ['<rect width="0" height="4"/>', '<circle r="0"/>', '<ellipse rx="2"/>', '<polygon points="0 0 1 1"/>', '<line x2="5" y2="5"/>', '<polyline points="0 0 5 0 5 5"/>']) {
     assert.deepEqual(one(bad), [], bad);
@@ -52,15 +52,17 @@ test('rectangles, rounded rectangles, circles, ellipses and polygons', () => {
     // The corner arc's 45 degree point, 6 segments of 15 degrees per corner.
     assert.ok(has(rx - rx * Math.SQRT1_2, ry - ry * Math.SQRT1_2), markup);
   }
+  // Without a tolerance, circles and ellipses get 16 points.
   const circle = (r) => one('<circle cx="5" cy="5" r="' + r + '"/>')[0];
   assert.equal(circle(2).length, 16);
-  assert.equal(circle(100).length, 150);
+  assert.equal(circle(100).length, 16);
   assert.deepEqual(circle(2)[0], [7, 5]);
-  assert.equal(one('<ellipse rx="40" ry="3"/>')[0].length, 60);
+  assert.equal(one('<ellipse rx="40" ry="3"/>')[0].length, 16);
   assert.deepEqual(one('<polygon points="0,0 10,0 10 10 5"/>'), [[[0, 0], [10, 0], [10, 10]]]);
 });
 
 test('path data: subpaths, relative commands, curves and arcs', () => {
+  // Data after a fault is not read, as viewers draw it.
   const cases = [
     ['M0 0 L10 0 L10 10 Z L0 10 L0 0 Z', [{ points: [[0, 0], [10, 0], [10, 10]], closed: true }, { points: [[0, 0], [0, 10], [0, 0]], closed: true }]],
     ['M0 0 L10 0 L10 10', [{ points: [[0, 0], [10, 0], [10, 10]], closed: false }]],
@@ -70,21 +72,34 @@ test('path data: subpaths, relative commands, curves and arcs', () => {
     ['M0 0 L1 0 L1 1 Z 5 5 L 9 9 Z', [{ points: [[0, 0], [1, 0], [1, 1]], closed: true }]],
     ['5 5 M0 0 L1 0 L1 1 Z', []],
     ['M0 0 L1 0 M5 5 L6 5 L6 6 Z', [{ points: [[0, 0], [1, 0]], closed: false }, { points: [[5, 5], [6, 5], [6, 6]], closed: true }]],
-    ['M0 0 # L1 0 ; L1 1 Z', [{ points: [[0, 0], [1, 0], [1, 1]], closed: true }]],
-    ['M0 0 A0 5 0 0 1 4 0 A5 5 0 0 1 4 0', [{ points: [[0, 0], [4, 0], [4, 0]], closed: false }]]
+    ['M0 0 L1 0 L1 1 # L0 1 Z', [{ points: [[0, 0], [1, 0], [1, 1]], closed: false }]],
+    ['M0 0 L1 0 L1 1 L0 1e Z', [{ points: [[0, 0], [1, 0], [1, 1]], closed: false }]],
+    ['M0 0 A0 5 0 0 1 4 0 L4 4', [{ points: [[0, 0], [4, 0], [4, 4]], closed: false }]]
   ];
   for (const [d, want] of cases) assert.deepEqual(plain(S.parsePath(d)), want, d);
 
-  // A half circle from (0,0) to (10,0): 16 steps of pi/16, through (5, -5)
-  // with the sweep flag, (5, 5) without; radii too small grow to fit.
-  for (const [d, midY] of [['M0 0 A5 5 0 0 1 10 0', -5], ['M0 0 A5 5 0 0 0 10 0', 5], ['M0 0 A1 1 0 0 1 10 0', -5], ['M0 0 a5 5 0 0 1 10 0', -5]]) {
-    const pts = S.parsePath(d)[0].points;
-    assert.equal(pts.length, 17, d);
-    assert.ok(near(pts[8][0], 5, 1e-9) && near(pts[8][1], midY, 1e-9), d + ': ' + pts[8]);
-    assert.deepEqual(Array.from(pts[16]), [10, 0]);
+  // A half circle from (0,0) to (10,0) through (5, -5) with the sweep flag,
+  // (5, 5) without; radii too small grow to fit. Every point lies on the
+  // circle, every chord within the tolerance of it.
+  const tol = 0.01;
+  for (const [d, side] of [['M0 0 A5 5 0 0 1 10 0', -1], ['M0 0 A5 5 0 0 0 10 0', 1], ['M0 0 A1 1 0 0 1 10 0', -1], ['M0 0 a5 5 0 0 1 10 0', -1],
+    ['M0 0a5 5 0 0110 0', -1], ['M0 0a5 5 0 0010 0', 1]]) {
+    const pts = S.parsePath(d, tol)[0].points;
+    assert.deepEqual(plain(pts[pts.length - 1]).map((v) => Math.round(v * 1e9) / 1e9 + 0), [10, 0], d);
+    for (let i = 1; i < pts.length; i++) {
+      const mid = [(pts[i][0] + pts[i - 1][0]) / 2, (pts[i][1] + pts[i - 1][1]) / 2];
+      // Arcs become cubics first, which stray by 3e-4 of the radius.
+      assert.ok(near(Math.hypot(pts[i][0] - 5, pts[i][1]), 5, 2e-3), d + ': ' + pts[i]);
+      assert.ok(5 - Math.hypot(mid[0] - 5, mid[1]) <= tol + 2e-3, d + ': chord ' + i);
+      assert.ok(Math.sign(pts[i][1]) === side || i === pts.length - 1, d + ': side');
+    }
   }
   // The large-arc flag picks the long way round a 5 unit circle.
-  assert.ok(S.parsePath('M0 0 A5 5 0 1 1 5 5')[0].points.length > S.parsePath('M0 0 A5 5 0 0 1 5 5')[0].points.length);
+  const across = (d) => S.parsePath(d, tol)[0].points.length;
+  assert.ok(across('M0 0 A5 5 0 1 1 5 5') > 2 * across('M0 0 A5 5 0 0 1 5 5'));
+  // The two flags may stand without separators; so may a flag and a number.
+  assert.deepEqual(plain(S.parsePath('M0 0a5 5 0 1010 0', tol)), plain(S.parsePath('M0 0 a5 5 0 1 0 10 0', tol)));
+  assert.deepEqual(plain(S.parsePath('M0 0a5 5 0 10-10 0', tol)), plain(S.parsePath('M0 0 a5 5 0 1 0 -10 0', tol)));
 
   // S reflects the last cubic control point, T the last quadratic one;
   // without a curve before them they start from the current point.
@@ -117,7 +132,7 @@ test('transforms: each function as written, the rightmost first, nested in their
   ];
   for (const [t, p, want] of cases) assert.deepEqual(pt(t, p), want, t);
   const root = S.scan(wrap('<g transform="translate(10 0)"><rect transform="scale(2)" width="1" height="1"/></g>')).children[0];
-  assert.deepEqual(plain(S.collect(root, [1, 0, 0, 1, 0, 0], [])), [[[10, 0], [12, 0], [12, 2], [10, 2]]]);
+  assert.deepEqual(plain(S.collect(root, [1, 0, 0, 1, 0, 0], [])), [{ rule: 'nonzero', rings: [[[10, 0], [12, 0], [12, 2], [10, 2]]] }]);
   // A turned square keeps its size.
   const turned = svgOutline(wrap('<rect x="10" y="0" width="20" height="10" transform="matrix(0 1 -1 0 0 0)"/>', 'viewBox="-50 -50 100 100"'), { x: 100, y: 100 });
   const b = rounded(outlineBounds(turned));
@@ -141,11 +156,24 @@ test('markup: comments, CDATA, declarations and shapes anywhere below the root',
   assert.equal(r.children[0].children[0].children[0].attrs.id, 'a');
 });
 
-test('shapes inside shapes are holes; separate overlapping shapes merge', () => {
-  const ringed = svgOutline(wrap('<rect width="100" height="100"/><circle cx="50" cy="50" r="20"/>'), { x: 100, y: 100 });
-  const rings = ringsOf(ringed);
-  assert.deepEqual(rings.map((r) => Math.sign(r.area)).sort(), [-1, 1]);
-  assert.ok(ringed.area() < 10000 - 1200 && ringed.area() > 10000 - 1300);
+test('a shape drawn over another covers it; a subpath inside another is a hole; overlapping shapes merge', () => {
+  // A viewer paints the circle over the square: nothing is cut out.
+  const covered = svgOutline(wrap('<rect width="100" height="100"/><circle cx="50" cy="50" r="20"/>'), { x: 100, y: 100 });
+  assert.equal(ringsOf(covered).length, 1);
+  assert.ok(near(covered.area(), 10000, 1e-6));
+  // A circle run against the square's direction is a hole under either
+  // rule; one run with it only under even-odd.
+  const against = 'M0 0H100V100H0Z M50 30A20 20 0 1 0 50 70A20 20 0 1 0 50 30Z';
+  const along = 'M0 0H100V100H0Z M50 30A20 20 0 1 1 50 70A20 20 0 1 1 50 30Z';
+  for (const [name, path, area] of [['against', '<path d="' + against + '"/>', 10000 - 400 * Math.PI],
+    ['against, even-odd', '<path fill-rule="evenodd" d="' + against + '"/>', 10000 - 400 * Math.PI],
+    ['along', '<path d="' + along + '"/>', 10000],
+    ['along, even-odd from the group', '<g fill-rule="evenodd"><path d="' + along + '"/></g>', 10000 - 400 * Math.PI],
+    ['along, even-odd set back', '<g fill-rule="evenodd"><path fill-rule="nonzero" d="' + along + '"/></g>', 10000]]) {
+    const ringed = svgOutline(wrap(path), { x: 100, y: 100 });
+    assert.ok(Math.abs(ringed.area() - area) < 2, name + ': ' + ringed.area());
+    assert.equal(ringsOf(ringed).length, area < 10000 ? 2 : 1, name);
+  }
   const merged = svgOutline(wrap('<rect width="20" height="20"/><rect x="10" y="-5" width="20" height="20"/>', 'viewBox="-50 -50 100 100"'), { x: 100, y: 100 });
   assert.equal(ringsOf(merged).length, 1);
   assert.ok(near(merged.area(), 400 + 400 - 150, 1e-6));
@@ -174,20 +202,26 @@ test('nothing readable gives the empty outline without an error', () => {
   assert.equal(env.E.svgToCAG({ svgVid: 'a' }, undefined, env.num()).sides.length, 0);
 });
 
-test('circle point counts are bounded by their size on the plate', () => {
-  const count = (svg, size) => {
+test('circles get as many points as keep their area, at least 16, whatever their size', () => {
+  const shapes = (svg) => {
     const d = docWith(svg);
-    const rings = env.E._svgRings({ vid: 's', type: 'svg', svgVid: 'a', size: size || {} }, d, env.num(d));
-    return plain(rings.map((r) => r.length));
+    return env.E._svgShapes({ vid: 's', type: 'svg', svgVid: 'a', size: {} }, d, env.num(d)).shapes;
   };
+  // Chords stray at most 1/1000 of the radius (71 points a circle), or
+  // 1/40000 of the frame's shorter side when that is more.
   const cases = [
-    ['small drawing, counts in user units', wrap('<circle cx="50" cy="50" r="2"/><circle cx="50" cy="50" r="40"/>'), {}, [16, 60]],
-    ['a million units drawn 100 mm wide', wrap('<circle cx="1e6" cy="1e6" r="1e6"/>', 'viewBox="0 0 2e6 2e6"'), {}, [4096]],
-    ['a tiny unit: few points on the plate', wrap('<circle r="1e5"/>', 'viewBox="0 0 1e9 1e9"'), {}, [16]],
-    ['a transform that shrinks', wrap('<g transform="scale(0.0001)"><ellipse cx="0" cy="0" rx="1e5" ry="10"/></g>'), {}, [1257]],
-    ['a radius past any plate', wrap('<circle r="1e300"/>'), {}, [4096]]
+    ['small and large in one drawing', wrap('<circle cx="50" cy="50" r="2"/><circle cx="50" cy="50" r="40"/>'), [63, 71]],
+    ['a million units', wrap('<circle cx="1e6" cy="1e6" r="1e6"/>', 'viewBox="0 0 2e6 2e6"'), [71]],
+    ['a dot far below the frame\'s tolerance', wrap('<circle r="1e3"/>', 'viewBox="0 0 1e9 1e9"'), [16]],
+    ['near the frame\'s tolerance', wrap('<circle r="0.5"/>'), [32]],
+    ['below it', wrap('<circle r="0.1"/>'), [16]],
+    ['a transform that shrinks', wrap('<g transform="scale(0.0001)"><ellipse cx="0" cy="0" rx="1e5" ry="10"/></g>'), [71]],
+    ['a radius past any plate', wrap('<circle r="1e300"/>'), [71]],
+    ['rounded corners in sixes', wrap('<rect width="50" height="50" rx="10"/>'), [2 + 4 * 19]]
   ];
-  for (const [name, svg, size, want] of cases) assert.deepEqual(count(svg, size), want, name);
+  for (const [name, svg, want] of cases) assert.deepEqual(plain(shapes(svg).map((s) => s.rings[0].length)), want, name);
+  const disc = svgOutline(wrap('<circle cx="50" cy="50" r="2"/>'));
+  assert.ok(Math.abs(disc.area() / (Math.PI * 4) - 1) < 0.002, String(disc.area()));
 });
 
 test('long tags scan in one pass and keep their attributes', () => {
