@@ -183,15 +183,15 @@
     return out;
   }
 
-  // The filled region of one shape as a multipolygon. polygon-clipping
-  // fills each ring by its own winding (nonzero), so a nonzero shape is
-  // one joined ring, and an even-odd one the exclusive or of its rings.
+  // The filled region of one shape as polygon-clipping's input. It fills
+  // each ring by its own winding (nonzero), so a nonzero shape is one
+  // joined ring, and an even-odd one the exclusive or of its rings.
   function regionOf(pc, shape) {
-    if (shape.list.length === 1) return pc.union([shape.list[0].pts]);
+    if (shape.list.length === 1) return [[shape.list[0].pts]];
     if (shape.rule === 'evenodd') {
       return pc.xor.apply(pc, shape.list.map(function (r) { return [[r.pts]]; }));
     }
-    return pc.union([joinedRing(shape.list)]);
+    return [[joinedRing(shape.list)]];
   }
 
   // Whether a multipolygon reaches beyond the box [x0, y0, x1, y1].
@@ -219,7 +219,7 @@
     if (pc && typeof pc.union === 'function' && typeof pc.xor === 'function') {
       try {
         var regions = kept.map(function (s) { return regionOf(pc, s); });
-        var region = regions.length > 1 ? pc.union.apply(pc, regions) : regions[0];
+        var region = pc.union.apply(pc, regions);
         if (box && beyond(region, box)) {
           region = pc.intersection(region, [[[box[0], box[1]], [box[2], box[1]], [box[2], box[3]], [box[0], box[3]]]]);
         }

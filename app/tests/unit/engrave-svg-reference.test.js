@@ -1,0 +1,78 @@
+'use strict';
+// The SVG reader against a reference renderer (resvg): the area of the
+// outline is what a viewer fills, for small drawings of each rule and for
+// a sample of a real icon set.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { renderedArea, pageReader, octiconSample, compare } = require('../helpers/svg-oracle');
+
+const pageArea = pageReader();
+const svg = (body, box) => '<svg xmlns="http://www.w3.org/2000/svg" viewBox="' + (box || '0 0 10 10') + '">' + body + '</svg>';
+const path = (d, attrs) => '<path ' + (attrs ? attrs + ' ' : '') + 'd="' + d + '"/>';
+const HEART = 'M5 9C5 9 0 6 0 3C0 1 1.5 0 2.75 0C4 0 5 1 5 2C5 1 6 0 7.25 0C8.5 0 10 1 10 3C10 6 5 9 5 9Z';
+
+// Area a viewer fills (null: the renderer's alone), by rule.
+const CASES = [
+  // Every subpath of a filled path is filled, closed or not.
+  ['open square', path('M0 0H10V10H0'), 100],
+  ['two open subpaths', path('M0 0H4V4H0M6 0H10V4H6'), 32],
+  ['an open curve', path('M0 10C0 0 10 0 10 10'), null],
+  ['closed, then open', path('M0 0H4V4H0Z M6 6H10V10'), 24],
+  // Rings nest by containment, whatever their order, and the fill rule
+  // decides what is filled.
+  ['the hole first', path('M2 2V8H8V2Z M0 0H10V10H0Z'), 64],
+  ['an island in the hole, listed first', path('M4 4H6V6H4Z M2 2V8H8V2Z M0 0H10V10H0Z'), 68],
+  ['inner ring along the outer: nonzero fills it', path('M2 2H8V8H2Z M0 0H10V10H0Z'), 100],
+  ['inner ring along the outer: even-odd does not', path('M2 2H8V8H2Z M0 0H10V10H0Z', 'fill-rule="evenodd"'), 64],
+  ['the rule from the group', '<g fill-rule="evenodd">' + path('M2 2H8V8H2Z M0 0H10V10H0Z') + '</g>', 64],
+  ['overlapping blades, nonzero', path('M0 0H6V6H0Z M3 3H9V9H3Z'), 63],
+  ['overlapping blades, even-odd', path('M0 0H6V6H0Z M3 3H9V9H3Z', 'fill-rule="evenodd"'), 54],
+  ['a star in one ring, nonzero', '<polygon points="5,0 8,9 0,3.5 10,3.5 2,9"/>', null],
+  ['separate shapes cover each other', '<rect width="10" height="10"/><rect x="2" y="2" width="6" height="6"/>', 100],
+  // Arc flags are single digits and need no separators.
+  ['arc flags packed with the end point', path('M0 5a5 5 0 1010 0a5 5 0 10-10 0z'), 25 * Math.PI],
+  ['arc flags packed, sweep set', path('M0 5a5 5 0 0110 0z'), 12.5 * Math.PI],
+  ['arc flags packed after commas', path('M0 5a5,5,0,1,1,10,0a5,5,0,1,1-10,0z'), 25 * Math.PI],
+  // Curves flattened to a tolerance keep their area.
+  ['a heart of cubics', path(HEART), null],
+  ['a disc of quadratics', path('M10 5Q10 10 5 10T0 5T5 0T10 5Z'), null],
+  ['a circle element', '<circle cx="5" cy="5" r="5"/>', 25 * Math.PI],
+  ['a small circle element', '<circle cx="1" cy="1" r="0.5"/>', 0.25 * Math.PI],
+  ['a rounded rectangle', '<rect width="10" height="6" rx="3"/>', 24 + 9 * Math.PI],
+  // Nothing is drawn outside the frame.
+  ['a square past the frame', path('M-5 -5H5V5H-5Z'), 25],
+  // Data after a fault is not drawn, what came before is.
+  ['a fault after a square', path('M0 0H5V5H0Z M6 6 L7 x 9 9'), 25]
+];
+
+test('small drawings fill what a viewer fills', () => {
+  for (const [name, body, exact] of CASES) {
+    const text = svg(body);
+    const got = pageArea(text);
+    const want = renderedArea(text, 300);
+    assert.ok(Math.abs(got - want) <= 0.02 * want, name + ': page ' + got + ', renderer ' + want);
+    if (exact !== null) assert.ok(Math.abs(got - exact) <= 0.005 * exact, name + ': page ' + got + ', exact ' + exact);
+  }
+});
+
+test('curves keep their area within 0.5 %, drawn small or large', () => {
+  for (const [name, body] of [['heart', path(HEART)], ['disc', path('M10 5Q10 10 5 10T0 5T5 0T10 5Z')],
+    ['packed arcs', path('M0 5a5 5 0 1010 0a5 5 0 10-10 0z')]]) {
+    const want = renderedArea(svg(body), 800);
+    for (const k of [1, 0.001, 1000]) {
+      const box = '0 0 ' + 10 * k + ' ' + 10 * k;
+      const got = pageArea(svg('<g transform="scale(' + k + ')">' + body + '</g>', box)) / (k * k);
+      assert.ok(Math.abs(got - want) <= 0.005 * want, name + ' in ' + box + ': page ' + got + ', renderer ' + want);
+    }
+  }
+});
+
+test('a sample of a real icon set: at least 98 % within 2 % of the renderer', (t) => {
+  const rows = compare(octiconSample(150), 128);
+  const misses = rows.filter((r) => !(Math.abs(r.diff) <= 0.02));
+  const within = rows.length - misses.length;
+  t.diagnostic('octicons: ' + within + ' of ' + rows.length + ' within 2 %' +
+    misses.map((r) => '; ' + r.name + ' ' + (100 * r.diff).toFixed(1) + ' %').join(''));
+  assert.ok(within >= 0.98 * rows.length, within + ' of ' + rows.length + misses.map((r) => '\n  ' + r.name + ' ' + r.diff));
+  assert.ok(rows.every((r) => r.got > 0), 'every icon gives an outline');
+});
