@@ -210,6 +210,7 @@ test('the worker scripts run one after another in a bare worker-like context', (
   assert.equal(typeof g.CAG.fromSides, 'function');
   assert.equal(typeof g.CSG.prototype.toStlBinary, 'function');
   assert.equal(typeof g.polygonClipping.union, 'function');
+  assert.equal(typeof g.svgpath('M0 0a5 5 0 1010 0').abs, 'function');
   assert.equal(typeof g.opentype.parse, 'function');
   assert.equal(g.VEXA3D.parameter({ objects: [{ vid: 'p', type: 'parameter', value: { value: 4 } }] }, '={{p}}*2'), 8);
   assert.equal(typeof g.VEXA3D.utils.syncPartvalues, 'function');
