@@ -31,7 +31,8 @@ console.log('SVG outlines (page reader, node ' + process.version + ')');
 for (const [name, make] of cases) {
   const d = docWith(make());
   const o = { vid: 's', type: 'svg', svgVid: 'a', size: { x: 100, y: 100 } };
-  const { ms, result } = timeOf(() => E._svgRings(o, d, num(d)));
-  const points = (result || []).reduce((n, r) => n + r.length, 0);
-  console.log('  ' + name.padEnd(36) + ms.toFixed(1).padStart(9) + ' ms  ' + points + ' points');
+  const { ms, result } = timeOf(() => E._svgShapes(o, d, num(d)));
+  const points = (result ? result.shapes : []).reduce((n, s) => n + s.rings.reduce((k, r) => k + r.length, 0), 0);
+  const outline = timeOf(() => E.svgToCAG(o, d, num(d))).ms;
+  console.log('  ' + name.padEnd(36) + ms.toFixed(1).padStart(9) + ' ms read ' + outline.toFixed(1).padStart(9) + ' ms outline  ' + points + ' points');
 }
