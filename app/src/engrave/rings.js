@@ -98,10 +98,19 @@
     return out;
   }
 
+  // Points on a grid of 1e-9 units: a ring drawn twice with last-digit
+  // differences then lies exactly on itself, which polygon-clipping sums
+  // as it should; nearly coincident edges it would cut into slivers.
+  function snapped(ring) {
+    return (Array.isArray(ring) ? ring : []).map(function (p) {
+      return [Math.round(p[0] * 1e9) / 1e9, Math.round(p[1] * 1e9) / 1e9];
+    });
+  }
+
   function cleanList(rings) {
     var list = [];
     (rings || []).forEach(function (r) {
-      var pts = cleanRing(r);
+      var pts = cleanRing(snapped(r));
       if (pts.length < 3) return;
       var a = V._ringArea2(pts);
       if (Math.abs(a) <= SAME) return;

@@ -28,6 +28,7 @@ const CASES = [
   ['overlapping blades, nonzero', path('M0 0H6V6H0Z M3 3H9V9H3Z'), 63],
   ['overlapping blades, even-odd', path('M0 0H6V6H0Z M3 3H9V9H3Z', 'fill-rule="evenodd"'), 54],
   ['a star in one ring, nonzero', '<polygon points="5,0 8,9 0,3.5 10,3.5 2,9"/>', null],
+  ['a path drawn twice, to the last digit', path('M0 0H10V10H0Z M2 2V8H8V2Z M0.000000000000001 0H10V10H0Z M2 2.000000000000001V8H8V2Z'), 64],
   ['separate shapes cover each other', '<rect width="10" height="10"/><rect x="2" y="2" width="6" height="6"/>', 100],
   // Arc flags are single digits and need no separators.
   ['arc flags packed with the end point', path('M0 5a5 5 0 1010 0a5 5 0 10-10 0z'), 25 * Math.PI],
