@@ -88,6 +88,13 @@
     return String(label) === last.charAt(0).toUpperCase() + last.slice(1);
   };
 
+  // An object type's name in the page's language (the tooltip of its icon),
+  // else the type itself.
+  O.typeLabel = function (type) {
+    var entry = own(localeSection('objectTypes'), String(type));
+    return entry && typeof entry.label === 'string' && entry.label !== '' ? entry.label : String(type);
+  };
+
   O.getDropdownLabel = function (key, option) {
     var labels = localeSection('dropdownLabels');
     var tables = [own(labels, String(key)), own(labels, lastSegment(key))];
