@@ -187,7 +187,7 @@
       }
       case 'style':
         return '<select class="param-input"' + a + '>' + ['number', 'slider', 'text'].map(function (s) {
-          return '<option value="' + s + '"' + (value === s ? ' selected' : '') + '>' + s + '</option>';
+          return '<option value="' + s + '"' + (value === s ? ' selected' : '') + '>' + esc(O.getDropdownLabel(key, s)) + '</option>';
         }).join('') + '</select>';
       case 'importance': {
         var n = Number(value);

@@ -469,8 +469,10 @@ test('the preview flag of the URL opens preview mode with the menu hidden; a tex
 
 // Labels and tooltips made from keys ("Font Size", "FontVid") are English or
 // raw wherever the page is not: each must come from the locale.
-test('the text, boolean and copy objects and the preview show their labels in the page\'s language', async () => {
-  const types = ['text', 'subtract', 'intersect', 'union', 'radialArray'];
+test('every object of the design catalogue and the preview show their labels in the page\'s language', async () => {
+  // Left out: the thread (its locale labels are keyed by type, its fields by
+  // group) and the maker objects' address and upload fields.
+  const LEFT_OUT = ['thread', 'slicer', 'fdm', 'factory'];
   for (const [lang, textLabels, button] of [
     ['de-de', ['Inhalt', 'Schriftgröße', 'Zeilenhöhe', 'Zeichenabstand', 'Ausrichtung'], 'Grobes STL herunterladen'],
     ['en-en', ['Content', 'Font size', 'Line height', 'Letter spacing', 'Alignment'], 'Download low-detail STL'],
@@ -480,7 +482,9 @@ test('the text, boolean and copy objects and the preview show their labels in th
     await page.addInitScript((l) => { localStorage.setItem('vexa3d.language', l); }, lang);
     await page.goto(env.url + '#autorotate=0');
     await page.waitForFunction((l) => window.VEXA3D && VEXA3D.tabs && VEXA3D.tabs.tab1 && VEXA3Daddons.LANG_switch.activeTag === l, lang);
-    assert.deepEqual(await untranslated(page, types), [], lang);
+    const all = await page.evaluate(() => [...new Set(VEXA3D.locale.data.defaults.map((o) => o.type))]);
+    assert.ok(all.length >= 30 && all.includes('text') && all.includes('radialArray'), all.join(' '));
+    assert.deepEqual(await untranslated(page, all.filter((t) => !LEFT_OUT.includes(t))), [], lang);
     const shown = await page.evaluate(() => {
       const item = document.querySelector('#elementList .item[data-type="text"]');
       return {
@@ -490,9 +494,8 @@ test('the text, boolean and copy objects and the preview show their labels in th
     });
     assert.deepEqual(shown.labels, textLabels, lang);
     assert.notEqual(shown.font, 'FontVid', lang);
-    // Every type's icon is named in the language.
-    const all = await page.evaluate(() => [...new Set(VEXA3D.locale.data.defaults.map((o) => o.type))]);
-    assert.deepEqual((await untranslated(page, all)).filter((f) => f.includes(' type tooltip: ')), [], lang);
+    // Every type's icon is named in the language, the left-out ones' too.
+    assert.deepEqual((await untranslated(page, LEFT_OUT)).filter((f) => f.includes(' type tooltip: ')), [], lang);
     await page.evaluate(() => VEXA3D.panel.preview.toggle());
     assert.equal(await page.locator('.preview-download-btn').textContent(), button, lang);
     await page.close();

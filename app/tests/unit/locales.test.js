@@ -94,7 +94,7 @@ test('every file holds the key set of the German file of its profile', () => {
     assert.deepEqual(Object.keys(data), Object.keys(de), rel);
   }
   const de = files['de-de/locale.brivo.json'];
-  assert.equal(Object.keys(de.paramLabels).length, 143);
+  assert.equal(Object.keys(de.paramLabels).length, 160);
   // Section buttons and reference tooltips have labels of their own.
   const en = files['en-en/locale.brivo.json'];
   for (const [key, german, english] of [['faseTopOuter', 'Fase oben außen', 'Top chamfer outside'], ['move', 'Verschieben', 'Move'],
@@ -104,7 +104,7 @@ test('every file holds the key set of the German file of its profile', () => {
     assert.deepEqual([de.paramLabels[key], en.paramLabels[key]], [german, english], key);
   }
   assert.equal(Object.keys(de.optMenu).length, 45);
-  assert.equal(Object.keys(de.dropdownLabels).length, 18);
+  assert.equal(Object.keys(de.dropdownLabels).length, 20);
   assert.ok('slicing.wall_sequence' in files['de-de/locale.lathe.json'].dropdownLabels);
   assert.ok(!('expert.wall_generator' in files['en-en/locale.3d-kids.json'].dropdownLabels));
 });

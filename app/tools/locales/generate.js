@@ -60,7 +60,9 @@ const PARAM_LABELS = [].concat(
     'makerButton.cncLathe', 'makerButton.factory', 'makerButton.fdm', 'makerButton.fraese',
     'thread.standard', 'thread.diameter', 'thread.screw', 'thread.height', 'thread.internal', 'thread.segments', 'bed', 'brim',
     'text.content', 'text.fontSize', 'text.lineHeight', 'text.letterSpacing', 'text.align', 'fontVid',
-    'subtractObjects', 'intersectObjects', 'previewDownload', 'name', 'text', 'grid']
+    'subtractObjects', 'intersectObjects', 'previewDownload', 'name', 'text', 'grid',
+    'scale', 'mirror.axis', 'outershell', 'innercuts', 'outcut', 'bottom', 'top', 'imageVid', 'value', 'info', 'info.icon',
+    'attachmentVids', 'attachmentVid', 'partvalues', 'union', 'subtract', 'intersect']
 );
 
 // Dropdown groups with their option values. Options that are names of
@@ -84,7 +86,9 @@ const DROPDOWNS = [
   ['expert.outputFormat', ['gcode.3mf', 'gcode'].map(SAME)],
   ['thread.standard', ['custom'].concat(['M3', 'M4', 'M5', 'M6', 'M8', 'M10', 'M12', 'M16', 'M20'].map(SAME))],
   ['thread.internal', ['external', 'internal']],
-  ['text.align', ['left', 'center', 'right']]
+  ['text.align', ['left', 'center', 'right']],
+  ['invert', ['off', 'on']],
+  ['inputstyle', ['number', 'slider', 'text']]
 ];
 const WALL_SEQUENCE = ['slicing.wall_sequence', ['inner_outer', 'outer_inner', 'inner_outer_inner']];
 const SAME_LABELS = { x: 'X', y: 'Y', arachne: 'Arachne' };
