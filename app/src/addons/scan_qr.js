@@ -13,16 +13,16 @@
   }
 
   var SAMPLE_MS = 150;
-  // Frames are read whole up to this side: a version-40 code that fills a
-  // 1280 x 720 frame has 3.5 pixels a module, too few to lose any. Larger
-  // frames are reduced to it; the reader tries reduced copies itself too.
+  // Frames are read whole up to this side: a version-40 code held at 90 % of
+  // a 720-pixel frame has 3.5 pixels a module, none to spare. Larger frames
+  // are reduced to it; the reader tries reduced copies by itself too.
   var MAX_FRAME_PX = 1920;
   var WASM_FILE = 'addons/scan_qr/zxing_reader.wasm';
   var HINT = 'QR-Code in die Kamera halten - klicken oder ESC bricht ab';
   var READER_OPTIONS = { formats: ['QRCode'], tryHarder: true, tryInvert: false, maxNumberOfSymbols: 1, textMode: 'Plain' };
 
-  // The WebAssembly file is fetched from the page's own files when the
-  // first frame is read (never from elsewhere), once.
+  // The WebAssembly file is fetched from the page's own files (never from
+  // elsewhere) when the first scan starts, once.
   var ready = null;
   function reader() {
     if (!ready) {

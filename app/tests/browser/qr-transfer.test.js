@@ -190,6 +190,26 @@ test('codes up to the largest offered open from turned camera frames of 640 x 48
   await page.close();
 });
 
+test('a reader that cannot load says so in the scan and reads no frame', async () => {
+  const page = await openStandinPage(scanner);
+  await page.waitForFunction(() => VEXA3Daddons.scan_qr.status === 'ready');
+  await page.route('**/addons/scan_qr/zxing_reader.wasm', (r) => r.fulfill({ status: 404, body: 'not found' }));
+  await installCamera(page);
+  const doc = await designOfVersion(page, 5);
+  await showCode(page, JSON.stringify(doc), { width: 640, height: 480 });
+  await page.evaluate(() => VEXA3D.menu.importQR(null));
+  const hint = page.locator('#qrscanOverlay .qrscan-hint');
+  await page.waitForFunction(() => /Schliessen/.test(document.querySelector('#qrscanOverlay .qrscan-hint').textContent), null, { timeout: 20000 });
+  assert.equal(await hint.textContent(), 'QR-Leser nicht verfuegbar (addons/scan_qr/zxing_reader.wasm: 404) - klicken zum Schliessen.');
+  assert.notEqual(await page.evaluate(() => VEXA3D.tabs.tab1.file.vid), doc.vid);
+  await page.locator('#qrscanOverlay').click();
+  // The failure is on the console, as it must be; nothing else.
+  const i = scanner.errors.findIndex((e) => e.includes('[scan_qr] QR-Leser nicht geladen:'));
+  assert.ok(i >= 0, scanner.errors.join('\n'));
+  scanner.errors.splice(i, 1);
+  await page.close();
+});
+
 test('the code as drawn reads back with the page\'s decode in every version, at pixel ratios 1 and 2', async () => {
   const page = await openStandinPage(exporter);
   // A small window: 3 to 18 pixels a module, the 3 of the smallest screens
