@@ -1,7 +1,8 @@
-// The QR decoder the scan uses, jsQR from its npm package, with one table
-// entry corrected at page build time: jsQR 1.4.0 lists the version-23
-// alignment patterns at 6, 30, 54, 74, 102 where the standard has 78, so it
-// reads no version-23 symbol.
+// jsQR from its npm package, the second QR reader that the tests check the
+// encoder with (the page scans with ZXing-C++), with one table entry
+// corrected as it is loaded: jsQR 1.4.0 lists the version-23 alignment
+// patterns at 6, 30, 54, 74, 102 where the standard has 78, so it reads no
+// version-23 symbol.
 'use strict';
 
 const fs = require('fs');
@@ -22,7 +23,7 @@ function correctedSource(text) {
 
 function jsqrScript(appDir) {
   const full = path.join(appDir || APP_DIR, JSQR_FILE);
-  if (!fs.existsSync(full)) throw new Error('page source missing: ' + JSQR_FILE + ' (run npm ci in app/)');
+  if (!fs.existsSync(full)) throw new Error('test decoder missing: ' + JSQR_FILE + ' (run npm ci in app/)');
   return correctedSource(fs.readFileSync(full, 'utf8'));
 }
 

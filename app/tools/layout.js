@@ -18,7 +18,9 @@ module.exports = {
     { id: 'three', files: ['node_modules/three/build/three.min.js'] },
     { id: 'three-orbitcontrols', files: ['node_modules/three/examples/js/controls/OrbitControls.js'] },
     { id: 'jszip', files: ['node_modules/jszip/dist/jszip.min.js'] },
-    { id: 'jsqr', files: ['tools/jsqr.js#jsqrScript'] },
+    // The QR reader (ZXing-C++ built to WebAssembly); its .wasm file is
+    // copied beside the scan add-on below.
+    { id: 'zxing', files: ['node_modules/zxing-wasm/dist/iife/reader/index.js'] },
     // csg.js must stay a non-strict script: it exports through `this`.
     { id: 'csg-1', files: ['node_modules/jscad/csg.js'] },
     { id: 'csg-2-formats', files: ['node_modules/jscad/formats.js'] },
@@ -102,7 +104,8 @@ module.exports = {
     { name: 'CSG_manivexainapp/js', from: 'src/addons/CSG_manivexainapp/js' },
     { name: 'import_STLminify/vendor/meshfix-wasm', from: 'src/addons/import_STLminify/worker' },
     // The mesh worker's own copy of the page's base64 code.
-    { name: 'import_STLminify/vendor/meshfix-wasm/base64.js', from: 'src/core/base64.js' }
+    { name: 'import_STLminify/vendor/meshfix-wasm/base64.js', from: 'src/core/base64.js' },
+    { name: 'scan_qr/zxing_reader.wasm', from: 'node_modules/zxing-wasm/dist/reader/zxing_reader.wasm' }
   ],
 
   // Node modules run after the page is written, each given { appDir, outDir }

@@ -4,21 +4,61 @@
 (function (root) {
   'use strict';
   var V = root.VEXA3D;
-  // The decoder stays private to this add-on.
-  var decoder = typeof root.jsQR === 'function' ? root.jsQR : null;
+  // The reader (ZXing-C++ in WebAssembly) stays private to this add-on.
+  var zxing = root.ZXingWASM && typeof root.ZXingWASM.readBarcodes === 'function' ? root.ZXingWASM : null;
   try {
-    delete root.jsQR;
+    delete root.ZXingWASM;
   } catch (e) {
-    root.jsQR = undefined;
+    root.ZXingWASM = undefined;
   }
 
   var SAMPLE_MS = 150;
-  var MAX_FRAME_PX = 480;
+  // Frames are read whole up to this side: a version-40 code held at 90 % of
+  // a 720-pixel frame has 3.5 pixels a module, none to spare. Larger frames
+  // are reduced to it; the reader tries reduced copies by itself too.
+  var MAX_FRAME_PX = 1920;
+  var WASM_FILE = 'addons/scan_qr/zxing_reader.wasm';
   var HINT = 'QR-Code in die Kamera halten - klicken oder ESC bricht ab';
+  var READER_OPTIONS = { formats: ['QRCode'], tryHarder: true, tryInvert: false, maxNumberOfSymbols: 1, textMode: 'Plain' };
+
+  // The WebAssembly file is fetched from the page's own files (never from
+  // elsewhere) when the first scan starts, once.
+  var ready = null;
+  function reader() {
+    if (!ready) {
+      ready = root.fetch(WASM_FILE).then(function (res) {
+        if (!res.ok) throw new Error(WASM_FILE + ': ' + res.status);
+        return res.arrayBuffer();
+      }).then(function (binary) {
+        return zxing.prepareZXingModule({ overrides: { wasmBinary: binary }, fireImmediately: true });
+      });
+      // A later scan tries again.
+      ready.catch(function () { ready = null; });
+    }
+    return ready;
+  }
+
+  function ReaderMissing(cause) {
+    this.name = 'ReaderMissing';
+    this.message = cause && cause.message !== undefined ? String(cause.message) : String(cause);
+  }
+
+  // The first QR code in the RGBA pixels: its text, its bytes and its
+  // version, or null.
+  function decode(data, width, height) {
+    if (!zxing) return Promise.resolve(null);
+    return reader().then(null, function (e) { throw new ReaderMissing(e); }).then(function () {
+      var image = { data: data, width: width, height: height, colorSpace: 'srgb' };
+      return zxing.readBarcodes(image, READER_OPTIONS);
+    }).then(function (found) {
+      var r = found && found.find(function (x) { return x.isValid; });
+      return r ? { data: r.text, binaryData: r.bytes, version: Number(r.version), hasECI: r.hasECI } : null;
+    });
+  }
 
   var entry = V.addons.register('scan_qr', '0.1.0', {
     hasCamera: null,
-    decode: function (data, width, height) { return decoder ? decoder(data, width, height) : null; }
+    decode: decode
   });
 
   if (!V.menu || !V.doc) {
@@ -94,11 +134,11 @@
     this.closed = false;
     this.stream = null;
     this.timer = null;
+    this.reading = false;
     this.canvas = d.createElement('canvas');
     this.layer = V.ui.windowOverlay('qrscanOverlay', 'background:#000000;', function () {
       self.closed = true;
-      if (self.timer !== null) root.clearInterval(self.timer);
-      self.timer = null;
+      self.stopSampling();
       self.release();
     });
     this.overlay = this.layer.element;
@@ -149,8 +189,10 @@
     });
   };
 
+  // One frame at a time: a frame is not taken while the last one is read.
   Scan.prototype.sample = function () {
-    if (this.closed) return;
+    if (this.closed || this.reading) return;
+    var self = this;
     try {
       var w = this.video.videoWidth;
       var h = this.video.videoHeight;
@@ -162,25 +204,45 @@
         this.canvas.width = cw;
         this.canvas.height = ch;
       }
-      var g = this.canvas.getContext('2d');
+      var g = this.canvas.getContext('2d', { willReadFrequently: true });
       g.drawImage(this.video, 0, 0, cw, ch);
-      var found = entry.decode(g.getImageData(0, 0, cw, ch).data, cw, ch);
-      if (found && found.data) {
-        this.close();
-        openText(found.data, this.element);
-      }
+      var pixels = g.getImageData(0, 0, cw, ch).data;
     } catch (e) {
       // A frame that cannot be read now is tried again with the next one.
+      return;
     }
+    this.reading = true;
+    entry.decode(pixels, cw, ch).then(function (found) {
+      self.reading = false;
+      if (self.closed || !found || !found.data) return;
+      self.close();
+      openText(found.data, self.element);
+    }, function (e) {
+      self.reading = false;
+      // A frame the reader refuses is tried again with the next one; a
+      // reader that could not be loaded reads no later frame either.
+      if (self.closed || !(e instanceof ReaderMissing)) return;
+      root.console.error('[scan_qr] QR-Leser nicht geladen:', e.message);
+      self.stopSampling();
+      self.hint.textContent = 'QR-Leser nicht verfuegbar (' + e.message + ') - klicken zum Schliessen.';
+    });
+  };
+
+  Scan.prototype.stopSampling = function () {
+    if (this.timer !== null) root.clearInterval(this.timer);
+    this.timer = null;
   };
 
   M.importQR = function (element) {
     if (typeof M.hideMenu === 'function') M.hideMenu('mainmenu');
-    if (!mediaDevices() || !decoder) {
+    if (!mediaDevices() || !zxing) {
       root.alert('Kamera wird in diesem Kontext nicht unterstuetzt.');
       return null;
     }
     var scan = new Scan(element);
+    // The reader loads while the camera starts; a failure shows with the
+    // first frame.
+    reader().catch(function () {});
     scan.start();
     return scan;
   };

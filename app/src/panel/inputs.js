@@ -88,6 +88,13 @@
     return String(label) === last.charAt(0).toUpperCase() + last.slice(1);
   };
 
+  // An object type's name in the page's language (the tooltip of its icon),
+  // else the type itself.
+  O.typeLabel = function (type) {
+    var entry = own(localeSection('objectTypes'), String(type));
+    return entry && typeof entry.label === 'string' && entry.label !== '' ? entry.label : String(type);
+  };
+
   O.getDropdownLabel = function (key, option) {
     var labels = localeSection('dropdownLabels');
     var tables = [own(labels, String(key)), own(labels, lastSegment(key))];
@@ -180,7 +187,7 @@
       }
       case 'style':
         return '<select class="param-input"' + a + '>' + ['number', 'slider', 'text'].map(function (s) {
-          return '<option value="' + s + '"' + (value === s ? ' selected' : '') + '>' + s + '</option>';
+          return '<option value="' + s + '"' + (value === s ? ' selected' : '') + '>' + esc(O.getDropdownLabel(key, s)) + '</option>';
         }).join('') + '</select>';
       case 'importance': {
         var n = Number(value);

@@ -134,7 +134,7 @@
       '<span class="vis-icon' + (visible ? ' is-visible' : '') + '" title="visible">' + (visible ? '◉' : '○') +
       '<input type="checkbox" class="vis-check" style="display:none"' + (visible ? ' checked' : '') +
       ' data-key="visible" data-vid="' + esc(obj.vid) + '" data-value="' + (visible ? 'true' : 'false') + '"></span>' +
-      '<span class="type-icon" title="' + esc(obj.type) + '">' + O.icon(obj.type) + '</span>' +
+      '<span class="type-icon" title="' + esc(O.typeLabel(obj.type)) + '">' + O.icon(obj.type) + '</span>' +
       '<span class="item-name" title="' + esc(name) + '">' + esc(name) + '</span>' +
       '<span class="edit-icon" title="✎">✎</span>' +
       '<span class="color-chip" data-color="' + (c.color !== undefined ? 'color' : c.bgcolor !== undefined ? 'bgcolor' : '') + '"' +

@@ -102,7 +102,7 @@
     return '<div class="objbar' + (chosen ? ' selected' : '') + '"' + attrs + ' data-chosen="' + (chosen ? 'true' : 'false') + '">' +
       '<span class="objbar-color" style="background-color:' + chipColor(o) + '"></span>' +
       '<span class="objbar-name">' + esc(o.name === undefined || o.name === null ? '' : o.name) + '</span>' +
-      '<span class="objbar-icon" title="' + esc(o.type) + '">' + O.icon(o.type) + '</span></div>';
+      '<span class="objbar-icon" title="' + esc(O.typeLabel(o.type)) + '">' + O.icon(o.type) + '</span></div>';
   }
 
   function contextOf(el) { return (el && V.get(el)) || V.currentCtx; }

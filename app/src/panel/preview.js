@@ -123,7 +123,8 @@
     if (list.style.display === 'none') {
       show('elementList', false);
       show('attachments-panel', false);
-      list.innerHTML = PV.generate(ctx) + '<button type="button" class="preview-download-btn">Download low STL</button>';
+      list.innerHTML = PV.generate(ctx) + '<button type="button" class="preview-download-btn">' +
+        esc(O.getParamLabel('previewDownload', 'Grobes STL herunterladen')) + '</button>';
       installEvents(list);
       list.style.display = '';
       show('preview-panel', true);

@@ -1,18 +1,23 @@
 #!/usr/bin/env node
 // Prints how long the QR encoder takes per version (all eight masks scored),
-// how long one scan sample takes to decode (a camera frame reduced to 480 px
-// holding the code) and, with the page built, how long the shown code takes
-// to draw in headless Chromium. Asserts nothing.
+// how long the page's scan takes to read one camera frame (1280 x 720, read
+// whole, holding the code) and, with the page built, how long the shown code
+// takes to draw in headless Chromium. Asserts nothing.
 'use strict';
 
 const fs = require('fs');
 const path = require('path');
-const { createContext, runFile } = require('../helpers/vm-loader');
+const { createContext, runFile, APP_DIR } = require('../helpers/vm-loader');
 
-const ctx = createContext();
-['tools/jsqr.js#jsqrScript', 'src/core/addons.js', 'src/addons/EXPORT_qrcode/encoder.js'].forEach((f) => runFile(ctx, f));
+// The encoder and the scan add-on's decode over the reader the page ships.
+const WASM = fs.readFileSync(path.join(APP_DIR, 'node_modules/zxing-wasm/dist/reader/zxing_reader.wasm'));
+const ctx = createContext({ console: { error() {}, log() {}, warn() {} } });
+ctx.window = ctx;
+ctx.fetch = async () => ({ ok: true, arrayBuffer: async () => WASM.buffer.slice(WASM.byteOffset, WASM.byteOffset + WASM.length) });
+['src/core/addons.js', 'node_modules/zxing-wasm/dist/iife/reader/index.js', 'src/addons/EXPORT_qrcode/encoder.js',
+  'src/addons/scan_qr.js'].forEach((f) => runFile(ctx, f));
 const qr = ctx.VEXA3Daddons.EXPORT_qrcode.qr;
-const jsQR = ctx.jsQR;
+const decode = ctx.VEXA3Daddons.scan_qr.decode;
 
 function bytes(n) {
   const out = new Uint8Array(n);
@@ -20,23 +25,23 @@ function bytes(n) {
   return out;
 }
 
-function median(fn, runs) {
+async function median(fn, runs) {
   const times = [];
   let result;
   for (let i = 0; i < runs; i++) {
     const t = process.hrtime.bigint();
-    result = fn();
+    result = await fn();
     times.push(Number(process.hrtime.bigint() - t) / 1e6);
   }
   times.sort((a, b) => a - b);
   return { ms: times[Math.floor(runs / 2)], result };
 }
 
-// The code centred in a 480 x 360 frame at the largest whole module size,
+// The code centred in a 1280 x 720 frame at the largest whole module size,
 // like a phone held close.
 function frame(symbol) {
-  const w = 480;
-  const h = 360;
+  const w = 1280;
+  const h = 720;
   const u = Math.max(1, Math.floor(h / (symbol.size + 8)));
   const data = new Uint8ClampedArray(w * h * 4).fill(255);
   const x0 = Math.floor((w - symbol.size * u) / 2);
@@ -51,14 +56,18 @@ function frame(symbol) {
   return { data, w, h, u };
 }
 
-for (const n of [17, 271, 858, 1732, 2953]) {
-  const enc = median(() => qr.encode(bytes(n)), 9);
-  const s = enc.result;
-  const f = frame(s);
-  const dec = median(() => jsQR(f.data, f.w, f.h), 5);
-  const ok = dec.result && dec.result.binaryData.length === n;
-  console.log('QR ' + n + ' bytes: version ' + s.version + ' (' + s.size + ' x ' + s.size + '), encode ' + enc.ms.toFixed(1) +
-    ' ms; scan sample 480 x 360 at ' + f.u + ' px a module, decode ' + dec.ms.toFixed(1) + ' ms' + (ok ? '' : ' (not read)'));
+async function codes() {
+  // The reader loads once, before anything is timed.
+  await decode(new Uint8ClampedArray(4 * 16), 4, 4);
+  for (const n of [16, 270, 857, 1731, 2952]) {
+    const enc = await median(() => qr.encode(bytes(n)), 9);
+    const s = enc.result;
+    const f = frame(s);
+    const dec = await median(() => decode(f.data, f.w, f.h), 5);
+    const ok = dec.result && dec.result.binaryData.length === n;
+    console.log('QR ' + n + ' bytes: version ' + s.version + ' (' + s.size + ' x ' + s.size + '), encode ' + enc.ms.toFixed(1) +
+      ' ms; scan frame 1280 x 720 at ' + f.u + ' px a module, decode ' + dec.ms.toFixed(1) + ' ms' + (ok ? '' : ' (not read)'));
+  }
 }
 
 // The code of a full version 40 shown in a 1280 x 800 window: exportQR
@@ -107,7 +116,7 @@ async function drawing() {
   }
 }
 
-drawing().catch((e) => {
+codes().then(drawing).catch((e) => {
   console.error('QR drawing bench failed:', e.message);
   process.exitCode = 1;
 });

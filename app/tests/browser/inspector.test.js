@@ -6,6 +6,7 @@ const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
 const { start } = require('../helpers/browser');
+const { untranslated } = require('../helpers/untranslated');
 
 const STANDIN = fs.readFileSync(path.join(__dirname, '../helpers/standin-engine.js'), 'utf8');
 const SHOT_DIR = path.resolve(__dirname, '../../../build');
@@ -193,7 +194,7 @@ test('preview mode opens and closes, keeps its colour and holds back late meshes
   assert.deepEqual(open.entries, [['Breite', 'range'], ['Wand', 'text']]);
   assert.deepEqual(open.range, ['20', '120']);
   assert.equal(open.list, 'none');
-  assert.equal(open.button, 'Download low STL');
+  assert.equal(open.button, 'Grobes STL herunterladen');
   assert.deepEqual(open.shown, ['_preview_']);
   assert.equal(open.hash, '#a=1&theme=light&preview');
   const during = await page.evaluate((v) => {
@@ -462,6 +463,41 @@ test('the preview flag of the URL opens preview mode with the menu hidden; a tex
       buttons: [...document.querySelectorAll('#menubar button')].filter((b) => b.style.display !== 'none').length
     }));
     assert.deepEqual(r, want ? { active: true, list: true, buttons: 0 } : { active: false, list: false, buttons: 2 }, hash);
+    await page.close();
+  }
+});
+
+// Labels and tooltips made from keys ("Font Size", "FontVid") are English or
+// raw wherever the page is not: each must come from the locale.
+test('every object of the design catalogue and the preview show their labels in the page\'s language', async () => {
+  // Left out: the thread (its locale labels are keyed by type, its fields by
+  // group) and the maker objects' address and upload fields.
+  const LEFT_OUT = ['thread', 'slicer', 'fdm', 'factory'];
+  for (const [lang, textLabels, button] of [
+    ['de-de', ['Inhalt', 'Schriftgröße', 'Zeilenhöhe', 'Zeichenabstand', 'Ausrichtung'], 'Grobes STL herunterladen'],
+    ['en-en', ['Content', 'Font size', 'Line height', 'Letter spacing', 'Alignment'], 'Download low-detail STL'],
+    ['ja-ja', ['内容', '文字サイズ', '行の高さ', '文字間隔', '配置'], '簡易STLをダウンロード']
+  ]) {
+    const page = await env.context.newPage();
+    await page.addInitScript((l) => { localStorage.setItem('vexa3d.language', l); }, lang);
+    await page.goto(env.url + '#autorotate=0');
+    await page.waitForFunction((l) => window.VEXA3D && VEXA3D.tabs && VEXA3D.tabs.tab1 && VEXA3Daddons.LANG_switch.activeTag === l, lang);
+    const all = await page.evaluate(() => [...new Set(VEXA3D.locale.data.defaults.map((o) => o.type))]);
+    assert.ok(all.length >= 30 && all.includes('text') && all.includes('radialArray'), all.join(' '));
+    assert.deepEqual(await untranslated(page, all.filter((t) => !LEFT_OUT.includes(t))), [], lang);
+    const shown = await page.evaluate(() => {
+      const item = document.querySelector('#elementList .item[data-type="text"]');
+      return {
+        labels: ['content', 'fontSize', 'lineHeight', 'letterSpacing', 'align'].map((k) => item.querySelector('label[data-key="text.' + k + '"]').textContent),
+        font: item.querySelector('.icon-btn[data-sub="fontVid"]').title
+      };
+    });
+    assert.deepEqual(shown.labels, textLabels, lang);
+    assert.notEqual(shown.font, 'FontVid', lang);
+    // Every type's icon is named in the language, the left-out ones' too.
+    assert.deepEqual((await untranslated(page, LEFT_OUT)).filter((f) => f.includes(' type tooltip: ')), [], lang);
+    await page.evaluate(() => VEXA3D.panel.preview.toggle());
+    assert.equal(await page.locator('.preview-download-btn').textContent(), button, lang);
     await page.close();
   }
 });

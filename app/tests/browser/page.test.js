@@ -27,7 +27,7 @@ test('the built page starts with the start document in its store', async () => {
       source: VEXA3D_HTML_SOURCE,
       names: [...document.querySelectorAll('#elementList .item-name')].map((e) => e.textContent),
       brand: document.getElementById('appBrand').textContent,
-      libs: [typeof THREE, typeof THREE.OrbitControls, typeof JSZip, typeof jsQR, typeof CSG, typeof CAG, typeof polygonClipping, typeof opentype],
+      libs: [typeof THREE, typeof THREE.OrbitControls, typeof JSZip, typeof ZXingWASM, typeof CSG, typeof CAG, typeof polygonClipping, typeof opentype],
       profile: window.VEXA3D_defaultLocaleProfile,
       routes: VEXA3D.utils.getAppFromCtx(VEXA3D.currentCtx).prozessconnect.tabfile.updateobject
     };
@@ -43,7 +43,7 @@ test('the built page starts with the start document in its store', async () => {
   // The list shows the newest object on top.
   assert.deepEqual(state.names, startDoc.objects.map((o) => o.name).reverse());
   assert.equal(state.brand, startDoc.name);
-  // jsQR is taken private by the scan add-on.
+  // The QR reader is taken private by the scan add-on.
   assert.deepEqual(state.libs, ['object', 'function', 'function', 'undefined', 'function', 'function', 'object', 'object']);
   assert.equal(state.profile, 'brivo');
   assert.equal(state.routes, 'VEXA3D.tabfile.updateobject');

@@ -12,6 +12,7 @@ const { design } = require('../helpers/files');
 const { createContext, runFile } = require('../helpers/vm-loader');
 // Box stand-ins for the builds: the scan, not the evaluator, is tested.
 const { openStandinPage, menu } = require('../helpers/standin-page');
+const { installCamera, showCode, designOfVersion, scanOpens } = require('../helpers/qr-camera');
 
 const SHOT_DIR = path.resolve(__dirname, '../../../build');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'brivo-qr-'));
@@ -136,7 +137,7 @@ async function transfer(sent, wantName) {
 
   const other = await openStandinPage(scanner);
   await other.waitForFunction(() => VEXA3Daddons.scan_qr.status === 'ready');
-  assert.deepEqual(await other.evaluate(() => [VEXA3Daddons.scan_qr.hasCamera, typeof window.jsQR]), [true, 'undefined']);
+  assert.deepEqual(await other.evaluate(() => [VEXA3Daddons.scan_qr.hasCamera, typeof window.ZXingWASM]), [true, 'undefined']);
   await scan(other);
   await other.waitForFunction((vid) => VEXA3D.tabs.tab1.file.vid === vid, shown.vid, { timeout: 20000 });
   assert.deepEqual(await other.evaluate(() => VEXA3D.tabs.tab1.file), shown);
@@ -158,8 +159,55 @@ test('a design of 1050 bytes (version 23) opens from the camera picture', async 
   const sent = designOfBytes('Zahnrad', 1050);
   // Opening the design adds its missing fields: still within version 23.
   const { bytes, version } = await transfer(sent, sent.name);
-  assert.ok(bytes >= 1050 && bytes <= 1091, bytes + ' bytes');
+  assert.ok(bytes >= 1050 && bytes <= qr.byteCapacity(23), bytes + ' bytes');
   assert.equal(version, 23);
+});
+
+// The code held into a camera at 90 % of the frame height, turned 10
+// degrees, from versions the page reads on a phone up to the largest that
+// the export offers.
+test('codes up to the largest offered open from turned camera frames of 640 x 480 and 1280 x 720', async () => {
+  const page = await openStandinPage(scanner);
+  await page.waitForFunction(() => VEXA3Daddons.scan_qr.status === 'ready');
+  await installCamera(page);
+  // The largest offered: a design that fills version 40 gets the export entry.
+  const largest = await designOfVersion(page, 40);
+  await page.evaluate((d) => { VEXA3D.tabs.tab1.file = d; }, largest);
+  assert.ok((await menuEntries(page, 'export')).includes('QR-Code'), 'a design of version 40 is offered');
+  await page.keyboard.press('Escape');
+  const missed = [];
+  for (const [width, height] of [[640, 480], [1280, 720]]) {
+    for (const version of [10, 20, 30, 40]) {
+      const doc = version === 40 ? largest : await designOfVersion(page, version);
+      assert.equal(await showCode(page, JSON.stringify(doc), { width, height, degrees: 10 }), version);
+      // The first scan also loads the reader; a loaded machine is slow.
+      if (!(await scanOpens(page, doc, 20000))) missed.push('version ' + version + ' at ' + width + ' x ' + height);
+      else assert.equal(await page.evaluate(() => VEXA3D.tabs.tab1.file.name), doc.name);
+    }
+  }
+  assert.deepEqual(missed, []);
+  assert.deepEqual(page.alerts, []);
+  await page.close();
+});
+
+test('a reader that cannot load says so in the scan and reads no frame', async () => {
+  const page = await openStandinPage(scanner);
+  await page.waitForFunction(() => VEXA3Daddons.scan_qr.status === 'ready');
+  await page.route('**/addons/scan_qr/zxing_reader.wasm', (r) => r.fulfill({ status: 404, body: 'not found' }));
+  await installCamera(page);
+  const doc = await designOfVersion(page, 5);
+  await showCode(page, JSON.stringify(doc), { width: 640, height: 480 });
+  await page.evaluate(() => VEXA3D.menu.importQR(null));
+  const hint = page.locator('#qrscanOverlay .qrscan-hint');
+  await page.waitForFunction(() => /Schliessen/.test(document.querySelector('#qrscanOverlay .qrscan-hint').textContent), null, { timeout: 20000 });
+  assert.equal(await hint.textContent(), 'QR-Leser nicht verfuegbar (addons/scan_qr/zxing_reader.wasm: 404) - klicken zum Schliessen.');
+  assert.notEqual(await page.evaluate(() => VEXA3D.tabs.tab1.file.vid), doc.vid);
+  await page.locator('#qrscanOverlay').click();
+  // The failure is on the console, as it must be; nothing else.
+  const i = scanner.errors.findIndex((e) => e.includes('[scan_qr] QR-Leser nicht geladen:'));
+  assert.ok(i >= 0, scanner.errors.join('\n'));
+  scanner.errors.splice(i, 1);
+  await page.close();
 });
 
 test('the code as drawn reads back with the page\'s decode in every version, at pixel ratios 1 and 2', async () => {
@@ -175,21 +223,22 @@ test('the code as drawn reads back with the page\'s decode in every version, at 
     for (let i = 0; name.length < qr.byteCapacity(v) - '{"name":""}'.length; i++) name += String.fromCharCode(97 + (i * 7 + v) % 26);
     designs.push({ name });
   }
-  const missed = await page.evaluate((list) => {
+  const missed = await page.evaluate(async (list) => {
     const out = [];
     for (const ratio of [1, 2]) {
       Object.defineProperty(window, 'devicePixelRatio', { value: ratio, configurable: true });
-      list.forEach((d, i) => {
+      for (let i = 0; i < list.length; i++) {
+        const d = list[i];
         VEXA3D.tabs.tab1.file = d;
         const overlay = VEXA3D.doc.exportQR();
         const canvas = overlay.querySelector('canvas');
         const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-        const found = VEXA3Daddons.scan_qr.decode(pixels, canvas.width, canvas.height);
+        const found = await VEXA3Daddons.scan_qr.decode(pixels, canvas.width, canvas.height);
         if (!found || found.data !== JSON.stringify(d) || canvas.width !== ratio * parseInt(canvas.style.width, 10)) {
           out.push('version ' + (i + 1) + ' at ratio ' + ratio);
         }
         overlay.click();
-      });
+      }
     }
     return out;
   }, designs);
@@ -258,9 +307,9 @@ test('the scan closes by click or Escape and gives the camera back', async () =>
 
 test('the export entry needs a design that fits and a screen large enough for it', async () => {
   const page = await openStandinPage(exporter);
-  // A design of exactly 2953 bytes, the most that version 40 holds.
+  // A design of exactly 2952 bytes, the most that version 40 holds.
   const big = design('');
-  big.name = 'x'.repeat(2953 - Buffer.byteLength(JSON.stringify(big)));
+  big.name = 'x'.repeat(2952 - Buffer.byteLength(JSON.stringify(big)));
   const cases = [
     [big, 600, false],
     [big, 603, true],
@@ -275,7 +324,7 @@ test('the export entry needs a design that fits and a screen large enough for it
   // Called directly with the design that does not fit: the alert, no overlay.
   page.alerts.length = 0;
   await page.evaluate(() => VEXA3D.doc.exportQR());
-  assert.deepEqual(page.alerts, ['Projekt ist zu gross fuer einen QR-Code (max. 2953 Bytes).']);
+  assert.deepEqual(page.alerts, ['Projekt ist zu gross fuer einen QR-Code (max. 2952 Bytes).']);
   assert.equal(await page.locator('#qrcodeOverlay').count(), 0);
   // Escape closes the code and no other handler sees it.
   await page.evaluate((doc) => { VEXA3D.tabs.tab1.file = doc; }, big);

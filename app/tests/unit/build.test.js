@@ -123,7 +123,7 @@ test('a rebuild wipes the old page but keeps the engine files', () => {
   withWasmDir(fs.mkdtempSync(path.join(os.tmpdir(), 'no-wasm-')), () => build(out));
   const list = (d) => fs.readdirSync(d).sort();
   assert.deepEqual(list(out), ['addons', 'index.html']);
-  assert.deepEqual(list(path.join(out, 'addons')), ['CSG_manivexainapp', 'LANG_switch', 'import_STLminify']);
+  assert.deepEqual(list(path.join(out, 'addons')), ['CSG_manivexainapp', 'LANG_switch', 'import_STLminify', 'scan_qr']);
   assert.deepEqual(list(path.join(out, 'addons/CSG_manivexainapp')), ['js']);
   assert.equal(fs.readFileSync(path.join(kept, 'manivexa.wasm'), 'utf8'), 'wasm');
   assert.deepEqual(list(mesh), ['base64.js', 'meshes.js', 'meshfix-core.wasm', 'worker.js']);

@@ -94,15 +94,17 @@ test('every file holds the key set of the German file of its profile', () => {
     assert.deepEqual(Object.keys(data), Object.keys(de), rel);
   }
   const de = files['de-de/locale.brivo.json'];
-  assert.equal(Object.keys(de.paramLabels).length, 131);
+  assert.equal(Object.keys(de.paramLabels).length, 160);
   // Section buttons and reference tooltips have labels of their own.
   const en = files['en-en/locale.brivo.json'];
   for (const [key, german, english] of [['faseTopOuter', 'Fase oben außen', 'Top chamfer outside'], ['move', 'Verschieben', 'Move'],
-    ['more', 'Mehr', 'More'], ['svgVid', 'SVG-Datei', 'SVG file'], ['baseObjects', 'Basisobjekte', 'Base objects']]) {
+    ['more', 'Mehr', 'More'], ['svgVid', 'SVG-Datei', 'SVG file'], ['baseObjects', 'Basisobjekte', 'Base objects'],
+    ['text.fontSize', 'Schriftgröße', 'Font size'], ['fontVid', 'Schriftart', 'Font'],
+    ['subtractObjects', 'Abzugsobjekte', 'Objects to subtract'], ['previewDownload', 'Grobes STL herunterladen', 'Download low-detail STL']]) {
     assert.deepEqual([de.paramLabels[key], en.paramLabels[key]], [german, english], key);
   }
   assert.equal(Object.keys(de.optMenu).length, 45);
-  assert.equal(Object.keys(de.dropdownLabels).length, 17);
+  assert.equal(Object.keys(de.dropdownLabels).length, 20);
   assert.ok('slicing.wall_sequence' in files['de-de/locale.lathe.json'].dropdownLabels);
   assert.ok(!('expert.wall_generator' in files['en-en/locale.3d-kids.json'].dropdownLabels));
 });

@@ -1,6 +1,7 @@
 'use strict';
-// The QR encoder against the decoder the page scans with, and against
-// facts of the published tables.
+// The QR encoder against two decoders, the page's own scan (ZXing-C++ in
+// WebAssembly, as the page build delivers it) and jsQR, and against facts
+// of the published tables.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
@@ -8,14 +9,23 @@ const path = require('path');
 const { createContext, runFile, APP_DIR } = require('../helpers/vm-loader');
 const { correctedSource } = require('../../tools/jsqr');
 
-// The encoder, and the page's own decode: the scan add-on over the decoder
-// as the page build delivers it (without the page's core the add-on only
-// says so).
+// The encoder, and the page's own decode: the scan add-on over the reader
+// (without the page's core the add-on only says so). The reader's file is
+// fetched as the page fetches it, from beside the add-on.
+const WASM = fs.readFileSync(path.join(APP_DIR, 'node_modules/zxing-wasm/dist/reader/zxing_reader.wasm'));
+const fetched = [];
 const ctx = createContext({ console: { error() {}, log() {}, warn() {} } });
 ctx.window = ctx;
-['src/core/addons.js', 'tools/jsqr.js#jsqrScript', 'src/addons/EXPORT_qrcode/encoder.js', 'src/addons/scan_qr.js'].forEach((f) => runFile(ctx, f));
+ctx.fetch = async (url) => {
+  fetched.push(url);
+  return { ok: true, status: 200, arrayBuffer: async () => WASM.buffer.slice(WASM.byteOffset, WASM.byteOffset + WASM.length) };
+};
+['src/core/addons.js', 'node_modules/zxing-wasm/dist/iife/reader/index.js', 'src/addons/EXPORT_qrcode/encoder.js',
+  'src/addons/scan_qr.js'].forEach((f) => runFile(ctx, f));
 const qr = ctx.VEXA3Daddons.EXPORT_qrcode.qr;
 const decode = ctx.VEXA3Daddons.scan_qr.decode;
+// jsQR, a second reader of its own make.
+const jsQR = runFile(createContext(), 'tools/jsqr.js#jsqrScript').jsQR;
 
 // The symbol as RGBA pixels with a quiet zone of 4 modules.
 function pixels(symbol, scale) {
@@ -35,13 +45,15 @@ function pixels(symbol, scale) {
   return { data, side };
 }
 
-function roundTrip(bytes) {
+async function roundTrip(bytes) {
   const symbol = qr.encode(bytes);
   assert.ok(symbol, 'a symbol for ' + bytes.length + ' bytes');
   const { data, side } = pixels(symbol, 3);
-  const found = decode(data, side, side);
-  assert.ok(found, 'the decoder finds the code of ' + bytes.length + ' bytes');
-  return { symbol, found };
+  const found = await decode(data, side, side);
+  assert.ok(found, 'the page\'s decode finds the code of ' + bytes.length + ' bytes');
+  const other = jsQR(data, side, side);
+  assert.ok(other, 'jsQR finds the code of ' + bytes.length + ' bytes');
+  return { symbol, found, other };
 }
 
 function filler(n, seed) {
@@ -54,41 +66,57 @@ function filler(n, seed) {
   return out;
 }
 
-test('payloads of every size class come back byte for byte, in the smallest version', () => {
+test('payloads of every size class come back byte for byte, in the smallest version', async () => {
   const design = JSON.stringify(JSON.parse(fs.readFileSync(path.join(APP_DIR, 'tests/fixtures/delete-refs.lumo'), 'utf8')));
   const utf8 = Buffer.from('{"name":"Würfel für Jörg – größer","objects":[]}', 'utf8');
   const cases = [
     ['1 byte', Buffer.from('A'), 1],
-    ['17 bytes', Buffer.from('x'.repeat(17)), 1],
-    ['18 bytes', Buffer.from('x'.repeat(18)), 2],
-    ['271 bytes (8-bit count field)', filler(271, 1), 10],
-    ['272 bytes', filler(272, 2), 11],
-    ['858 bytes', filler(858, 3), 20],
-    ['2953 bytes', filler(2953, 4), 40],
+    ['16 bytes', Buffer.from('x'.repeat(16)), 1],
+    ['17 bytes', Buffer.from('x'.repeat(17)), 2],
+    ['270 bytes (16-bit count field)', filler(270, 1), 10],
+    ['271 bytes', filler(271, 2), 11],
+    ['857 bytes', filler(857, 3), 20],
+    ['2952 bytes', filler(2952, 4), 40],
     ['UTF-8 text with umlauts', utf8, qr.versionForBytes(utf8.length)],
     ['a small design', Buffer.from(design, 'utf8'), qr.versionForBytes(Buffer.byteLength(design))]
   ];
   for (const [name, bytes, version] of cases) {
-    const { symbol, found } = roundTrip(bytes);
+    const { symbol, found, other } = await roundTrip(bytes);
     assert.equal(symbol.version, version, name);
     assert.equal(symbol.size, 4 * version + 17, name);
     assert.equal(found.version, version, name);
     assert.deepEqual(Buffer.from(found.binaryData), Buffer.from(bytes), name);
+    assert.equal(other.version, version, name);
+    assert.deepEqual(Buffer.from(other.binaryData), Buffer.from(bytes), name);
   }
-  assert.equal(roundTrip(utf8).found.data, utf8.toString('utf8'));
+  assert.deepEqual(fetched, ['addons/scan_qr/zxing_reader.wasm'], 'the reader is fetched once, from the page\'s own files');
+});
+
+// Without the designator readers guess the character set from the bytes,
+// and some guess Shift JIS for German text.
+test('the byte segment is marked UTF-8 (ECI 26), and non-ASCII text reads back as it was', async () => {
+  for (const text of ['Würfel', 'Würfel für Jörg – größer', '{"name":"Straße Ø 5 mm, 90°"}', 'Кубик 立方体']) {
+    const { symbol, found, other } = await roundTrip(Buffer.from(text, 'utf8'));
+    assert.equal(found.hasECI, true, text);
+    assert.equal(found.data, text, text);
+    assert.equal(other.data, text, text);
+    assert.equal(symbol.version, qr.versionForBytes(Buffer.byteLength(text)), text);
+  }
 });
 
 // Every version, as drawn, is read in the browser tests; here the versions
 // beside the one whose decoder table needed the correction.
-test('full symbols of versions 22 to 24 read back with the page\'s decode', () => {
+test('full symbols of versions 22 to 24 read back with both decoders', async () => {
   const missed = [];
   for (let v = 22; v <= 24; v++) {
     const bytes = filler(qr.byteCapacity(v), v);
     const symbol = qr.encode(bytes);
     assert.equal(symbol.version, v);
     const { data, side } = pixels(symbol, 2);
-    const found = decode(data, side, side);
-    if (!found || !Buffer.from(found.binaryData).equals(Buffer.from(bytes))) missed.push(v);
+    const found = await decode(data, side, side);
+    if (!found || !Buffer.from(found.binaryData).equals(Buffer.from(bytes))) missed.push('page ' + v);
+    const other = jsQR(data, side, side);
+    if (!other || !Buffer.from(other.binaryData).equals(Buffer.from(bytes))) missed.push('jsQR ' + v);
   }
   assert.deepEqual(missed, []);
 });
@@ -102,7 +130,8 @@ test('the decoder\'s version-23 alignment entry is corrected, and only that', ()
 });
 
 test('byte capacities and version choice follow the level-L table', () => {
-  const capacities = { 1: 17, 2: 32, 5: 106, 9: 230, 10: 271, 20: 858, 30: 1732, 40: 2953 };
+  // The standard's byte-mode capacities less the 12 bits of the ECI header.
+  const capacities = { 1: 16, 2: 31, 5: 105, 9: 229, 10: 270, 20: 857, 30: 1731, 40: 2952 };
   for (const [v, n] of Object.entries(capacities)) {
     assert.equal(qr.byteCapacity(Number(v)), n, 'version ' + v);
     assert.equal(qr.versionForBytes(n), Number(v), n + ' bytes');
@@ -110,7 +139,7 @@ test('byte capacities and version choice follow the level-L table', () => {
   }
   for (const v of [0, 41, 2.5, 'x']) assert.equal(qr.byteCapacity(v), 0, String(v));
   assert.equal(qr.versionForBytes(0), 1);
-  assert.equal(qr.encode(new Uint8Array(2954)), null);
+  assert.equal(qr.encode(new Uint8Array(2953)), null);
 });
 
 test('format, version and alignment information match the published values', () => {

@@ -14,7 +14,7 @@ function page({ width = 1280, height = 800, exportItems = [[{ text: 'STL' }, { t
     console: { error: (...a) => logged.push(a.map(String).join(' ')), log() {}, warn() {} }
   });
   ctx.window = ctx;
-  ctx.jsQR = () => null;
+  ctx.ZXingWASM = { readBarcodes: async () => [], prepareZXingModule: async () => ({}) };
   runFile(ctx, 'src/core/addons.js');
   runFile(ctx, 'src/ui/dropdown.js');
   const V = ctx.VEXA3D;
@@ -39,7 +39,7 @@ test('the export entry: a design that fits, on a screen large enough', () => {
   const cases = [
     ['a small design', {}, (V) => V, true],
     ['no design', {}, (V) => { V.tabs.tab1.file = null; }, false],
-    ['more than 2953 bytes', {}, (V) => { V.tabs.tab1.file = huge; }, false],
+    ['more than 2952 bytes', {}, (V) => { V.tabs.tab1.file = huge; }, false],
     // 14 bytes: version 1, (21 + 8) x 3 = 87 px and the margin of 48.
     ['a 21 x 21 code in 134 px', { width: 200, height: 134 }, (V) => { V.tabs.tab1.file = { objects: [] }; }, false],
     ['a 21 x 21 code in 135 px', { width: 135, height: 400 }, (V) => { V.tabs.tab1.file = { objects: [] }; }, true],
@@ -93,9 +93,9 @@ test('a failing check leaves the menu as it was, and a menu without rows is left
   assert.equal(q.V.ui.dropdown, q.dropdown);
 });
 
-test('the scan add-on keeps the decoder to itself; without the core it says so', () => {
+test('the scan add-on keeps the reader to itself; without the core it says so', () => {
   const p = page();
-  assert.equal(p.ctx.jsQR, undefined);
+  assert.equal(p.ctx.ZXingWASM, undefined);
   assert.equal(typeof p.ctx.VEXA3Daddons.scan_qr.decode, 'function');
   // Outside a secure context there is no camera.
   return new Promise((r) => setImmediate(r)).then(() => {
@@ -107,6 +107,8 @@ test('the scan add-on keeps the decoder to itself; without the core it says so',
     runFile(bare, 'src/addons/scan_qr.js');
     assert.equal(bare.VEXA3Daddons.scan_qr.status, 'no-core');
     assert.deepEqual(bare.logged, ['[scan_qr] VEXA3D-Core nicht gefunden.']);
-    assert.equal(bare.VEXA3Daddons.scan_qr.decode(new Uint8ClampedArray(4), 1, 1), null);
+    return bare.VEXA3Daddons.scan_qr.decode(new Uint8ClampedArray(4), 1, 1);
+  }).then((found) => {
+    assert.equal(found, null);
   });
 });

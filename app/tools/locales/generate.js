@@ -58,7 +58,11 @@ const PARAM_LABELS = [].concat(
   group('expert', SLICER_GROUPS.expert),
   ['gcode.machine_start_gcode', 'gcode.machine_end_gcode', 'expert.outputFormat', 'base', 'height',
     'makerButton.cncLathe', 'makerButton.factory', 'makerButton.fdm', 'makerButton.fraese',
-    'thread.standard', 'thread.diameter', 'thread.screw', 'thread.height', 'thread.internal', 'thread.segments', 'bed', 'brim']
+    'thread.standard', 'thread.diameter', 'thread.screw', 'thread.height', 'thread.internal', 'thread.segments', 'bed', 'brim',
+    'text.content', 'text.fontSize', 'text.lineHeight', 'text.letterSpacing', 'text.align', 'fontVid',
+    'subtractObjects', 'intersectObjects', 'previewDownload', 'name', 'text', 'grid',
+    'scale', 'mirror.axis', 'outershell', 'innercuts', 'outcut', 'bottom', 'top', 'imageVid', 'value', 'info', 'info.icon',
+    'attachmentVids', 'attachmentVid', 'partvalues', 'union', 'subtract', 'intersect']
 );
 
 // Dropdown groups with their option values. Options that are names of
@@ -81,7 +85,10 @@ const DROPDOWNS = [
   ['printbed.deviceName', ['Bambu Lab A1', 'Bambu Lab A1 Mini', 'Bambu Lab H2S', 'Bambu Lab A2L'].map(SAME)],
   ['expert.outputFormat', ['gcode.3mf', 'gcode'].map(SAME)],
   ['thread.standard', ['custom'].concat(['M3', 'M4', 'M5', 'M6', 'M8', 'M10', 'M12', 'M16', 'M20'].map(SAME))],
-  ['thread.internal', ['external', 'internal']]
+  ['thread.internal', ['external', 'internal']],
+  ['text.align', ['left', 'center', 'right']],
+  ['invert', ['off', 'on']],
+  ['inputstyle', ['number', 'slider', 'text']]
 ];
 const WALL_SEQUENCE = ['slicing.wall_sequence', ['inner_outer', 'outer_inner', 'inner_outer_inner']];
 const SAME_LABELS = { x: 'X', y: 'Y', arachne: 'Arachne' };

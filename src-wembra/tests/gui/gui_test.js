@@ -937,6 +937,22 @@ scenarios.camera = async () => {
   await until('the scan add-on', async () =>
     (await app.hook.eval('main', `return VEXA3Daddons.scan_qr && VEXA3Daddons.scan_qr.status`)) === 'ready');
   assert.equal(await app.hook.eval('main', `return VEXA3Daddons.scan_qr.hasCamera`), true);
+  // The QR reader's WebAssembly loads from the app's own files: a code the
+  // page's encoder made (UTF-8 text) reads back through the page's decode.
+  assert.equal(await app.hook.eval('main', `
+    const s = VEXA3Daddons.EXPORT_qrcode.qr.encode(new TextEncoder().encode('Würfel für Jörg'));
+    const u = 4;
+    const side = (s.size + 8) * u;
+    const px = new Uint8ClampedArray(side * side * 4).fill(255);
+    for (let y = 0; y < side; y++) {
+      for (let x = 0; x < side; x++) {
+        const r = Math.floor(y / u) - 4;
+        const c = Math.floor(x / u) - 4;
+        if (r >= 0 && c >= 0 && r < s.size && c < s.size && s.modules[r][c]) px.fill(0, (y * side + x) * 4, (y * side + x) * 4 + 3);
+      }
+    }
+    const found = await VEXA3Daddons.scan_qr.decode(px, side, side);
+    return found && found.data;`), 'Würfel für Jörg');
   // The scan as a user starts it: the import menu's entry, a live picture.
   await app.hook.eval('main', `
     document.querySelector('#menubar .menu-btn').click();

@@ -11,6 +11,10 @@
   var MIN_MODULE_PX = 3;
   var WINDOW_MARGIN_PX = 48;
   var CORNER_RADIUS = 0.3;
+  // The largest code offered: the page's own scan reads it from a 1280 x 720
+  // camera frame that holds it at 90 % of the frame height, turned 10 degrees
+  // (the fake-camera browser test holds this).
+  var MAX_VERSION = 40;
 
   if (!V.doc) {
     root.console.error('[EXPORT_qrcode] VEXA3D-Core nicht gefunden.');
@@ -40,7 +44,7 @@
     var doc = rootDocument();
     if (!doc) return false;
     var version = qr.versionForBytes(payload(doc).length);
-    return version > 0 && fitsScreen(4 * version + 17);
+    return version > 0 && version <= MAX_VERSION && fitsScreen(4 * version + 17);
   }
 
   // How much of each pixel of a k x k corner square is dark when the corner
@@ -151,9 +155,10 @@
       root.alert('Kein aktives Dokument.');
       return null;
     }
-    var symbol = qr.encode(payload(doc));
+    var bytes = payload(doc);
+    var symbol = bytes.length <= qr.byteCapacity(MAX_VERSION) ? qr.encode(bytes) : null;
     if (!symbol) {
-      root.alert('Projekt ist zu gross fuer einen QR-Code (max. 2953 Bytes).');
+      root.alert('Projekt ist zu gross fuer einen QR-Code (max. ' + qr.byteCapacity(MAX_VERSION) + ' Bytes).');
       return null;
     }
     if (V.menu && typeof V.menu.hideMenu === 'function') V.menu.hideMenu('mainmenu');

@@ -21,6 +21,11 @@
   var FORMAT_MASK = 0x5412;
   var VERSION_GENERATOR = 0x1F25;
   var PAD_BYTES = [0xEC, 0x11];
+  // The byte segment is led by an ECI designator for UTF-8, so that readers
+  // read the bytes as UTF-8 instead of guessing a character set.
+  var ECI_MODE = 7; // 0111
+  var ECI_UTF8 = 26; // one designator byte (below 128)
+  var ECI_BITS = 4 + 8;
 
   function sizeOf(version) { return 4 * version + 17; }
   function countBits(version) { return version <= 9 ? 8 : 16; }
@@ -31,7 +36,7 @@
   function byteCapacity(version) {
     version = Number(version);
     if (!(version >= MIN_VERSION && version <= MAX_VERSION) || version !== Math.floor(version)) return 0;
-    return Math.floor((8 * dataCodewords(version) - 4 - countBits(version)) / 8);
+    return Math.floor((8 * dataCodewords(version) - ECI_BITS - 4 - countBits(version)) / 8);
   }
 
   function versionForBytes(n) {
@@ -103,6 +108,8 @@
     var put = function (value, length) {
       for (var i = length - 1; i >= 0; i--) bits.push((value >>> i) & 1);
     };
+    put(ECI_MODE, 4);
+    put(ECI_UTF8, 8);
     put(4, 4); // byte mode 0100
     put(bytes.length, countBits(version));
     for (var i = 0; i < bytes.length; i++) put(bytes[i] & 0xFF, 8);
