@@ -2,9 +2,50 @@
 // copies that coincide united once, groups of overlapping boxes, the balanced tree, the
 // prism path before the 3D path, and the retries that move an operand. No CGAL here: one
 // boolean's corefinement is kernel/corefine.cpp.
+//
+// The general path: every operand resolved into clean pieces (Resolve), the pieces united
+// or cut in a balanced tree (Tree), each step one corefinement with its retries
+// (TwoOperands). Every other way a boolean can take, each with its predicate:
+//  1. Apart boxes (Step, Boolean, BatchBoolean): the operands' bounding boxes do not
+//     overlap, so a union puts both side by side, a difference is the base, an intersection
+//     is empty, and a subtract's cutters whose box misses the base are dropped.
+//  2. One mesh (Boolean): both operands share one mesh, so A - A is empty and A n A is A.
+//  3. Copies held (Boolean; src/builders/booleans.cpp): every placed copy that one operand
+//     is made of is a copy the other holds, so the intersection is that operand and a
+//     subtract's base part that the cuts hold drops out.
+//  4. A lone operand (Union): one whose box meets no other operand's is put beside the rest
+//     unchecked.
+//  5. Coincident copies (Union): a placed copy equal to an earlier one (same base, same map
+//     within 1e-9, FirstEqual) adds nothing, and a piece that holds every distinct copy is
+//     the union.
+//  6. EachCopyOnce (Union): of pieces that share copies, one whose copies are all held
+//     elsewhere goes and the others give only their new copies.
+//  7. Prisms of several heights (UniteGroups, PrismsUnitedFirst): when two prisms meet and
+//     every face of every operand looks alike, the prisms are united first as slabs of
+//     outlines (kernel/terraced_cut.h).
+//  8. Grouped concatenation (UniteGroups): operands whose boxes are pairwise apart form one
+//     group, concatenated without a boolean; only groups go through the tree.
+//  9. The prism path (UniteGroups, Step, Boolean, BatchBoolean): every operand is a prism of
+//     vertical walls and horizontal caps (kernel/prism_boolean.h), so outlines are united or
+//     cut with Clipper and extruded, over one z range or as slabs (kernel/terraced_cut.h).
+// 10. The walled path (Step): an operand remembers walls set into prism holes (a threaded
+//     plate), so the boolean runs on the solids without their holes and the walls are set in
+//     again (kernel/walled_boolean.h).
+// 11. The touching path (Step): the operands meet only on planes across one axis, so their
+//     caps are trimmed against each other without a corefinement (kernel/touching_boolean.h).
+// Above the kernel, in src/builders:
+// 12. Screw-ring slabs (copies.cpp, TurnedScrews): copies of one screw on the z axis, each
+//     turned about it and raised along it, are one screw mesh per slab of heights.
+// 13. Repeated copies (copies.cpp, UniteCopies): a copy placed as an earlier one, or turned
+//     onto an earlier one's faces, is left out.
+// 14. Walls set into holes (threads.cpp, CutThreadedHoles): a plate's threaded holes are
+//     walls set into prism holes instead of cuts by booleans (kernel/hole_walls.h).
+// Manifold::SetGeneralBooleans (or MANIVEXA_GENERAL_BOOLEANS=1) turns all of them off; only
+// empty operands still skip the corefinement, as there is nothing to corefine.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <set>
@@ -24,6 +65,14 @@
 namespace kernel {
 
 namespace {
+
+bool& GeneralOnly() {
+  static bool on = [] {
+    const char* e = std::getenv("MANIVEXA_GENERAL_BOOLEANS");
+    return e && *e && std::string(e) != "0";
+  }();
+  return on;
+}
 
 // How far a retry moves the second operand: far below any printable feature, far above the
 // rounding of the coordinates of a child-sized design. The last try moves further.
@@ -134,16 +183,22 @@ Manifold Mended(const Manifold& m) {
 // One boolean of two resolved operands: the empty and apart cases, the prism path, then
 // the corefinement.
 Manifold Step(const Manifold& a, const Manifold& b, OpType op) {
-  if (a.IsEmpty() || b.IsEmpty() || !a.BoundingBox().Overlaps(b.BoundingBox())) {
+  if (a.IsEmpty() || b.IsEmpty()) {
     if (op == OpType::Intersect) return Manifold();
     if (op == OpType::Subtract) return a;
-    if (a.IsEmpty()) return b;
-    return b.IsEmpty() ? a : ConcatenateParts({a.Data(), b.Data()});
+    return a.IsEmpty() ? b : a;
   }
-  Manifold prism;
-  if (WalledBoolean(a, b, op, Step, &prism)) return prism;  // threaded holes set in again
-  if (PrismBoolean({a.Data().get(), b.Data().get()}, op, &prism)) return prism;
-  if (TouchingBoolean(a, b, op, &prism)) return prism;  // stacked face to face
+  if (!GeneralOnly()) {
+    if (!a.BoundingBox().Overlaps(b.BoundingBox())) {
+      if (op == OpType::Intersect) return Manifold();
+      if (op == OpType::Subtract) return a;
+      return ConcatenateParts({a.Data(), b.Data()});
+    }
+    Manifold prism;
+    if (WalledBoolean(a, b, op, Step, &prism)) return prism;  // threaded holes set in again
+    if (PrismBoolean({a.Data().get(), b.Data().get()}, op, &prism)) return prism;
+    if (TouchingBoolean(a, b, op, &prism)) return prism;  // stacked face to face
+  }
   CheckTimeLimit(OpName(op));
   return TwoOperands(*Mended(a).Data(), *Mended(b).Data(), op);
 }
@@ -307,6 +362,16 @@ Manifold Union(const std::vector<Manifold>& solids) {
     if (!s.IsEmpty()) live.push_back(s), boxes.push_back(s.BoundingBox());
   if (live.empty()) return Manifold();
   if (live.size() == 1) return live.front();
+  if (GeneralOnly()) {
+    std::vector<Manifold> pieces;
+    std::vector<Placement> all;
+    for (const Manifold& s : live) {
+      Resolve(s, pieces);
+      const std::vector<Placement> ps = PlacementsOf(s.Data());
+      all.insert(all.end(), ps.begin(), ps.end());
+    }
+    return WithPlacements(Tree(std::move(pieces), OpType::Add), std::move(all));
+  }
   // An operand that meets no other is put beside the rest as it is, unchecked.
   std::vector<Manifold> pieces;
   for (size_t k = 0; k < live.size(); ++k) {
@@ -343,7 +408,8 @@ Manifold Union(const std::vector<Manifold>& solids) {
 Manifold Whole(const Manifold& m) {
   std::vector<Manifold> pieces;
   Resolve(m, pieces);
-  return pieces.size() == 1 ? pieces.front() : UniteGroups(pieces);
+  if (pieces.size() == 1) return pieces.front();
+  return GeneralOnly() ? Tree(std::move(pieces), OpType::Add) : UniteGroups(pieces);
 }
 
 }  // namespace
@@ -355,9 +421,12 @@ Manifold::Crossing Manifold::KnownCrossing() const {
 
 void Manifold::SetExactBooleans(bool on) { ForcedExactBooleans() = on; }
 bool Manifold::ExactBooleans() { return ForcedExactBooleans(); }
+void Manifold::SetGeneralBooleans(bool on) { GeneralOnly() = on; }
+bool Manifold::GeneralBooleans() { return GeneralOnly(); }
 
 Manifold Manifold::Boolean(const Manifold& other, OpType op) const {
   if (op == OpType::Add) return Union({*this, other});
+  if (GeneralOnly()) return Step(Whole(*this), Whole(other), op);
   // A solid less itself is nothing, and meets itself in itself.
   if (!IsEmpty() && data_ == other.data_) return op == OpType::Subtract ? Manifold() : *this;
   // A solid made of copies that the other one holds lies inside it: A n (A u B) is A.
@@ -373,6 +442,10 @@ Manifold Manifold::Boolean(const Manifold& other, OpType op) const {
 
 Manifold Manifold::BatchBoolean(const std::vector<Manifold>& solids, OpType op) {
   if (solids.empty()) return Manifold();
+  if (op == OpType::Subtract && GeneralOnly()) {
+    const std::vector<Manifold> cutters(solids.begin() + 1, solids.end());
+    return solids.front().Boolean(Union(cutters), OpType::Subtract);
+  }
   if (op == OpType::Subtract) {
     const Box base = solids.front().BoundingBox();
     std::vector<Manifold> cutters;

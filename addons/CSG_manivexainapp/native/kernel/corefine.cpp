@@ -16,6 +16,9 @@
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/boost/graph/Euler_operations.h>
 #include <CGAL/boost/graph/helpers.h>
+#ifndef VEXA_CGAL_BOX_ORDER
+#error "CGAL's corefinement header must be the copy derived by cmake/cgal-box-order.cmake"
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -504,7 +507,10 @@ template <class K>
 Corefined Run(const MeshData& a, const MeshData& b, OpType op, vec3 shift, bool separate) {
   constexpr bool exact = std::is_same<K, Exact>::value;
   using Mesh = MeshOf<K>;
-  Mesh A, B;
+  // CGAL orders some of its work by the two meshes' addresses: in one array, the first
+  // operand always comes first.
+  Mesh meshes[2];
+  Mesh &A = meshes[0], &B = meshes[1];
   DoublesToMesh(a, 0, {0, 0, 0}, A, separate);
   DoublesToMesh(b, a.tris.size(), shift, B, separate);
   // Corefinement of a mesh that crosses itself is undefined behaviour, so none reaches it

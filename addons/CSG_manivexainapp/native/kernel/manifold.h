@@ -124,6 +124,11 @@ class Manifold {
   // path for every boolean (the environment variable VEXA_EXACT_BOOLEANS=1 does the same).
   static void SetExactBooleans(bool on);
   static bool ExactBooleans();
+  // Every boolean on the general path, none of the shortcuts that the head of
+  // kernel/boolean_plan.cpp lists (the environment variable MANIVEXA_GENERAL_BOOLEANS=1 does
+  // the same): the same solids, only slower. Tests compare the two.
+  static void SetGeneralBooleans(bool on);
+  static bool GeneralBooleans();
   // Booleans and other long steps started more than `seconds` after this call throw
   // TimeLimitError instead of running, and a running corefinement stops at its next step: a
   // request that would take minutes ends with a clear message. 0 or less: no limit (the

@@ -41,10 +41,12 @@ Polygons Manifold::Slice(double height) const {
   }
   Polygons loops;
   std::vector<char> used(points.size(), 0);
-  for (const auto& start : next) {
-    if (used[start.first]) continue;
+  // Loops start at their lowest point number, not in the hash table's order, so every
+  // standard library gives the same outline.
+  for (uint32_t first = 0; first < points.size(); ++first) {
+    if (used[first] || !next.count(first)) continue;
     SimplePolygon loop;
-    uint32_t p = start.first;
+    uint32_t p = first;
     while (!used[p]) {
       used[p] = 1;
       loop.push_back(points[p]);

@@ -179,7 +179,7 @@ Manifold BuildSubtract(VexaPipeline& p, const json& doc, const json& obj, const 
   // (A u B) - (B u C) is A - (B u C), without uniting B only to cut it out again.
   NamedSolids base;
   for (size_t i = 0; i < c.base.solids.size(); ++i)
-    if (!kernel::CopiesAmong(c.base.solids[i], c.cuts.solids))
+    if (Manifold::GeneralBooleans() || !kernel::CopiesAmong(c.base.solids[i], c.cuts.solids))
       base.solids.push_back(c.base.solids[i]), base.vids.push_back(c.base.vids[i]);
   return CutBase(base, c.cuts, kernel::OpType::Subtract);
 }

@@ -126,11 +126,13 @@ bool SameFaces(const Manifold& a, const Manifold& b, double tol) {
 Manifold UniteCopies(const NamedSolids& named, const std::vector<Placement>& places,
                      const std::string& type, const std::string& vid) {
   const std::vector<Manifold>& operands = named.solids;
+  // With every shortcut off (Manifold::GeneralBooleans) the union gets every copy.
+  const bool general = Manifold::GeneralBooleans();
   std::vector<Placement> distinct;
   for (const Placement& pl : places) {
     bool seen = false;
     for (const Placement& d : distinct) seen = seen || d == pl;
-    if (!seen) distinct.push_back(pl);
+    if (!seen || general) distinct.push_back(pl);
   }
   long long triangles = 0;
   for (const Manifold& op : operands) triangles += static_cast<long long>(op.NumTri());
@@ -151,7 +153,7 @@ Manifold UniteCopies(const NamedSolids& named, const std::vector<Placement>& pla
       // out too; only copies with the same box can be that.
       const kernel::Box cb = c.BoundingBox();
       bool repeats = false;
-      if (pl.angle != 0)
+      if (pl.angle != 0 && !general)
         for (const auto& [earlier, eb] : kept)
           if (SameBox(cb, eb, 1e-9 * size) && SameFaces(c, earlier, 1e-9 * size)) {
             repeats = true;
@@ -244,7 +246,7 @@ Manifold BuildRadialArray(VexaPipeline& p, const json& doc, const json& obj,
     places.push_back({a, {k.radius * kernel::cosd(a), k.radius * kernel::sind(a), i * rise}});
   }
   Manifold screws;
-  if (TurnedScrews(p, doc, refs, operands, places, &screws)) return screws;
+  if (!Manifold::GeneralBooleans() && TurnedScrews(p, doc, refs, operands, places, &screws)) return screws;
   return UniteCopies(operands, places, Js(obj, "type", ""), vid);
 }
 

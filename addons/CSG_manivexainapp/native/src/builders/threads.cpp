@@ -539,7 +539,7 @@ Manifold CutThreadedHoles(const Manifold& solid, const std::vector<ThreadCut>& c
   if (solid.IsEmpty()) return solid;
   Manifold fast;
   try {
-    if (solid.NumProp() == 0 && SetThreadedWalls(solid, cuts, &fast)) return fast;
+    if (solid.NumProp() == 0 && !Manifold::GeneralBooleans() && SetThreadedWalls(solid, cuts, &fast)) return fast;
   } catch (const kernel::TimeLimitError&) {
     throw;
   } catch (const kernel::KernelError&) {

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shared_documents.h"
 #include "mesh_reply.h"
 #include "tool_runner.h"
 
@@ -193,34 +194,6 @@ constexpr const char* kGridOfItsOwnCopies =
     R"({"vid":"g2","type":"rectangularGrid","baseObjects":["g1"],"grid":{"rows":1,"columns":2,"x":5}},)"
     R"({"vid":"row","type":"rectangularGrid","baseObjects":["p"],"grid":{"rows":1,"columns":3,"x":5}}])";
 
-// Operands whose rounded doubles cross themselves only where slivers a hair thick were left:
-// a sphere's remains after an intersection with a large triangle, turned into a half ring.
-constexpr const char* kRoundedSliverRing =
-    R"([{"vid":"p0","type":"sphere","size":{"diameter":100},"move":{"x":10,"y":5,"z":5},"visible":false},)"
-    R"({"vid":"p1","type":"triangle","size":{"depth":50,"height":10,"width":50},"move":{"x":25,"y":5,"z":-7.5}},)"
-    R"({"vid":"b0","type":"subtract","baseObjects":["p0"],"subtractObjects":["p1","p0"],"move":{"x":5,"y":0.5,"z":2}},)"
-    R"({"vid":"b1","type":"hexagonalGrid","baseObjects":["p0"],"grid":{"columns":2,"rows":1,"x":20,"y":10}},)"
-    R"({"vid":"b2","type":"union","baseObjects":["p1","p0"]},)"
-    R"({"vid":"b3","type":"intersect","baseObjects":["b0"],"intersectObjects":["b0","b2"],"move":{"x":-1,"y":-7.5,"z":10}},)"
-    R"({"vid":"b4","type":"radialArray","baseObjects":["b0","b1","b3"],)"
-    R"("grid":{"degree":180,"height":5,"instanceCount":5,"radius":0},"move":{"x":-1,"y":-1,"z":25}}])";
-// Boolean chains as children build them, one step at a time: each step's result hidden and
-// named by the next step only, beside the same parts in one boolean ("one").
-std::string ChainOfUnions(int n) {
-  json objects = json::array();
-  json all = json::array();
-  for (int i = 0; i < n; ++i) {
-    const std::string k = "k" + std::to_string(i);
-    objects.push_back({{"vid", k}, {"type", "cube"}, {"visible", false}, {"size", {{"x", 10}, {"y", 10}, {"z", 10}}},
-                       {"rotate", {{"x", 15}, {"z", 3 * i}}}, {"move", {{"x", (i % 10) * 6}, {"y", (i / 10) * 6}}}});
-    all.push_back(k);
-    if (i > 0)
-      objects.push_back({{"vid", "u" + std::to_string(i)}, {"type", "union"}, {"visible", i == n - 1},
-                         {"baseObjects", {i == 1 ? "k0" : "u" + std::to_string(i - 1), k}}});
-  }
-  objects.push_back({{"vid", "one"}, {"type", "union"}, {"visible", false}, {"baseObjects", all}});
-  return objects.dump();
-}
 const std::string kChainOfUnions60 = ChainOfUnions(60);
 
 std::string ChainOfSubtracts(int n) {
@@ -392,24 +365,22 @@ TEST(EverydayDocumentsClean, LyingConeStarInGridsOfGrids) {
   EXPECT_TRUE(r.exitCode == 0 || (r.exitCode == 1 && !r.err.empty() && r.out.empty())) << r.err;
 }
 
-// Which of the two outcomes this document gets depends on the bytes of the request: the same
-// objects written with other white space build on one engine and are refused on another.
-// Either way it ends cleanly: a closed solid, or the refusal of a crossing operand.
+// Its answer once followed the bytes of the request (the same objects written with other
+// white space were built on one run and refused on another): one closed solid, whatever the
+// spacing.
 TEST(EverydayDocumentsClean, RoundedSliversInAHalfRing) {
   const json doc = {{"objects", json::parse(kRoundedSliverRing)}};
+  std::string first;
   for (const std::string& text : {doc.dump(), doc.dump(1)}) {
     const json req = {{"jsonStr", text}, {"vid", "b4"}, {"segments", 8}};
     const RunResult r = RunTool({"build"}, req.dump(), 60);
     ASSERT_EQ(r.signal, 0);
-    if (r.exitCode == 0) {
-      const DecodedMesh m = DecodeMeshReply(json::parse(r.out));
-      EXPECT_TRUE(m.IsClosed());
-      EXPECT_GT(m.Volume(), 0);
-    } else {
-      EXPECT_EQ(r.exitCode, 1);
-      EXPECT_TRUE(r.out.empty());
-      EXPECT_NE(r.err.find("boolean operand intersects itself"), std::string::npos) << r.err;
-    }
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const DecodedMesh m = DecodeMeshReply(json::parse(r.out));
+    EXPECT_TRUE(m.IsClosed());
+    EXPECT_GT(m.Volume(), 0);
+    if (first.empty()) first = r.out;
+    EXPECT_TRUE(r.out == first) << "the reply follows the spacing of the document";
   }
 }
 

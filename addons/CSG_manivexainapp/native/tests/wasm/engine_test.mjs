@@ -134,6 +134,48 @@ test('documents build to the same solids as with the native tool', () => {
   assert.ok(Math.abs(wasmBuild(CUBE_MINUS_CYLINDER, 'cut').volume - (4000 - 10 * ngon)) < 1e-6);
 });
 
+// Twelve cubes turned about x and z and united, and a half ring of a sphere's remains:
+// once the heap's state decided the order of CGAL's box events, so one engine instance
+// gave another mesh on every build.
+function turnedCubes(n) {
+  const objects = [];
+  for (let i = 0; i < n; i++)
+    objects.push({ vid: 'k' + i, type: 'cube', visible: false, size: { x: 10, y: 10, z: 10 }, rotate: { x: 15, z: 3 * i }, move: { x: (i % 10) * 6, y: Math.floor(i / 10) * 6 } });
+  objects.push({ vid: 'one', type: 'union', baseObjects: objects.map((o) => o.vid) });
+  return doc(objects);
+}
+const HALF_RING = doc([
+  { vid: 'p0', type: 'sphere', size: { diameter: 100 }, move: { x: 10, y: 5, z: 5 }, visible: false },
+  { vid: 'p1', type: 'triangle', size: { depth: 50, height: 10, width: 50 }, move: { x: 25, y: 5, z: -7.5 } },
+  { vid: 'b0', type: 'subtract', baseObjects: ['p0'], subtractObjects: ['p1', 'p0'], move: { x: 5, y: 0.5, z: 2 } },
+  { vid: 'b1', type: 'hexagonalGrid', baseObjects: ['p0'], grid: { columns: 2, rows: 1, x: 20, y: 10 } },
+  { vid: 'b2', type: 'union', baseObjects: ['p1', 'p0'] },
+  { vid: 'b3', type: 'intersect', baseObjects: ['b0'], intersectObjects: ['b0', 'b2'], move: { x: -1, y: -7.5, z: 10 } },
+  { vid: 'b4', type: 'radialArray', baseObjects: ['b0', 'b1', 'b3'], grid: { degree: 180, height: 5, instanceCount: 5, radius: 0 }, move: { x: -1, y: -1, z: 25 } }
+]);
+
+test('one request built three times in one instance gives one mesh, of the native volume', () => {
+  for (const [jsonStr, vid, segments] of [[turnedCubes(12), 'one', 32], [HALF_RING, 'b4', 8]]) {
+    const builds = [];
+    for (let i = 0; i < 3; i++) {
+      builds.push(wasmBuild(jsonStr, vid, { segments }));
+      // Something else in between, so the next build meets another heap.
+      wasmBuild(NESTED_TRIANGLE_GRIDS, 'g2', { segments: 16 + 8 * i });
+    }
+    for (const b of builds.slice(1)) {
+      assert.deepEqual(b.mesh.triVerts, builds[0].mesh.triVerts, vid);
+      assert.deepEqual(b.mesh.vertProperties, builds[0].mesh.vertProperties, vid);
+    }
+    // The native tool's libm turns the parts by other last bits, so its triangles may differ;
+    // the solid is the same.
+    const native = runTool('build', { jsonStr, vid, segments });
+    assert.equal(native.status, 0, native.stderr);
+    const want = toolMesh(native.reply);
+    const wantVolume = volumeOf(want.vertProperties, want.triVerts, want.numProp);
+    assert.ok(Math.abs(builds[0].volume - wantVolume) < 1e-6 * wantVolume, vid + ': ' + builds[0].volume + ' vs ' + wantVolume);
+  }
+});
+
 test('a pipeline serves successive documents, and sections slice the current state', () => {
   const p = new engine.VexaPipeline();
   p.setDefaultCircularSegments(96);

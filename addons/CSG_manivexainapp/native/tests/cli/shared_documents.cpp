@@ -1,0 +1,34 @@
+#include "shared_documents.h"
+
+#include <nlohmann/json.hpp>
+
+namespace clitest {
+
+const char* const kRoundedSliverRing =
+    R"([{"vid":"p0","type":"sphere","size":{"diameter":100},"move":{"x":10,"y":5,"z":5},"visible":false},)"
+    R"({"vid":"p1","type":"triangle","size":{"depth":50,"height":10,"width":50},"move":{"x":25,"y":5,"z":-7.5}},)"
+    R"({"vid":"b0","type":"subtract","baseObjects":["p0"],"subtractObjects":["p1","p0"],"move":{"x":5,"y":0.5,"z":2}},)"
+    R"({"vid":"b1","type":"hexagonalGrid","baseObjects":["p0"],"grid":{"columns":2,"rows":1,"x":20,"y":10}},)"
+    R"({"vid":"b2","type":"union","baseObjects":["p1","p0"]},)"
+    R"({"vid":"b3","type":"intersect","baseObjects":["b0"],"intersectObjects":["b0","b2"],"move":{"x":-1,"y":-7.5,"z":10}},)"
+    R"({"vid":"b4","type":"radialArray","baseObjects":["b0","b1","b3"],)"
+    R"("grid":{"degree":180,"height":5,"instanceCount":5,"radius":0},"move":{"x":-1,"y":-1,"z":25}}])";
+
+std::string ChainOfUnions(int n) {
+  using nlohmann::json;
+  json objects = json::array();
+  json all = json::array();
+  for (int i = 0; i < n; ++i) {
+    const std::string k = "k" + std::to_string(i);
+    objects.push_back({{"vid", k}, {"type", "cube"}, {"visible", false}, {"size", {{"x", 10}, {"y", 10}, {"z", 10}}},
+                       {"rotate", {{"x", 15}, {"z", 3 * i}}}, {"move", {{"x", (i % 10) * 6}, {"y", (i / 10) * 6}}}});
+    all.push_back(k);
+    if (i > 0)
+      objects.push_back({{"vid", "u" + std::to_string(i)}, {"type", "union"}, {"visible", i == n - 1},
+                         {"baseObjects", {i == 1 ? "k0" : "u" + std::to_string(i - 1), k}}});
+  }
+  objects.push_back({{"vid", "one"}, {"type", "union"}, {"visible", false}, {"baseObjects", all}});
+  return objects.dump();
+}
+
+}  // namespace clitest
