@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "kernel/float_mesh.h"
+#include "kernel/model_mesh.h"
 
 namespace vexamanifold {
 
@@ -273,9 +274,13 @@ std::string SingleObjectXML(const kernel::MeshGL64& mesh, const std::string& nam
 
 }  // namespace
 
+kernel::MeshGL64 ModelMesh(const kernel::Manifold& solid) {
+  return kernel::CollapseZeroLengthEdges(solid).GetMeshGL64();
+}
+
 std::string ManifoldTo3MFModelXML(const kernel::Manifold& solid, const std::string& name) {
   if (solid.IsEmpty()) return std::string();
-  return SingleObjectXML(solid.GetMeshGL64(), name, /*mustClose=*/true);
+  return SingleObjectXML(ModelMesh(solid), name, /*mustClose=*/true);
 }
 
 std::string MeshTo3MFModelXML(const kernel::MeshGL64& mesh, const std::string& name) {
