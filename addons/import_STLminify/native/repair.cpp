@@ -420,14 +420,17 @@ Json FillHoles(TriangleList* mesh, int maxHoleEdges) {
       continue;
     }
     std::vector<Surface::Face_index> patch;
-    // The exhaustive search for the best patch grows with the cube of the hole's edges:
-    // a scan's open base of thousands of edges is searched among Delaunay patches only,
-    // and where none is found it is closed by a fan from its centre.
+    // The search for the best patch grows fast with the hole's edges (in space even the
+    // Delaunay one: a one-sided strip of 4000 border edges took minutes): a scan's open base
+    // of thousands of edges is triangulated in its plane when it lies flat enough and
+    // projects to a simple polygon, and otherwise closed by a fan from its centre.
     if (edges <= kExhaustiveHoleEdges) {
       PMP::triangulate_hole(surface, h, std::back_inserter(patch));
     } else {
       PMP::triangulate_hole(surface, h, std::back_inserter(patch),
-                            CGAL::parameters::use_delaunay_triangulation(true).do_not_use_cubic_algorithm(true));
+                            CGAL::parameters::use_2d_constrained_delaunay_triangulation(true)
+                                .use_delaunay_triangulation(false)
+                                .do_not_use_cubic_algorithm(true));
       if (patch.empty()) {
         patch = FanHole(surface, h);
         if (!patch.empty()) ++fanned;

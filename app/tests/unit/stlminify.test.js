@@ -390,3 +390,21 @@ test('the reduction record shows as before and after triangle counts in the atta
   assert.equal(A.reductionText({ _stlminify: { reduced: true, before: 1002528, after: 99998 } }), '1.002.528 → 99.998 Dreiecke');
   for (const a of [{}, { _stlminify: { reduced: false, before: 1, after: 1 } }, null]) assert.equal(A.reductionText(a), '');
 });
+
+test('why an import is no solid, in words, for its row and its object', () => {
+  const { V } = page();
+  const words = V.stlMinify.problemWords;
+  const rows = [
+    [{ unpairedEdges: 160 }, 'Kein geschlossener Körper (160 offene Kanten), wird nicht gebaut'],
+    [{ unpairedEdges: 1, repeatedEdges: 1 }, 'Kein geschlossener Körper (1 offene Kante, 1 Kante mit zu vielen Flächen), wird nicht gebaut'],
+    [{ nonFiniteTriangles: 2, collapsedTriangles: 1 },
+      'Kein geschlossener Körper (2 Dreiecke mit ungültigen Ecken, 1 Dreieck ohne Fläche), wird nicht gebaut'],
+    [{ status: 2 }, 'Kein geschlossener Körper, wird nicht gebaut']
+  ];
+  for (const [check, text] of rows) assert.equal(words(check), text, JSON.stringify(check));
+  assert.equal(words(null), null);
+  const ctx = load(['vexa-utils', 'vexa-attachments'], { console: { log() {}, warn() {}, error() {} } });
+  const A = ctx.VEXA3D.panel.attachments;
+  assert.equal(A.problemText({ filetype: 'model/stl', _stlproblem: rows[0][1] }), rows[0][1]);
+  assert.equal(A.problemText({ filetype: 'image/png', _stlproblem: rows[0][1] }), '');
+});

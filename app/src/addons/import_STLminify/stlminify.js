@@ -158,11 +158,11 @@
   S.problemWords = function (check) {
     if (!check) return null;
     var parts = [];
-    var count = function (n, text) { if (isCount(n) && n > 0) parts.push(n + ' ' + text); };
-    count(check.nonFiniteTriangles, 'Dreiecke mit ungültigen Ecken');
-    count(check.unpairedEdges, 'offene Kanten');
-    count(check.repeatedEdges, 'Kanten mit zu vielen Flächen');
-    count(check.collapsedTriangles, 'Dreiecke ohne Fläche');
+    var count = function (n, one, many) { if (isCount(n) && n > 0) parts.push(n + ' ' + (n === 1 ? one : many)); };
+    count(check.nonFiniteTriangles, 'Dreieck mit ungültigen Ecken', 'Dreiecke mit ungültigen Ecken');
+    count(check.unpairedEdges, 'offene Kante', 'offene Kanten');
+    count(check.repeatedEdges, 'Kante mit zu vielen Flächen', 'Kanten mit zu vielen Flächen');
+    count(check.collapsedTriangles, 'Dreieck ohne Fläche', 'Dreiecke ohne Fläche');
     return 'Kein geschlossener Körper' + (parts.length ? ' (' + parts.join(', ') + ')' : '') + ', wird nicht gebaut';
   };
 
