@@ -37,6 +37,8 @@ Json Analyze(const TriangleList& mesh);
 Json Weld(TriangleList* mesh, double epsilon);
 Json RemoveDegenerates(TriangleList* mesh, double minArea);
 Json SplitNonManifoldVertices(TriangleList* mesh);
+// Holes of more than maxHoleEdges border edges stay open; with 0 (or less) every hole is
+// closed, however large (a scan's open base).
 Json FillHoles(TriangleList* mesh, int maxHoleEdges);
 Json FixNormals(TriangleList* mesh);
 

@@ -11,6 +11,7 @@
 #include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
 #include <CGAL/Polygon_mesh_processing/repair.h>
 #include <CGAL/Polygon_mesh_processing/triangulate_hole.h>
+#include <CGAL/boost/graph/Euler_operations.h>
 #include <CGAL/boost/graph/helpers.h>
 
 #include "surface.h"
@@ -86,6 +87,39 @@ std::vector<Extent> ExtentOfComponents(const TriangleList& mesh, const std::vect
 bool EnclosesNothing(const Extent& e) {
   const double volume = std::abs(e.volume) / 6;
   return !(volume > 1e-9 * std::pow(e.area, 1.5));
+}
+
+// Holes with more edges than this are not searched exhaustively for their best patch.
+constexpr size_t kExhaustiveHoleEdges = 300;
+
+// Closes the hole whose border runs along `h` with a fan of triangles from a new vertex at
+// the mean of its corners. Returns the new faces.
+std::vector<Surface::Face_index> FanHole(Surface& surface, Surface::Halfedge_index h) {
+  std::vector<Surface::Halfedge_index> border;
+  double sum[3] = {0, 0, 0};
+  for (auto e : CGAL::halfedges_around_face(h, surface)) {
+    border.push_back(e);
+    const Point3& p = surface.point(surface.target(e));
+    sum[0] += p.x(), sum[1] += p.y(), sum[2] += p.z();
+  }
+  std::vector<Surface::Face_index> faces;
+  if (border.size() < 3) return faces;
+  const double n = static_cast<double>(border.size());
+  const auto centre = surface.add_vertex(Point3(sum[0] / n, sum[1] / n, sum[2] / n));
+  // A border halfedge runs along the hole (its face is null): the new face takes its
+  // opposite direction, so it runs from the halfedge's target to its source.
+  std::vector<std::array<Surface::Vertex_index, 2>> ends;
+  for (auto e : border) ends.push_back({surface.source(e), surface.target(e)});
+  for (const auto& [from, to] : ends) {
+    const auto f = surface.add_face(from, to, centre);
+    if (f == Surface::null_face()) {
+      for (auto g : faces) CGAL::Euler::remove_face(surface.halfedge(g), surface);
+      if (surface.is_isolated(centre)) surface.remove_vertex(centre);
+      return {};
+    }
+    faces.push_back(f);
+  }
+  return faces;
 }
 
 }  // namespace
@@ -373,19 +407,35 @@ Json FillHoles(TriangleList* mesh, int maxHoleEdges) {
   }
   std::vector<Surface::Halfedge_index> borders;
   PMP::extract_boundary_cycles(surface, std::back_inserter(borders));
-  size_t filled = 0, added = 0, tooLarge = 0, failed = 0;
+  size_t filled = 0, added = 0, tooLarge = 0, failed = 0, fanned = 0, largest = 0;
   for (auto h : borders) {
     size_t edges = 0;
     for (auto e : CGAL::halfedges_around_face(h, surface)) {
       (void)e;
       ++edges;
     }
-    if (static_cast<long>(edges) > maxHoleEdges) {
+    largest = std::max(largest, edges);
+    if (maxHoleEdges > 0 && static_cast<long>(edges) > maxHoleEdges) {
       ++tooLarge;
       continue;
     }
     std::vector<Surface::Face_index> patch;
-    PMP::triangulate_hole(surface, h, std::back_inserter(patch));
+    // The search for the best patch grows fast with the hole's edges (in space even the
+    // Delaunay one: a one-sided strip of 4000 border edges took minutes): a scan's open base
+    // of thousands of edges is triangulated in its plane when it lies flat enough and
+    // projects to a simple polygon, and otherwise closed by a fan from its centre.
+    if (edges <= kExhaustiveHoleEdges) {
+      PMP::triangulate_hole(surface, h, std::back_inserter(patch));
+    } else {
+      PMP::triangulate_hole(surface, h, std::back_inserter(patch),
+                            CGAL::parameters::use_2d_constrained_delaunay_triangulation(true)
+                                .use_delaunay_triangulation(false)
+                                .do_not_use_cubic_algorithm(true));
+      if (patch.empty()) {
+        patch = FanHole(surface, h);
+        if (!patch.empty()) ++fanned;
+      }
+    }
     if (patch.empty()) {
       ++failed;
       continue;
@@ -400,6 +450,8 @@ Json FillHoles(TriangleList* mesh, int maxHoleEdges) {
   r["facesAdded"] = added;
   r["tooLarge"] = tooLarge;
   r["failed"] = failed;
+  r["fanned"] = fanned;
+  r["largestHoleEdges"] = largest;
   return r;
 }
 

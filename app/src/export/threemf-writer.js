@@ -86,7 +86,12 @@
       out.push('      <m:color color="' + text + '"/>');
       out.push('    </m:colorgroup>');
     });
-    out.push('    <object id="' + objectId + '" name="' + T.escapeName(name) + '" type="model">');
+    // Triangles that carry colours need a default on their object too, or the format's
+    // reference reader refuses the file in strict mode: the first coloured triangle's.
+    var firstPid = 0;
+    for (var f = 0; f < mesh.triangles.length && !firstPid; f++) firstPid = mesh.triangles[f][3] || 0;
+    out.push('    <object id="' + objectId + '" name="' + T.escapeName(name) + '" type="model"' +
+      (firstPid ? ' pid="' + firstPid + '" pindex="0"' : '') + '>');
     out.push('      <mesh>');
     out.push('        <vertices>');
     mesh.vertices.forEach(function (v) {

@@ -269,10 +269,11 @@
     return n(r.before) + ' → ' + n(r.after) + ' Dreiecke';
   };
 
-  // What the engine will not make of an STL import, for its row and its object.
+  // Why the engine will not make a solid of an STL import, in words, for its row and its
+  // object.
   A.problemText = function (att) {
     var p = att && att.filetype === 'model/stl' ? att._stlproblem : null;
-    return typeof p === 'string' && p ? 'STL unveraendert: ' + p : '';
+    return typeof p === 'string' && p ? p : '';
   };
 
   function pendingRow(d, entry) {
@@ -321,7 +322,7 @@
     if (problem) {
       var bad = d.createElement('span');
       bad.className = 'attachment-problem';
-      bad.title = 'PMP pipeline fehlgeschlagen, STL unveraendert: ' + att._stlproblem;
+      bad.title = problem;
       bad.textContent = problem;
       item.appendChild(bad);
     }

@@ -20,9 +20,18 @@ test.after(async () => { if (env) await env.stop(); });
 // Records the engine worker's build replies.
 function recorder() {
   window.__builds = [];
+  window.__requests = [];
   const NativeWorker = window.Worker;
   window.Worker = function (url, options) {
     const w = new NativeWorker(url, options);
+    const post = w.postMessage.bind(w);
+    w.postMessage = (m, ...rest) => {
+      if (m && m.op === 'build' && typeof m.jsonStr === 'string') {
+        const doc = JSON.parse(m.jsonStr);
+        window.__requests.push({ vid: m.vid, attachments: (doc.attachments || []).map((a) => a.filename) });
+      }
+      return post(m, ...rest);
+    };
     w.addEventListener('message', (ev) => {
       const m = ev.data || {};
       if (m.op === 'build') window.__builds.push({ vid: m.vid, mesh: !!m.meshGL, error: m.error });
@@ -171,10 +180,30 @@ test('a 500k-triangle reduction shows its progress while the page keeps drawing'
   await page.close();
 });
 
-// An STL with fins, one with a vertex that is not finite, and one with a hole too large to
-// fill: the first two become solids that the engine builds; the third keeps its content,
-// and its row and its object say why.
-test('STL rows with fins, a NaN vertex and a large hole: a solid or a failure in words', { skip, timeout: 180000 }, async () => {
+// A Moebius strip of n quads: one border, one side; no repair makes it a solid.
+function moebius(n) {
+  const positions = [];
+  const faces = [];
+  for (let i = 0; i < n; i++) {
+    const t = (2 * Math.PI * i) / n;
+    for (const s of [-1, 1]) {
+      const w = s * 2 * Math.cos(t / 2);
+      positions.push([(10 + w) * Math.cos(t), (10 + w) * Math.sin(t), s * 2 * Math.sin(t / 2)]);
+    }
+  }
+  for (let i = 0; i < n; i++) {
+    const [a, b] = [2 * i, 2 * i + 1];
+    const [c, d] = i + 1 < n ? [2 * i + 2, 2 * i + 3] : [1, 0];
+    faces.push([a, c, d], [a, d, b]);
+  }
+  return { positions, faces };
+}
+
+// An STL with fins, one with a vertex that is not finite, one open at an end of 120 edges and
+// a Moebius strip: the first three become solids that the engine builds; the strip's row and
+// its object say at once why it is no solid, and no engine request carries it. (A large
+// import that stays open keeps its reduced mesh: the unit tests of the add-on show that.)
+test('STL rows with fins, a NaN vertex, a wide hole and a one-sided strip: a solid or a failure in words', { skip, timeout: 180000 }, async () => {
   const page = await openPage(true);
   await page.evaluate(() => VEXA3D.menu.newFile());
   const nan = sphere(12, 10);
@@ -193,16 +222,18 @@ test('STL rows with fins, a NaN vertex and a large hole: a solid or a failure in
   const files = [
     ['flossen.stl', withFins(sphere(12, 10), 40)],
     ['nan.stl', nan],
-    ['rohr.stl', tube]
+    ['rohr.stl', tube],
+    ['band.stl', moebius(60)]
   ].map(([name, m]) => [name, binaryStl(m.positions, m.faces).toString('base64')]);
   await page.evaluate((list) => {
     const dt = new DataTransfer();
     for (const [name, data] of list) dt.items.add(new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], name));
     document.querySelector('#three-container').dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
   }, files);
-  await page.waitForFunction(() => VEXA3D.tabs.tab1.file.objects.length === 3, null, { timeout: 120000 });
+  await page.waitForFunction(() => VEXA3D.tabs.tab1.file.objects.length === 4, null, { timeout: 120000 });
   const objects = await page.evaluate(() => VEXA3D.tabs.tab1.file.objects.map((o) => ({ vid: o.vid, name: o.name })));
   await page.waitForFunction((vids) => vids.every((vid) => window.__builds.some((b) => b.vid === vid)), objects.map((o) => o.vid), { timeout: 120000 });
+  const stored = await page.evaluate(() => VEXA3D.tabs.tab1.file.attachments.map((a) => ({ size: a.content.length, record: a._stlminify || null })));
   const rows = await page.evaluate(() => Array.from(document.querySelectorAll('#attachments-list .attachment-item'), (r) => ({
     name: r.querySelector('.attachment-name').textContent,
     problem: (r.querySelector('.attachment-problem') || {}).textContent || '',
@@ -210,18 +241,24 @@ test('STL rows with fins, a NaN vertex and a large hole: a solid or a failure in
   })));
   const builds = await page.evaluate(() => window.__builds);
   const built = (vid) => builds.filter((b) => b.vid === vid).map((b) => b.mesh);
-  // Fins dropped, the NaN triangle's hole filled: both solid, both built.
-  assert.deepEqual(rows.map((r) => r.name), ['flossen.stl', 'nan.stl', 'rohr.stl']);
+  // Fins dropped, the NaN triangle's hole filled, the tube's open end closed: all solid, all built.
+  assert.deepEqual(rows.map((r) => r.name), ['flossen.stl', 'nan.stl', 'rohr.stl', 'band.stl']);
   assert.equal(rows[0].reduced, '1.192 → 1.152 Dreiecke');
   assert.equal(rows[1].reduced, '1.152 → 1.152 Dreiecke');
-  assert.deepEqual([rows[0].problem, rows[1].problem], ['', '']);
-  assert.deepEqual([built(objects[0].vid), built(objects[1].vid)], [[true], [true]]);
-  assert.deepEqual([objects[0].name, objects[1].name], ['flossen.stl', 'nan.stl']);
-  // The tube cannot be closed: its row and its object say so, in the engine's words.
-  const why = 'STL unveraendert: Manifold status=2 (NotManifold), numVert=241, numTri=360';
-  assert.equal(rows[2].problem, why);
-  assert.equal(objects[2].name, 'rohr.stl (' + why + ')');
-  assert.deepEqual(built(objects[2].vid), [false]);
+  assert.match(rows[2].reduced, /^360 → \d+ Dreiecke$/);
+  assert.deepEqual(rows.slice(0, 3).map((r) => r.problem), ['', '', '']);
+  assert.deepEqual(objects.slice(0, 3).map((o) => built(o.vid)), [[true], [true], [true]]);
+  assert.deepEqual(objects.slice(0, 3).map((o) => o.name), ['flossen.stl', 'nan.stl', 'rohr.stl']);
+  // The strip is no solid: kept as it came, its row and its object say why in words, and
+  // the engine never gets it.
+  assert.deepEqual([stored[3].record, stored[3].size], [null, files[3][1].length]);
+  assert.equal(rows[3].reduced, '');
+  assert.equal(rows[3].problem, 'Kein geschlossener Körper (121 offene Kanten, 1 Kante mit zu vielen Flächen), wird nicht gebaut');
+  assert.equal(objects[3].name, 'band.stl (' + rows[3].problem + ')');
+  assert.deepEqual(built(objects[3].vid), [false]);
+  const requests = await page.evaluate(() => window.__requests);
+  assert.ok(requests.some((r) => r.vid === objects[3].vid));
+  assert.deepEqual(requests.filter((r) => r.attachments.includes('band.stl')), []);
   fs.mkdirSync(SHOT_DIR, { recursive: true });
   await page.screenshot({ path: path.join(SHOT_DIR, 'stl-rows.png') });
   await page.close();

@@ -194,5 +194,39 @@ function withFins({ positions, faces }, count) {
   return out;
 }
 
+// A bumpy dome as a scan leaves it: `rim` points around an open base (a hole of `rim`
+// edges), `rings` rings of them up to an apex, and `holes` smaller holes cut into its side
+// (each ring pair of quads k wide opens a hole of 2k + 2 edges), outward.
+function openDome({ rim = 180, rings = 12, radius = 20, height = 15, holes = [2, 3, 5] } = {}) {
+  const positions = [];
+  const faces = [];
+  const at = (j, i) => j * rim + (i % rim);
+  for (let j = 0; j < rings; j++) {
+    const t = j / rings;
+    const r = radius * Math.cos(t * Math.PI / 2);
+    for (let i = 0; i < rim; i++) {
+      const a = (2 * Math.PI * i) / rim;
+      const bump = 0.4 * Math.sin(5 * a) * Math.sin(Math.PI * t);
+      positions.push([(r + bump) * Math.cos(a), (r + bump) * Math.sin(a), height * Math.sin(t * Math.PI / 2)]);
+    }
+  }
+  const apex = positions.length;
+  positions.push([0, 0, height]);
+  // Quads left out for the small holes: on ring band 3, spread around.
+  const gap = new Set();
+  holes.forEach((k, h) => {
+    const start = Math.floor(((h + 0.5) * rim) / holes.length);
+    for (let q = 0; q < k; q++) gap.add(3 * rim + ((start + q) % rim));
+  });
+  for (let j = 0; j + 1 < rings; j++) {
+    for (let i = 0; i < rim; i++) {
+      if (gap.has(j * rim + i)) continue;
+      faces.push([at(j, i), at(j, i + 1), at(j + 1, i + 1)], [at(j, i), at(j + 1, i + 1), at(j + 1, i)]);
+    }
+  }
+  for (let i = 0; i < rim; i++) faces.push([at(rings - 1, i), at(rings - 1, i + 1), apex]);
+  return { positions, faces };
+}
+
 module.exports = {
-  engineDefects, withFins, NodeMeshWorker, client, binaryStl, sphere, readStl, edgeDefects, signedVolume, skip, MODULE_DIR };
+  openDome, engineDefects, withFins, NodeMeshWorker, client, binaryStl, sphere, readStl, edgeDefects, signedVolume, skip, MODULE_DIR };

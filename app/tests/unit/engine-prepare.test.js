@@ -250,3 +250,27 @@ test('each request carries only the attachments that its objects, and the object
   assert.equal(P.prepare(d, 'c').doc.attachments.length, 4);
   assert.equal(P.prepare(d, '_all_').text, JSON.stringify(Object.assign({}, d, { attachments: d.attachments.filter((a) => a.vid !== 'stl2') })));
 });
+
+test('an STL import known to be no solid never goes to the engine, whichever request names it', () => {
+  const env = setup({});
+  const P = env.M.prepare;
+  const d = {
+    objects: [
+      { vid: 'c', type: 'cube' },
+      { vid: 'p1', type: 'polygons', attachmentVids: ['open'] },
+      { vid: 'p2', type: 'polygons', attachmentVids: ['good'] },
+      { vid: 'u', type: 'union', baseObjects: ['p1', 'p2', 'c'] }
+    ],
+    attachments: [
+      { vid: 'open', filetype: 'model/stl', filename: 'hase.stl', content: 'AAAA',
+        _stlproblem: 'Kein geschlossener Körper (160 offene Kanten), wird nicht gebaut' },
+      { vid: 'good', filetype: 'model/stl', filename: 'wuerfel.stl', content: 'BBBB' }
+    ]
+  };
+  const sent = (vids) => JSON.parse(P.prepare(d, vids).text).attachments.map((a) => a.vid);
+  for (const [vids, expected] of [['p1', []], ['u', ['good']], ['_all_', ['good']], [undefined, ['good']], [['p1', 'p2'], ['good']]]) {
+    assert.deepEqual(sent(vids), expected, JSON.stringify(vids));
+  }
+  // The open document keeps it, with its reduced mesh.
+  assert.equal(d.attachments[0].content, 'AAAA');
+});

@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { NodeMeshWorker, client, binaryStl, sphere, readStl, edgeDefects, signedVolume, skip } = require('../helpers/meshfix');
-const { engineDefects, withFins } = require('../helpers/meshfix');
+const { engineDefects, withFins, openDome } = require('../helpers/meshfix');
 
 const arrayBuffer = (buf) => buf.buffer.slice(buf.byteOffset, buf.byteOffset + buf.byteLength);
 
@@ -148,8 +148,8 @@ test('error texts of the worker', { skip }, async () => {
 
 // Meshes the engine would not make a solid of, as they come from the files children find:
 // each row is repaired into one that the engine's own weld reads as closed, or the check
-// says in the engine's words why not.
-test('fins, non-finite vertices and a hole too large: repaired to a solid or refused in words', { skip }, async () => {
+// says in the engine's words why not (a hole over an explicit limit).
+test('fins, non-finite vertices and a wide open end: repaired to a solid, or refused over a limit', { skip }, async () => {
   const ball = sphere(12, 10);  // 1152 triangles
   const nan = sphere(12, 10);
   const badFace = 1000;
@@ -170,7 +170,8 @@ test('fins, non-finite vertices and a hole too large: repaired to a solid or ref
   const rows = [
     { name: 'sphere with fins on 40 edges', mesh: withFins(ball, 40), before: 'NotManifold', faces: ball.faces.length },
     { name: 'sphere with a non-finite vertex in triangle 1000', mesh: nan, before: 'NonFiniteVertex', skipped: 1 },
-    { name: 'tube open at one end (120 edges)', mesh: tube, before: 'NotManifold', fails: true }
+    { name: 'tube open at one end (120 edges)', mesh: tube, before: 'NotManifold' },
+    { name: 'tube open at one end, holes up to 100 edges', mesh: tube, before: 'NotManifold', limit: 100, fails: true }
   ];
   for (const row of rows) {
     const { call } = await started();
@@ -182,7 +183,7 @@ test('fins, non-finite vertices and a hole too large: repaired to a solid or ref
     if (row.skipped) assert.equal(stats.firstNonFinite, badFace, row.name);
     const before = (await call('checkSolid', {})).result;
     assert.deepEqual([before.solid, before.statusName], [false, row.before], row.name + ': ' + JSON.stringify(before));
-    const r = (await call('repair', { weldEpsilon: 1e-6, minArea: 1e-10, maxHoleEdges: 100 })).result;
+    const r = (await call('repair', { weldEpsilon: 1e-6, minArea: 1e-10, maxHoleEdges: row.limit || 0 })).result;
     if (row.fails) {
       assert.deepEqual([r.check.solid, r.check.status, r.check.statusName], [false, 2, 'NotManifold'], row.name);
       assert.ok(r.check.unpairedEdges >= N, JSON.stringify(r.check));
@@ -209,4 +210,24 @@ test('a decimated sphere with fins comes out as one solid', { skip }, async () =
   const mesh = readStl((await call('exportMesh', { format: 'stl' })).result.buffer);
   assert.equal(engineDefects(mesh), 0);
   assert.ok(Math.abs(signedVolume(mesh) - (4 / 3) * Math.PI * 1000) < 0.05 * (4 / 3) * Math.PI * 1000, 'one ball, no shells of no volume');
+});
+
+// A scan's open base is its largest hole: a bumpy dome open at the bottom (180 edges) with
+// three smaller holes in its side is closed into one outward solid that the engine reads.
+// With a base of 900 edges the patch is searched among Delaunay patches only.
+test('an open dome: its base (180 or 900 edges) and its side holes are closed', { skip }, async () => {
+  for (const rim of [180, 900]) {
+    const dome = openDome({ rim, rings: rim > 200 ? 5 : 12 });
+    const { call } = await started();
+    const stats = (await call('analyze', { format: 'stl' }, arrayBuffer(binaryStl(dome.positions, dome.faces)))).result;
+    assert.deepEqual([stats.faces, stats.boundaryEdges], [dome.faces.length, rim + 26]);
+    const r = (await call('repair', { weldEpsilon: 1e-6, minArea: 1e-10, maxHoleEdges: 0 })).result;
+    assert.deepEqual([r.fillHoles.holes, r.fillHoles.filled, r.fillHoles.largestHoleEdges], [4, 4, rim], JSON.stringify(r.fillHoles));
+    assert.equal(r.check.solid, true, rim + ': ' + JSON.stringify(r.check));
+    const mesh = readStl((await call('exportMesh', { format: 'stl' })).result.buffer);
+    assert.equal(engineDefects(mesh), 0, rim + ': closed under the engine weld');
+    // About half a spheroid of radius 20 and height 15: 2/3 pi r^2 h.
+    const volume = signedVolume(mesh);
+    assert.ok(Math.abs(volume - (2 / 3) * Math.PI * 400 * 15) < 0.05 * (2 / 3) * Math.PI * 400 * 15, rim + ': ' + volume);
+  }
 });

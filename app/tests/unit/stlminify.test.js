@@ -208,7 +208,8 @@ test('a large STL is reduced: content replaced, record added, one line on the co
   assert.deepEqual(plain(worker.requests[1].params), { encoding: 'base64' });
   assert.deepEqual(plain(worker.requests[2].params), { format: 'stl', held: true });
   assert.deepEqual(plain(worker.requests[3].params), { targetFaces: 100000, aspectRatio: 0.1, normalDeviation: 15, hausdorffError: 0.1 });
-  assert.deepEqual(plain(worker.requests[4].params), { weldEpsilon: 1e-6, minArea: 1e-10, maxHoleEdges: 100 });
+  // Every hole is closed, however large.
+  assert.deepEqual(plain(worker.requests[4].params), { weldEpsilon: 1e-6, minArea: 1e-10, maxHoleEdges: 0 });
   assert.deepEqual(plain(worker.requests[5].params), { format: 'stl', encoding: 'base64' });
   assert.equal(Buffer.from(a.content, 'base64').readUInt32LE(80), 4, 'the exported mesh');
   const r = plain(a._stlminify);
@@ -277,25 +278,44 @@ test('pipeline failures leave the attachment as imported and say why', async () 
     assert.equal(JSON.stringify(a), before, name + ': unchanged, the import was a solid');
     assert.deepEqual(out.warn, ['[import_STLminify] PMP pipeline fehlgeschlagen, STL unveraendert: ' + message], name);
   }
-  // An import the engine cannot read either keeps its content and says why in words.
-  const broken = [
-    ['repair leaves it open', bad({ checkSolid: FINS, repair: Object.assign({}, GOOD.repair, { check: FINS }) }),
-      'Manifold status=2 (NotManifold), numVert=50002, numTri=100004'],
-    ['repair removes all', bad({ checkSolid: FINS, repair: Object.assign({}, GOOD.repair, { facesAfter: 0 }) }),
-      'Manifold status=2 (NotManifold), numVert=50002, numTri=100004', 'meshfix produced empty mesh']
-  ];
-  for (const [name, answers, message, warning] of broken) {
-    const { V, out, worker } = page(answers);
+  // An import the engine cannot read either says why in words. Where the repair leaves the
+  // reduced mesh open, that mesh is kept: far smaller than the import, and no worse.
+  const OPEN = Object.assign({}, FINS, { unpairedEdges: 160, repeatedEdges: 0, collapsedTriangles: 0, nonFiniteTriangles: 0 });
+  const words = 'Kein geschlossener Körper (160 offene Kanten), wird nicht gebaut';
+  {
+    const { V, out, worker } = page(bad({ checkSolid: OPEN, repair: Object.assign({}, GOOD.repair, { check: OPEN }) }));
     const a = attachment(bigStl(210000));
     const content = a.content;
     await V.stlMinify.prepareAttachment(a);
-    // Checked only once the reduction failed, on the import loaded again.
+    // The import is checked only once the repair failed, loaded again after the export.
     assert.deepEqual(worker.requests.map((r) => r.method),
-      ['init', 'load', 'analyze', 'decimate', 'repair', 'load', 'analyze', 'checkSolid'], name);
-    assert.equal(a.content, content, name);
-    assert.equal(a._stlminify, undefined, name);
-    assert.equal(a._stlproblem, message, name);
-    assert.deepEqual(out.warn, ['[import_STLminify] PMP pipeline fehlgeschlagen, STL unveraendert: ' + (warning || message)], name);
+      ['init', 'load', 'analyze', 'decimate', 'repair', 'exportMesh', 'load', 'analyze', 'checkSolid']);
+    assert.notEqual(a.content, content);
+    assert.equal(Buffer.from(a.content, 'base64').readUInt32LE(80), 4, 'the reduced mesh');
+    assert.deepEqual([a._stlminify.before, a._stlminify.after], [600000, 100000]);
+    assert.equal(a._stlproblem, words);
+    assert.deepEqual(out.warn, ['[import_STLminify] PMP repair: kein geschlossener Körper, das verkleinerte STL bleibt: ' +
+      'Manifold status=2 (NotManifold), numVert=50002, numTri=100004']);
+  }
+  {
+    // The reduced mesh is open but the import itself a solid: the import stays, untold.
+    const { V } = page(bad({ repair: Object.assign({}, GOOD.repair, { check: OPEN }) }));
+    const a = attachment(bigStl(210000));
+    const before = JSON.stringify(a);
+    await V.stlMinify.prepareAttachment(a);
+    assert.equal(JSON.stringify(a), before);
+  }
+  {
+    const { V, out, worker } = page(bad({ checkSolid: OPEN, repair: Object.assign({}, GOOD.repair, { facesAfter: 0 }) }));
+    const a = attachment(bigStl(210000));
+    const content = a.content;
+    await V.stlMinify.prepareAttachment(a);
+    assert.deepEqual(worker.requests.map((r) => r.method),
+      ['init', 'load', 'analyze', 'decimate', 'repair', 'load', 'analyze', 'checkSolid']);
+    assert.equal(a.content, content, 'nothing to keep');
+    assert.equal(a._stlminify, undefined);
+    assert.equal(a._stlproblem, words);
+    assert.deepEqual(out.warn, ['[import_STLminify] PMP pipeline fehlgeschlagen, STL unveraendert: meshfix produced empty mesh']);
   }
 });
 
@@ -369,4 +389,22 @@ test('the reduction record shows as before and after triangle counts in the atta
   assert.ok(A && typeof A.reductionText === 'function');
   assert.equal(A.reductionText({ _stlminify: { reduced: true, before: 1002528, after: 99998 } }), '1.002.528 → 99.998 Dreiecke');
   for (const a of [{}, { _stlminify: { reduced: false, before: 1, after: 1 } }, null]) assert.equal(A.reductionText(a), '');
+});
+
+test('why an import is no solid, in words, for its row and its object', () => {
+  const { V } = page();
+  const words = V.stlMinify.problemWords;
+  const rows = [
+    [{ unpairedEdges: 160 }, 'Kein geschlossener Körper (160 offene Kanten), wird nicht gebaut'],
+    [{ unpairedEdges: 1, repeatedEdges: 1 }, 'Kein geschlossener Körper (1 offene Kante, 1 Kante mit zu vielen Flächen), wird nicht gebaut'],
+    [{ nonFiniteTriangles: 2, collapsedTriangles: 1 },
+      'Kein geschlossener Körper (2 Dreiecke mit ungültigen Ecken, 1 Dreieck ohne Fläche), wird nicht gebaut'],
+    [{ status: 2 }, 'Kein geschlossener Körper, wird nicht gebaut']
+  ];
+  for (const [check, text] of rows) assert.equal(words(check), text, JSON.stringify(check));
+  assert.equal(words(null), null);
+  const ctx = load(['vexa-utils', 'vexa-attachments'], { console: { log() {}, warn() {}, error() {} } });
+  const A = ctx.VEXA3D.panel.attachments;
+  assert.equal(A.problemText({ filetype: 'model/stl', _stlproblem: rows[0][1] }), rows[0][1]);
+  assert.equal(A.problemText({ filetype: 'image/png', _stlproblem: rows[0][1] }), '');
 });

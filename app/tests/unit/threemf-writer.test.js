@@ -45,7 +45,7 @@ test('a coloured cube becomes one colour group, object 2, and coloured triangles
     '    <m:colorgroup id="1">',
     '      <m:color color="#ff8000ff"/>',
     '    </m:colorgroup>',
-    '    <object id="2" name="Würfel" type="model">'
+    '    <object id="2" name="Würfel" type="model" pid="1" pindex="0">'
   ]);
   assert.deepEqual(l.slice(-9), ['        </triangles>', '      </mesh>', '    </object>', '  </resources>',
     '  <build>', '    <item objectid="2"/>', '  </build>', '</model>', '']);
@@ -77,7 +77,7 @@ test('vertices, fans, colour keys and names are written as the format needs', ()
       faces: [{ points: [[0, 0, 0], [1, 0, 0], [0, 1, 0]], color: [1, 0, 0] },
         { points: [[0, 0, 1], [1, 0, 1], [0, 1, 1]], color: [1, 0, 0, 1] },
         { points: [[0, 0, 2], [1, 0, 2], [0, 1, 2]], color: [1, 0, 0] }],
-      has: ['    <m:colorgroup id="1">', '    <m:colorgroup id="2">', '    <object id="3" name="model" type="model">',
+      has: ['    <m:colorgroup id="1">', '    <m:colorgroup id="2">', '    <object id="3" name="model" type="model" pid="1" pindex="0">',
         '          <triangle v1="0" v2="1" v3="2" p1="0" pid="1"/>', '          <triangle v1="3" v2="4" v3="5" p1="0" pid="2"/>',
         '          <triangle v1="6" v2="7" v3="8" p1="0" pid="1"/>'],
       colors: ['#ff0000ff', '#ff0000ff'] },

@@ -389,12 +389,18 @@
     return out;
   };
 
+  // An STL import that the mesh module found the engine cannot make a solid of (its row
+  // says so): the engine is not given it, and builds nothing for it at once.
+  P.knownNoSolid = function (a) {
+    return !!a && a.filetype === 'model/stl' && typeof a._stlproblem === 'string' && a._stlproblem !== '';
+  };
+
   // The request text of a document. Outlines and grids cost far more than
   // the serialisation, so the prepared text is kept per document state: the
   // first build of many objects prepares the document once. A request for
   // objects (`vids`: a vid, a list, or "_all_") carries only the attachments
   // they use (the engine reads no other; a large STL would otherwise go with
-  // every edit of a cube); without `vids`, all of them.
+  // every edit of a cube); without `vids`, all of them. Known non-solids never go.
   var cache = { key: null, text: null, doc: null, byVids: null };
   P.prepare = function (doc, vids) {
     var key = JSON.stringify(doc);
@@ -408,11 +414,14 @@
     var full = cache.doc || doc;
     var vidsKey = JSON.stringify(vids === undefined ? null : vids);
     var text = cache.byVids.get(vidsKey);
-    if (text === undefined && vids === undefined) text = cache.text;
+    if (text === undefined && vids === undefined) {
+      var all = full && Array.isArray(full.attachments) ? full.attachments : [];
+      if (!all.some(P.knownNoSolid)) text = cache.text;
+    }
     if (text === undefined) {
       var list = full && Array.isArray(full.attachments) ? full.attachments : [];
       var used = list.length ? P.usedAttachments(full, vids) : null;
-      var kept = list.filter(function (a) { return a && used.has(a.vid); });
+      var kept = list.filter(function (a) { return a && used.has(a.vid) && !P.knownNoSolid(a); });
       if (kept.length === list.length) {
         text = cache.text;
       } else {

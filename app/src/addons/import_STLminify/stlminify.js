@@ -23,7 +23,8 @@
     pmpHausdorffError: 0.1,
     repairWeldEpsilon: 1e-6,
     repairMinArea: 1e-10,
-    repairMaxHoleEdges: 100
+    // 0: every hole is closed, however large (a scan's open base)
+    repairMaxHoleEdges: 0
   };
 
   var entry = addons.import_STLminify = addons.import_STLminify || {};
@@ -152,6 +153,19 @@
       ', numTri=' + check.numTri;
   }
 
+  // The same in words for the attachment's row and its object: the import is known to be
+  // no solid, so the engine is not asked to build it.
+  S.problemWords = function (check) {
+    if (!check) return null;
+    var parts = [];
+    var count = function (n, one, many) { if (isCount(n) && n > 0) parts.push(n + ' ' + (n === 1 ? one : many)); };
+    count(check.nonFiniteTriangles, 'Dreieck mit ungültigen Ecken', 'Dreiecke mit ungültigen Ecken');
+    count(check.unpairedEdges, 'offene Kante', 'offene Kanten');
+    count(check.repeatedEdges, 'Kante mit zu vielen Flächen', 'Kanten mit zu vielen Flächen');
+    count(check.collapsedTriangles, 'Dreieck ohne Fläche', 'Dreiecke ohne Fläche');
+    return 'Kein geschlossener Körper' + (parts.length ? ' (' + parts.join(', ') + ')' : '') + ', wird nicht gebaut';
+  };
+
   function unchanged(reason) { return { changed: false, problem: reason || null }; }
 
   // After "load": the mesh of the held bytes, checked as the engine will read it; large
@@ -196,7 +210,6 @@
       if (r === 'solid') return 'solid';
       if (!r || !isCount(r.facesAfter)) throw new Error('meshfix repair returned invalid result');
       if (r.facesAfter === 0) throw new Error('meshfix produced empty mesh');
-      if (!r.check || r.check.solid !== true) throw new Error(notSolidText(r.check || { status: 2, statusName: 'NotManifold' }));
       repaired = r;
       return call('exportMesh', { format: 'stl', encoding: 'base64' }, null, tell);
     }).then(function (out) {
@@ -205,7 +218,7 @@
         throw new Error('meshfix exportMesh returned empty');
       }
       var before = decimated || { verticesBefore: loaded.vertices, facesBefore: info.triangles };
-      return {
+      var made = {
         base64: out.buffer,
         result: {
           decimate: decimated,
@@ -217,6 +230,12 @@
           facesAfter: repaired.facesAfter
         }
       };
+      if (repaired.check && repaired.check.solid === true) return made;
+      var open = new Error(notSolidText(repaired.check || { status: 2, statusName: 'NotManifold' }));
+      // No solid either way: the reduced mesh costs every later build far less than the import.
+      open.kept = large ? made : null;
+      open.checkAfter = repaired.check || null;
+      throw open;
     }).then(null, function (e) {
       var err = e instanceof Error ? e : new Error(messageOf(e));
       var checked = !large || !reload ? Promise.resolve(checkBefore) : ensureWorker().then(reload).then(function () {
@@ -230,6 +249,8 @@
       return checked.then(function (check) {
         err.solidBefore = solidBefore;
         err.checkBefore = check;
+        err.kept = e && e.kept || null;
+        err.checkAfter = e && e.checkAfter || null;
         throw err;
       });
     });
@@ -330,8 +351,9 @@
     };
   }
 
-  // An import the engine will not make a solid of keeps its content and says why; the
-  // attachments panel and the object show it.
+  // An import the engine will not make a solid of keeps its content (a large one the reduced
+  // mesh) and says why in words; the attachments panel and the object show it, and the
+  // engine is not given it to build.
   function noteProblem(attachment, text) {
     attachment._stlproblem = text;
   }
@@ -370,11 +392,14 @@
           return reduce(info, large, report, reload).then(function (out) {
             return out ? { changed: true, out: out } : unchanged();
           }, function (e) {
+            // Said on the attachment only when the engine cannot read the import either.
+            if (e.solidBefore === false && e.kept) {
+              root.console.warn(TAG + ' PMP repair: kein geschlossener Körper, das verkleinerte STL bleibt:', messageOf(e));
+              return { changed: true, out: e.kept, problem: S.problemWords(e.checkAfter) };
+            }
             root.console.warn(TAG + ' PMP pipeline fehlgeschlagen, STL unveraendert:', messageOf(e));
-            // Said on the attachment only when the engine cannot read the import either,
-            // in the engine's words about the import.
             if (e.solidBefore !== false) return unchanged();
-            return unchanged(e.checkBefore && e.checkBefore.status ? notSolidText(e.checkBefore) : messageOf(e));
+            return unchanged(S.problemWords(e.checkBefore) || messageOf(e));
           });
         }, function (e) {
           root.console.warn(TAG + ' preprocess fehlgeschlagen, STL unveraendert:', messageOf(e));
@@ -404,7 +429,8 @@
       var rec = reductionRecord(content.length, text.length, out.result);
       attachment.content = text;
       attachment._stlminify = rec;
-      delete attachment._stlproblem;
+      if (done.problem) noteProblem(attachment, done.problem);
+      else delete attachment._stlproblem;
       if (rec.decimate) {
         root.console.log(TAG + ' PMP decimate+repair: ' + rec.decimate.facesBefore + ' -> ' + rec.decimate.facesAfter +
           ' (Ziel ' + c.pmpTargetFaces + ', reached=' + rec.decimate.reachedTarget + ') -> ' + rec.repair.facesAfter +

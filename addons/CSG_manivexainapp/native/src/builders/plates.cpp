@@ -1,6 +1,8 @@
 #include "builders/plates.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <initializer_list>
 
 #include "builders/loft.h"
@@ -160,6 +162,39 @@ VisitSet Extend(const VisitSet* visiting, const std::string& vid) {
   return chain;
 }
 
+// The one colour of every face of `solid`, when they share one.
+bool UniformColor(const Manifold& solid, std::array<double, 3>* rgb) {
+  if (solid.NumProp() < 3) return false;
+  bool first = true, uniform = true;
+  solid.SetProperties(3, [&](double* out, kernel::vec3, const double* old) {
+    if (!old) {
+      uniform = false;
+      return;
+    }
+    for (int k = 0; k < 3; ++k) out[k] = old[k];
+    if (first) {
+      for (int k = 0; k < 3; ++k) (*rgb)[k] = old[k];
+      first = false;
+    } else if (old[0] != (*rgb)[0] || old[1] != (*rgb)[1] || old[2] != (*rgb)[2]) {
+      uniform = false;
+    }
+  });
+  return !first && uniform;
+}
+
+// The cutters of a machining carry no colour, and the kernel gives faces of an uncoloured
+// operand none (0, 0, 0): the faces a cut makes belong to the body, so a body of one colour
+// is cut bare and painted again.
+Manifold Machined(const Manifold& body, const std::function<Manifold(const Manifold&)>& cut) {
+  std::array<double, 3> rgb{};
+  if (!UniformColor(body, &rgb)) return cut(body);
+  const Manifold result = cut(body.SetProperties(0, nullptr));
+  if (result.IsEmpty()) return result;
+  return result.SetProperties(3, [&rgb](double* out, kernel::vec3, const double*) {
+    for (int k = 0; k < 3; ++k) out[k] = rgb[k];
+  });
+}
+
 // The lowest and highest z of a solid.
 void HeightRange(const Manifold& solid, double* a, double* b) {
   const kernel::Box box = solid.BoundingBox();
@@ -186,9 +221,11 @@ Manifold MachinePlate(VexaPipeline& p, const json& doc, const json& obj, const s
   double a = 0, b = 0;
   HeightRange(body, &a, &b);
   const PlateParams params = ReadCutParams(p, doc, obj, &chain);
-  const Manifold shelled = PlateShellA(params, outline, body, a, b, p.segments);
-  return ApplyPlateThreadCuts(doc, obj, shelled, std::max(b - a, kMinPlateHeight), a,
-                              params.faseTopInner, 1, p.segments);
+  return Machined(body, [&](const Manifold& bare) {
+    const Manifold shelled = PlateShellA(params, outline, bare, a, b, p.segments);
+    return ApplyPlateThreadCuts(doc, obj, shelled, std::max(b - a, kMinPlateHeight), a,
+                                params.faseTopInner, 1, p.segments);
+  });
 }
 
 Manifold MachineLathe(VexaPipeline& p, const json& doc, const json& obj, const std::string& vid,
@@ -222,12 +259,14 @@ Manifold MachineLathe(VexaPipeline& p, const json& doc, const json& obj, const s
     if (c > 0) mouths.push_back(Mouth(outline, c, true, p.segments, b - c));
   }
   // No clean-up in this path: the lathe body keeps its own small faces.
-  Manifold result = body;
-  const Manifold all = UniteSolids(cuts);
-  if (!all.IsEmpty()) result = result - all;
-  const Manifold wide = UniteSolids(mouths);
-  if (!result.IsEmpty() && !wide.IsEmpty()) result = result - wide;
-  return CutThreads(result, threads);
+  return Machined(body, [&](const Manifold& bare) {
+    Manifold result = bare;
+    const Manifold all = UniteSolids(cuts);
+    if (!all.IsEmpty()) result = result - all;
+    const Manifold wide = UniteSolids(mouths);
+    if (!result.IsEmpty() && !wide.IsEmpty()) result = result - wide;
+    return CutThreads(result, threads);
+  });
 }
 
 Manifold PlateOnOutline(VexaPipeline& p, const json& doc, const json& obj, const std::string& vid,

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "kernel/float_mesh.h"
+#include "kernel/model_mesh.h"
 
 namespace vexamanifold {
 
@@ -259,7 +260,9 @@ std::string SingleObjectXML(const kernel::MeshGL64& mesh, const std::string& nam
   AppendAttr(out, "id", objectId);
   AppendAttr(out, "type", std::string("model"));
   AppendAttr(out, "name", LocalXmlEscape(name));
-  if (uniform) {
+  // Triangles that carry colours need a default on their object too, or the format's
+  // reference reader refuses the file in strict mode: the colour of the first triangle.
+  if (colored) {
     AppendAttr(out, "pid", uint64_t(1));
     AppendAttr(out, "pindex", triIndex[0]);
   }
@@ -273,9 +276,13 @@ std::string SingleObjectXML(const kernel::MeshGL64& mesh, const std::string& nam
 
 }  // namespace
 
+kernel::MeshGL64 ModelMesh(const kernel::Manifold& solid) {
+  return kernel::CollapseZeroLengthEdges(solid).GetMeshGL64();
+}
+
 std::string ManifoldTo3MFModelXML(const kernel::Manifold& solid, const std::string& name) {
   if (solid.IsEmpty()) return std::string();
-  return SingleObjectXML(solid.GetMeshGL64(), name, /*mustClose=*/true);
+  return SingleObjectXML(ModelMesh(solid), name, /*mustClose=*/true);
 }
 
 std::string MeshTo3MFModelXML(const kernel::MeshGL64& mesh, const std::string& name) {
@@ -337,8 +344,13 @@ std::string Write3MFMultiObjectXML(const std::vector<ThreeMFPartMesh>& parts) {
     AppendAttr(out, "id", id);
     AppendAttr(out, "name", LocalXmlEscape(b.part->name));
     AppendAttr(out, "type", std::string("model"));
-    if ((!b.hasColors || b.uniform) && !b.objectColor.empty())
+    if ((!b.hasColors || b.uniform) && !b.objectColor.empty()) {
       AppendAttr(out, "pid", uint64_t(objectColors.index.at(b.objectColor) + 1));
+    } else if (b.hasColors) {
+      // The default the reader asks of an object whose triangles carry colours.
+      AppendAttr(out, "pid", paletteId);
+      AppendAttr(out, "pindex", b.triIndex[0]);
+    }
     out += '>';
     RequireClosed(AppendMesh(out, b.part->mesh, b.p, b.hasColors && !b.uniform ? paletteId : 0, b.triIndex),
                   b.part->name);

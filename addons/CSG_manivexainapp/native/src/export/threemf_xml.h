@@ -17,6 +17,9 @@ std::string ManifoldTo3MFModelXML(const kernel::Manifold& solid, const std::stri
 // The same for a mesh already read from a solid (positions first, then r, g, b when
 // numProp >= 6).
 std::string MeshTo3MFModelXML(const kernel::MeshGL64& mesh, const std::string& name);
+// The mesh of a solid as the writers take it: edges of zero length in doubles collapsed,
+// so that no triangle is left with two corners at one written vertex.
+kernel::MeshGL64 ModelMesh(const kernel::Manifold& solid);
 
 // One part of a multi-object model, already built: its mesh, its name, and the colour
 // text from the part list (used when the mesh carries no vertex colours).

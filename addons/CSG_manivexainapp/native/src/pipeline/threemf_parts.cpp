@@ -30,7 +30,7 @@ std::string VexaPipeline::Build3MFMultiObjectXML(const std::string& jsonStr,
   for (size_t i = 0; i < parts.size(); ++i) {
     const kernel::Manifold solid = RefineFlatFaces(*this, solids[i]);
     FinishForReply(solid, parts[i].vid);  // refused as the float reply of the part would be
-    meshes.push_back({solid.GetMeshGL64(), parts[i].name, parts[i].color});
+    meshes.push_back({ModelMesh(solid), parts[i].name, parts[i].color});
   }
   return Write3MFMultiObjectXML(meshes);
 }

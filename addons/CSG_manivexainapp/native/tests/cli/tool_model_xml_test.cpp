@@ -45,6 +45,20 @@ constexpr const char* kBlockWithEdgeCavities =
     R"({"vid":"c2","type":"cube","size":{"x":10,"y":10,"z":6},"move":{"x":15,"y":15,"z":2}},)"
     R"({"vid":"s","type":"subtract","baseObjects":["b"],"subtractObjects":["c1","c2"]}])";
 
+// A turned plate with a chamfered top, a fine custom through thread and a pocket over the
+// thread's mouth: its doubles hold edges of zero length (two corners at one position). In
+// the second the strip of them lies between two sheets that then share an edge.
+#define THREADED_POCKET_PLATE(tx, ty, px, py)                                                              \
+  R"([{"vid":"o","type":"rectangle","size":{"x":37.171,"y":36.587}},)"                                      \
+  R"({"vid":"h","type":"thread","size":{"standard":"custom","diameter":8.096,"screw":0.54},)"              \
+  R"("move":{"x":)" #tx R"(,"y":)" #ty R"(}},)"                                                            \
+  R"({"vid":"k","type":"rectangle","size":{"x":8.64,"y":8.89},"move":{"x":)" #px R"(,"y":)" #py R"(}},)" \
+  R"({"vid":"p","type":"plate","outershell":"o","size":{"depth":3.89,"faseTopOuter":1.11},)"             \
+  R"("innercuts":[{"vid":"h","depth":0},{"vid":"k","depth":1.29}],"rotate":{"x":-16.97,"z":-67.1}}])"
+constexpr const char* kThreadedPocketPlate = THREADED_POCKET_PLATE(5, 5, 7.5, 1.5);
+constexpr const char* kThreadedPocketPlateSharing = THREADED_POCKET_PLATE(10, 15, 12.5, 11.5);
+#undef THREADED_POCKET_PLATE
+
 class ModelXmlRows : public ::testing::TestWithParam<XmlRow> {};
 
 json Request(const XmlRow& row) {
@@ -91,6 +105,23 @@ TEST_P(ModelXmlRows, ClosedByIndexWithoutRepeatedIndices) {
   EXPECT_EQ(open, 0u);
 }
 
+// The same solids as the one part of a whole-document export (at the export's own 64
+// segments): only rows whose doubles hold zero-length edges there too.
+class MultiXmlRows : public ModelXmlRows {};
+
+TEST_P(MultiXmlRows, OnePartExportClosedByIndex) {
+  const XmlRow& row = GetParam();
+  const json request = Request(row);
+  const json multi = {{"partsJson", request.at("jsonStr")}, {"parts", json::array({json::array({row.vid, "Teil", ""})})}};
+  const RunResult r = RunTool({"multi_xml"}, multi.dump(), 60);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string xml = json::parse(r.out).at("xml").get<std::string>();
+  ASSERT_NE(xml.find("<triangle "), std::string::npos);
+  const auto [repeated, open] = IndexFaults(xml);
+  EXPECT_EQ(repeated, 0u);
+  EXPECT_EQ(open, 0u);
+}
+
 TEST_P(ModelXmlRows, FloatReplyClosedByPositionAndIndex) {
   const XmlRow& row = GetParam();
   const RunResult r = RunTool({"build"}, Request(row).dump(), 60);
@@ -107,7 +138,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(XmlRow{"TorusGrid8", kTorusGrid, "g", 8}, XmlRow{"TorusGrid64", kTorusGrid, "g", 64},
                       XmlRow{"FourConesInARing48", kConeRing, "a", 48},
                       XmlRow{"BlockMinusCubesSharingAnEdge", kBlockMinusEdgeCubes, "s", 32},
-                      XmlRow{"BlockWithCavitiesSharingAnEdge", kBlockWithEdgeCavities, "s", 32}),
+                      XmlRow{"BlockWithCavitiesSharingAnEdge", kBlockWithEdgeCavities, "s", 32},
+                      XmlRow{"TurnedThreadedPlateWithPocket", kThreadedPocketPlate, "p", 96},
+                      XmlRow{"TurnedThreadedPlateWithPocketSharingAnEdge", kThreadedPocketPlateSharing, "p", 96}),
+    [](const ::testing::TestParamInfo<XmlRow>& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MultiXmlRows,
+    ::testing::Values(XmlRow{"TurnedThreadedPlateWithPocket", kThreadedPocketPlate, "p", 64},
+                      XmlRow{"TurnedThreadedPlateWithPocketSharingAnEdge", kThreadedPocketPlateSharing, "p", 64}),
     [](const ::testing::TestParamInfo<XmlRow>& info) { return info.param.name; });
 
 }  // namespace

@@ -223,7 +223,9 @@ TEST(ToolBuildXml, TwoColoursGoOnTheTriangles) {
   const XmlElement* obj = model.Child("resources")->Child("object");
   ASSERT_NE(obj, nullptr);
   EXPECT_EQ(obj->Attr("name"), "model");
-  EXPECT_FALSE(obj->Has("pid"));
+  // The object's default colour, which strict readers ask for: its first triangle's.
+  EXPECT_EQ(obj->Attr("pid"), "1");
+  EXPECT_EQ(obj->Attr("pindex"), obj->FindAll("triangle").at(0)->Attr("p1"));
   std::map<std::string, int> perIndex;
   for (const XmlElement* t : obj->FindAll("triangle")) {
     EXPECT_EQ(t->Attr("pid"), "1");
@@ -251,7 +253,8 @@ TEST(ToolMultiXml, PartsGetTheirOwnObjectsAndGroups) {
   ASSERT_EQ(objects.size(), 2u);  // the part that builds nothing is left out
   EXPECT_EQ(objects[0]->Attr("id"), "3");
   EXPECT_EQ(objects[0]->Attr("name"), "Beide");
-  EXPECT_FALSE(objects[0]->Has("pid"));
+  EXPECT_EQ(objects[0]->Attr("pid"), "2");
+  EXPECT_EQ(objects[0]->Attr("pindex"), objects[0]->FindAll("triangle").at(0)->Attr("p1"));
   for (const XmlElement* t : objects[0]->FindAll("triangle")) EXPECT_EQ(t->Attr("pid"), "2");
   EXPECT_EQ(objects[1]->Attr("id"), "4");
   EXPECT_EQ(objects[1]->Attr("pid"), "1");

@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+#include <set>
+
 #include "Model/COM/NMR_DLLInterfaces.h"
 #include "export/threemf_xml.h"
 #include "mesh_fixtures.h"
+#include "pipeline/vexa_pipeline.h"
 
 namespace vexamanifold {
 namespace {
@@ -85,11 +89,7 @@ std::string Hex(const NMR::MODELMESHCOLOR_SRGB& c) {
   return buf;
 }
 
-// lib3mf asks for an object-level default when triangles carry colours; our mixed-colour
-// objects have none (the triangles name every colour), which it reports and reads anyway.
-constexpr DWORD kMissingDefaultPid = 0x80BB;
-
-// Reads the file with lib3mf; fails the test on any reader error or other warning.
+// Reads the file with lib3mf in strict mode; fails the test on any reader error or warning.
 std::vector<ReadObject> ReadWithLib3mf(const std::string& path, unsigned* buildItems) {
   using namespace NMR;
   std::vector<ReadObject> out;
@@ -97,6 +97,7 @@ std::vector<ReadObject> ReadWithLib3mf(const std::string& path, unsigned* buildI
   EXPECT_EQ(lib3mf_createmodel(&model), LIB3MF_OK);
   PLib3MFModelReader* reader = nullptr;
   EXPECT_EQ(lib3mf_model_queryreader(model, "3mf", &reader), LIB3MF_OK);
+  EXPECT_EQ(lib3mf_reader_setstrictmodeactive(reader, true), LIB3MF_OK);
   if (lib3mf_reader_readfromfileutf8(reader, path.c_str()) != LIB3MF_OK) {
     DWORD code = 0;
     LPCSTR message = nullptr;
@@ -110,7 +111,7 @@ std::vector<ReadObject> ReadWithLib3mf(const std::string& path, unsigned* buildI
     char text[512] = "";
     ULONG needed = 0;
     lib3mf_reader_getwarningutf8(reader, i, &code, text, sizeof text, &needed);
-    if (code != kMissingDefaultPid) ADD_FAILURE() << "lib3mf warning " << code << ": " << text;
+    ADD_FAILURE() << "lib3mf warning " << code << ": " << text;
   }
 
   PLib3MFModelResourceIterator* it = nullptr;
@@ -228,6 +229,72 @@ TEST(ThreeMFPackage, Lib3mfReadsASingleObjectModel) {
   EXPECT_EQ(objects[0].triangleColors[0], "#FF0000FF");
   EXPECT_EQ(objects[0].triangleColors[7], "#00FF00FF");
 }
+
+// Designs built by the engine with colours, as the page exports one object (build_xml) and
+// the whole document (multi_xml), read back in strict mode: the colours of their triangles.
+struct ColouredDesign {
+  const char* name;
+  const char* objects;
+  const char* vid;
+  std::set<std::string> colours;  // of the object's triangles, "#RRGGBBAA"
+};
+
+// An object's own colour where all its triangles share one, else theirs.
+std::set<std::string> ColoursOf(const ReadObject& o) {
+  if (!o.objectColor.empty() && o.triangleColors.empty()) return {o.objectColor};
+  return std::set<std::string>(o.triangleColors.begin(), o.triangleColors.end());
+}
+
+class ColouredDesigns : public ::testing::TestWithParam<ColouredDesign> {};
+
+TEST_P(ColouredDesigns, Lib3mfReadsBothExportsStrictly) {
+  const ColouredDesign& row = GetParam();
+  const std::string doc = std::string(R"({"objects":)") + row.objects + "}";
+  VexaPipeline single;
+  single.wantColors = true;
+  const std::string one = ManifoldTo3MFModelXML(single.Build(doc, row.vid), "Teil");
+  VexaPipeline multi;
+  const std::string all = multi.Build3MFMultiObjectXML(doc, {{row.vid, "Teil", ""}});
+  for (const std::string* xml : {&one, &all}) {
+    TempFile file;
+    ASSERT_EQ(WritePackage(file.path(), *xml), "");
+    unsigned items = 0;
+    const std::vector<ReadObject> objects = ReadWithLib3mf(file.path(), &items);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(ColoursOf(objects[0]), row.colours) << (xml == &one ? "build_xml" : "multi_xml");
+  }
+}
+
+constexpr const char* kRedAndBlueCubes =
+    R"([{"vid":"r","type":"cube","color":{"color":"#ff0000ff"}},)"
+    R"({"vid":"b","type":"cube","color":{"color":"#0000ffff"},"move":{"x":5,"y":5,"z":5}},)"
+    R"({"vid":"u","type":"union","baseObjects":["r","b"]}])";
+// A 30 x 20 plate machined from below by a second plate with a 6 mm pocket, 2 deep.
+#define MACHINED_PLATE(colours)                                                                       \
+  R"([{"vid":"o","type":"rectangle","size":{"x":30,"y":20}},)"                                         \
+  R"({"vid":"base","type":"plate","outershell":"o","size":{"depth":4})" colours R"(},)"                \
+  R"({"vid":"pk","type":"circle","size":{"diameter":6}},)"                                             \
+  R"({"vid":"under","type":"plate","outershell":"base","innercuts":[{"vid":"pk","depth":2}]}])"
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ColouredDesigns,
+    ::testing::Values(
+        ColouredDesign{"RedAndBlueCubes", kRedAndBlueCubes, "u", {"#FF0000FF", "#0000FFFF"}},
+        // The faces the machining makes belong to the plate: green where nothing is coloured.
+        ColouredDesign{"MachinedPlate", MACHINED_PLATE(""), "under", {"#00FF00FF"}},
+        ColouredDesign{"MachinedRedPlate", MACHINED_PLATE(R"(,"color":{"color":"#ff0000ff"})"), "under",
+                       {"#FF0000FF"}},
+        ColouredDesign{"MachinedRedPlateAsATwoColourUnion",
+                       R"([{"vid":"o","type":"rectangle","size":{"x":30,"y":20}},)"
+                       R"({"vid":"base","type":"plate","outershell":"o","size":{"depth":4},"color":{"color":"#ff0000ff"}},)"
+                       R"({"vid":"pk","type":"circle","size":{"diameter":6}},)"
+                       R"({"vid":"under","type":"plate","outershell":"base","innercuts":[{"vid":"pk","depth":2}]},)"
+                       R"({"vid":"c","type":"cube","color":{"color":"#0000ffff"},"move":{"x":-5,"y":-5,"z":2}},)"
+                       R"({"vid":"u","type":"union","baseObjects":["under","c"]}])",
+                       "u", {"#FF0000FF", "#0000FFFF"}}),
+    [](const ::testing::TestParamInfo<ColouredDesign>& info) { return info.param.name; });
+
+#undef MACHINED_PLATE
 
 // A slicer's view of the same file, where PrusaSlicer is installed (it is not part of the
 // setup: too large for CI). It prints one block per object with its facet count.

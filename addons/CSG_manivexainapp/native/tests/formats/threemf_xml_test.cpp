@@ -127,7 +127,9 @@ TEST(ModelXml, ColouredKernelSolids) {
   XmlElement mixed = Parse(ManifoldTo3MFModelXML(both, "rb"));
   const std::vector<std::string> palette = Colors(*mixed.FindAll("m:colorgroup").at(0));
   EXPECT_EQ(palette.size(), 2u);
-  EXPECT_FALSE(mixed.FindAll("object")[0]->Has("pid"));
+  // The object's default is the first triangle's colour.
+  EXPECT_EQ(mixed.FindAll("object")[0]->Attr("pid"), "1");
+  EXPECT_EQ(mixed.FindAll("object")[0]->Attr("pindex"), mixed.FindAll("triangle").at(0)->Attr("p1"));
   auto vertices = mixed.FindAll("vertex");
   auto tris = mixed.FindAll("triangle");
   ASSERT_EQ(tris.size(), 24u);
@@ -162,8 +164,10 @@ TEST(ModelXml, MixedColoursGoOnTheTriangles) {
   EXPECT_EQ(Colors(*groups[0]), (std::vector<std::string>{"#FF8000", "#0000FF"}));
   const XmlElement* object = model.FindAll("object")[0];
   EXPECT_EQ(object->Attr("id"), "2");
-  EXPECT_FALSE(object->Has("pid"));
-  EXPECT_FALSE(object->Has("pindex"));
+  // A default property on the object too, which strict readers ask for: the first colour.
+  EXPECT_EQ(object->AttrNames(), (std::vector<std::string>{"id", "type", "name", "pid", "pindex"}));
+  EXPECT_EQ(object->Attr("pid"), "1");
+  EXPECT_EQ(object->Attr("pindex"), "0");
   auto tris = model.FindAll("triangle");
   ASSERT_EQ(tris.size(), 8u);
   for (size_t t = 0; t < tris.size(); ++t) {
@@ -289,7 +293,9 @@ TEST(MultiModelXml, MixedPartThenColouredPart) {
   auto objects = model.FindAll("object");
   ASSERT_EQ(objects.size(), 2u);
   EXPECT_EQ(objects[0]->Attr("id"), "3");
-  EXPECT_FALSE(objects[0]->Has("pid"));
+  EXPECT_EQ(objects[0]->AttrNames(), (std::vector<std::string>{"id", "name", "type", "pid", "pindex"}));
+  EXPECT_EQ(objects[0]->Attr("pid"), "2");  // the palette, at the first triangle's colour
+  EXPECT_EQ(objects[0]->Attr("pindex"), "0");
   for (const XmlElement* t : objects[0]->FindAll("triangle")) {
     EXPECT_EQ(t->Attr("pid"), "2");
     EXPECT_TRUE(t->Has("p1"));
@@ -319,6 +325,8 @@ TEST(MultiModelXml, PaletteIsSharedAcrossParts) {
   EXPECT_FALSE(objects[0]->Has("pindex"));
   auto tris = objects[1]->FindAll("triangle");
   ASSERT_EQ(tris.size(), 8u);
+  EXPECT_EQ(objects[1]->Attr("pid"), "2");
+  EXPECT_EQ(objects[1]->Attr("pindex"), tris[0]->Attr("p1"));
   for (size_t t = 0; t < tris.size(); ++t) {
     const size_t p1 = std::stoul(tris[t]->Attr("p1"));
     ASSERT_LT(p1, palette.size());

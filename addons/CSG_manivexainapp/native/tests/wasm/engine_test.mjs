@@ -235,6 +235,46 @@ test('3MF model XML matches the tool, for one solid and for a list of parts', ()
   assert.match(multi, /Schnitt/);
 });
 
+// A turned plate whose fine thread and pocket leave edges of zero length in its doubles: both
+// 3MF writers of the WebAssembly build collapse them, so the object is closed by its indices.
+const THREADED_POCKET_PLATE = JSON.stringify({ objects: [
+  { vid: 'o', type: 'rectangle', size: { x: 37.171, y: 36.587 } },
+  { vid: 'h', type: 'thread', size: { standard: 'custom', diameter: 8.096, screw: 0.54 }, move: { x: 10, y: 15 } },
+  { vid: 'k', type: 'rectangle', size: { x: 8.64, y: 8.89 }, move: { x: 12.5, y: 11.5 } },
+  { vid: 'p', type: 'plate', outershell: 'o', size: { depth: 3.89, faseTopOuter: 1.11 },
+    innercuts: [{ vid: 'h', depth: 0 }, { vid: 'k', depth: 1.29 }], rotate: { x: -16.97, z: -67.1 } }] });
+
+// Triangles that repeat an index, and undirected edges not used as often each way.
+function indexFaults(xml) {
+  let repeated = 0;
+  const uses = new Map();
+  for (const m of xml.matchAll(/<triangle v1="(\d+)" v2="(\d+)" v3="(\d+)"/g)) {
+    const v = [m[1], m[2], m[3]].map(Number);
+    if (v[0] === v[1] || v[1] === v[2] || v[2] === v[0]) { repeated++; continue; }
+    for (let e = 0; e < 3; e++) {
+      const [a, b] = [v[e], v[(e + 1) % 3]];
+      const key = Math.min(a, b) + ',' + Math.max(a, b);
+      uses.set(key, (uses.get(key) || 0) + (a < b ? 1 : -1));
+    }
+  }
+  return { repeated, open: [...uses.values()].filter((n) => n !== 0).length };
+}
+
+test('a plate with edges of zero length exports closed, as one object and as a part', () => {
+  const p = new engine.VexaPipeline();
+  p.setDefaultCircularSegments(96);
+  p.setWantColors(true);
+  const solid = p.build(THREADED_POCKET_PLATE, 'p');
+  const one = engine._vexaModelXML(solid, 'Teil');
+  solid.delete();
+  p.delete();
+  const multi = engine._vexaMultiObjectXML(THREADED_POCKET_PLATE, [['p', 'Teil', '']]);
+  for (const xml of [one, multi]) {
+    assert.match(xml, /<triangle /);
+    assert.deepEqual(indexFaults(xml), { repeated: 0, open: 0 });
+  }
+});
+
 test('a request past the time limit stops with the tool\'s message, and the next one runs', () => {
   const jsonStr = nestedSphereGrids(4);
   const native = spawnSync(tool, ['build'], {
