@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kernel/boolean_stages.h"
+#include "kernel/float_mesh.h"
 #include "kernel/manifold.h"
 #include "kernel/mesh_data.h"
 #include "kernel/mesh_topology.h"
@@ -25,10 +26,11 @@ namespace kernel {
 
 namespace {
 
-// How far a retry moves the second operand: far below any printable feature, far above the
-// rounding of the coordinates of a child-sized design. The last try moves further.
-constexpr double kNudge = 1e-9;
-constexpr double kLastNudge = 1e-6;
+// How far a retry moves the second operand: far below any printable feature, and a few
+// float steps at the operands' coordinates, so that the faces it parts stay apart in the
+// float reply. The last try moves further.
+constexpr double kNudge = 1e-9, kNudgeSteps = 4;
+constexpr double kLastNudge = 1e-6, kLastNudgeSteps = 32;
 
 uint64_t Mix(uint64_t h, uint64_t v) {
   h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
@@ -61,7 +63,12 @@ vec3 NudgeDirection(const MeshData& a, const MeshData& b, int attempt) {
   const double z = 0.2 + 0.6 * u, phi = 2 * M_PI * (0.05 + 0.2 * w + 0.25 * (attempt % 4));
   const double r = std::sqrt(1 - z * z);
   const double sign = attempt % 2 ? -1.0 : 1.0;
-  return vec3{r * std::cos(phi), r * std::sin(phi), sign * z} * (attempt < 2 ? kNudge : kLastNudge);
+  double far = 0;
+  for (const MeshData* d : {&a, &b})
+    for (const vec3& v : d->verts) far = std::max({far, std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+  const double size = attempt < 2 ? std::max(kNudge, kNudgeSteps * FloatStep(far))
+                                  : std::max(kLastNudge, kLastNudgeSteps * FloatStep(far));
+  return vec3{r * std::cos(phi), r * std::sin(phi), sign * z} * size;
 }
 
 // One corefinement of two checked operands, tried in turn until one gives the result: the
