@@ -21,7 +21,9 @@
 #include "kernel/bevel.h"
 #include "kernel/bevel_region.h"
 #include "kernel/cross_section.h"
+#include "kernel/float_mesh.h"
 #include "kernel/loop_caps.h"
+#include "kernel/outline_grid.h"
 
 namespace kernel {
 
@@ -440,13 +442,19 @@ bool Usable(const Polygons& region, double a, double b) {
 }  // namespace
 
 // Builds on the region as it is or, where its contours touch, on the region parted there
-// by ten, a hundred, then a thousand grid steps (far below what a printer shows) until the
-// skeleton's faces come out clean.
+// by ten, a hundred, then a thousand grid steps (far below what a printer shows; more where
+// ten are less than four float steps) until the skeleton's faces come out clean.
 template <typename Build>
 Manifold OnSkeletonRegion(const Polygons& region, Build build) {
   if (ContoursApart(region)) return build(region);
   std::string failed = "bevel: contours of the outline touch and cannot be parted";
-  for (const double steps : {10.0, 100.0, 1000.0}) {
+  // At least a few float steps at the region's coordinates, so the float reply keeps the
+  // parting.
+  double far = 0;
+  for (const auto& contour : region)
+    for (const vec2& p : contour) far = std::max({far, std::fabs(p.x), std::fabs(p.y)});
+  const double least = std::max(10.0, std::ceil(4 * FloatStep(far) * kOutlineGrid));
+  for (const double steps : {least, 10 * least, 100 * least}) {
     const Polygons parted = Clean(PartContours(region, steps));
     if (parted.empty()) break;
     if (!ContoursApart(parted)) continue;

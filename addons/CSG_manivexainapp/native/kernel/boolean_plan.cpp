@@ -30,7 +30,9 @@
 //     cut with Clipper and extruded, over one z range or as slabs (kernel/terraced_cut.h).
 // 10. The walled path (Step): an operand remembers walls set into prism holes (a threaded
 //     plate), so the boolean runs on the solids without their holes and the walls are set in
-//     again (kernel/walled_boolean.h).
+//     again (kernel/walled_boolean.h). Holes that meet are set in as one group; through
+//     holes standing end to end in height (plates stacked face to face, holes over holes)
+//     stay on this path too, their group's prism open at both ends.
 // 11. The touching path (Step): the operands meet only on planes across one axis, so their
 //     caps are trimmed against each other without a corefinement (kernel/touching_boolean.h).
 // Above the kernel, in src/builders:
@@ -53,6 +55,7 @@
 #include <vector>
 
 #include "kernel/boolean_stages.h"
+#include "kernel/float_mesh.h"
 #include "kernel/manifold.h"
 #include "kernel/mesh_data.h"
 #include "kernel/mesh_topology.h"
@@ -74,10 +77,11 @@ bool& GeneralOnly() {
   return on;
 }
 
-// How far a retry moves the second operand: far below any printable feature, far above the
-// rounding of the coordinates of a child-sized design. The last try moves further.
-constexpr double kNudge = 1e-9;
-constexpr double kLastNudge = 1e-6;
+// How far a retry moves the second operand: far below any printable feature, and a few
+// float steps at the operands' coordinates, so that the faces it parts stay apart in the
+// float reply. The last try moves further.
+constexpr double kNudge = 1e-9, kNudgeSteps = 4;
+constexpr double kLastNudge = 1e-6, kLastNudgeSteps = 32;
 
 uint64_t Mix(uint64_t h, uint64_t v) {
   h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
@@ -110,7 +114,12 @@ vec3 NudgeDirection(const MeshData& a, const MeshData& b, int attempt) {
   const double z = 0.2 + 0.6 * u, phi = 2 * M_PI * (0.05 + 0.2 * w + 0.25 * (attempt % 4));
   const double r = std::sqrt(1 - z * z);
   const double sign = attempt % 2 ? -1.0 : 1.0;
-  return vec3{r * std::cos(phi), r * std::sin(phi), sign * z} * (attempt < 2 ? kNudge : kLastNudge);
+  double far = 0;
+  for (const MeshData* d : {&a, &b})
+    for (const vec3& v : d->verts) far = std::max({far, std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+  const double size = attempt < 2 ? std::max(kNudge, kNudgeSteps * FloatStep(far))
+                                  : std::max(kLastNudge, kLastNudgeSteps * FloatStep(far));
+  return vec3{r * std::cos(phi), r * std::sin(phi), sign * z} * size;
 }
 
 // One corefinement of two checked operands, tried in turn until one gives the result: the

@@ -22,7 +22,7 @@ struct Corefined {
 
 // One try. With inexact constructions anything doubtful declines or fails, and only Done
 // counts. `shift` moves the second operand; `separate` moves apart the parts of an operand
-// that meet in one point (by at most 1e-6 mm each).
+// that meet in one point (by 1e-6 mm or four float steps each, kernel/corefine.cpp).
 Corefined Corefine(const MeshData& a, const MeshData& b, OpType op, bool exact, vec3 shift, bool separate);
 
 // The verdict on exactly these doubles, found once and cached: 1 clean, 2 self-intersecting.
@@ -31,6 +31,10 @@ int CheckOperand(const MeshData& d);
 // mended by joining and flipping within 1e-8 of MendingSize: true with the mended,
 // checked doubles in `out` (empty when the solid was thinner than that everywhere).
 bool RepairRounding(const MeshData& d, MeshData* out);
+// The doubles with edges shorter than `tol` collapsed and slivers whose corner lies within
+// `tol` of the edge across it flipped, as RepairRounding mends them, but judged by the caller:
+// false when the result is not closed and oriented (empty when nothing is left).
+bool CollapseSlivers(const MeshData& d, double tol, MeshData* out);
 // Parts of the surface meet in one point: at one position, or at one shared vertex.
 bool MeetsInAPoint(const MeshData& d);
 // What every stage accepts as an operand or a result: doubles free of self-intersections,

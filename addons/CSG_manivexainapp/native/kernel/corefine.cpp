@@ -30,6 +30,7 @@
 
 #include "kernel/boolean_stages.h"
 #include "kernel/deadline_points.h"
+#include "kernel/float_mesh.h"
 #include "kernel/manifold.h"
 #include "kernel/mesh_data.h"
 #include "kernel/mesh_topology.h"
@@ -128,8 +129,9 @@ std::vector<char> LaterCopies(const std::vector<vec3>& verts) {
 
 // Two vertices at one position (parts that meet in a point, split apart so that the mesh
 // stays a halfedge mesh) make the surface touch itself, which CGAL takes for a
-// self-intersection. Every copy after the first moves a step of at most 1e-6 mm towards
-// the middle of its own fan, so the parts no longer touch.
+// self-intersection. Every copy after the first moves a step of 1e-6 mm (or four float
+// steps at its coordinates, if more) towards the middle of its own fan, but never more than
+// a thousandth of its shortest edge, so the parts no longer touch.
 void SeparateCoincidentVertices(MeshData& d) {
   const std::vector<char> moves = LaterCopies(d.verts);
   std::vector<vec3> sum(d.verts.size());
@@ -151,7 +153,9 @@ void SeparateCoincidentVertices(MeshData& d) {
     const vec3 dir = sum[v] * (1.0 / count[v]) - d.verts[v];
     const double len = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
     if (!(len > 0)) continue;
-    const double step = std::fmin(1e-6, 1e-3 * shortest[v]);
+    const vec3& at = d.verts[v];
+    const double floats = 4 * FloatStep(std::fmax(std::fabs(at.x), std::fmax(std::fabs(at.y), std::fabs(at.z))));
+    const double step = std::fmin(std::fmax(1e-6, floats), 1e-3 * shortest[v]);
     d.verts[v] = d.verts[v] + dir * (step / len);
   }
 }
@@ -619,6 +623,19 @@ bool RepairRounding(const MeshData& d, MeshData* out) {
     }
   }
   return false;
+}
+
+bool CollapseSlivers(const MeshData& d, double tol, MeshData* out) {
+  MeshData w = CopyOf(d);
+  CollapseShortEdges(w, tol);
+  if (!w.tris.empty()) {
+    if (!IsClosedOriented(w.tris)) return false;
+    SplitPinchedVertices(w);
+    FlipNearCaps(w, tol);
+    if (!IsClosedOriented(w.tris)) return false;
+  }
+  *out = std::move(w);
+  return true;
 }
 
 Corefined Corefine(const MeshData& a, const MeshData& b, OpType op, bool exact, vec3 shift, bool separate) {

@@ -8,9 +8,9 @@
 #include <map>
 #include <tuple>
 
+#include "kernel/boolean_stages.h"
 #include "kernel/mesh_data.h"
 #include "kernel/mesh_topology.h"
-#include "kernel/self_intersection.h"
 
 namespace kernel {
 
@@ -305,15 +305,71 @@ Closedness ClosednessByFloatPosition(const MeshGL& mesh) {
   return Judge(tri);
 }
 
-Manifold RoundToFloat(const Manifold& solid) {
-  if (solid.IsEmpty()) return solid;
-  const MeshData& in = *solid.Data();
+double FloatStep(double magnitude) {
+  const float at = static_cast<float>(std::fabs(magnitude));
+  return static_cast<double>(std::nextafter(at, std::numeric_limits<float>::infinity())) - static_cast<double>(at);
+}
+
+double LargestCoordinate(const Manifold& solid) {
+  if (solid.IsEmpty()) return 0;
+  const Box b = solid.BoundingBox();
+  return std::max({std::fabs(b.min.x), std::fabs(b.min.y), std::fabs(b.min.z), std::fabs(b.max.x),
+                   std::fabs(b.max.y), std::fabs(b.max.z)});
+}
+
+namespace {
+
+// Faces of the rounded mesh that do not face the way their face of `in` faces in doubles:
+// turned over by rounding, or left without area.
+size_t TurnedFaces(const MeshData& in, const Rounded& r) {
+  size_t n = 0;
+  for (size_t f = 0; f < r.mesh.tris.size(); ++f) {
+    const Tri &t = r.mesh.tris[f], &o = r.from[f];
+    const vec3* q = &r.mesh.verts[0];
+    const vec3 want = Cross(in.verts[o[1]] - in.verts[o[0]], in.verts[o[2]] - in.verts[o[0]]);
+    n += !(Dot(Cross(q[t[1]] - q[t[0]], q[t[2]] - q[t[0]]), want) > 0);
+  }
+  return n;
+}
+
+// A float mesh a reader may be given: closed by float position (every edge used once each
+// way when `paired`), and no faces that cross or lie flat.
+bool Sound(const Manifold& m, bool paired) {
+  if (m.IsEmpty()) return false;
+  const MeshGL g = m.GetMeshGL();
+  const Closedness c = ClosednessByFloatPosition(g);
+  return (paired ? c.Paired() : c.Closed()) && CrossingsByFloatPosition(g).None();
+}
+
+Manifold Split(const MeshData& mesh) {
+  MeshData copy = CopyOf(mesh);
+  SplitPinchedVertices(copy);
+  return MakeManifold(std::move(copy));
+}
+
+// The steps of RoundToFloat on `in`: the first result that is sound (*sound set), else the
+// plain rounding.
+Manifold RoundOnce(const MeshData& in, bool* sound) {
+  *sound = false;
   std::vector<vec3> at = FloatPositions(in);
   Rounded r = RoundAndCollapse(in, at);
   const Manifold rounded = MakeManifold(CopyOf(r.mesh));
   if (rounded.IsEmpty()) return rounded;
   const Closedness c = ClosednessByFloatPosition(rounded.GetMeshGL());
-  if (c.Paired()) return rounded;
+  const size_t turned = TurnedFaces(in, r);
+  if (c.Paired() && turned == 0 && (*sound = Sound(rounded, true))) return rounded;
+
+  // A sliver turned over by rounding: a corner a float step back, where that turns fewer.
+  if (c.Closed() && turned > 0) {
+    std::vector<vec3> back = at;
+    if (StepTurnedFacesBack(in, back)) {
+      const Rounded b = RoundAndCollapse(in, back);
+      if (IsClosedOriented(b.mesh.tris) && TurnedFaces(in, b) == 0) {
+        const Manifold m = Split(b.mesh);
+        if ((*sound = Sound(m, c.Paired()))) return m;
+      }
+    }
+  }
 
   // Vertices at one float position without an edge between them (a sliver's far corners):
   // a reader joins them anyway, so they are joined here too, and a vertex where two parts
@@ -321,8 +377,8 @@ Manifold RoundToFloat(const Manifold& solid) {
   MeshData welded = CopyOf(r.mesh);
   WeldCloseVertices(welded, 0);
   if (!welded.tris.empty() && IsClosedOriented(welded.tris)) {
-    SplitPinchedVertices(welded);
-    return MakeManifold(std::move(welded));
+    const Manifold m = Split(welded);
+    if ((*sound = Sound(m, false))) return m;
   }
 
   // Parts that share an edge by float position: a float step apart, the way they lie in
@@ -331,16 +387,32 @@ Manifold RoundToFloat(const Manifold& solid) {
   for (int round = 0; round < 4 && StepSharedEdgesApart(in, r, at); ++round) {
     StepTurnedFacesBack(in, at);
     r = RoundAndCollapse(in, at);
-    if (!IsClosedOriented(r.mesh.tris)) continue;
-    MeshData copy = CopyOf(r.mesh);
-    SplitPinchedVertices(copy);
-    const Manifold apart = MakeManifold(std::move(copy));
-    if (!ClosednessByFloatPosition(apart.GetMeshGL()).Paired()) continue;
+    if (!IsClosedOriented(r.mesh.tris) || TurnedFaces(in, r) > 0) continue;
+    const Manifold apart = Split(r.mesh);
     // Floats a step apart where the doubles were a hair apart can still cross.
-    if (!SelfIntersects(apart)) return apart;
-    break;
+    if ((*sound = Sound(apart, true))) return apart;
   }
   return rounded;
+}
+
+}  // namespace
+
+Manifold RoundToFloat(const Manifold& solid) {
+  if (solid.IsEmpty()) return solid;
+  bool sound = false;
+  const Manifold first = RoundOnce(*solid.Data(), &sound);
+  if (sound) return first;
+  // Slivers and gaps thinner than a few float steps turn over or cross whatever way their
+  // corners round: their short edges are collapsed and their caps flipped in doubles first,
+  // by the least that works.
+  const double step = FloatStep(LargestCoordinate(solid));
+  for (double steps : {4.0, 32.0}) {
+    MeshData w;
+    if (!CollapseSlivers(*solid.Data(), steps * step, &w) || w.tris.empty()) continue;
+    const Manifold m = RoundOnce(w, &sound);
+    if (sound) return m;
+  }
+  return first;
 }
 
 }  // namespace kernel

@@ -34,6 +34,25 @@ Closedness ClosednessByIndex(const std::vector<uint64_t>& triVerts);
 // one); the first three properties of each vertex are its position.
 Closedness ClosednessByFloatPosition(const MeshGL& mesh);
 
+// The distance between neighbouring floats at a coordinate of this size: what rounding to
+// float can move a point by twice over. A parting or nudge that must survive the float reply
+// is a few of these wide at the solid's coordinates.
+double FloatStep(double magnitude);
+// The largest coordinate of the solid in size (0 for the empty solid).
+double LargestCoordinate(const Manifold& solid);
+
+// Faults of a float mesh that closedness does not show, with corners joined by float position
+// as an STL reader joins them: pairs of faces that meet beyond the edge or corner they share
+// (a sliver that rounding turned over lies folded onto its neighbour) or that meet at all
+// when they share none, and faces whose three corners lie on one line. Faces with two
+// corners at one position are left to Closedness. By exact predicates on the floats.
+struct FloatCrossings {
+  size_t crossingPairs = 0;
+  size_t flatFaces = 0;
+  bool None() const { return crossingPairs == 0 && flatFaces == 0; }
+};
+FloatCrossings CrossingsByFloatPosition(const MeshGL& mesh);
+
 // The solid with every position rounded to float (-0 to 0) and the ends of every edge that
 // this makes zero long joined; triangles that collapse go, and pairs folded onto each other.
 // Parts that only touch (no edge between them) keep their own vertices. When the rounded

@@ -69,10 +69,12 @@ class Manifold {
   // boolean checks every operand and refuses a crossing it cannot resolve). A union with itself is itself: copies that coincide are
   // united once. What a retry may change: when two solids touch only along an edge and no
   // manifold result exists (or the exact result rounds to doubles that cross), the second
-  // operand is moved by 1e-9 mm, on the last try 1e-6 mm, in a direction that depends on
-  // the pair and on the try, and parts of an operand that meet in a point move
-  // apart by at most 1e-6 mm; such a result differs from the exact one by that much near the
-  // moved surface. Doubles that cross only where rounding left points or slivers a hair
+  // operand is moved by 1e-9 mm, on the last try 1e-6 mm (or 4 and 32 float steps at the
+  // operands' largest coordinate, where that is more, so the float reply keeps the parting),
+  // in a direction that depends on the pair and on the try, and parts of an operand that meet
+  // in a point move apart by 1e-6 mm (or 4 float steps, but at most a thousandth of their
+  // shortest edge); such a result differs from the exact one by that much near the moved
+  // surface. Doubles that cross only where rounding left points or slivers a hair
   // apart (a result, or an operand turned or stretched) are mended by joining the ends of
   // edges and flipping slivers within 1e-8 of the solid's size (its largest side, at least
   // 1 mm), and kept only if they then pass every check. Nothing else is changed to make a

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "kernel/float_mesh.h"
 #include "kernel/result_check.h"
 
 namespace kernel {
@@ -209,6 +210,45 @@ int CheckResultAgainstOperands(const MeshData& result, const MeshData& a, const 
     return 2;
   }
   return 1;
+}
+
+FloatCrossings CrossingsByFloatPosition(const MeshGL& mesh) {
+  FloatCrossings out;
+  const size_t np = mesh.numProp < 3 ? 3 : mesh.numProp;
+  const size_t n = mesh.vertProperties.size() / np;
+  // One vertex per float position, as a reader joins corners (-0 and 0 as one).
+  PositionIndex at(n);
+  std::vector<uint32_t> id(n);
+  std::vector<Point> p;
+  p.reserve(n);
+  for (uint32_t v = 0; v < n; ++v) {
+    const float* q = &mesh.vertProperties[v * np];
+    const vec3 x{q[0] + 0.0, q[1] + 0.0, q[2] + 0.0};
+    if (at.Add(x, static_cast<uint32_t>(p.size()))) p.emplace_back(x.x, x.y, x.z);
+    id[v] = at.Find(x);
+  }
+  std::vector<Corners> tris;
+  using Box = CGAL::Box_intersection_d::Box_with_info_d<double, 3, uint32_t, CGAL::Box_intersection_d::ID_EXPLICIT>;
+  std::vector<Box> boxes;
+  for (size_t t = 0; t + 2 < mesh.triVerts.size(); t += 3) {
+    if (mesh.triVerts[t] >= n || mesh.triVerts[t + 1] >= n || mesh.triVerts[t + 2] >= n) continue;
+    const Corners c{id[mesh.triVerts[t]], id[mesh.triVerts[t + 1]], id[mesh.triVerts[t + 2]]};
+    // Two corners at one position: collapsed, which the closedness counts.
+    if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0]) continue;
+    if (CGAL::collinear(p[c[0]], p[c[1]], p[c[2]])) {
+      ++out.flatFaces;
+      continue;
+    }
+    boxes.emplace_back(p[c[0]].bbox() + p[c[1]].bbox() + p[c[2]].bbox(), static_cast<uint32_t>(tris.size()));
+    tris.push_back(c);
+  }
+  auto test = [&](const Box& x, const Box& y) {
+    const Corners &s = tris[x.info()], &t = tris[y.info()];
+    // The same three positions: a pair folded onto each other, or a face written twice.
+    if (Sorted(s) == Sorted(t) || FacesCross(s, t, p)) ++out.crossingPairs;
+  };
+  CGAL::box_self_intersection_d<CGAL::Sequential_tag>(boxes.begin(), boxes.end(), test, std::ptrdiff_t(2000));
+  return out;
 }
 
 }  // namespace kernel

@@ -8,6 +8,7 @@
 #include <map>
 #include <utility>
 
+#include "kernel/float_mesh.h"
 #include "kernel/outline_grid.h"
 #include "kernel/triangulate.h"
 
@@ -16,8 +17,10 @@ namespace kernel {
 namespace {
 
 constexpr double kTwoPi = 2 * 3.14159265358979323846;
-// How far apart the corners of a point where contours touch are pulled, in mm.
+// How far apart the corners of a point where contours touch are pulled, in mm, and in
+// float steps at the point: the parting must survive the float reply.
 constexpr double kTouchGap = 1e-6;
+constexpr double kTouchGapSteps = 8;
 
 // Counter-clockwise angle from u to v in [0, 2 pi).
 double AngleBetween(vec2 u, vec2 v) {
@@ -189,7 +192,8 @@ SweptOutline MakeSweptOutline(const Polygons& outline) {
       const vec2 out1 = out.points[n.next[v]] - p, in1 = out.points[n.prev[group[i]]] - p;
       const double half = AngleBetween(out1, in1) / 2;
       const double len = std::hypot(out1.x, out1.y);
-      const double reach = std::min({kTouchGap, 0.25 * len, 0.25 * std::hypot(in1.x, in1.y)});
+      const double gap = std::max(kTouchGap, kTouchGapSteps * FloatStep(std::max(std::fabs(p.x), std::fabs(p.y))));
+      const double reach = std::min({gap, 0.25 * len, 0.25 * std::hypot(in1.x, in1.y)});
       const double c = std::cos(half), s = std::sin(half);
       const vec2 dir((c * out1.x - s * out1.y) / len, (s * out1.x + c * out1.y) / len);
       moved[v] = p + dir * reach;

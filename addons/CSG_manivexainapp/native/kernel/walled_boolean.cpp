@@ -69,10 +69,30 @@ SimplePolygon Hull(std::vector<vec2> pts) {
 // its side.
 constexpr double kGroupClearance = 0.01;
 
+// Through holes that stand end to end, each ending where the next begins: the
+// holes of plates stacked face to face (a lid on a box), which open in the bottom of the
+// lowest and the top of the highest.
+bool Stacked(const std::vector<const HoleWall*>& holes) {
+  std::vector<std::pair<double, double>> spans;
+  for (const HoleWall* h : holes) {
+    if (h->floor != 0) return false;
+    spans.push_back({h->lo, h->hi});
+  }
+  // End to end only: holes that overlap in height overlap their threads, which the 3D path
+  // takes faster than a union of the walls.
+  std::sort(spans.begin(), spans.end());
+  for (size_t i = 0; i + 1 < spans.size(); ++i) {
+    const double end = spans[i].second, next = spans[i + 1].first;
+    if (spans[i + 1] == spans[i]) continue;  // copies of one hole
+    if (!(std::fabs(next - end) <= 1e-9 * std::max(1.0, std::fabs(end)))) return false;
+  }
+  return true;
+}
+
 // One prism around a group of holes that meet: the hull of their outlines, grown by
 // kGroupClearance, over the heights they span. The holes must all open in the same face
-// (the top, or the bottom); the prism is open at the other end too where one of them is.
-// False otherwise.
+// (the top, or the bottom), or be stacked through holes; the prism is open at the other end
+// too where one of them is. False otherwise.
 bool GroupPrism(const std::vector<const HoleWall*>& holes, HoleWall* g) {
   std::vector<vec2> pts;
   bool top = true, bottom = true;
@@ -83,7 +103,7 @@ bool GroupPrism(const std::vector<const HoleWall*>& holes, HoleWall* g) {
     top = top && h->floor <= 0 && h->hi == holes.front()->hi;
     bottom = bottom && h->floor >= 0 && h->lo == holes.front()->lo;
   }
-  if (!top && !bottom) return false;
+  if (!top && !bottom && !Stacked(holes)) return false;
   g->rim = Hull(std::move(pts));
   if (g->rim.empty()) return false;
   g->lo = holes.front()->lo, g->hi = holes.front()->hi;

@@ -8,6 +8,8 @@
 // union and taken away with it in a difference. Holes that meet the other operand's holes
 // or faces are grouped under one convex prism, whose wall is the boolean of what each
 // operand holds within that prism: a small boolean in place of one of the whole plates.
+// Through holes standing end to end (plates stacked face to face, holes over holes, as a
+// lid on a box) are such a group too, its prism open at both ends.
 #pragma once
 
 #include <memory>

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <stdexcept>
 
@@ -38,16 +39,39 @@ Manifold UniteSolids(const std::vector<Manifold>& solids) {
   return Manifold::BatchBoolean(parts, kernel::OpType::Add);
 }
 
+namespace {
+
+std::string Millimetres(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3g mm", v);
+  return text;
+}
+
+}  // namespace
+
 Manifold FinishForReply(const Manifold& solid, const std::string& object) {
   if (solid.IsEmpty()) return solid;
   kernel::CheckTimeLimit("rounding the result to floats");
   const Manifold rounded = kernel::RoundToFloat(solid);
-  const kernel::Closedness c = kernel::ClosednessByFloatPosition(rounded.GetMeshGL());
+  const kernel::MeshGL mesh = rounded.GetMeshGL();
+  const kernel::Closedness c = kernel::ClosednessByFloatPosition(mesh);
+  const kernel::FloatCrossings x = kernel::CrossingsByFloatPosition(mesh);
+  if (!rounded.IsEmpty() && c.Closed() && x.None()) return rounded;
+  // Floats far from the origin lie far apart: a small solid there has no float shape.
+  const kernel::Box box = solid.BoundingBox();
+  const double across = std::max({box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z});
+  const double far = kernel::LargestCoordinate(solid), step = kernel::FloatStep(far);
+  if (across < 16 * step)
+    throw std::runtime_error("object " + object + " is smaller than float resolution at its distance from the origin (" +
+                             Millimetres(across) + " across, " + Millimetres(far) + " from the origin, where floats lie " +
+                             Millimetres(step) + " apart)");
   if (rounded.IsEmpty() || !c.Closed())
     throw std::runtime_error("object " + object + ": the mesh is not closed at float precision (" +
                              std::to_string(c.unpairedEdges) + " open edges, " +
                              std::to_string(c.collapsedTriangles) + " collapsed triangles)");
-  return rounded;
+  throw std::runtime_error("object " + object + ": its faces cross once rounded to floats (" +
+                           std::to_string(x.crossingPairs) + " pairs of faces crossing, " +
+                           std::to_string(x.flatFaces) + " faces without area)");
 }
 
 const json& VexaPipeline::LookUpObject(const json& doc, const std::string& vid) {

@@ -105,8 +105,10 @@ class VexaPipeline {
 };
 
 // The end of every request that answers a solid: the solid as its reply's single floats
-// give it (kernel::RoundToFloat), checked closed by float position. A solid that still is
-// not closed is refused with a message naming `object`, never answered with holes. The 3MF
+// give it (kernel::RoundToFloat), checked closed by float position and free of faces that
+// cross or lie flat there. A solid that still is not is refused with a message naming
+// `object` (and saying so when it is smaller than float resolution where it lies), never
+// answered with holes or folds. The 3MF
 // is written from the kernel's own doubles (keyed exactly, closed by index).
 kernel::Manifold FinishForReply(const kernel::Manifold& solid, const std::string& object);
 

@@ -475,32 +475,36 @@ TEST(Plate, BevelsOfTouchingAndMergingContours) {
     double tolerance;
     std::vector<json> reference = {};
   };
+  // Touching contours are parted by four float steps at their coordinates (1.5e-5 mm at
+  // 40 mm), so that the float reply keeps them apart: the volume holds to about the
+  // perimeter times the depth times that.
+  constexpr double kParted = 0.02;
   const std::vector<Row> rows = {
       {"TriangleTouchingTheLFromAbove",
        {Contours("o", {kL, triangle}), Plate("p", "o", {{"depth", lDepth}, {"faseTopOuter", 1}})},
-       bevel(lt, lDepth, 1), 1e-3},
+       bevel(lt, lDepth, 1), kParted},
       {"TriangleTouchingTheLFromBelow",
        {Contours("o", {kL, triangle}), Plate("a", "o", {{"depth", lDepth}}),
         Plate("p", "a", {{"faseTopOuter", 0.5}})},
-       bevel(lt, lDepth, 0.5), 1e-3},
+       bevel(lt, lDepth, 0.5), kParted},
       {"DiamondTouchingTheBottomEdge",
        {Contours("o", {kL, diamond}),
         Plate("p", "o", {{"depth", lDepth}, {"faseTopOuter", 0.5}})},
-       bevel(ld, lDepth, 0.5), 1e-3},
+       bevel(ld, lDepth, 0.5), kParted},
       // Its skeleton's faces come out clean only once parted by more than the least step.
       {"SmallDiamondTouchingFromBelow",
        {Contours("o", {kL, Moved({{20, 0}, {19, 1}, {20, 2}, {21, 1}}, 13, 0)}), Plate("a", "o", {{"depth", lDepth}}),
         Plate("p", "a", {{"faseTopOuter", 1.5}})},
-       NAN, 0.01,
+       NAN, 10 * kParted,
        {Contours("o", {kL, {{20, 0}, {19, 1}, {20, 2}, {21, 1}}}), Plate("a", "o", {{"depth", lDepth}}),
         Plate("p", "a", {{"faseTopOuter", 1.5}})}},
       {"SquaresTouchingAtACorner",
        {Contours("o", {squareA, squareB}), Plate("p", "o", {{"depth", 3}, {"faseTopOuter", 1}})},
-       bevel(squares, 3, 1), 1e-3},
+       bevel(squares, 3, 1), kParted},
       {"LWithHolesTouchingAtACorner",
        {Contours("o", {kL, holeA, holeB}),
         Plate("p", "o", {{"depth", 3}, {"faseTopOuter", 0.3}})},
-       bevel(lHoles, 3, 0.3), 1e-3},
+       bevel(lHoles, 3, 0.3), kParted},
       {"PocketWithAnIslandTouchingItsEdge",
        {PointsOutline("o", square60), Contours("h", {pocket, island}),
         Plate("p", "o", {{"depth", 3}, {"faseTopInner", 0.5}}, {{{"vid", "h"}, {"depth", 1}}})},

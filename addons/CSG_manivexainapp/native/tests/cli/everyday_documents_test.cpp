@@ -322,6 +322,25 @@ constexpr const char* kOverlappingTorusGrid =
 constexpr const char* kTorusGridWithSlivers =
     R"([{"vid":"p","type":"torus"},)"
     R"({"vid":"g","type":"rectangularGrid","baseObjects":["p"],"grid":{"rows":3,"columns":2,"x":6,"y":5}}])";
+// Every hole of each is filled by the other: a box whose top, triangulated round the filled
+// holes, holds slivers that rounding to floats turns over.
+const std::string kThreadedPlateAndItsCopyAlongX = [] {
+  json objects = {{{"vid", "o"}, {"type", "rectangle"}, {"size", {{"x", 40}, {"y", 20}}}}};
+  json cuts = json::array();
+  for (int i = 0; i < 2; ++i) {
+    const std::string vid = "h" + std::to_string(i);
+    objects.push_back({{"vid", vid}, {"type", "thread"}, {"size", {{"standard", "M3"}}}, {"move", {{"x", 5 + 10 * i}, {"y", 5}}}});
+    cuts.push_back({{"vid", vid}, {"depth", 0}});
+  }
+  objects.push_back({{"vid", "plate"}, {"type", "plate"}, {"outershell", "o"}, {"size", {{"depth", 3}}}, {"innercuts", cuts}});
+  objects.push_back({{"vid", "copy"}, {"type", "union"}, {"baseObjects", {"plate"}}, {"move", {{"x", 3.06}}}});
+  objects.push_back({{"vid", "u"}, {"type", "union"}, {"baseObjects", {"plate", "copy"}}});
+  return objects.dump();
+}();
+// Tori whose tubes cross, with 8 segments: a slicer found four open edges in its float reply.
+constexpr const char* kTorusGrid2x2 =
+    R"([{"vid":"p","type":"torus","size":{"majorDiameter":20,"tubeDiameter":5}},)"
+    R"({"vid":"g","type":"rectangularGrid","baseObjects":["p"],"grid":{"rows":2,"columns":2,"x":10,"y":5}}])";
 // Two of the three holes share an edge with the middle one.
 constexpr const char* kBlockLessCubesSharingEdges =
     R"([{"vid":"b","type":"cube","size":{"x":40,"y":40,"z":10}},)"
@@ -345,6 +364,7 @@ TEST_P(FloatReplies, PairEveryEdgeByPosition) {
   ASSERT_TRUE(m.IndicesValid());
   EXPECT_TRUE(m.IsClosed());
   EXPECT_TRUE(m.IsPairedByPosition());
+  EXPECT_TRUE(m.IsUncrossedByPosition());
   if (c.volume > 0) EXPECT_NEAR(m.Volume(), c.volume, 1e-4 * c.volume);
 }
 
@@ -353,8 +373,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FloatReply{"OverlappingTorusGrid8", kOverlappingTorusGrid, "g", 8, 0},
                       FloatReply{"TorusGridWithSlivers8", kTorusGridWithSlivers, "g", 8, 3582.26},
                       FloatReply{"BlockLessCubesSharingEdges", kBlockLessCubesSharingEdges, "d", 32, 13000},
-                      FloatReply{"PlateWithHoleTouchingItsEdge", kPlateWithHoleTouchingItsEdge, "pl", 32, 1620}),
+                      FloatReply{"PlateWithHoleTouchingItsEdge", kPlateWithHoleTouchingItsEdge, "pl", 32, 1620},
+                      FloatReply{"ThreadedPlateAndItsCopyAlongX", kThreadedPlateAndItsCopyAlongX.c_str(), "u", 16,
+                                 43.06 * 20 * 3},
+                      FloatReply{"TorusGrid2x2", kTorusGrid2x2, "g", 8, 0}),
     [](const ::testing::TestParamInfo<FloatReply>& info) { return info.param.name; });
+
+// A solid smaller than the spacing of floats where it lies has no float shape: refused,
+// naming it and saying why, not with open edges it does not have.
+TEST(FloatRepliesRefused, SolidSmallerThanFloatResolutionFarFromTheOrigin) {
+  const json doc = {{"objects", {{{"vid", "c"}, {"type", "cube"}, {"size", {{"x", 1}, {"y", 1}, {"z", 1}}},
+                                  {"move", {{"x", 3e7}}}}}}};
+  const json req = {{"jsonStr", doc.dump()}, {"vid", "c"}, {"segments", 32}};
+  const RunResult r = RunTool({"build"}, req.dump(), 60);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.out.empty());
+  EXPECT_NE(r.err.find("object c is smaller than float resolution at its distance from the origin"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("open edges"), std::string::npos) << r.err;
+}
 
 // Once killed the tool; it must end cleanly, with a solid or a message.
 TEST(EverydayDocumentsClean, LyingConeStarInGridsOfGrids) {

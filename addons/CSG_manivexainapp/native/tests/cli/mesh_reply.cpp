@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "kernel/float_mesh.h"
+
 namespace clitest {
 
 std::vector<uint8_t> Base64Decode(const std::string& text) {
@@ -149,6 +151,14 @@ std::vector<uint64_t> CornersByPosition(const DecodedMesh& m) {
 bool DecodedMesh::IsClosed() const { return ClosedOver(CornersByPosition(*this), NumTri()); }
 
 bool DecodedMesh::IsPairedByPosition() const { return ClosedOver(CornersByPosition(*this), NumTri(), true); }
+
+bool DecodedMesh::IsUncrossedByPosition() const {
+  kernel::MeshGL mesh;
+  mesh.numProp = numProp;
+  mesh.vertProperties = props;
+  mesh.triVerts = indices;
+  return kernel::CrossingsByFloatPosition(mesh).None();
+}
 
 bool DecodedMesh::IsClosedByIndex() const {
   return ClosedOver(std::vector<uint64_t>(indices.begin(), indices.end()), NumTri());

@@ -31,6 +31,9 @@ struct DecodedMesh {
   // The same with every edge used once each way: a slicer that pairs the triangles at an edge
   // in file order cannot pair two that face the same way.
   bool IsPairedByPosition() const;
+  // Joined by float position, no two faces meet beyond the corner or edge they share and no
+  // face lies flat on a line (kernel::CrossingsByFloatPosition): a slicer gets no folds.
+  bool IsUncrossedByPosition() const;
   // The same by the reply's own indices (which split positions at colour seams).
   bool IsClosedByIndex() const;
   // All indices name existing vertices.

@@ -64,6 +64,7 @@ std::string Judge(const RunResult& r) {
   for (float f : m.props)
     if (!std::isfinite(f)) return "non-finite vertex data";
   if (!m.IsClosed()) return "mesh is not closed by float position";
+  if (!m.IsUncrossedByPosition()) return "faces cross by float position";
   // Without colours no vertex is split at a seam, so the indices must close it as well.
   if (m.numProp == 3 && !m.IsClosedByIndex()) return "mesh is not closed by its indices";
   return "";

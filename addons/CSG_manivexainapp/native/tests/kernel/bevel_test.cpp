@@ -150,8 +150,9 @@ TEST(Bevel, ContoursThatTouchAreParted) {
   const Shape s = Measure(squares);
   const Manifold chamfered = kernel::ChamferedPrism(squares, 3, 1);
   EXPECT_TRUE(IsClosed(chamfered));
-  // Parting moves the edges by 1e-6: the volume holds to about the perimeter times that.
-  EXPECT_NEAR(chamfered.Volume(), s.area * 3 - s.perimeter / 2 + s.corners / 3, 1e-3);
+  // Parting moves the edges by four float steps at 20 mm (7.7e-6): the volume holds to about
+  // the perimeter times the height times that.
+  EXPECT_NEAR(chamfered.Volume(), s.area * 3 - s.perimeter / 2 + s.corners / 3, 3e-3);
   const Manifold flared = kernel::FlaredPrism(squares, 3, 1);
   EXPECT_TRUE(IsClosed(flared));
   const Manifold collar = kernel::BevelCollar(squares, 1);

@@ -242,7 +242,8 @@ TEST(BooleanInput, OverlappingPartsOfOneOperandCountAsTheRegionTheyEnclose) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(IsClosed(c.result));
-    EXPECT_NEAR(c.result.Volume(), c.volume, 1e-6);
+    // The touching box is moved by four float steps at 4 mm (2e-6) for the union.
+    EXPECT_NEAR(c.result.Volume(), c.volume, 1e-5);
   }
 }
 

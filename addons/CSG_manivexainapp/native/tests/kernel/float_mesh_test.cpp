@@ -144,4 +144,82 @@ TEST(FloatMesh, RoundingStepsPartsThatShareAnEdgeByFloatsAFloatApart) {
   EXPECT_EQ(stepped, 2u);
 }
 
+// The cube at `at` (size 1) whose edge from corner a to corner b carries a sliver on the face
+// of the triangle that runs b to a: that triangle split at a point p near the middle of the
+// edge, and the sliver (b, a, p) between the edge and the two halves. `inward` moves p off
+// the edge towards that triangle's third corner (into its face; negative: out of it).
+MeshData CubeWithSliver(vec3 at, double inward) {
+  MeshData d = CubeAt(at);
+  const uint32_t a = 0, b = 1;
+  for (Tri& t : d.tris)
+    for (int k = 0; k < 3; ++k) {
+      if (t[k] != b || t[(k + 1) % 3] != a) continue;
+      const uint32_t w = t[(k + 2) % 3];
+      const vec3 mid = (d.verts[a] + d.verts[b]) * 0.5;
+      const uint32_t p = static_cast<uint32_t>(d.verts.size());
+      d.verts.push_back(mid + (d.verts[w] - mid) * inward);
+      t = {b, p, w};
+      d.tris.push_back({p, a, w});
+      d.tris.push_back({b, a, p});
+      return d;
+    }
+  ADD_FAILURE() << "no face runs from b to a";
+  return d;
+}
+
+kernel::MeshGL FloatMesh(MeshData d) { return kernel::MakeManifold(std::move(d)).GetMeshGL(); }
+
+TEST(FloatMesh, CrossingsCountFacesThatMeetBeyondWhatTheyShare) {
+  struct Row {
+    const char* name;
+    MeshData mesh;
+    bool crossing;
+    size_t flat;
+  };
+  MeshData overlapping = CubeAt({0, 0, 0}), corner = CubeAt({0, 0, 0}), edge = CubeAt({0, 0, 0});
+  Append(overlapping, CubeAt({0.5, 0.5, 0.5}));
+  Append(corner, CubeAt({1, 1, 1}));
+  Append(edge, CubeAt({1, 1, 0}));
+  std::vector<Row> rows;
+  rows.push_back({"Cube", CubeAt({0, 0, 0}), false, 0});
+  rows.push_back({"OverlappingCubes", std::move(overlapping), true, 0});
+  rows.push_back({"CubesMeetingInACorner", std::move(corner), false, 0});
+  rows.push_back({"CubesSharingAnEdge", std::move(edge), false, 0});
+  rows.push_back({"SliverInItsFace", CubeWithSliver({0, 0, 0}, 1e-3), false, 0});
+  // Its corner lies on the edge of the face across it, which it meets there.
+  rows.push_back({"SliverOnItsEdge", CubeWithSliver({0, 0, 0}, 0), true, 1});
+  rows.push_back({"SliverTurnedOver", CubeWithSliver({0, 0, 0}, -1e-3), true, 0});
+  for (Row& r : rows) {
+    ASSERT_TRUE(kernel::IsClosedOriented(r.mesh.tris)) << r.name;
+    const kernel::MeshGL mesh = FloatMesh(std::move(r.mesh));
+    const kernel::FloatCrossings x = kernel::CrossingsByFloatPosition(mesh);
+    EXPECT_EQ(x.crossingPairs > 0, r.crossing) << r.name;
+    EXPECT_EQ(x.flatFaces, r.flat) << r.name;
+    EXPECT_TRUE(kernel::ClosednessByFloatPosition(mesh).Closed()) << r.name;
+  }
+}
+
+TEST(FloatMesh, RoundingMendsASliverThatFloatsLayFlat) {
+  // At 30 mm a float step is 1.9e-6: the sliver, 4e-7 inside its face in doubles, lies on
+  // its edge once rounded.
+  MeshData d = CubeWithSliver({30, 30, 30}, 4e-7);
+  const kernel::Manifold solid = kernel::MakeManifold(std::move(d));
+  ASSERT_FALSE(kernel::SelfIntersects(solid));
+  // Each position rounded on its own lays it flat.
+  ASSERT_EQ(kernel::CrossingsByFloatPosition(solid.GetMeshGL()).flatFaces, 1u);
+
+  const kernel::Manifold rounded = kernel::RoundToFloat(solid);
+  const kernel::MeshGL mesh = rounded.GetMeshGL();
+  EXPECT_TRUE(kernel::ClosednessByFloatPosition(mesh).Closed());
+  EXPECT_TRUE(kernel::CrossingsByFloatPosition(mesh).None());
+  EXPECT_NEAR(rounded.Volume(), 1, 1e-4);
+}
+
+TEST(FloatMesh, FloatStepIsTheSpacingOfFloatsThere) {
+  EXPECT_EQ(kernel::FloatStep(1), std::ldexp(1.0, -23));
+  EXPECT_EQ(kernel::FloatStep(-40), std::ldexp(1.0, -18));
+  EXPECT_EQ(kernel::FloatStep(3e7), 2.0);
+  EXPECT_EQ(kernel::LargestCoordinate(kernel::Manifold::Cube({1, 1, 1}).Translate({-5, 2, 3})), 5);
+}
+
 }  // namespace

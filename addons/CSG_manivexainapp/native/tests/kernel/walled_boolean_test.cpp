@@ -87,6 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The copy's edge runs through one of the plate's holes.
         Case{"edge_through_a_hole", true, {14, 0, 0}, 0, {}, OpType::Add, true},
         Case{"turned_copy", true, {30, -10, 0}, 90, {}, OpType::Add, true},
+        // A lid on a box: the copy raised by the plate's depth, holes over holes, each pair
+        // one hole through both; and raised with its holes half over the plate's.
+        Case{"copy_stacked_face_to_face", true, {0, 0, 3}, 0, {}, OpType::Add, true},
+        Case{"copy_stacked_holes_half_over", true, {1.6, 0, 3}, 0, {}, OpType::Add, true},
         Case{"block_beside_the_holes", false, {20, 0, 0}, 0, {10, 20, 3}, OpType::Add, true},
         Case{"block_through_a_hole", false, {14, -1, 0}, 0, {4, 10, 3}, OpType::Add, true},
         Case{"cut_beside_the_holes", false, {20, 0, 0}, 0, {10, 20, 3}, OpType::Subtract, true},
