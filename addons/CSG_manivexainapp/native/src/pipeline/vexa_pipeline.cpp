@@ -50,6 +50,11 @@ Manifold FinishForReply(const Manifold& solid, const std::string& object) {
   return rounded;
 }
 
+std::string ObjectLabel(const json& obj, const std::string& vid) {
+  const std::string name = Js(obj, "name", "");
+  return name.empty() ? "object " + vid : "object \"" + name + "\" (" + vid + ")";
+}
+
 const json& VexaPipeline::LookUpObject(const json& doc, const std::string& vid) {
   if (!objectIndexBuilt) {
     objectIndexBuilt = true;
@@ -151,8 +156,16 @@ Manifold VexaPipeline::BuildInner(const json& doc, const std::string& vid,
 
   const std::string type = Js(obj, "type", "");
   Manifold solid;
-  if (ObjectBuilder builder = FindObjectBuilder(type))
-    solid = builder(*this, doc, obj, vid, visiting);
+  if (ObjectBuilder builder = FindObjectBuilder(type)) {
+    try {
+      solid = builder(*this, doc, obj, vid, visiting);
+    } catch (const kernel::TimeLimitError&) {
+      throw;
+    } catch (const kernel::KernelError& e) {
+      // The innermost object that failed is the one a child can change.
+      throw ObjectError(ObjectLabel(obj, vid) + ": " + e.what());
+    }
+  }
 
   // Flat 2D kinds are placed in the plane by their own builder.
   if (!Is2DObjectType(type)) solid = ApplyTransformation(solid, obj);

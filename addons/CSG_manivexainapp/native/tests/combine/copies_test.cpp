@@ -267,7 +267,8 @@ json BentBox() {
   return Stl("bent", StlBase64(m));
 }
 
-// Copies that cannot be united name the object whose solid crosses itself, once.
+// Copies that cannot be united name the pattern that failed and the object whose solid
+// crosses itself, once.
 TEST(CopyFailures, NameTheOperandThatCrossesItself) {
   const json poly = {{"vid", "b"}, {"type", "polygons"}, {"attachmentVids", {"bent"}}};
   const json patterns[] = {
@@ -282,6 +283,7 @@ TEST(CopyFailures, NameTheOperandThatCrossesItself) {
     } catch (const std::exception& e) {
       const std::string what = e.what();
       EXPECT_NE(what.find("intersects itself"), std::string::npos) << what;
+      EXPECT_EQ(what.rfind("object g: ", 0), 0u) << what;
       EXPECT_NE(what.find(": b"), std::string::npos) << what;
       EXPECT_EQ(what.find("b, b"), std::string::npos) << what;
     }
