@@ -190,10 +190,11 @@ Manifold Tree(std::vector<Manifold> parts, OpType op) {
   // A step whose result crosses itself by rounding (solids that touch in near-degenerate
   // ways, such as rings in a grid) is given up while other parts remain, and its operands
   // are paired with other partners at the next level: the union is the same, and a result
-  // that crosses is kept only from the last step, where no boolean has to take it. Each
-  // part can be the cause once, so the loop ends.
+  // that crosses is kept only from the last step, where no boolean has to take it. One
+  // step is given up at most: each costs a whole corefinement, and where a second one would
+  // be needed the parts mostly cross for real.
   size_t givenUp = 0;
-  const size_t patience = parts.size();
+  const size_t patience = 1;
   while (parts.size() > 1) {
     std::vector<size_t> sizes;
     for (const Manifold& m : parts) sizes.push_back(m.NumTri());

@@ -134,6 +134,19 @@ test('documents build to the same solids as with the native tool', () => {
   assert.ok(Math.abs(wasmBuild(CUBE_MINUS_CYLINDER, 'cut').volume - (4000 - 10 * ngon)) < 1e-6);
 });
 
+test('a grid of rings that touch in points builds, with manifold-3d\'s volume', () => {
+  // Ring 20, tube 5, in a 3 x 3 grid at 10 x 5 at 8 segments: a boolean's result that
+  // rounds into a crossing is taken by the next one through its clean pieces.
+  const rings = doc([
+    { vid: 't', type: 'torus', visible: false },
+    { vid: 'g', type: 'rectangularGrid', name: 'Raster', baseObjects: ['t'], grid: { rows: 3, columns: 3, x: 10, y: 5 } }
+  ]);
+  const got = wasmBuild(rings, 'g', { segments: 8 });
+  assert.ok(!got.empty);
+  const manifold = 5293.0849672305385;  // manifold-3d 3.x, the union of the same rings
+  assert.ok(Math.abs(got.volume - manifold) < 1e-7 * manifold, got.volume + ' vs ' + manifold);
+});
+
 test('a pipeline serves successive documents, and sections slice the current state', () => {
   const p = new engine.VexaPipeline();
   p.setDefaultCircularSegments(96);
