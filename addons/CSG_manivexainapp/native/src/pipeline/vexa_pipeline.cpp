@@ -137,7 +137,13 @@ Manifold VexaPipeline::BuildAll(const json& doc, const VisitSet* visiting) {
   }
   // A failed union is not one object's fault: leaving solids out would answer a wrong
   // shape as if it were right, so it fails the request, naming the objects found crossing.
-  return UniteNamed(solids);
+  try {
+    return UniteNamed(solids);
+  } catch (const kernel::TimeLimitError&) {
+    throw;
+  } catch (const kernel::KernelError& e) {
+    throw ObjectError(std::string("_all_ (the union of all visible objects): ") + e.what());
+  }
 }
 
 Manifold VexaPipeline::BuildInner(const json& doc, const std::string& vid,
