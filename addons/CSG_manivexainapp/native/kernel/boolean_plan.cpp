@@ -189,6 +189,22 @@ Manifold Mended(const Manifold& m) {
   return m;
 }
 
+// A boolean's result whose doubles cross themselves only because rounding left them a hair
+// apart, and no mending resolves that: as an operand it would be refused.
+bool CrossesByRounding(const Manifold& m) {
+  return !m.IsEmpty() && m.Data()->checked == 2 && m.Data()->roundedCrossing;
+}
+
+// The clean solids whose union the doubles of `m` stand for, when they cross themselves.
+const std::vector<Manifold>* CrossingPieces(const Manifold& m) {
+  if (m.IsEmpty() || m.Data()->pieces.empty()) return nullptr;
+  try {
+    return CheckOperand(*m.Data()) == 2 ? &m.Data()->pieces : nullptr;
+  } catch (const KernelError&) {
+    return nullptr;
+  }
+}
+
 // One boolean of two resolved operands: the empty and apart cases, the prism path, then
 // the corefinement.
 Manifold Step(const Manifold& a, const Manifold& b, OpType op) {
@@ -209,7 +225,19 @@ Manifold Step(const Manifold& a, const Manifold& b, OpType op) {
     if (TouchingBoolean(a, b, op, &prism)) return prism;  // stacked face to face
   }
   CheckTimeLimit(OpName(op));
-  return TwoOperands(*Mended(a).Data(), *Mended(b).Data(), op);
+  const Manifold ma = Mended(a), mb = Mended(b);
+  Manifold r = TwoOperands(*ma.Data(), *mb.Data(), op);
+  if (op != OpType::Add || !CrossesByRounding(r)) return r;
+  // Both operands passed the check, so the union of the two stands for the crossing doubles.
+  MeshData m = CopyOf(*r.Data());
+  m.checked = 2;
+  m.roundedCrossing = true;
+  for (const Manifold& operand : {ma, mb}) {
+    const auto& inner = operand.Data()->pieces;
+    if (inner.empty()) m.pieces.push_back(operand);
+    else m.pieces.insert(m.pieces.end(), inner.begin(), inner.end());
+  }
+  return MakeManifold(std::move(m));
 }
 
 // A balanced tree keeps every operand's share of the work logarithmic. A corefinement costs
@@ -223,6 +251,14 @@ Manifold Tree(std::vector<Manifold> parts, OpType op) {
   for (const Manifold& m : parts)
     if (!m.IsEmpty()) meshes.push_back(m.Data().get());
   const bool reorder = prism::OneLook(meshes);
+  // A step whose result crosses itself by rounding (solids that touch in near-degenerate
+  // ways, such as rings in a grid) is given up while other parts remain, and its operands
+  // are paired with other partners at the next level: the union is the same, and a result
+  // that crosses is kept only from the last step, where no boolean has to take it. One
+  // step is given up at most: each costs a whole corefinement, and where a second one would
+  // be needed the parts mostly cross for real.
+  size_t givenUp = 0;
+  const size_t patience = 1;
   while (parts.size() > 1) {
     std::vector<size_t> sizes;
     for (const Manifold& m : parts) sizes.push_back(m.NumTri());
@@ -231,11 +267,25 @@ Manifold Tree(std::vector<Manifold> parts, OpType op) {
     std::vector<Manifold> now, waiting;
     for (const Manifold& m : parts) (reorder && m.NumTri() > 2 * middle ? waiting : now).push_back(m);
     if (now.size() < 2) now.swap(parts), waiting.clear();
-    std::vector<Manifold> next;
-    next.reserve((now.size() + 1) / 2 + waiting.size());
-    for (size_t i = 0; i + 1 < now.size(); i += 2) next.push_back(Step(now[i], now[i + 1], op));
+    std::vector<Manifold> next, apart;
+    next.reserve((now.size() + 1) / 2 + waiting.size() + 2);
+    for (size_t i = 0; i + 1 < now.size(); i += 2) {
+      Manifold r = Step(now[i], now[i + 1], op);
+      if (parts.size() > 2 && givenUp < patience && CrossesByRounding(r) && CrossesByRounding(Mended(r))) {
+        ++givenUp;
+        apart.push_back(now[i]);
+        apart.push_back(now[i + 1]);
+        continue;
+      }
+      next.push_back(std::move(r));
+    }
     if (now.size() % 2) next.push_back(now.back());
     next.insert(next.end(), waiting.begin(), waiting.end());
+    // The operands of a step given up go to both ends, so each meets a new partner.
+    for (size_t i = 0; i < apart.size(); i += 2) {
+      next.insert(next.begin(), apart[i]);
+      next.push_back(apart[i + 1]);
+    }
     parts.swap(next);
   }
   return parts.front();
@@ -323,6 +373,11 @@ void Resolve(const Manifold& m, std::vector<Manifold>& out, bool again = true) {
   // An operand that cannot even be checked is left for the boolean to refuse with its reason.
   try {
     if (CheckOperand(*m.Data()) != 2) return out.push_back(m);
+    if (!m.Data()->pieces.empty()) {
+      // The clean solids whose union rounded into these doubles.
+      for (const Manifold& p : m.Data()->pieces) Resolve(p, out, again);
+      return;
+    }
     if (m.Data()->placements.size() >= 2) {
       // Fresh copies are new doubles: each is resolved in turn (its own copies are one).
       for (const Placement& p : m.Data()->placements) {
@@ -358,6 +413,7 @@ Manifold WithPlacements(const Manifold& r, std::vector<Placement> placements) {
   m.checked = r.Data()->checked;  // the same doubles
   m.roundedCrossing = r.Data()->roundedCrossing;
   m.walled = r.Data()->walled;
+  m.pieces = r.Data()->pieces;
   m.placements = std::move(placements);
   return MakeManifold(std::move(m));
 }
@@ -444,6 +500,23 @@ Manifold Manifold::Boolean(const Manifold& other, OpType op) const {
     if (CopiesAmong(other, {*this})) return other;
   }
   if (IsEmpty() || other.IsEmpty() || !BoundingBox().Overlaps(other.BoundingBox())) return Step(*this, other, op);
+  // An operand that stands for the union of clean pieces takes part piece by piece:
+  // (A u B) - C = (A - C) u (B - C), C - (A u B) = (C - A) - B, and likewise for n.
+  if (const std::vector<Manifold>* pieces = CrossingPieces(*this)) {
+    std::vector<Manifold> parts;
+    for (const Manifold& p : *pieces) parts.push_back(p.Boolean(other, op));
+    return Union(parts);
+  }
+  if (const std::vector<Manifold>* pieces = CrossingPieces(other)) {
+    if (op == OpType::Intersect) {
+      std::vector<Manifold> parts;
+      for (const Manifold& p : *pieces) parts.push_back(Boolean(p, op));
+      return Union(parts);
+    }
+    Manifold rest = *this;
+    for (const Manifold& p : *pieces) rest = rest.Boolean(p, op);
+    return rest;
+  }
   Manifold prism;
   if (PrismBoolean({data_.get(), other.data_.get()}, op, &prism)) return prism;
   return Step(Whole(*this), Whole(other), op);

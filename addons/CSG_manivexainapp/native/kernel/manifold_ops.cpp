@@ -50,6 +50,7 @@ Manifold Manifold::Transform(const mat3x4& t) const {
          r[2][0] * p.x + r[2][1] * p.y + r[2][2] * p.z + r[2][3]};
   }
   m.roundedCrossing = data_->roundedCrossing;
+  for (const Manifold& piece : data_->pieces) m.pieces.push_back(piece.Transform(t));
   // A reflection turns the surface inside out; reverse the triangles to stay outward.
   if (det < 0)
     for (auto& tri : m.tris) std::swap(tri[1], tri[2]);
@@ -68,6 +69,7 @@ Manifold Manifold::Translate(vec3 v) const {
   m.placements = MapPlacements(data_, t);
   m.walled = MapWalled(data_->walled, t);
   m.roundedCrossing = data_->roundedCrossing;
+  for (const Manifold& piece : data_->pieces) m.pieces.push_back(piece.Translate(v));
   for (vec3& p : m.verts) p = p + v;
   m.convex = data_->convex;
   KeepConvexVerdict(m);
@@ -128,6 +130,7 @@ Manifold Manifold::SetProperties(int numProp, const PropertyFn& f) const {
     }
   }
   m.walled = PaintWalled(data_->walled, numProp, f);
+  for (const Manifold& piece : data_->pieces) m.pieces.push_back(piece.SetProperties(numProp, f));
   return MakeManifold(std::move(m));
 }
 

@@ -35,6 +35,10 @@ struct MeshData {
   // These doubles are a boolean's exact result rounded, crossing only where rounding left
   // them a hair apart; kept through moves and new channels, for messages.
   bool roundedCrossing = false;
+  // When not empty, these doubles are the union of these clean solids, rounded into a
+  // crossing no mending resolves: a later boolean takes the pieces in their place, so a
+  // solid the kernel returned is always an operand. Moves and channels apply to them alike.
+  std::vector<Manifold> pieces;
   // A convex solid made by the kernel (a primitive) or a map of one: its verdict is known
   // while rounding stays far below its corners' spacing (KeepConvexVerdict).
   bool convex = false;

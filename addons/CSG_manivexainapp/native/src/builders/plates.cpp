@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 #include <initializer_list>
+#include <iostream>
 
 #include "builders/loft.h"
 #include "builders/threads.h"
@@ -71,11 +72,12 @@ bool OffsetsKeepLoops(const CrossSection& outline, std::initializer_list<double>
 }
 
 // The lofts for a convex outline whose offsets by `deltas` keep its loops; for any other
-// outline, or should a loft still fail, the bevel from the straight skeleton. Either way
-// no chamfer is dropped.
+// outline, or should a loft still fail, the bevel from the straight skeleton. A bevel the
+// skeleton cannot give either costs that chamfer, not the plate: the result is then
+// `without`, and a line on standard error names the object.
 template <typename LoftOp, typename BevelOp>
 Manifold Bevelled(const CrossSection& outline, std::initializer_list<double> deltas, int segments,
-                  LoftOp loft, BevelOp bevel) {
+                  LoftOp loft, BevelOp bevel, const Manifold& without, const std::string& object) {
   if (ConvexOutline(outline) && OffsetsKeepLoops(outline, deltas, segments)) {
     try {
       return loft();
@@ -83,7 +85,14 @@ Manifold Bevelled(const CrossSection& outline, std::initializer_list<double> del
     } catch (const NoCollarLoft&) {
     }
   }
-  return bevel(outline.ToPolygons());
+  try {
+    return bevel(outline.ToPolygons());
+  } catch (const kernel::TimeLimitError&) {
+    throw;
+  } catch (const kernel::KernelError& e) {
+    std::cerr << object << ": chamfer left out: " << e.what() << '\n';
+    return without;
+  }
 }
 
 // Turns a solid standing on z = 0 upside down onto z = base: its top then lies at base.
@@ -93,13 +102,15 @@ Manifold UpsideDown(const Manifold& solid, double base) {
 
 // What a chamfer of size c adds to the mouth of a cut: the band from the outline at z = base
 // to the outline grown by c at z = base + c (topWide), or upside down.
-Manifold Mouth(const CrossSection& outline, double c, bool topWide, int segments, double base) {
+Manifold Mouth(const CrossSection& outline, double c, bool topWide, int segments, double base,
+               const std::string& object) {
   return Bevelled(
       outline, {c}, segments, [&] { return CollarLoft(outline, c, c, topWide, segments, base); },
       [&](const kernel::Polygons& polys) {
         const Manifold flare = kernel::FlaredPrism(polys, c, c);
         return topWide ? flare.Translate({0, 0, base}) : UpsideDown(flare, base + c);
-      });
+      },
+      Manifold(), object);
 }
 
 // A cut body with its collar added is the body with the collar's outer loft added: the
@@ -220,7 +231,8 @@ Manifold MachinePlate(VexaPipeline& p, const json& doc, const json& obj, const s
   }
   double a = 0, b = 0;
   HeightRange(body, &a, &b);
-  const PlateParams params = ReadCutParams(p, doc, obj, &chain);
+  PlateParams params = ReadCutParams(p, doc, obj, &chain);
+  params.object = ObjectLabel(obj, vid);
   return Machined(body, [&](const Manifold& bare) {
     const Manifold shelled = PlateShellA(params, outline, bare, a, b, p.segments);
     return ApplyPlateThreadCuts(doc, obj, shelled, std::max(b - a, kMinPlateHeight), a,
@@ -256,7 +268,7 @@ Manifold MachineLathe(VexaPipeline& p, const json& doc, const json& obj, const s
     if (cut.IsEmpty()) continue;
     cuts.push_back(std::move(cut));
     const double c = std::min(d, chamfer);
-    if (c > 0) mouths.push_back(Mouth(outline, c, true, p.segments, b - c));
+    if (c > 0) mouths.push_back(Mouth(outline, c, true, p.segments, b - c, ObjectLabel(obj, vid)));
   }
   // No clean-up in this path: the lathe body keeps its own small faces.
   return Machined(body, [&](const Manifold& bare) {
@@ -274,6 +286,7 @@ Manifold PlateOnOutline(VexaPipeline& p, const json& doc, const json& obj, const
   if (shell.empty()) return Manifold();
   const VisitSet chain = Extend(visiting, vid);
   PlateParams params = ReadCutParams(p, doc, obj, &chain);
+  params.object = ObjectLabel(obj, vid);
   params.outline = p.Resolve2DCrossSectionInner(doc, shell, &chain);
   if (params.outline.IsEmpty()) return Manifold();
   const json& size = Jobj(obj, "size");
@@ -291,7 +304,7 @@ double EffectiveCutDepth(double depth, double height) {
 }
 
 Manifold ChamferCollar(const CrossSection& outline, double size, bool topWide, int segments,
-                       double base) {
+                       double base, const std::string& object) {
   if (outline.IsEmpty() || !(size > 0)) return Manifold();
   return Bevelled(
       outline, {size, -size}, segments,
@@ -304,7 +317,8 @@ Manifold ChamferCollar(const CrossSection& outline, double size, bool topWide, i
       [&](const kernel::Polygons& polys) {
         const Manifold collar = kernel::BevelCollar(polys, size);
         return topWide ? collar.Translate({0, 0, base}) : UpsideDown(collar, base + size);
-      });
+      },
+      Manifold(), object);
 }
 
 Manifold ExtrudeLayer(const CrossSection& outline, double z0, double h) {
@@ -338,7 +352,8 @@ Manifold Plate(const PlateParams& params, int segments) {
           const Manifold top = CollarLoft(outline, -outer, outer, true, segments, depth - outer);
           return UniteSolids({ExtrudeLayer(outline, 0, depth - outer), top});
         },
-        [&](const kernel::Polygons& polys) { return kernel::ChamferedPrism(polys, depth, outer); });
+        [&](const kernel::Polygons& polys) { return kernel::ChamferedPrism(polys, depth, outer); },
+        plate, params.object);
 
   std::vector<Manifold> bodies, mouths;
   for (const PlateInnerCut& cut : params.innerCuts) {
@@ -348,7 +363,7 @@ Manifold Plate(const PlateParams& params, int segments) {
     Manifold body = ExtrudeLayer(cut.outline, depth - d, d);
     if (body.IsEmpty()) continue;
     bodies.push_back(std::move(body));
-    if (c > 0) mouths.push_back(Mouth(cut.outline, c, true, segments, depth - c));
+    if (c > 0) mouths.push_back(Mouth(cut.outline, c, true, segments, depth - c, params.object));
   }
   return CutBodies(plate, bodies, mouths);
 }
@@ -361,7 +376,7 @@ Manifold PlateShellA(const PlateParams& params, const CrossSection& outline, con
   if (!outline.IsEmpty()) {
     const double c = std::min(height, params.faseTopOuter);
     if (c > 0) {
-      const Manifold collar = ChamferCollar(outline, c, false, segments, a);
+      const Manifold collar = ChamferCollar(outline, c, false, segments, a, params.object);
       if (!collar.IsEmpty()) result = CleanupSmallFaces(result - collar);
     }
   }
@@ -373,7 +388,7 @@ Manifold PlateShellA(const PlateParams& params, const CrossSection& outline, con
     Manifold cutBody = ExtrudeLayer(cut.outline, a, d);
     if (cutBody.IsEmpty()) continue;
     bodies.push_back(std::move(cutBody));
-    if (c > 0) mouths.push_back(Mouth(cut.outline, c, false, segments, a));
+    if (c > 0) mouths.push_back(Mouth(cut.outline, c, false, segments, a, params.object));
   }
   return CutBodies(result, bodies, mouths);
 }

@@ -25,6 +25,7 @@ struct PlateParams {
   double faseTopOuter = 0;  // chamfer of the outer top edge
   double faseTopInner = 0;  // chamfer of the mouths of cuts and threaded holes
   std::vector<PlateInnerCut> innerCuts;
+  std::string object = "plate";  // who a note about a chamfer left out names (ObjectLabel)
 };
 
 // The depth a cut reaches against the reference height: its own when 0 < depth <= height,
@@ -34,9 +35,10 @@ double EffectiveCutDepth(double depth, double height);
 // A 45-degree band around the outline, `size` high, standing on z = base: nothing at its
 // base and 2 * size wide at its top (topWide), or the other way round. Built in place:
 // a boolean result is never moved afterwards, so the next boolean starts from its exact
-// mesh rather than from rounded coordinates.
+// mesh rather than from rounded coordinates. Empty, with a note naming `object` on
+// standard error, where no bevel can be built on the outline.
 kernel::Manifold ChamferCollar(const kernel::CrossSection& outline, double size, bool topWide,
-                               int segments, double base);
+                               int segments, double base, const std::string& object);
 
 // The outline extruded by h and lifted to z0; empty when h <= 0 or the outline is empty.
 kernel::Manifold ExtrudeLayer(const kernel::CrossSection& outline, double z0, double h);

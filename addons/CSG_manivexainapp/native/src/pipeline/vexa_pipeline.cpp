@@ -74,6 +74,11 @@ Manifold FinishForReply(const Manifold& solid, const std::string& object) {
                            std::to_string(x.flatFaces) + " faces without area)");
 }
 
+std::string ObjectLabel(const json& obj, const std::string& vid) {
+  const std::string name = Js(obj, "name", "");
+  return name.empty() ? "object " + vid : "object \"" + name + "\" (" + vid + ")";
+}
+
 const json& VexaPipeline::LookUpObject(const json& doc, const std::string& vid) {
   if (!objectIndexBuilt) {
     objectIndexBuilt = true;
@@ -156,7 +161,13 @@ Manifold VexaPipeline::BuildAll(const json& doc, const VisitSet* visiting) {
   }
   // A failed union is not one object's fault: leaving solids out would answer a wrong
   // shape as if it were right, so it fails the request, naming the objects found crossing.
-  return UniteNamed(solids);
+  try {
+    return UniteNamed(solids);
+  } catch (const kernel::TimeLimitError&) {
+    throw;
+  } catch (const kernel::KernelError& e) {
+    throw ObjectError(std::string("_all_ (the union of all visible objects): ") + e.what());
+  }
 }
 
 Manifold VexaPipeline::BuildInner(const json& doc, const std::string& vid,
@@ -175,8 +186,16 @@ Manifold VexaPipeline::BuildInner(const json& doc, const std::string& vid,
 
   const std::string type = Js(obj, "type", "");
   Manifold solid;
-  if (ObjectBuilder builder = FindObjectBuilder(type))
-    solid = builder(*this, doc, obj, vid, visiting);
+  if (ObjectBuilder builder = FindObjectBuilder(type)) {
+    try {
+      solid = builder(*this, doc, obj, vid, visiting);
+    } catch (const kernel::TimeLimitError&) {
+      throw;
+    } catch (const kernel::KernelError& e) {
+      // The innermost object that failed is the one a child can change.
+      throw ObjectError(ObjectLabel(obj, vid) + ": " + e.what());
+    }
+  }
 
   // Flat 2D kinds are placed in the plane by their own builder.
   if (!Is2DObjectType(type)) solid = ApplyTransformation(solid, obj);

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -111,6 +112,16 @@ class VexaPipeline {
 // answered with holes or folds. The 3MF
 // is written from the kernel's own doubles (keyed exactly, closed by index).
 kernel::Manifold FinishForReply(const kernel::Manifold& solid, const std::string& object);
+
+// A geometry failure inside one object's build, naming that object as the user sees it
+// (`ObjectLabel`); the objects that refer to it pass it on unchanged.
+class ObjectError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// `object "Name" (vid)`, or `object vid` for an object without a name.
+std::string ObjectLabel(const json& obj, const std::string& vid);
 
 // Union of the non-empty solids, in a balanced tree; a union the kernel cannot compute
 // throws, since leaving a solid out would answer a wrong shape.

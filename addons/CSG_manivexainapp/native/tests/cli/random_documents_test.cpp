@@ -140,5 +140,16 @@ TEST(RandomDocuments, NoneCrashesHangsOrAnswersUncleanly) {
   }
 }
 
+// Documents that were refused because a boolean's result, rounded into a crossing, was
+// taken as an operand: the engine accepts every solid it returned.
+TEST(RandomDocuments, ResultsTheEngineReturnedAreOperands) {
+  setenv("MANIVEXA_TIME_LIMIT_S", kEngineLimitSeconds, 0);
+  for (uint64_t seed : {734}) {
+    const RunResult r = RunTool({"build"}, RandomDocument(seed).Request().dump(), kTimeLimitSeconds);
+    EXPECT_EQ(Judge(r), "") << "seed " << seed;
+    EXPECT_EQ(r.exitCode, 0) << "seed " << seed << ": " << r.err;
+  }
+}
+
 }  // namespace
 }  // namespace clitest

@@ -267,7 +267,8 @@ json BentBox() {
   return Stl("bent", StlBase64(m));
 }
 
-// Copies that cannot be united name the object whose solid crosses itself, once.
+// Copies that cannot be united name the pattern that failed and the object whose solid
+// crosses itself, once.
 TEST(CopyFailures, NameTheOperandThatCrossesItself) {
   const json poly = {{"vid", "b"}, {"type", "polygons"}, {"attachmentVids", {"bent"}}};
   const json patterns[] = {
@@ -282,6 +283,7 @@ TEST(CopyFailures, NameTheOperandThatCrossesItself) {
     } catch (const std::exception& e) {
       const std::string what = e.what();
       EXPECT_NE(what.find("intersects itself"), std::string::npos) << what;
+      EXPECT_EQ(what.rfind("object g: ", 0), 0u) << what;
       EXPECT_NE(what.find(": b"), std::string::npos) << what;
       EXPECT_EQ(what.find("b, b"), std::string::npos) << what;
     }
@@ -338,6 +340,81 @@ TEST(CopyBound, LargestAllowedGridStillBuilds) {
       "g");
   EXPECT_NEAR(s.Volume(), 10000, 1e-6);
 }
+
+// Rings (ring 20, tube 5) that touch their neighbours in single points and overlap
+// around them: corefinement of such copies leaves points a hair apart, which rounding can
+// turn into a crossing. Every way of putting them together builds, with manifold-3d's
+// volume (its union of the same revolved rings, figures from its 3.x WebAssembly build).
+// The nudges that part touching copies (at most 1e-6 mm) move the volume by a few 1e-8.
+struct RingCase {
+  std::string name;
+  std::vector<json> objects;
+  std::string vid;
+  int segments;
+  double manifoldVolume;
+};
+void PrintTo(const RingCase& c, std::ostream* os) { *os << c.name; }
+
+json Ring(const std::string& vid, double x = 0, double y = 0) {
+  return {{"vid", vid}, {"type", "torus"}, {"visible", false}, {"move", {{"x", x}, {"y", y}}}};
+}
+
+std::vector<json> RingGrid(int rows, int columns) {
+  return {Ring("t"), {{"vid", "g"},
+                      {"type", "rectangularGrid"},
+                      {"name", "Raster"},
+                      {"baseObjects", {"t"}},
+                      {"grid", {{"rows", rows}, {"columns", columns}, {"x", 10}, {"y", 5}}}}};
+}
+
+// Nine rings at the places of the 3 x 3 grid, moved one by one; `chain` unites them two at
+// a time, each union an object of its own that the next one takes as an operand.
+std::vector<json> NineRings(bool chain) {
+  std::vector<json> objs;
+  std::vector<std::string> vids;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) {
+      vids.push_back("t" + std::to_string(objs.size()));
+      objs.push_back(Ring(vids.back(), 10.0 * c, 5.0 * r));
+    }
+  if (!chain) {
+    objs.push_back({{"vid", "u"}, {"type", "union"}, {"name", "Ringe"}, {"baseObjects", vids}});
+    return objs;
+  }
+  std::string last = vids[0];
+  for (size_t k = 1; k < vids.size(); ++k) {
+    const std::string vid = k + 1 == vids.size() ? "u" : "c" + std::to_string(k);
+    objs.push_back({{"vid", vid}, {"type", "union"}, {"name", "Kette " + std::to_string(k)}, {"baseObjects", {last, vids[k]}}});
+    last = vid;
+  }
+  return objs;
+}
+
+std::vector<RingCase> RingCases() {
+  return {
+      {"Grid3x3At8Segments", RingGrid(3, 3), "g", 8, 5293.0849672305385},
+      {"Grid3x3At12Segments", RingGrid(3, 3), "g", 12, 5782.0437619838713},
+      {"NineMovedRingsInOneUnion", NineRings(false), "u", 8, 5293.0849672305385},
+      {"ChainOfUnionsOfNineRings", NineRings(true), "u", 8, 5293.0849672305385},
+  };
+}
+
+class RingGrids : public ::testing::TestWithParam<RingCase> {};
+
+TEST_P(RingGrids, BuildWithTheVolumeOfManifold) {
+  const RingCase& c = GetParam();
+  vexamanifold::VexaPipeline p;
+  p.segments = c.segments;
+  kernel::Manifold solid;
+  ASSERT_NO_THROW(solid = p.Build(Document(c.objects).dump(), c.vid));
+  EXPECT_NEAR(solid.Volume(), c.manifoldVolume, 1e-7 * c.manifoldVolume);
+  // What leaves the engine is a clean operand: the solid takes part in one more boolean.
+  const kernel::Manifold more = solid + kernel::Manifold::Cube({1, 1, 1}).Translate({-12, -12, 0});
+  EXPECT_NEAR(more.Volume(), solid.Volume() + 1, 1e-7 * c.manifoldVolume);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RingGrids, ::testing::ValuesIn(RingCases()),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace combinetest

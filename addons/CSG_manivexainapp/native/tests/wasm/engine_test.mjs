@@ -176,6 +176,19 @@ test('one request built three times in one instance gives one mesh, of the nativ
   }
 });
 
+test('a grid of rings that touch in points builds, with manifold-3d\'s volume', () => {
+  // Ring 20, tube 5, in a 3 x 3 grid at 10 x 5 at 8 segments: a boolean's result that
+  // rounds into a crossing is taken by the next one through its clean pieces.
+  const rings = doc([
+    { vid: 't', type: 'torus', visible: false },
+    { vid: 'g', type: 'rectangularGrid', name: 'Raster', baseObjects: ['t'], grid: { rows: 3, columns: 3, x: 10, y: 5 } }
+  ]);
+  const got = wasmBuild(rings, 'g', { segments: 8 });
+  assert.ok(!got.empty);
+  const manifold = 5293.0849672305385;  // manifold-3d 3.x, the union of the same rings
+  assert.ok(Math.abs(got.volume - manifold) < 1e-7 * manifold, got.volume + ' vs ' + manifold);
+});
+
 test('a pipeline serves successive documents, and sections slice the current state', () => {
   const p = new engine.VexaPipeline();
   p.setDefaultCircularSegments(96);
