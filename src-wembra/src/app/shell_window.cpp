@@ -289,15 +289,15 @@ gboolean ShellWindow::on_message(WebKitUserContentManager*, JSCValue* message,
       refuse("Aufruf nur aus der eigenen Seite");
       return TRUE;
     }
-    char* raw = jsc_value_to_string(message);
-    auto text = std::make_shared<std::string>(raw ? raw : "");
-    g_free(raw);
+    // Kept as the web view made it: a long message is not copied again.
+    std::shared_ptr<char> raw(jsc_value_to_string(message), g_free);
+    const std::string_view text(raw ? raw.get() : "");
     auto slot = std::make_shared<ParsedCall>();
     slot->call = call;
     w->parsing_->queue.push_back(slot);
     // Too long a message is refused by its length alone, at once.
-    if (text->size() <= kParseOnMainLimit || text->size() > kMessageSizeLimit) {
-      slot->parsed = parse_bridge_message(*text, w->call_token_);
+    if (text.size() <= kParseOnMainLimit || text.size() > kMessageSizeLimit) {
+      slot->parsed = parse_bridge_message(text, w->call_token_);
       slot->ready = true;
       w->run_parsed();
       return TRUE;
@@ -306,11 +306,9 @@ gboolean ShellWindow::on_message(WebKitUserContentManager*, JSCValue* message,
     // main loop, which goes on drawing every window meanwhile.
     std::weak_ptr<Parsing> parsing = w->parsing_;
     w->app_.pool().submit(
-        [slot, text, token = w->call_token_] {
-          Result<BridgeCall> parsed = parse_bridge_message(*text, token);
-          text->clear();
-          text->shrink_to_fit();
-          slot->parsed = std::move(parsed);
+        [slot, raw, text, token = w->call_token_]() mutable {
+          slot->parsed = parse_bridge_message(text, token);
+          raw.reset();
         },
         [slot, parsing](BlockingPool::Outcome outcome) {
           on_main_thread([slot, parsing, outcome] {
