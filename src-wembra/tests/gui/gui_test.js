@@ -770,6 +770,24 @@ scenarios.big_pick = async () => {
   assert.equal(r.again, 404, 'an address serves once');
   assert.equal(r.forged, 404);
   assert.equal(r.size, size);
+
+  // Picked through the attachments' add button: the row shows from the
+  // pick on, with the transfer, before the stored row takes over.
+  const part = path.join(docs, 'teil.stl');
+  writeStl(part, 4 * 1048576);
+  await app.hook.eval('main', `
+    VEXA3D.menu.newFile();
+    window.__rows = [];
+    new MutationObserver(() => {
+      for (const n of document.querySelectorAll('#attachments-list .attachment-pending')) window.__rows.push(n.textContent);
+    }).observe(document.getElementById('attachments-list'), { childList: true, subtree: true, characterData: true });
+    return true;`);
+  await app.hook.send('dialog-answer ' + JSON.stringify(part));
+  await app.hook.eval('main', `VEXA3D.panel.attachments.add(); return true`);
+  await until('the stored attachment', () => app.hook.eval('main', `return VEXA3D.tabs.tab1.file.attachments.length === 1 &&
+    !document.querySelector('#attachments-list .attachment-pending')`), 120000);
+  const seen = await app.hook.eval('main', `return window.__rows`);
+  assert.ok(seen.some((t) => /^teil\.stlÜbertragen/.test(t)), 'the transfer row showed: ' + JSON.stringify(seen.slice(0, 5)));
   fs.rmSync(docs, { recursive: true, force: true });
   await app.quit();
 };
