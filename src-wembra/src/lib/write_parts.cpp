@@ -34,6 +34,15 @@ Result<std::optional<std::string>> WriteParts::add(const std::string& window,
     held_.erase(it);
     return R::failure(too_large_text(size, limit));
   }
+  // What the window holds in all its writes stays within one file's bound.
+  std::uint64_t others = 0;
+  for (const auto& [k, bytes] : held_) {
+    if (k.window == window && !(k.target == target)) others += bytes.size();
+  }
+  if (others + size > limit) {
+    held_.erase(it);
+    return R::failure("zu viel ungespeichert: " + too_large_text(others + size, limit));
+  }
   try {
     if (offset == 0) it->second = std::move(part);
     else it->second.append(part);

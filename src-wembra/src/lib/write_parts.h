@@ -23,7 +23,8 @@ class WriteParts {
   // Adds the part at `offset` to the write of `target` from `window`: offset
   // 0 starts it (anew), any other offset must follow the parts received.
   // Answers the whole bytes with the last part, nothing before it, or the
-  // refusal text; a refused part ends that write.
+  // refusal text; a refused part ends that write. A file, and all that a
+  // window's unfinished writes hold together, stay within `limit`.
   Result<std::optional<std::string>> add(const std::string& window, const std::string& target,
                                          std::uint64_t offset, std::string part, bool last,
                                          std::uint64_t limit = kWholeFileLimit);

@@ -945,10 +945,10 @@ scenarios.big_document = async () => {
   await app.quit();
 };
 
-// Figures only: a design of VEXA3D_BENCH_DOC_MIB ("40,150") MiB handed over
+// Figures only: designs of VEXA3D_BENCH_DOC_MIB ("1,40,150") MiB handed over
 // to the running app; VEXA3D_BENCH_APP runs another build of the app.
 scenarios.bench_documents = async () => {
-  const wanted = (process.env.VEXA3D_BENCH_DOC_MIB || '40').split(',').map(Number);
+  const wanted = (process.env.VEXA3D_BENCH_DOC_MIB || '1,40,150').split(',').map(Number);
   const limit = Number(process.env.VEXA3D_BENCH_DOC_SECONDS || 180) * 1000;
   const exe = process.env.VEXA3D_BENCH_APP || APP;
   const dir = process.env.VEXA3D_BENCH_DIR || fs.mkdtempSync(path.join(os.tmpdir(), 'vexa3d-bench-'));

@@ -65,7 +65,13 @@ TEST(WriteParts, BoundsTheSizeAndTheWritesOfAWindow) {
   WriteParts parts;
   run(parts, {{"main", "/a", 0, "1234", false, nullptr, nullptr},
               {"main", "/a", 4, "56", false, nullptr, "Datei zu groß: 1 MiB (6 Bytes), höchstens 0 MiB"},
-              {"main", "/a", 4, "5", false, nullptr, "passt nicht"}},
+              {"main", "/a", 4, "5", false, nullptr, "passt nicht"},
+              // Two writes of one window hold no more together than one file may.
+              {"main", "/b", 0, "123", false, nullptr, nullptr},
+              {"main", "/c", 0, "45", false, nullptr, nullptr},
+              {"main", "/c", 2, "6", false, nullptr, "zu viel ungespeichert: Datei zu groß: 1 MiB (6 Bytes)"},
+              {"doc-0", "/c", 0, "12345", true, "12345", nullptr},
+              {"main", "/b", 3, "45", true, "12345", nullptr}},
       5);
   for (int i = 0; i < static_cast<int>(WriteParts::kOpenPerWindow); ++i) {
     ASSERT_TRUE(parts.add("main", "/f" + std::to_string(i), 0, "x", false).ok());
