@@ -164,9 +164,9 @@ Result<nlohmann::json> App::document_record(const std::string& label, const Open
   if (fd < 0) return R::failure(os_error_text(errno));
   const auto token = file_handles_.add(label, fd, file.text.size());
   if (!token) return R::failure("keine Zufallszahlen für die Freigabe");
-  return R::success(nlohmann::json{{"name", file.name},
-                                   {"size", file.text.size()},
-                                   {"url", std::string(kOrigin) + file_handle_path(*token).substr(1)}});
+  const std::string url = std::string(kOrigin) + file_handle_path(*token).substr(1);
+  return R::success(
+      nlohmann::json{{"name", file.name}, {"size", file.text.size()}, {"url", url}});
 }
 
 std::optional<nlohmann::json> App::take_opened_file(const std::string& label) {

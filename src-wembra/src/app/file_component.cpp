@@ -103,7 +103,9 @@ Reply write_file_part(const FileAccess& files, WriteParts& parts, const std::str
 
 // The base folder of a write, or the refusal.
 Result<std::string> base_folder(const Arguments& a, const json& args) {
-  if (!args.contains("baseDir") || args["baseDir"].is_null()) return Result<std::string>::success("");
+  if (!args.contains("baseDir") || args["baseDir"].is_null()) {
+    return Result<std::string>::success("");
+  }
   auto given = a.string("baseDir");
   if (!given.ok()) return given;
   if (!given.value().empty() && given.value() != "Download") {

@@ -65,18 +65,17 @@ void OpenFiles::read_next() {
           read->error = e.what();
         }
       },
-                 [this, path, read] {
-                   const std::string shown = utf8_lossy(*path);
-                   if (!read->text) {
-                     host_.log_line("UI_openfile: " + shown + " nicht lesbar: " + read->error);
-                     host_.message_box("\"" + shown + "\" konnte nicht geoeffnet werden: " +
-                                       read->error);
-                   } else {
-                     route(*path, OpenedFile{utf8_lossy(last_component(*path).value_or("")),
-                                             std::move(*read->text)});
-                   }
-                   read_next();
-                 });
+      [this, path, read] {
+        const std::string shown = utf8_lossy(*path);
+        if (!read->text) {
+          host_.log_line("UI_openfile: " + shown + " nicht lesbar: " + read->error);
+          host_.message_box("\"" + shown + "\" konnte nicht geoeffnet werden: " + read->error);
+        } else {
+          route(*path, OpenedFile{utf8_lossy(last_component(*path).value_or("")),
+                                  std::move(*read->text)});
+        }
+        read_next();
+      });
 }
 
 void OpenFiles::route(const std::string& path, OpenedFile file) {
