@@ -771,10 +771,17 @@ scenarios.big_pick = async () => {
   assert.equal(r.forged, 404);
   assert.equal(r.size, size);
 
-  // Picked through the attachments' add button: the row shows from the
-  // pick on, with the transfer, before the stored row takes over.
+  fs.rmSync(docs, { recursive: true, force: true });
+  await app.quit();
+};
+
+// Picked through the attachments' add button: the row shows from the pick
+// on, with the transfer, before the stored row takes over.
+scenarios.pick_row = async () => {
+  const app = await launch();
+  const docs = fs.mkdtempSync(path.join(os.tmpdir(), 'vexa3d-pick-'));
   const part = path.join(docs, 'teil.stl');
-  writeStl(part, 4 * 1048576);
+  writeStl(part, 1048576);
   await app.hook.eval('main', `
     VEXA3D.menu.newFile();
     window.__rows = [];
