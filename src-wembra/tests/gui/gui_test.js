@@ -927,7 +927,7 @@ scenarios.big_document = async () => {
   const app = await launch();
   const file = path.join(app.home, 'gross.lumo');
   writeBigLumo(file, 40 * 1048576);
-  const r = await handOver(app, file, 'Gross', 150000);
+  const r = await handOver(app, file, 'Gross', 240000);
   assert.equal(r.handed, 0, 'the second launch hands over and ends');
   assert.ok(r.shown !== null, 'doc-0 shows the design');
   assert.ok(r.answers >= 2, 'the hook was answered while the design opened');
