@@ -86,10 +86,45 @@
     }
   }
 
+  // A small note while a handed-over document is on its way and read, so
+  // that a large one does not look like nothing happened.
+  var opening = 0;
+  function note(text) {
+    var d = root.document;
+    if (!d || typeof d.createElement !== 'function') return;
+    var el = d.getElementById('vexa-opening');
+    if (text === null) {
+      if (el && el.parentNode) el.parentNode.removeChild(el);
+      return;
+    }
+    if (!d.body) return;
+    if (!el) {
+      el = d.createElement('div');
+      el.id = 'vexa-opening';
+      el.setAttribute('role', 'status');
+      el.style.cssText = 'position:fixed;left:12px;bottom:48px;z-index:10001;padding:6px 10px;border-radius:6px;' +
+        'background:rgba(0,0,0,0.75);color:#fff;font:13px sans-serif;pointer-events:none';
+      d.body.appendChild(el);
+    }
+    el.textContent = text;
+  }
+  function mib(n) { return (n / 1048576).toFixed(n < 10485760 ? 1 : 0).replace('.', ','); }
+  entry.noteText = function (name, got, size) {
+    if (got === null) return q(name) + ' wird geöffnet …';
+    return q(name) + ' wird geöffnet … ' + mib(got) + ' von ' + mib(size) + ' MiB';
+  };
+
   function drain() {
     var items = queue.splice(0, queue.length);
     firstQueued = 0;
-    items.forEach(function (it) { loadLumoText(it.name, it.text); });
+    items.forEach(function (it) {
+      loadLumoText(it.name, it.text);
+      done();
+    });
+  }
+  function done() {
+    if (opening > 0) opening--;
+    if (!opening) note(null);
   }
 
   function schedule() {
@@ -110,6 +145,7 @@
 
   function enqueue(name, text) {
     if (typeof text !== 'string') return;
+    opening++;
     if (!queue.length) firstQueued = Date.now();
     queue.push({ name: name ? String(name) : 'lumo3d.lumo', text: text });
     if (booted) drain();
@@ -145,6 +181,8 @@
         else root.alert(q(item.name) + ' ist keine gültige LUMO-Datei (keine Objektliste).');
       }
       if (!queue.length) firstQueued = 0;
+      if (opening) note(null);
+      opening = queue.length;
       if (!chosen) {
         return load.call(v.template, function (start) {
           if (typeof callback === 'function') callback(start);
@@ -170,17 +208,65 @@
     }, 100);
   }
 
-  if (W.event && typeof W.event.listen === 'function') {
-    W.event.listen('vexa:open-file', function (e) {
-      var p = e && e.payload;
-      if (p && typeof p.text === 'string') enqueue(p.name, p.text);
+  // The shell hands a document over by name and size, and serves its text
+  // once at an address of the page's own origin: fetched in pieces, with a
+  // note of its progress.
+  function fetchText(name, url, size) {
+    var bytes = new Uint8Array(size);
+    var at = 0;
+    var shown = -1;
+    note(entry.noteText(name, 0, size));
+    return root.fetch(url, { cache: 'no-store', credentials: 'omit' }).then(function (response) {
+      if (!response.ok) throw new Error('Abruf abgewiesen (' + response.status + ')');
+      var reader = response.body.getReader();
+      function next() {
+        return reader.read().then(function (piece) {
+          if (piece.done) return;
+          if (at + piece.value.length > size) throw new Error('mehr Bytes als angekündigt');
+          bytes.set(piece.value, at);
+          at += piece.value.length;
+          var step = Math.floor(at / 1048576);
+          if (step !== shown) {
+            shown = step;
+            note(entry.noteText(name, at, size));
+          }
+          return next();
+        });
+      }
+      return next();
+    }).then(function () {
+      if (at !== size) throw new Error('unvollständig: ' + at + ' von ' + size + ' Bytes');
+      note(entry.noteText(name, null));
+      // The text as the file holds it, a byte-order mark included.
+      return new root.TextDecoder('utf-8', { ignoreBOM: true }).decode(bytes);
     });
   }
 
+  function received(f) {
+    if (!f || typeof f !== 'object') return;
+    var name = f.name ? String(f.name) : 'lumo3d.lumo';
+    if (typeof f.text === 'string') {
+      enqueue(name, f.text);
+      return;
+    }
+    if (typeof f.url !== 'string' || typeof f.size !== 'number') return;
+    fetchText(name, f.url, f.size).then(function (text) {
+      // Shown before the parse starts, which holds the page for a while.
+      return new Promise(function (resolve) { root.setTimeout(function () { resolve(text); }, 0); });
+    }).then(function (text) { enqueue(name, text); }, function (e) {
+      note(null);
+      root.console.error('[UI_openfile] "' + name + '" nicht empfangen:', e);
+      root.alert(q(name) + ' konnte nicht geöffnet werden: ' + (e && e.message ? e.message : String(e)));
+    });
+  }
+  entry.received = received;
+
+  if (W.event && typeof W.event.listen === 'function') {
+    W.event.listen('vexa:open-file', function (e) { received(e && e.payload); });
+  }
+
   function take() {
-    W.core.invoke('vexa_take_opened_file', {}).then(function (f) {
-      if (f && typeof f.text === 'string') enqueue(f.name, f.text);
-    }, function () {});
+    W.core.invoke('vexa_take_opened_file', {}).then(received, function () {});
   }
 
   if (!android) {

@@ -217,12 +217,31 @@
     W.dialog.open({ multiple: !!input.multiple, filters: pickerFilter(input) }).then(function (chosen) {
       var paths = chosen === null || chosen === undefined ? [] : (Array.isArray(chosen) ? chosen : [chosen]);
       if (!paths.length) return;
-      return Promise.all(paths.map(function (p) {
-        return W.fs.readFile(p).then(function (bytes) {
-          var file = new File([bytes], String(p).split(/[\\/]/).pop());
+      // The page hears of each file as soon as it is picked, and then of
+      // its bytes as they come ("vexa:pick-transfer" on the input), so a
+      // large file shows at once instead of when all of it is there.
+      var tell = function (detail) {
+        try {
+          input.dispatchEvent(new CustomEvent('vexa:pick-transfer', { detail: detail }));
+        } catch (e) {
+          root.console.error(e);
+        }
+      };
+      var names = paths.map(function (p) { return String(p).split(/[\\/]/).pop(); });
+      names.forEach(function (name, i) { tell({ index: i, name: name, state: 'start', received: 0, size: null }); });
+      return Promise.all(paths.map(function (p, i) {
+        var onProgress = function (received, size) {
+          tell({ index: i, name: names[i], state: 'progress', received: received, size: size });
+        };
+        return W.fs.readFile(p, { onProgress: onProgress }).then(function (bytes) {
+          var file = new File([bytes], names[i]);
           var U = root.VEXA3D.utils;
           if (U && typeof U.keepPickedBytes === 'function') U.keepPickedBytes(file, bytes);
+          tell({ index: i, name: names[i], state: 'done', received: bytes.length, size: bytes.length });
           return file;
+        }, function (e) {
+          tell({ index: i, name: names[i], state: 'failed' });
+          throw e;
         });
       })).then(function (files) {
         var dt = new DataTransfer();

@@ -7,7 +7,10 @@
 
   // Resolves with the chosen files, or an empty list when the dialog is
   // cancelled. The input is clicked, so shell add-ons see a usual picker.
-  U.chooseFiles = function (accept, multiple) {
+  // `onTransfer`, if given, hears of files that the desktop app's picker
+  // is still bringing: {index, name, state: "start" | "progress" | "done" |
+  // "failed", received, size}.
+  U.chooseFiles = function (accept, multiple, onTransfer) {
     return new Promise(function (resolve) {
       var d = root.document;
       var input = d.createElement('input');
@@ -15,6 +18,9 @@
       if (accept) input.accept = accept;
       input.multiple = !!multiple;
       input.style.display = 'none';
+      if (typeof onTransfer === 'function') {
+        input.addEventListener('vexa:pick-transfer', function (e) { onTransfer(e.detail); });
+      }
       var done = false;
       var finish = function (files) {
         if (done) return;

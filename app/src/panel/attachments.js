@@ -143,6 +143,7 @@
     if (!Array.isArray(doc.attachments)) doc.attachments = [];
     var taken = doc.attachments.some(function (a) { return a && a.vid === record.vid; });
     if (typeof record.vid !== 'string' || record.vid === '' || taken) record.vid = U.generateAttachmentVid(doc);
+    endTransfer(record.filename);
     doc.attachments.push(record);
     return record;
   };
@@ -212,6 +213,64 @@
     };
   }
 
+  // Files on their way from the desktop app's picker: a row from the
+  // moment the pick is made, with how much of the file has come. The row
+  // of the file's own preparing, or its stored row, takes over from it.
+  A.transferText = function (received, size) {
+    if (!(size > 0)) return 'Übertragen …';
+    return 'Übertragen ' + Math.floor(100 * Math.max(0, Math.min(1, received / size))) + ' %';
+  };
+
+  function endTransfer(name) {
+    var ended = false;
+    for (var i = pending.length - 1; i >= 0; i--) {
+      if (pending[i].transfer && pending[i].filename === name) {
+        pending.splice(i, 1);
+        ended = true;
+      }
+    }
+    return ended;
+  }
+
+  // The listener for U.chooseFiles, and `end` for when the pick's work is
+  // over, whichever way.
+  A.transfers = function (ctxOrEl) {
+    var ctx = contextOf(ctxOrEl);
+    var mine = [];
+    return {
+      update: function (t) {
+        if (!t || typeof t.name !== 'string') return;
+        var entry = null;
+        mine.forEach(function (e) { if (e.index === t.index) entry = e; });
+        if (t.state === 'failed') {
+          if (entry && pending.indexOf(entry) >= 0) {
+            pending.splice(pending.indexOf(entry), 1);
+            A.render(ctx);
+          }
+          return;
+        }
+        var text = t.state === 'done' ? 'Einlesen …' : A.transferText(t.received, t.size);
+        if (!entry) {
+          entry = { filename: t.name, text: text, node: null, transfer: true, index: t.index };
+          mine.push(entry);
+          pending.push(entry);
+          A.render(ctx);
+          return;
+        }
+        if (entry.text === text) return;
+        entry.text = text;
+        if (entry.node) entry.node.textContent = text;
+      },
+      end: function () {
+        var left = mine.filter(function (e) { return pending.indexOf(e) >= 0; });
+        mine = [];
+        if (!left.length) return;
+        left.forEach(function (e) { pending.splice(pending.indexOf(e), 1); });
+        A.render(ctx);
+      }
+    };
+  };
+
   function prepareMesh(ctx, piece) {
     if (typeof V.prepareStlAttachment !== 'function') return Promise.resolve(piece);
     if (!piece || piece.filetype !== 'model/stl') return Promise.resolve(V.prepareStlAttachment(piece));
@@ -233,6 +292,7 @@
 
   // Splits a record into pieces, prepares each and stores it with its row.
   A.storePieces = function (ctx, doc, record, onPiece) {
+    if (record && endTransfer(record.filename)) A.render(ctx);
     var split = typeof V.splitStlAttachment === 'function' ? V.splitStlAttachment(record) : [record];
     return Promise.resolve(split).then(function (pieces) {
       if (!Array.isArray(pieces) || pieces.length === 0) return [];
@@ -379,7 +439,8 @@
   // The add button: any allowed file except designs, as attachment only.
   A.add = function (ctx) {
     ctx = contextOf(ctx);
-    return U.chooseFiles(A.config.allowedExtensions.join(','), false).then(function (files) {
+    var transfer = A.transfers(ctx);
+    return U.chooseFiles(A.config.allowedExtensions.join(','), false, transfer.update).then(function (files) {
       return sequence(files, function (file) {
         var doc = openDocument(ctx);
         var type = A.filetypeForName(file.name);
@@ -391,7 +452,13 @@
           return stored;
         });
       });
-    }).then(null, function (e) { root.console.error('[attachments] Hinzufügen fehlgeschlagen:', e); });
+    }).then(function (r) {
+      transfer.end();
+      return r;
+    }, function (e) {
+      transfer.end();
+      root.console.error('[attachments] Hinzufügen fehlgeschlagen:', e);
+    });
   };
 
   A.download = function (el, index) {

@@ -436,7 +436,8 @@
     var p = picker && pickerOwner(picker);
     if (!p || !A()) return Promise.resolve();
     var ownerVid = p.owner.vid;
-    return U.chooseFiles(p.spec.accept, false).then(function (files) {
+    var transfer = typeof A().transfers === 'function' ? A().transfers(p.ctx) : { update: null, end: function () {} };
+    return U.chooseFiles(p.spec.accept, false, transfer.update).then(function (files) {
       var file = files[0];
       if (!file) return null;
       if (p.spec.multiple) return uploadStl(p, file);
@@ -457,7 +458,13 @@
           U.callIfFunction('VEXA3D.panel.refresh', p.ctx);
         });
       });
-    }).then(null, function (e) { root.console.error('[pickers] Upload fehlgeschlagen:', e); });
+    }).then(function (r) {
+      transfer.end();
+      return r;
+    }, function (e) {
+      transfer.end();
+      root.console.error('[pickers] Upload fehlgeschlagen:', e);
+    });
   };
 
   // Each piece of an uploaded STL becomes its own polygons object; the

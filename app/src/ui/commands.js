@@ -327,10 +327,16 @@
     var ctx = contextOf(element);
     var accept = Object.prototype.hasOwnProperty.call(IMPORT_ACCEPT, kind) ? IMPORT_ACCEPT[kind] : '.stl,.sla';
     M.hideMenu('mainmenu');
-    return U.chooseFiles(accept, false).then(function (files) {
+    var A = V.panel && V.panel.attachments;
+    var transfer = A && typeof A.transfers === 'function' ? A.transfers(ctx) : { update: null, end: function () {} };
+    return U.chooseFiles(accept, false, transfer.update).then(function (files) {
       if (!files[0]) return null;
       return U.callIfFunction('VEXA3D.panel.attachments.addFileFromDrop', files[0], ctx);
-    }).then(null, function (e) {
+    }).then(function (r) {
+      transfer.end();
+      return r;
+    }, function (e) {
+      transfer.end();
       root.console.error('[menu] Import fehlgeschlagen:', e);
       return null;
     });

@@ -46,3 +46,37 @@ test('documents handed over before boot open in order, the first as the start do
   assert.deepEqual(loaded, ['A', 'B', 'C']);
   assert.equal(ctx.VEXA3D.tabs.tab1.file.name, 'C');
 });
+
+// The shell hands a document over by name, size and address; its text is
+// fetched in pieces (an umlaut split between two of them) and opens.
+test('a document handed over by address is fetched whole, or refused with a reason', async () => {
+  const { ctx, alerts, entry } = shellPage();
+  const served = new Map();
+  ctx.fetch = (url) => {
+    const pieces = served.get(url);
+    if (!pieces) return Promise.resolve({ ok: false, status: 404 });
+    let i = 0;
+    return Promise.resolve({
+      ok: true,
+      body: { getReader: () => ({ read: () => Promise.resolve(i < pieces.length ? { done: false, value: pieces[i++] } : { done: true }) }) }
+    });
+  };
+  const bytes = Buffer.from(lumo('Grün'));
+  const split = bytes.indexOf(0xc3) + 1;  // between the two bytes of "ü"
+  served.set('vexa3d://localhost/.vexa3d-file/a', [bytes.subarray(0, split), bytes.subarray(split)]);
+  served.set('vexa3d://localhost/.vexa3d-file/short', [bytes.subarray(0, 5)]);
+  const opened = [];
+  ctx.VEXA3D.tabs = {};
+  ctx.VEXA3D.utils.callIfFunction = (p, doc) => { if (p === 'VEXA3D.csg.generateAll') opened.push(doc.name); };
+  ctx.VEXA3D.template.load(() => {});
+  entry.received({ name: 'g.lumo', size: bytes.length, url: 'vexa3d://localhost/.vexa3d-file/a' });
+  entry.received({ name: 'kurz.lumo', size: bytes.length, url: 'vexa3d://localhost/.vexa3d-file/short' });
+  entry.received({ name: 'weg.lumo', size: 3, url: 'vexa3d://localhost/.vexa3d-file/none' });
+  await new Promise((r) => setTimeout(r, 50));
+  assert.deepEqual(opened, ['Grün']);
+  assert.deepEqual(alerts.slice().sort(), [
+    '„kurz.lumo“ konnte nicht geöffnet werden: unvollständig: 5 von ' + bytes.length + ' Bytes',
+    '„weg.lumo“ konnte nicht geöffnet werden: Abruf abgewiesen (404)'
+  ]);
+  assert.equal(entry.noteText('g.lumo', 3 * 1048576, 40 * 1048576), '„g.lumo“ wird geöffnet … 3,0 von 40 MiB');
+});

@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 #include "app/scheme.h"
 #include "documents/open_files.h"
 #include "lib/app_identity.h"
+#include "lib/memory_file.h"
+#include "text/os_error.h"
 #include "manivexa/run_cli.h"
 #include "update/update_check.h"
 
@@ -93,6 +96,7 @@ void App::window_closed(ShellWindow* w) {
   windows_.erase(it);
   files_.drop_window(w->label());
   file_handles_.drop_window(w->label());
+  write_parts_.drop_window(w->label());
   g_idle_add(
       [](gpointer p) -> gboolean {
         delete static_cast<ShellWindow*>(p);
@@ -104,7 +108,10 @@ void App::window_closed(ShellWindow* w) {
 void App::page_load_event(ShellWindow& w, WebKitLoadEvent event) {
   if (event != WEBKIT_LOAD_COMMITTED && event != WEBKIT_LOAD_FINISHED) return;
   // Handles belong to the page they were made for, not to the next one.
-  if (event == WEBKIT_LOAD_COMMITTED) file_handles_.drop_window(w.label());
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    file_handles_.drop_window(w.label());
+    write_parts_.drop_window(w.label());
+  }
   webkit_web_view_evaluate_javascript(w.web_view(), kStartScript, -1, nullptr, nullptr, nullptr,
                                       nullptr, nullptr);
   if (event == WEBKIT_LOAD_FINISHED) open_files_.page_finished(w.label());
@@ -149,8 +156,34 @@ void App::alert(const std::string& text) {
 
 WindowOps* App::window_ops(const std::string& label) { return window(label); }
 
-std::optional<OpenedFile> App::take_opened_file(const std::string& label) {
-  return open_files_.take_opened_file(label);
+Result<nlohmann::json> App::document_record(const std::string& label, const OpenedFile& file) {
+  using R = Result<nlohmann::json>;
+  // Served from a sealed memory file like a picked file: the page fetches
+  // it in pieces, with no JSON or call argument of its size on the way.
+  const int fd = sealed_memory_file(file.text, "vexa3d-document");
+  if (fd < 0) return R::failure(os_error_text(errno));
+  const auto token = file_handles_.add(label, fd, file.text.size());
+  if (!token) return R::failure("keine Zufallszahlen für die Freigabe");
+  const std::string url = std::string(kOrigin) + file_handle_path(*token).substr(1);
+  return R::success(
+      nlohmann::json{{"name", file.name}, {"size", file.text.size()}, {"url", url}});
+}
+
+std::optional<nlohmann::json> App::take_opened_file(const std::string& label) {
+  auto file = open_files_.take_opened_file(label);
+  if (!file) return std::nullopt;
+  auto record = document_record(label, *file);
+  if (!record.ok()) {
+    log_line("UI_openfile: Zustellung an " + label + " fehlgeschlagen: " + record.error());
+    return std::nullopt;
+  }
+  return std::move(record.value());
+}
+
+void App::off_main(std::function<void()> work, std::function<void()> then) {
+  pool_.submit(std::move(work), [then = std::move(then)](BlockingPool::Outcome) {
+    on_main_thread(then);
+  });
 }
 
 bool App::window_exists(const std::string& label) { return window(label) != nullptr; }
@@ -173,11 +206,15 @@ std::optional<std::string> App::create_document_window(const std::string& label,
 std::optional<std::string> App::emit_open_file(const std::string& label, const OpenedFile& file) {
   ShellWindow* w = window(label);
   if (!w) return "Fenster " + label + " nicht gefunden";
-  // The document goes in as a string argument; nothing is pasted into code.
+  auto record = document_record(label, file);
+  if (!record.ok()) return record.error();
+  // The record goes in as a string argument; nothing is pasted into code.
+  const std::string payload =
+      record.value().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   GVariantBuilder b;
   g_variant_builder_init(&b, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&b, "{sv}", "name", g_variant_new_string("vexa:open-file"));
-  g_variant_builder_add(&b, "{sv}", "payload", g_variant_new_string(opened_file_json(file).c_str()));
+  g_variant_builder_add(&b, "{sv}", "payload", g_variant_new_string(payload.c_str()));
   struct Pending {
     App* app;
     std::string label;

@@ -21,6 +21,7 @@
 #include "lib/command_table.h"
 #include "lib/file_access.h"
 #include "lib/file_handles.h"
+#include "lib/write_parts.h"
 #include "setup/setup_hook.h"
 #include "vexa_android/vexa_android.h"
 
@@ -50,7 +51,7 @@ class App : public ShellHost, public WindowHost, public SetupSteps {
 
   // ShellHost
   WindowOps* window_ops(const std::string& label) override;
-  std::optional<OpenedFile> take_opened_file(const std::string& label) override;
+  std::optional<nlohmann::json> take_opened_file(const std::string& label) override;
 
   // WindowHost
   bool window_exists(const std::string& label) override;
@@ -61,6 +62,7 @@ class App : public ShellHost, public WindowHost, public SetupSteps {
                                             const OpenedFile& file) override;
   void message_box(const std::string& text) override;
   void log_line(const std::string& line) override;
+  void off_main(std::function<void()> work, std::function<void()> then) override;
 
   // SetupSteps
   void start_update_thread() override;
@@ -78,11 +80,15 @@ class App : public ShellHost, public WindowHost, public SetupSteps {
   GtkApplication* gtk_app() const { return gtk_app_; }
   FileAccess& files() { return files_; }
   FileHandles& file_handles() { return file_handles_; }
+  WriteParts& write_parts() { return write_parts_; }
   BlockingPool& pool() { return pool_; }
   WebKitWebContext* web_context() const { return web_context_; }
   const UpdaterSettings& updater_settings() const { return context_.updater; }
 
  private:
+  // What the page of `label` gets for a document: its name and size, and
+  // the address under the app's origin that serves its text once.
+  Result<nlohmann::json> document_record(const std::string& label, const OpenedFile& file);
   // A message beside the windows, answered with OK.
   void show_info(const std::string& text, const std::string& title);
   // The picked file behind a handle, for the app's own page in `view` when
@@ -97,6 +103,7 @@ class App : public ShellHost, public WindowHost, public SetupSteps {
   bool ready_seen_ = false;
   FileAccess files_;
   FileHandles file_handles_;
+  WriteParts write_parts_;
   VexaAndroid android_;
   BlockingPool pool_;
   OpenFiles open_files_;

@@ -35,6 +35,9 @@ void call_component(App& app, ShellWindow& window, const std::string& name,
   if (name == "fs|read_file") return read_file_call(app, window, args, std::move(respond));
   if (name == "fs|read_file_url") return read_file_url_call(app, window, args, std::move(respond));
   if (name == "fs|write_file") return write_file_call(app, window, args, std::move(respond));
+  if (name == "fs|write_file_part") {
+    return write_file_part_call(app, window, args, std::move(respond));
+  }
   if (name == "path|cache_dir") {
     const std::string dir = app.files().cache_dir();
     if (dir.empty()) return respond(Reply::reject("kein Cache-Ordner bekannt"));

@@ -12,6 +12,7 @@
 #include "lib/file_handles.h"
 #include "lib/whole_file.h"
 #include "lib/whole_file_write.h"
+#include "lib/write_parts.h"
 #include "text/base64.h"
 #include "text/os_error.h"
 
@@ -65,18 +66,52 @@ Reply read_file_url(const FileAccess& files, FileHandles& handles, const std::st
                              {"size", size}});
 }
 
+Reply write_bytes(const FileAccess& files, const std::string& window, const std::string& path,
+                  const std::string& bytes, const std::string& base_dir) {
+  if (base_dir.empty()) {
+    const auto written = write_whole_file(files, window, path, bytes);
+    return written.ok() ? Reply::resolve(nullptr) : Reply::reject(written.error());
+  }
+  // Only a new, visible file directly in the download folder; nothing there
+  // is replaced.
+  return save_download(path, bytes);
+}
+
 Reply write_file(const FileAccess& files, const std::string& window, const std::string& path,
                  const std::string& b64, const std::string& base_dir) {
   auto decoded = base64_decode_strict(b64);
   if (!decoded.ok) return Reply::reject("Base64-Decoding fehlgeschlagen: " + decoded.reason);
-  if (base_dir.empty()) {
-    const auto written = write_whole_file(files, window, path, decoded.bytes);
-    return written.ok() ? Reply::resolve(nullptr) : Reply::reject(written.error());
+  return write_bytes(files, window, path, decoded.bytes, base_dir);
+}
+
+// One part of a large write; the last one writes the file.
+Reply write_file_part(const FileAccess& files, WriteParts& parts, const std::string& window,
+                      const std::string& path, std::uint64_t offset, const std::string& b64,
+                      bool last, const std::string& base_dir) {
+  const std::string target = base_dir + "\n" + path;
+  auto decoded = base64_decode_strict(b64);
+  if (!decoded.ok) {
+    parts.abandon(window, target);
+    return Reply::reject("Base64-Decoding fehlgeschlagen: " + decoded.reason);
   }
-  if (base_dir != "Download") return Reply::reject("Basisordner nicht unterstuetzt: " + base_dir);
-  // Only a new, visible file directly in the download folder; nothing there
-  // is replaced.
-  return save_download(path, decoded.bytes);
+  const std::uint64_t next = offset + decoded.bytes.size();
+  auto whole = parts.add(window, target, offset, std::move(decoded.bytes), last);
+  if (!whole.ok()) return Reply::reject("Speichern von " + path + " abgebrochen: " + whole.error());
+  if (!whole.value()) return Reply::resolve(next);
+  return write_bytes(files, window, path, *whole.value(), base_dir);
+}
+
+// The base folder of a write, or the refusal.
+Result<std::string> base_folder(const Arguments& a, const json& args) {
+  if (!args.contains("baseDir") || args["baseDir"].is_null()) {
+    return Result<std::string>::success("");
+  }
+  auto given = a.string("baseDir");
+  if (!given.ok()) return given;
+  if (!given.value().empty() && given.value() != "Download") {
+    return Result<std::string>::failure("Basisordner nicht unterstuetzt: " + given.value());
+  }
+  return given;
 }
 
 }  // namespace
@@ -110,16 +145,33 @@ void write_file_call(App& app, ShellWindow& window, const json& args, Responder 
   if (!path.ok()) return respond(Reply::reject(path.error()));
   auto data = a.string("data");
   if (!data.ok()) return respond(Reply::reject(data.error()));
-  std::string base;
-  if (args.contains("baseDir") && !args["baseDir"].is_null()) {
-    auto given = a.string("baseDir");
-    if (!given.ok()) return respond(Reply::reject(given.error()));
-    base = given.value();
-  }
+  auto base = base_folder(a, args);
+  if (!base.ok()) return respond(Reply::reject(base.error()));
   const FileAccess& files = app.files();
   answer_from_pool(app.pool(),
-                   [&files, w = window.label(), p = path.value(), d = std::move(data.value()), base] {
-                     return write_file(files, w, p, d, base);
+                   [&files, w = window.label(), p = path.value(), d = std::move(data.value()),
+                    b = base.value()] { return write_file(files, w, p, d, b); },
+                   std::move(respond));
+}
+
+void write_file_part_call(App& app, ShellWindow& window, const json& args, Responder respond) {
+  const Arguments a("plugin:fs|write_file_part", args);
+  auto path = a.string("path");
+  if (!path.ok()) return respond(Reply::reject(path.error()));
+  auto offset = a.u64("offset");
+  if (!offset.ok()) return respond(Reply::reject(offset.error()));
+  auto data = a.string("data");
+  if (!data.ok()) return respond(Reply::reject(data.error()));
+  auto last = a.boolean("last");
+  if (!last.ok()) return respond(Reply::reject(last.error()));
+  auto base = base_folder(a, args);
+  if (!base.ok()) return respond(Reply::reject(base.error()));
+  const FileAccess& files = app.files();
+  WriteParts& parts = app.write_parts();
+  answer_from_pool(app.pool(),
+                   [&files, &parts, w = window.label(), p = path.value(), o = offset.value(),
+                    d = std::move(data.value()), l = last.value(), b = base.value()] {
+                     return write_file_part(files, parts, w, p, o, d, l, b);
                    },
                    std::move(respond));
 }

@@ -20,5 +20,10 @@ void read_file_call(App& app, ShellWindow& window, const nlohmann::json& args, R
 // bytes once, to this window's page.
 void read_file_url_call(App& app, ShellWindow& window, const nlohmann::json& args, Responder respond);
 void write_file_call(App& app, ShellWindow& window, const nlohmann::json& args, Responder respond);
+// "fs|write_file_part": {path, offset, data, last, baseDir?}, a large write
+// in parts of the bridge's size; answers the bytes received, and writes the
+// file as "fs|write_file" does once the last part has come.
+void write_file_part_call(App& app, ShellWindow& window, const nlohmann::json& args,
+                          Responder respond);
 
 }  // namespace vexa3d

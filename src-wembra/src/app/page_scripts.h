@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "lib/page_messages.h"
+
 
 namespace vexa3d {
 
@@ -23,6 +25,12 @@ inline constexpr const char* kBridgeScript = R"JS(
   var stringify = JSON.stringify;
   var parse = JSON.parse;
   var fetchUrl = window.fetch.bind(window);
+  // The shell refuses longer messages unread; one that is longer in
+  // characters is longer in bytes too, so it is refused here, unsent.
+  var MESSAGE_LIMIT = @MESSAGE_LIMIT@;
+  var MiB = 1048576;
+  // Large writes go in parts of this many bytes, far below the limit.
+  var WRITE_PART = 8 * MiB;
 
   function invoke(cmd, args) {
     var text;
@@ -34,6 +42,10 @@ inline constexpr const char* kBridgeScript = R"JS(
       text = '{"cmd":' + stringify(String(cmd)) + ',"args":' + argsText + ',"token":"' + token + '"}';
     } catch (e) {
       return Promise.reject('Argumente nicht als JSON darstellbar: ' + e);
+    }
+    if (text.length > MESSAGE_LIMIT) {
+      return Promise.reject('Nachricht zu groß: ' + Math.ceil(text.length / MiB) + ' MiB (' + text.length +
+                            ' Zeichen), höchstens ' + Math.floor(MESSAGE_LIMIT / MiB) + ' MiB');
     }
     return post(text).then(function (reply) {
       var envelope = parse(reply);
@@ -92,13 +104,21 @@ inline constexpr const char* kBridgeScript = R"JS(
       // The shell checks the grant and the bound, then serves the bytes once
       // at an unguessable address of the page's own origin: they come as
       // they are, in pieces, with no base64 or JSON on the way.
-      readFile: function (path) {
+      // options.onProgress(received, size), if given, hears of the size
+      // as soon as it is known and of every piece that has come.
+      readFile: function (path, options) {
+        var onProgress = options && typeof options.onProgress === 'function' ? options.onProgress : null;
+        function tell(at, size) {
+          if (!onProgress) return;
+          try { onProgress(at, size); } catch (e) { console.error(e); }
+        }
         return invoke('plugin:fs|read_file_url', { path: path }).then(function (got) {
           var failed = 'Datei nicht lesbar (' + path + '): ';
           // Read into one buffer of the announced size: the pieces are
           // copied as they come, so the bytes are held once.
           var bytes = new Uint8Array(got.size);
           var at = 0;
+          tell(0, got.size);
           return fetchUrl(got.url, { cache: 'no-store', credentials: 'omit' }).then(function (response) {
             if (!response.ok) throw 'Abruf abgewiesen (' + response.status + ')';
             var reader = response.body.getReader();
@@ -108,6 +128,7 @@ inline constexpr const char* kBridgeScript = R"JS(
                 if (at + piece.value.length > bytes.length) throw 'mehr Bytes als angekündigt';
                 bytes.set(piece.value, at);
                 at += piece.value.length;
+                tell(at, bytes.length);
                 return next();
               });
             }
@@ -121,10 +142,22 @@ inline constexpr const char* kBridgeScript = R"JS(
         });
       },
       writeFile: function (path, data, options) {
-        var b64;
-        try { b64 = toBase64(asBytes(data)); } catch (e) { return Promise.reject(String(e)); }
+        var bytes;
+        try { bytes = asBytes(data); } catch (e) { return Promise.reject(String(e)); }
         var baseDir = options && options.baseDir ? String(options.baseDir) : '';
-        return invoke('plugin:fs|write_file', { path: path, data: b64, baseDir: baseDir });
+        if (bytes.length <= WRITE_PART) {
+          return invoke('plugin:fs|write_file', { path: path, data: toBase64(bytes), baseDir: baseDir });
+        }
+        // In parts, one after the other; the shell writes the file whole
+        // once the last part has come.
+        function from(offset) {
+          var end = Math.min(offset + WRITE_PART, bytes.length);
+          return invoke('plugin:fs|write_file_part', {
+            path: path, baseDir: baseDir, offset: offset, last: end === bytes.length,
+            data: toBase64(bytes.subarray(offset, end))
+          }).then(function (answer) { return end === bytes.length ? answer : from(end); });
+        }
+        return from(0);
       }
     },
     updater: {
@@ -169,6 +202,8 @@ inline std::string bridge_script(const std::string& token) {
   std::string script = kBridgeScript;
   const std::string mark = "@CALL_TOKEN@";
   script.replace(script.find(mark), mark.size(), "'" + token + "'");
+  const std::string limit = "@MESSAGE_LIMIT@";
+  script.replace(script.find(limit), limit.size(), std::to_string(kMessageSizeLimit));
   return script;
 }
 

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <deque>
+#include <optional>
 #include <cstring>
 #include <exception>
 
@@ -75,8 +77,33 @@ struct PageCall {
 
 long unanswered_page_calls() { return unanswered.load(); }
 
+// A call in arrival order: a long message is parsed on the pool, and the
+// calls after it wait, so that the page's calls still run in the order sent.
+struct ParsedCall {
+  std::shared_ptr<PageCall> call;
+  std::optional<Result<BridgeCall>> parsed;  // written by the parse
+  bool ready = false;  // main thread only: `parsed` may be read
+};
+
+struct ShellWindow::Parsing {
+  ShellWindow* owner;  // null once the window is gone
+  std::deque<std::shared_ptr<ParsedCall>> queue;
+};
+
+namespace {
+
+// Shorter messages (nearly all) are parsed at once; a parse of a few
+// hundred KiB takes milliseconds.
+constexpr std::size_t kParseOnMainLimit = 256 * 1024;
+
+}  // namespace
+
+
 ShellWindow::ShellWindow(App& app, const WindowSettings& wanted)
-    : app_(app), label_(wanted.label), call_token_(bridge_token()) {
+    : app_(app),
+      label_(wanted.label),
+      call_token_(bridge_token()),
+      parsing_(std::make_shared<Parsing>(Parsing{this, {}})) {
   window_ = GTK_WINDOW(gtk_application_window_new(app.gtk_app()));
   gtk_window_set_title(window_, wanted.title.c_str());
   gtk_window_set_default_size(window_, wanted.width, wanted.height);
@@ -127,6 +154,7 @@ ShellWindow::ShellWindow(App& app, const WindowSettings& wanted)
 }
 
 ShellWindow::~ShellWindow() {
+  parsing_->owner = nullptr;
   settle_calls();
   g_signal_handlers_disconnect_by_data(content_, this);
   if (!destroyed_) {
@@ -212,6 +240,37 @@ void ShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointe
   w->app_.page_load_event(*w, event);
 }
 
+void ShellWindow::run_parsed() {
+  while (!parsing_->queue.empty() && parsing_->queue.front()->ready) {
+    std::shared_ptr<ParsedCall> next = std::move(parsing_->queue.front());
+    parsing_->queue.pop_front();
+    dispatch(next->call, std::move(*next->parsed));
+  }
+}
+
+void ShellWindow::dispatch(const std::shared_ptr<PageCall>& call, Result<BridgeCall> parsed) {
+  if (call->settled) return;  // the window went while it was parsed
+  try {
+    if (!parsed.ok()) {
+      PageCall::settle(call, envelope_text(Reply::reject(parsed.error())));
+      return;
+    }
+    // Answered once, on the main loop, wherever the command finished.
+    Responder respond = [call](Reply r) {
+      auto text = std::make_shared<std::string>(envelope_text(r));
+      on_main_thread([call, text] { PageCall::settle(call, *text); });
+    };
+    const BridgeCall& c = parsed.value();
+    try {
+      app_.page_call(*this, c.cmd, c.args, respond);
+    } catch (const std::exception& e) {
+      respond(Reply::reject(std::string("Befehl ") + c.cmd + " fehlgeschlagen: " + e.what()));
+    }
+  } catch (...) {
+    PageCall::settle(call, envelope_text(Reply::reject("Aufruf fehlgeschlagen")));
+  }
+}
+
 gboolean ShellWindow::on_message(WebKitUserContentManager*, JSCValue* message,
                                  WebKitScriptMessageReply* reply, gpointer self) {
   auto* w = static_cast<ShellWindow*>(self);
@@ -230,24 +289,37 @@ gboolean ShellWindow::on_message(WebKitUserContentManager*, JSCValue* message,
       refuse("Aufruf nur aus der eigenen Seite");
       return TRUE;
     }
-    char* raw = jsc_value_to_string(message);
-    auto parsed = parse_bridge_message(raw ? raw : "", w->call_token_);
-    g_free(raw);
-    if (!parsed.ok()) {
-      refuse(parsed.error());
+    // Kept as the web view made it: a long message is not copied again.
+    std::shared_ptr<char> raw(jsc_value_to_string(message), g_free);
+    const std::string_view text(raw ? raw.get() : "");
+    auto slot = std::make_shared<ParsedCall>();
+    slot->call = call;
+    w->parsing_->queue.push_back(slot);
+    // Too long a message is refused by its length alone, at once.
+    if (text.size() <= kParseOnMainLimit || text.size() > kMessageSizeLimit) {
+      slot->parsed = parse_bridge_message(text, w->call_token_);
+      slot->ready = true;
+      w->run_parsed();
       return TRUE;
     }
-    // Answered once, on the main loop, wherever the command finished.
-    Responder respond = [call](Reply r) {
-      auto text = std::make_shared<std::string>(envelope_text(r));
-      on_main_thread([call, text] { PageCall::settle(call, *text); });
-    };
-    const BridgeCall& c = parsed.value();
-    try {
-      w->app_.page_call(*w, c.cmd, c.args, respond);
-    } catch (const std::exception& e) {
-      respond(Reply::reject(std::string("Befehl ") + c.cmd + " fehlgeschlagen: " + e.what()));
-    }
+    // A long one (an engine request with a large design) is parsed off the
+    // main loop, which goes on drawing every window meanwhile.
+    std::weak_ptr<Parsing> parsing = w->parsing_;
+    w->app_.pool().submit(
+        [slot, raw, text, token = w->call_token_]() mutable {
+          slot->parsed = parse_bridge_message(text, token);
+          raw.reset();
+        },
+        [slot, parsing](BlockingPool::Outcome outcome) {
+          on_main_thread([slot, parsing, outcome] {
+            if (!slot->parsed) {
+              slot->parsed = Result<BridgeCall>::failure("Aufruf fehlgeschlagen: " + outcome.failure);
+            }
+            slot->ready = true;
+            auto p = parsing.lock();
+            if (p && p->owner) p->owner->run_parsed();
+          });
+        });
   } catch (...) {
     if (call) PageCall::settle(call, envelope_text(Reply::reject("Aufruf fehlgeschlagen")));
   }

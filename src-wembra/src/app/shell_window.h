@@ -12,6 +12,7 @@
 
 #include "app/app_context.h"
 #include "lib/fullscreen.h"
+#include "lib/page_messages.h"
 
 namespace vexa3d {
 
@@ -68,6 +69,9 @@ class ShellWindow : public WindowOps {
 
   // Answers every open call and closes the window's dialogs.
   void settle_calls();
+  // Dispatches the calls at the head of the queue whose parse has ended.
+  void run_parsed();
+  void dispatch(const std::shared_ptr<PageCall>& call, Result<BridgeCall> parsed);
 
   App& app_;
   std::string label_;
@@ -83,6 +87,8 @@ class ShellWindow : public WindowOps {
   std::string call_token_;
   using OpenCalls = std::set<std::shared_ptr<PageCall>>;
   std::shared_ptr<OpenCalls> open_calls_ = std::make_shared<OpenCalls>();
+  struct Parsing;
+  std::shared_ptr<Parsing> parsing_;
   std::vector<GObject*> dialogs_;
   GtkWindow* window_ = nullptr;
   GtkOverlay* overlay_ = nullptr;

@@ -75,6 +75,21 @@ class PresetAnswers : public DialogStandIn {
 
 PresetAnswers* presets = nullptr;  // owned by the app
 
+// The longest time the main loop went without a turn, in microseconds,
+// seen by a timer of a few milliseconds: what a user sees as a frozen window.
+struct LoopGaps {
+  gint64 last = 0;
+  gint64 longest = 0;
+};
+LoopGaps gaps;
+
+gboolean on_tick(gpointer) {
+  const gint64 now = g_get_monotonic_time();
+  if (gaps.last && now - gaps.last > gaps.longest) gaps.longest = now - gaps.last;
+  gaps.last = now;
+  return G_SOURCE_CONTINUE;
+}
+
 struct Connection {
   App* app;
   GSocketConnection* conn;
@@ -118,6 +133,13 @@ void handle(Connection* c, const std::string& line) {
     return send(c, list);
   }
   if (cmd == "calls") return send(c, unanswered_page_calls());
+  if (cmd == "gap") {
+    // The longest gap since the last ask, in milliseconds; counting anew.
+    on_tick(nullptr);
+    const double ms = static_cast<double>(gaps.longest) / 1000.0;
+    gaps.longest = 0;
+    return send(c, ms);
+  }
   if (cmd == "messages") return send(c, json{{"boxes", app.shown_messages()}, {"alerts", app.shown_alerts()}});
   if (cmd == "dialog-answer") {
     presets->push(json::parse(rest(), nullptr, false));
@@ -259,6 +281,7 @@ void start_test_hook(App& app, const char* socket_path) {
   g_object_unref(address);
   g_signal_connect(service, "incoming", G_CALLBACK(on_incoming), &app);
   g_socket_service_start(service);
+  g_timeout_add(5, on_tick, nullptr);
 }
 
 }  // namespace vexa3d

@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
+#include <memory>
 
 #include "lib/app_identity.h"
 #include "lib/file_chunks.h"
@@ -15,14 +15,7 @@
 
 namespace vexa3d {
 
-std::string opened_file_json(const OpenedFile& file) {
-  nlohmann::ordered_json j;
-  j["name"] = file.name;
-  j["text"] = file.text;
-  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-ReadText read_utf8_file(const std::string& path) {
+ReadText read_utf8_file(const std::string& path, std::uint64_t limit) {
   ReadText out;
   // Non-blocking, so that a FIFO named like a document cannot stall the
   // main loop; a regular file reads the same either way.
@@ -31,10 +24,10 @@ ReadText read_utf8_file(const std::string& path) {
     out.error = os_error_text(errno);
     return out;
   }
-  WholeFile read = read_whole_file(fd);
+  WholeFile read = read_whole_file(fd, limit);
   close(fd);
   if (read.too_large) {
-    out.error = too_large_text(read.too_large);
+    out.error = too_large_text(read.too_large, limit);
   } else if (read.not_regular) {
     out.error = kNotRegular;
   } else if (!read.bytes) {
@@ -49,14 +42,44 @@ ReadText read_utf8_file(const std::string& path) {
 
 void OpenFiles::open_file_in_app(const std::string& path) {
   if (!has_lumo_extension(path)) return;
-  const std::string shown = utf8_lossy(path);
-  ReadText read = read_utf8_file(path);
-  if (!read.text) {
-    host_.log_line("UI_openfile: " + shown + " nicht lesbar: " + read.error);
-    host_.message_box("\"" + shown + "\" konnte nicht geoeffnet werden: " + read.error);
+  to_read_.push_back(path);
+  if (!reading_) read_next();
+}
+
+void OpenFiles::read_next() {
+  if (to_read_.empty()) {
+    reading_ = false;
     return;
   }
-  OpenedFile file{utf8_lossy(last_component(path).value_or("")), std::move(*read.text)};
+  reading_ = true;
+  auto path = std::make_shared<std::string>(std::move(to_read_.front()));
+  to_read_.pop_front();
+  // A large document takes a while to read and check; every window goes on
+  // meanwhile, and the next document waits its turn.
+  auto read = std::make_shared<ReadText>();
+  host_.off_main(
+      [path, read] {
+        try {
+          *read = read_utf8_file(*path);
+        } catch (const std::exception& e) {
+          read->error = e.what();
+        }
+      },
+      [this, path, read] {
+        const std::string shown = utf8_lossy(*path);
+        if (!read->text) {
+          host_.log_line("UI_openfile: " + shown + " nicht lesbar: " + read->error);
+          host_.message_box("\"" + shown + "\" konnte nicht geoeffnet werden: " + read->error);
+        } else {
+          route(*path, OpenedFile{utf8_lossy(last_component(*path).value_or("")),
+                                  std::move(*read->text)});
+        }
+        read_next();
+      });
+}
+
+void OpenFiles::route(const std::string& path, OpenedFile file) {
+  const std::string shown = utf8_lossy(path);
 
   // Looked up before the lock: the registry is ours (main thread) and holds
   // no lock, so the order state-then-registry cannot invert.

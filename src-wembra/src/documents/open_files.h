@@ -3,12 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "lib/whole_file.h"
 
 namespace vexa3d {
 
@@ -17,9 +21,6 @@ struct OpenedFile {
   std::string name;
   std::string text;
 };
-
-// {"name":...,"text":...} in that order, without white space.
-std::string opened_file_json(const OpenedFile& file);
 
 struct OpenFileState {
   std::map<std::string, OpenedFile> pending_files;  // at most one per label
@@ -43,14 +44,21 @@ class WindowHost {
                                                     const OpenedFile& file) = 0;
   virtual void message_box(const std::string& text) = 0;
   virtual void log_line(const std::string& line) = 0;
+  // Runs `work` off the main thread, then `then` on it. Here at once, in
+  // turn, for hosts without threads.
+  virtual void off_main(std::function<void()> work, std::function<void()> then) {
+    work();
+    then();
+  }
 };
 
 class OpenFiles {
  public:
   explicit OpenFiles(WindowHost& host) : host_(host) {}
 
-  // A document path: filtered by extension, read, and routed to main or to
-  // a new document window.
+  // A document path: filtered by extension, read and checked off the main
+  // thread, and routed to main or to a new document window. Documents are
+  // read one after the other and routed in the order they were handed over.
   void open_file_in_app(const std::string& path);
   // The open-documents event: file URLs in list order.
   void open_urls(const std::vector<std::string>& urls);
@@ -74,16 +82,22 @@ class OpenFiles {
   OpenFileState snapshot() const;
 
  private:
+  void read_next();
+  void route(const std::string& path, OpenedFile file);
+
+  std::deque<std::string> to_read_;  // main thread only
+  bool reading_ = false;
   WindowHost& host_;
   mutable std::mutex mu_;
   OpenFileState state_;
 };
 
-// The whole file as UTF-8 text, or the error text.
+// The whole file as UTF-8 text, or the error text; a file above `limit`
+// is refused by its size, unread.
 struct ReadText {
   std::optional<std::string> text;
   std::string error;
 };
-ReadText read_utf8_file(const std::string& path);
+ReadText read_utf8_file(const std::string& path, std::uint64_t limit = kDocumentLimit);
 
 }  // namespace vexa3d

@@ -27,8 +27,9 @@ class ShellHost {
   virtual ~ShellHost() = default;
   // The window with this label, or null when it is gone.
   virtual WindowOps* window_ops(const std::string& label) = 0;
-  // Marks the window's page ready and takes the document waiting for it.
-  virtual std::optional<OpenedFile> take_opened_file(const std::string& label) = 0;
+  // Marks the window's page ready and takes the document waiting for it:
+  // the page's record of it, or none.
+  virtual std::optional<nlohmann::json> take_opened_file(const std::string& label) = 0;
 };
 
 using ToolRun = std::function<Result<std::string>(const std::string& op, const std::string& payload)>;

@@ -10,12 +10,13 @@ using nlohmann::json;
 
 constexpr const char* kNotOwnPage = "Aufruf nur aus der eigenen Seite";
 
-// The parsed object, or the refusal: too deep, or else `not_object`.
-Result<json> parse_object(std::string_view text, const char* not_object) {
+// The parsed object, or the refusal: too long, too deep, or else `not_object`.
+Result<json> parse_object(std::string_view text, std::size_t limit, const char* not_object) {
+  if (text.size() > limit) return Result<json>::failure(message_too_large_text(text.size(), limit));
   bool too_deep = false;
   // Containers past the limit are dropped as they start, so nothing deep is
   // ever built; the parser itself keeps its nesting on the heap.
-  const json::parser_callback_t limit = [&too_deep](int depth, json::parse_event_t event, json&) {
+  const json::parser_callback_t depth_limit = [&too_deep](int depth, json::parse_event_t event, json&) {
     if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
         depth >= kMessageDepthLimit) {
       too_deep = true;
@@ -25,9 +26,9 @@ Result<json> parse_object(std::string_view text, const char* not_object) {
   };
   json parsed;
   try {
-    parsed = json::parse(text.begin(), text.end(), limit, false);
+    parsed = json::parse(text.begin(), text.end(), depth_limit, false);
   } catch (const std::bad_alloc&) {
-    return Result<json>::failure("Nachricht zu gross");
+    return Result<json>::failure("Nachricht zu groß für den Speicher");
   }
   if (too_deep) {
     return Result<json>::failure("Nachricht tiefer verschachtelt als " +
@@ -45,9 +46,15 @@ bool token_matches(const json& m, std::string_view token) {
 
 }  // namespace
 
+std::string message_too_large_text(std::size_t size, std::size_t limit) {
+  constexpr std::size_t kMiB = 1024 * 1024;
+  return "Nachricht zu groß: " + std::to_string((size + kMiB - 1) / kMiB) + " MiB (" +
+         std::to_string(size) + " Bytes), höchstens " + std::to_string(limit / kMiB) + " MiB";
+}
+
 Result<BridgeCall> parse_bridge_message(std::string_view text, std::string_view token) {
   using R = Result<BridgeCall>;
-  auto parsed = parse_object(text, kNotOwnPage);
+  auto parsed = parse_object(text, kMessageSizeLimit, kNotOwnPage);
   if (!parsed.ok()) return R::failure(parsed.error());
   json& m = parsed.value();
   if (!token_matches(m, token)) return R::failure(kNotOwnPage);
@@ -68,7 +75,7 @@ Result<BridgeCall> parse_bridge_message(std::string_view text, std::string_view 
 
 Result<GateChange> parse_gate_message(std::string_view text, std::string_view token) {
   using R = Result<GateChange>;
-  auto parsed = parse_object(text, "keine JSON-Nachricht");
+  auto parsed = parse_object(text, kGateMessageSizeLimit, "keine JSON-Nachricht");
   if (!parsed.ok()) return R::failure(parsed.error());
   const json& m = parsed.value();
   if (!token_matches(m, token)) return R::failure("falsches Token");

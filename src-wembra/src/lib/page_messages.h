@@ -9,12 +9,25 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/result.h"
+#include "lib/whole_file.h"
 
 namespace vexa3d {
 
 // Deeper messages are refused before anything is built from them: the JSON
 // library writes and copies values by recursion.
 inline constexpr int kMessageDepthLimit = 64;
+
+// Longer messages are refused before they are parsed. The bridge's own
+// largest message is an engine request carrying the whole design: a design
+// at the document bound with its quotes escaped twice on the way (as text
+// in the request, and the request as text in the call), plus the outlines
+// the page adds. Whole-file writes go in parts far below this.
+inline constexpr std::size_t kMessageSizeLimit = 2 * kDocumentLimit + 32 * 1024 * 1024;
+// A gate change is a few dozen bytes.
+inline constexpr std::size_t kGateMessageSizeLimit = 4096;
+
+// "Nachricht zu groß: 161 MiB (168820736 Bytes), höchstens 160 MiB"
+std::string message_too_large_text(std::size_t size, std::size_t limit = kMessageSizeLimit);
 
 // A bridge call: {"cmd":"...","args":{...},"token":"..."}; missing or null
 // args are an empty object.

@@ -12,6 +12,11 @@ namespace vexa3d {
 // A design or an STL of a few hundred MiB still fits.
 inline constexpr std::uint64_t kWholeFileLimit = 512ull * 1024 * 1024;
 
+// A design handed to the app (command line, file manager): one with an
+// imported mesh reaches tens of MiB; the page parses it whole and sends it
+// with every engine request, so far larger ones would only stall it.
+inline constexpr std::uint64_t kDocumentLimit = 64ull * 1024 * 1024;
+
 struct WholeFile {
   std::optional<std::string> bytes;  // the content, when read
   int error = 0;                     // errno of a failed read otherwise

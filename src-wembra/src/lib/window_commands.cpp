@@ -17,11 +17,8 @@ void add_window_commands(CommandTable& table) {
 
   table["vexa_take_opened_file"] = [](ShellServices& s, const Arguments&,
                                       const std::string& label) {
-    auto file = s.host.take_opened_file(label);
-    if (!file) return CommandStep::now(Reply::resolve(nullptr));
-    // Keys sort as "name", "text": the order of the page's record.
-    return CommandStep::now(
-        Reply::resolve(nlohmann::json{{"name", file->name}, {"text", file->text}}));
+    auto record = s.host.take_opened_file(label);
+    return CommandStep::now(Reply::resolve(record ? std::move(*record) : nlohmann::json(nullptr)));
   };
 }
 

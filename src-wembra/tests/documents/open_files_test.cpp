@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "lib/whole_file.h"
 #include "support/temp_dir.h"
@@ -66,7 +67,6 @@ TEST_F(OpenFilesTest, LaunchDocumentWaitsForMainThenTheTakeAnswersIt) {
   ASSERT_TRUE(taken);
   EXPECT_EQ(taken->name, "a.lumo");
   EXPECT_EQ(taken->text, "\xEF\xBB\xBF{\"objects\":[]}");
-  EXPECT_EQ(opened_file_json(*taken), "{\"name\":\"a.lumo\",\"text\":\"\xEF\xBB\xBF{\\\"objects\\\":[]}\"}");
   EXPECT_FALSE(files.take_opened_file("main")) << "a second take answers null";
 }
 
@@ -188,11 +188,56 @@ TEST_F(OpenFilesTest, HandedPathsOpenByTheirBytes) {
 // file is sparse, so nothing large is written.
 TEST_F(OpenFilesTest, LargeDocumentIsRefusedBySize) {
   const auto big = doc("gross.lumo", "");
-  std::filesystem::resize_file(big, kWholeFileLimit + 1);
+  std::filesystem::resize_file(big, kDocumentLimit + 1);
   files.open_file_in_app(big);
-  const std::string why = "Datei zu groß: 513 MiB (536870913 Bytes), höchstens 512 MiB";
+  const std::string why = "Datei zu groß: 65 MiB (67108865 Bytes), höchstens 64 MiB";
   EXPECT_EQ(host.boxes, (Lines{"\"" + big + "\" konnte nicht geoeffnet werden: " + why}));
   EXPECT_FALSE(files.snapshot().main_claimed);
+}
+
+// Reads run off the main thread and end in their own time; documents are
+// still read one at a time and routed in the order they were handed over,
+// and nothing is routed before its read has ended.
+class DeferredHost : public FakeHost {
+ public:
+  void off_main(std::function<void()> work, std::function<void()> then) override {
+    work();
+    later.push_back(std::move(then));
+  }
+  // Ends the oldest read; false when none runs.
+  bool finish_one() {
+    if (later.empty()) return false;
+    auto then = std::move(later.front());
+    later.erase(later.begin());
+    then();
+    return true;
+  }
+  std::vector<std::function<void()>> later;
+};
+
+TEST_F(OpenFilesTest, ReadsOffTheMainThreadKeepTheirOrder) {
+  DeferredHost h;
+  OpenFiles f(h);
+  const auto a = doc("a.lumo");
+  const auto bad = doc("kaputt.lumo", "\xFF");
+  const auto b = doc("b.lumo");
+  f.open_urls({"file://" + a, "file://" + bad, "file://" + b});
+  EXPECT_EQ(h.later.size(), 1u) << "one read at a time";
+  EXPECT_TRUE(h.log.empty()) << "nothing routed while it is read";
+  EXPECT_FALSE(f.snapshot().main_claimed);
+  while (h.finish_one()) {
+  }
+  EXPECT_EQ(h.log, (Lines{"UI_openfile: " + a + " -> Fenster main",
+                          "UI_openfile: " + bad + " nicht lesbar: stream did not contain valid UTF-8",
+                          "UI_openfile: " + b + " -> Fenster doc-0"}));
+  // A document handed over later waits for the reads before it.
+  f.open_file_in_app(doc("c.lumo"));
+  f.open_file_in_app(doc("d.lumo"));
+  ASSERT_TRUE(h.finish_one());
+  EXPECT_EQ(h.created.back(), "doc-1 \"LUMO3D brivo\"");
+  ASSERT_TRUE(h.finish_one());
+  EXPECT_EQ(h.created.back(), "doc-2 \"LUMO3D brivo\"");
+  EXPECT_FALSE(h.finish_one());
 }
 
 TEST_F(OpenFilesTest, OnlyExactlyMainIsSeen) {

@@ -328,6 +328,20 @@ scenarios.messages = async () => {
     out.gateDeep = await post('vexa3dCamera', '{"token":"x","gate":"camera","open":true,"x":' + '['.repeat(200000) + ']'.repeat(200000) + '}');
     out.deep = await post('vexa3d', '{"cmd":"manivexa_probe","token":"x","args":' + '['.repeat(200000) + ']'.repeat(200000) + '}');
     out.tokenNumber = await post('vexa3d', '{"cmd":"manivexa_probe","token":1}');
+    // Past the bound: refused by its length, unparsed; the bridge does not
+    // even send it.
+    const long = 'x'.repeat(161 * 1048576);
+    out.long = await post('vexa3d', '{"cmd":"manivexa_probe","token":"x","args":{"p":"' + long + '"}}');
+    out.longInvoke = await window.__WEMBRA__.core.invoke('manivexa_probe', { p: long }).then((v) => 'sent', (e) => e);
+    // A long call is parsed aside, and the short one after it still waits
+    // its turn.
+    const order = [];
+    const inv = window.__WEMBRA__.core.invoke;
+    await Promise.all([
+      inv('plugin:path|cache_dir', { pad: 'y'.repeat(3 * 1048576) }).then(() => order.push('long')),
+      inv('plugin:path|cache_dir', {}).then(() => order.push('short'))
+    ]);
+    out.order = order;
     // A page script that hopes to see the message on its way.
     const seen = [];
     Object.prototype.toJSON = function () { seen.push(Object.keys(this).join(',')); return this; };
@@ -339,6 +353,9 @@ scenarios.messages = async () => {
   assert.equal(r.gateDeep, false);
   assert.match(JSON.parse(r.deep).error, /verschachtelt/);
   assert.match(JSON.parse(r.tokenNumber).error, /Aufruf nur aus der eigenen Seite/);
+  assert.equal(JSON.parse(r.long).error, 'Nachricht zu groß: 162 MiB (168820788 Bytes), höchstens 160 MiB');
+  assert.match(r.longInvoke, /^Nachricht zu groß: 162 MiB \(\d+ Zeichen\), höchstens 160 MiB$/);
+  assert.deepEqual(r.order, ['long', 'short']);
   assert.equal(r.probe, null, 'an ordinary call is still answered');
   // The page's own polling may call too; no call may show the message itself.
   assert.ok(r.seen.includes('a') && !r.seen.some((k) => /token/.test(k)), 'toJSON saw the message: ' + JSON.stringify(r.seen));
@@ -534,6 +551,23 @@ scenarios.save_open = async () => {
   await clickDownload(app, 'URL.createObjectURL(new Blob(["solid teil"]))', 'a/b.stl');
   await until('the saved file', () => fs.existsSync(target + '.stl'));
   await until('the whole content', () => fs.readFileSync(target + '.stl', 'utf8') === 'solid teil');
+  // A large save goes in parts and lands whole, in one replace.
+  const large = path.join(docs, 'gross.3mf');
+  await app.hook.send('dialog-answer ' + JSON.stringify(large));
+  const sent = await app.hook.eval('main', `
+    const bytes = new Uint8Array(20 * 1048576 + 3);
+    for (let i = 0; i < bytes.length; i++) bytes[i] = (i * 31 + (i >> 12)) & 255;
+    let sum = 0;
+    for (let i = 0; i < bytes.length; i += 7) sum = (sum + bytes[i] * (i % 251 + 1)) % 1000000007;
+    window.__large = URL.createObjectURL(new Blob([bytes]));
+    return [bytes.length, sum];`);
+  await clickDownload(app, 'window.__large', 'gross.3mf');
+  await until('the large save', () => fs.existsSync(large) && fs.statSync(large).size === sent[0], 60000);
+  const disk = fs.readFileSync(large);
+  let sum = 0;
+  for (let i = 0; i < disk.length; i += 7) sum = (sum + disk[i] * (i % 251 + 1)) % 1000000007;
+  assert.equal(sum, sent[1]);
+  assert.deepEqual((await app.hook.send('messages')).alerts, []);
   // A second save to the same name asks first; the preset answer says no.
   await app.hook.send('dialog-answer ' + JSON.stringify(target));
   await app.hook.send('dialog-answer false');
@@ -736,6 +770,31 @@ scenarios.big_pick = async () => {
   assert.equal(r.again, 404, 'an address serves once');
   assert.equal(r.forged, 404);
   assert.equal(r.size, size);
+
+  fs.rmSync(docs, { recursive: true, force: true });
+  await app.quit();
+};
+
+// Picked through the attachments' add button: the row shows from the pick
+// on, with the transfer, before the stored row takes over.
+scenarios.pick_row = async () => {
+  const app = await launch();
+  const docs = fs.mkdtempSync(path.join(os.tmpdir(), 'vexa3d-pick-'));
+  const part = path.join(docs, 'teil.stl');
+  writeStl(part, 1048576);
+  await app.hook.eval('main', `
+    VEXA3D.menu.newFile();
+    window.__rows = [];
+    new MutationObserver(() => {
+      for (const n of document.querySelectorAll('#attachments-list .attachment-pending')) window.__rows.push(n.textContent);
+    }).observe(document.getElementById('attachments-list'), { childList: true, subtree: true, characterData: true });
+    return true;`);
+  await app.hook.send('dialog-answer ' + JSON.stringify(part));
+  await app.hook.eval('main', `VEXA3D.panel.attachments.add(); return true`);
+  await until('the stored attachment', () => app.hook.eval('main', `return VEXA3D.tabs.tab1.file.attachments.length === 1 &&
+    !document.querySelector('#attachments-list .attachment-pending')`), 120000);
+  const seen = await app.hook.eval('main', `return window.__rows`);
+  assert.ok(seen.some((t) => /^teil\.stlÜbertragen/.test(t)), 'the transfer row showed: ' + JSON.stringify(seen.slice(0, 5)));
   fs.rmSync(docs, { recursive: true, force: true });
   await app.quit();
 };
@@ -816,6 +875,108 @@ function treeRss(root) {
   walk(root);
   return out;
 }
+
+// Hands a design to the running app as the file manager does (a second
+// launch) and follows it until doc-0 shows it. The hook is asked all the
+// while; the longest main-loop gap and the memory are what a user would see.
+const gapOf = async (hook) => {
+  const g = await hook.send('gap');
+  return typeof g === 'number' ? g : 0;
+};
+async function handOver(app, file, name, limit, exe) {
+  await gapOf(app.hook);
+  const before = treeRss(app.proc.pid);
+  const peak = Object.assign({}, before);
+  const sampler = setInterval(() => {
+    const now = treeRss(app.proc.pid);
+    for (const k of Object.keys(now)) peak[k] = Math.max(peak[k] || 0, now[k]);
+  }, 100);
+  const started = Date.now();
+  const second = cp.spawn(exe || APP, [file], { env: app.env, cwd: app.home, stdio: 'ignore' });
+  const handed = new Promise((r) => second.on('exit', (code) => r(code)));
+  let longest = 0;
+  let answers = 0;
+  let shown = null;
+  try {
+    while (Date.now() - started < limit) {
+      // Answered by the app's main loop: a stalled loop would hold it up.
+      const asked = Date.now();
+      const windows = await app.hook.send('windows');
+      answers++;
+      // The wait for the answer shows a stall too, also in builds without "gap".
+      longest = Math.max(longest, Date.now() - asked, await gapOf(app.hook));
+      if (windows.some((w) => w.label === 'doc-0' && w.loaded)) {
+        let brand = null;
+        try { brand = await brandOf(app.hook, 'doc-0'); } catch (e) { /* page busy */ }
+        if (brand === name) { shown = (Date.now() - started) / 1000; break; }
+      }
+      await sleep(200);
+    }
+  } finally {
+    clearInterval(sampler);
+  }
+  longest = Math.max(longest, await gapOf(app.hook));
+  return { shown, longest, answers, handed: await handed, before, peak };
+}
+const mibText = (b) => (b / 1048576).toFixed(0);
+const growth = (r) => Object.keys(r.peak).map((k) => k + ' +' + mibText(r.peak[k] - (r.before[k] || 0)) + ' MiB').join(', ');
+
+// A large design handed over opens in its own window while the app goes on
+// answering; one above the bound is refused with its size.
+scenarios.big_document = async () => {
+  const app = await launch();
+  const file = path.join(app.home, 'gross.lumo');
+  writeBigLumo(file, 40 * 1048576);
+  const r = await handOver(app, file, 'Gross', 240000);
+  assert.equal(r.handed, 0, 'the second launch hands over and ends');
+  assert.ok(r.shown !== null, 'doc-0 shows the design');
+  assert.ok(r.answers >= 2, 'the hook was answered while the design opened');
+  console.log(`40 MiB design shown after ${r.shown.toFixed(1)} s; longest main-loop gap ${r.longest.toFixed(0)} ms; peak ${growth(r)}`);
+  const text = fs.readFileSync(file, 'latin1');
+  const content = text.length - (text.indexOf('"content":"') + 11) - '"}]}'.length;
+  assert.equal(await app.hook.eval('doc-0', `return VEXA3D.tabs.tab1.file.attachments[0].content.length`), content);
+  fs.rmSync(file);
+  assert.deepEqual((await app.hook.send('messages')).boxes, []);
+
+  const big = path.join(app.home, 'riesig.lumo');
+  fs.closeSync(fs.openSync(big, 'w'));
+  fs.truncateSync(big, 65 * 1048576);  // sparse: refused by its size, unread
+  const second = cp.spawnSync(APP, [big], { env: app.env, cwd: app.home, encoding: 'utf8', timeout: 30000 });
+  assert.equal(second.status, 0);
+  const boxes = await until('the refusal', async () => {
+    const b = (await app.hook.send('messages')).boxes;
+    return b.length && b;
+  });
+  assert.deepEqual(boxes, ['"' + big + '" konnte nicht geoeffnet werden: Datei zu groß: 65 MiB (68157440 Bytes), höchstens 64 MiB']);
+  assert.equal((await app.hook.send('windows')).length, 2, 'no window for it');
+  await app.quit();
+};
+
+// Figures only: designs of VEXA3D_BENCH_DOC_MIB ("1,40,150") MiB handed over
+// to the running app; VEXA3D_BENCH_APP runs another build of the app.
+scenarios.bench_documents = async () => {
+  const wanted = (process.env.VEXA3D_BENCH_DOC_MIB || '1,40,150').split(',').map(Number);
+  const limit = Number(process.env.VEXA3D_BENCH_DOC_SECONDS || 180) * 1000;
+  const exe = process.env.VEXA3D_BENCH_APP || APP;
+  const dir = process.env.VEXA3D_BENCH_DIR || fs.mkdtempSync(path.join(os.tmpdir(), 'vexa3d-bench-'));
+  fs.mkdirSync(dir, { recursive: true });
+  for (const m of wanted) {
+    // A fresh app each time: every design gets doc-0 of an app at rest.
+    const app = await launch({ exe });
+    const file = path.join(dir, 'gross-' + m + '.lumo');
+    writeBigLumo(file, m * 1048576);
+    await sleep(1000);
+    const r = await handOver(app, file, 'Gross', limit, exe);
+    const boxes = (await app.hook.send('messages')).boxes;
+    const how = r.shown !== null ? 'shown after ' + r.shown.toFixed(1) + ' s'
+      : boxes.length ? 'refused: ' + boxes[boxes.length - 1].replace(/^".*" /, '') : 'not shown within ' + limit / 1000 + ' s';
+    console.log(`document ${m} MiB: ${how}; longest main-loop gap ${r.longest.toFixed(0)} ms; peak ${growth(r)}`);
+    await app.hook.send('quit').catch(() => {});
+    app.hook.close();
+    await Promise.race([app.exited, sleep(10000)]);
+    if (app.proc.exitCode === null) app.proc.kill('SIGKILL');
+  }
+};
 
 // Figures only: how long a pick takes until the page's file input has the
 // file, and how much memory the app takes meanwhile. Sizes in MiB from

@@ -33,14 +33,14 @@ class FakeHost : public ShellHost {
   WindowOps* window_ops(const std::string& label) override {
     return label == "main" ? &main : nullptr;
   }
-  std::optional<OpenedFile> take_opened_file(const std::string& label) override {
+  std::optional<nlohmann::json> take_opened_file(const std::string& label) override {
     taken_by.push_back(label);
     auto f = std::move(waiting);
     waiting.reset();
     return f;
   }
   FakeWindow main;
-  std::optional<OpenedFile> waiting;
+  std::optional<nlohmann::json> waiting;
   std::vector<std::string> taken_by;
 };
 
@@ -213,10 +213,11 @@ TEST_F(CommandTableTest, SetAppFullscreenWorksOnTheCallingWindow) {
 }
 
 TEST_F(CommandTableTest, TakeOpenedFileAnswersOnceForTheCallingWindow) {
-  host.waiting = OpenedFile{"a.lumo", "{\"vid\":\"x\"}"};
+  const nlohmann::json record{{"name", "a.lumo"}, {"size", 11}, {"url", "vexa3d://localhost/x"}};
+  host.waiting = record;
   auto out = call_sync(dispatcher, "vexa_take_opened_file", "", "doc-0");
   ASSERT_TRUE(out.reply.ok);
-  EXPECT_EQ(out.reply.value, (nlohmann::json{{"name", "a.lumo"}, {"text", "{\"vid\":\"x\"}"}}));
+  EXPECT_EQ(out.reply.value, record);
   out = call_sync(dispatcher, "vexa_take_opened_file", "{}", "doc-0");
   EXPECT_TRUE(out.reply.value.is_null());
   EXPECT_EQ(host.taken_by, (std::vector<std::string>{"doc-0", "doc-0"}));

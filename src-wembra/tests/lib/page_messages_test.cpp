@@ -29,6 +29,13 @@ std::string gate(const std::string& rest) {
   return std::string(R"({"token":")") + kToken + "\"," + rest + "}";
 }
 
+// A gate message of exactly `size` bytes.
+std::string gate_of_size(std::size_t size) {
+  std::string text = gate(R"("gate":"camera","open":true,"pad":"")");
+  text.insert(text.size() - 2, std::string(size - text.size(), 'x'));
+  return text;
+}
+
 // Every message a page script could send: refused with a text, or taken
 // apart as the shell uses it. Nothing may throw.
 struct Case {
@@ -82,9 +89,15 @@ const std::vector<Case>& cases() {
       {"open missing", false, gate(R"("gate":"camera")"), "open"},
       {"open a text", false, gate(R"("gate":"camera","open":"true")"), "open"},
       {"open a number", false, gate(R"("gate":"camera","open":1)"), "open"},
-      {"gate message too deep", false, gate(R"("gate":"camera","open":true,"x":)" + nested(200000)),
+      {"gate message too deep", false, gate(R"("gate":"camera","open":true,"x":)" + nested(kMessageDepthLimit)),
        "verschachtelt"},
+      {"gate message too deep and long", false,
+       gate(R"("gate":"camera","open":true,"x":)" + nested(200000)), "zu groß"},
       {"gate message not JSON", false, "camera", "JSON"},
+      {"gate message at the length bound", false, gate_of_size(kGateMessageSizeLimit), "", "camera",
+       true},
+      {"gate message past the length bound", false, gate_of_size(kGateMessageSizeLimit + 1),
+       "Nachricht zu groß: 1 MiB (4097 Bytes)"},
   };
   return all;
 }
@@ -111,6 +124,20 @@ TEST(PageMessages, RefuseEveryMalformedMessage) {
     if (*c.refusal == '\0') EXPECT_EQ(refusal, "");
     else EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
   }
+}
+
+// A call past the bound is refused by its length alone: this one would be
+// refused as too deep had it been parsed.
+TEST(PageMessages, LongerThanTheBoundIsRefusedUnparsed) {
+  const std::string text(kMessageSizeLimit + 1, '[');
+  const auto r = parse_bridge_message(text, kToken);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "Nachricht zu groß: " + std::to_string(kMessageSizeLimit / 1048576 + 1) +
+                           " MiB (" + std::to_string(text.size()) + " Bytes), höchstens " +
+                           std::to_string(kMessageSizeLimit / 1048576) + " MiB");
+  // The bound leaves room for an engine request carrying a design at the
+  // document bound.
+  EXPECT_GE(kMessageSizeLimit, 2 * kDocumentLimit);
 }
 
 // Without a token of its own the shell takes nothing, not even a message

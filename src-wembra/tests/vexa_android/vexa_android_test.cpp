@@ -14,7 +14,9 @@ using testing::call_sync;
 class NoWindows : public ShellHost {
  public:
   WindowOps* window_ops(const std::string&) override { return nullptr; }
-  std::optional<OpenedFile> take_opened_file(const std::string&) override { return std::nullopt; }
+  std::optional<nlohmann::json> take_opened_file(const std::string&) override {
+    return std::nullopt;
+  }
 };
 
 class MobileBridgeTest : public ::testing::Test {
