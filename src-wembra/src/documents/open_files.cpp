@@ -9,6 +9,7 @@
 #include "lib/app_identity.h"
 #include "lib/file_chunks.h"
 #include "lib/whole_file.h"
+#include "text/message_text.h"
 #include "text/os_error.h"
 #include "text/path_text.h"
 #include "text/utf8.h"
@@ -53,7 +54,8 @@ void OpenFiles::open_file_in_app(const std::string& path) {
   ReadText read = read_utf8_file(path);
   if (!read.text) {
     host_.log_line("UI_openfile: " + shown + " nicht lesbar: " + read.error);
-    host_.message_box("\"" + shown + "\" konnte nicht geoeffnet werden: " + read.error);
+    // The box names a long path by its beginning and end; the log keeps it whole.
+    host_.message_box("\"" + path_in_message(path) + "\" konnte nicht geoeffnet werden: " + read.error);
     return;
   }
   OpenedFile file{utf8_lossy(last_component(path).value_or("")), std::move(*read.text)};

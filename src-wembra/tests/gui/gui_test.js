@@ -264,7 +264,9 @@ scenarios.bridge = async () => {
     ['plugin:dialog|save', { options: { defaultPath: 5 } }, /options\.defaultPath/],
     ['plugin:dialog|save', { options: { filters: 'stl' } }, /options\.filters/],
     ['plugin:fs|write_file', { path: 'x', data: '', baseDir: 7 }, /baseDir/],
-    ['plugin:fs|read_file', { path: 3 }, /path/]
+    ['plugin:fs|read_file_url', { path: 3 }, /path/],
+    // The old whole-file read is gone: a picked file comes by address.
+    ['plugin:fs|read_file', { path: 'x' }, /^Befehl plugin:fs\|read_file nicht gefunden$/]
   ];
   const answers = await app.hook.eval('main', `
     const inv = window.__WEMBRA__.core.invoke;
@@ -545,13 +547,24 @@ scenarios.save_open = async () => {
     try { await fs.writeFile(${JSON.stringify(path.join(docs, 'other.stl'))}, new Uint8Array([1])); } catch (e) { res.outside = [typeof e, e]; }
     try { await fs.writeFile('../x.stl', new Uint8Array([1]), { baseDir: window.__WEMBRA__.path.BaseDirectory.Download }); } catch (e) { res.dots = e; }
     await fs.writeFile('neu.stl', new Uint8Array([65, 66]), { baseDir: window.__WEMBRA__.path.BaseDirectory.Download });
-    try { await fs.writeFile('neu.stl', new Uint8Array([67]), { baseDir: 'Download' }); } catch (e) { res.again = e; }
+    res.again = await fs.writeFile('neu.stl', new Uint8Array([67]), { baseDir: 'Download' });
     return res;`);
   assert.equal(r.outside[0], 'string');
   assert.match(r.outside[1], /^Pfad nicht erlaubt/);
   assert.match(r.dots, /Dateiname/);
-  assert.match(r.again, /schon/);
+  // A name already there: both are kept, and the page hears the new one's name.
+  assert.equal(r.again, 'neu (2).stl');
   assert.equal(fs.readFileSync(path.join(app.home, 'Downloads', 'neu.stl'), 'utf8'), 'AB');
+  assert.equal(fs.readFileSync(path.join(app.home, 'Downloads', 'neu (2).stl'), 'utf8'), 'C');
+  // The page's own fallback says where its file went.
+  await app.hook.send('dialog-answer ' + JSON.stringify(path.join(docs, 'fehlt', 'neu.stl')));
+  await clickDownload(app, 'URL.createObjectURL(new Blob(["dritte"]))', 'neu.stl');
+  const saidWhere = await until('the page to say where it saved', async () => {
+    const shown = (await app.hook.send('messages')).alerts;
+    return shown.length ? shown : null;
+  });
+  assert.match(saidWhere[0], /^Gespeichert im app-internen Download-Ordner: neu \(3\)\.stl\n/);
+  assert.equal(fs.readFileSync(path.join(app.home, 'Downloads', 'neu (3).stl'), 'utf8'), 'dritte');
 
   // WebKit's own downloads (a link that is none of the page's blobs) follow
   // the same rule: the download folder, not the home folder.
@@ -559,6 +572,16 @@ scenarios.save_open = async () => {
   await until('WebKit\'s download', () => fs.existsSync(path.join(app.home, 'Downloads', 'webkit.txt')));
   assert.equal(fs.readFileSync(path.join(app.home, 'Downloads', 'webkit.txt'), 'utf8'), 'webkit');
   assert.ok(!fs.existsSync(path.join(app.home, 'webkit.txt')));
+  // Again under the same name: kept beside it, and a message says where.
+  await clickDownload(app, '"data:text/plain,zweite"', 'webkit.txt');
+  const second_download = path.join(app.home, 'Downloads', 'webkit (2).txt');
+  await until('the second download', () => fs.existsSync(second_download) && fs.readFileSync(second_download, 'utf8') === 'zweite');
+  assert.equal(fs.readFileSync(path.join(app.home, 'Downloads', 'webkit.txt'), 'utf8'), 'webkit');
+  const boxes = await until('the message', async () => {
+    const shown = (await app.hook.send('messages')).boxes;
+    return shown.length ? shown : null;
+  });
+  assert.deepEqual(boxes, ['Gespeichert im Download-Ordner als „webkit (2).txt“ (webkit.txt gab es dort schon)']);
 
   // The download folder gets no hidden files, even when the download folder
   // is the home folder itself.
