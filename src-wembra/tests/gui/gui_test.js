@@ -11,9 +11,14 @@ const path = require('path');
 const [scenario, APP, FIXTURE, BUILD_DIR] = process.argv.slice(2);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// What this run made, cleared at its end: the homes, and the apps with
+// every process they started.
+const made = { homes: [], apps: [] };
+
 // A fresh home per run: config, data and cache folders of its own.
 function makeHome() {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'vexa3d-gui-'));
+  made.homes.push(home);
   for (const d of ['config', 'data', 'cache', 'Downloads']) fs.mkdirSync(path.join(home, d));
   return home;
 }
@@ -29,6 +34,68 @@ function appEnv(home, extra) {
     LIBGL_ALWAYS_SOFTWARE: '1',
     VEXA3D_TEST_HOOK: path.join(home, 'hook.sock')
   }, extra || {});
+}
+
+// A process as /proc shows it: its parent, its state and when it started
+// (which tells it from a later process given the same number).
+function procStat(pid) {
+  try {
+    const text = fs.readFileSync('/proc/' + pid + '/stat', 'utf8');
+    const f = text.slice(text.lastIndexOf(')') + 2).split(' ');
+    return { state: f[0], ppid: Number(f[1]), start: f[19] };
+  } catch (e) {
+    return null;
+  }
+}
+
+// `pid` and every process below it, each with its start time.
+function processTree(pid) {
+  const children = new Map();
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    const st = procStat(name);
+    if (!st) continue;
+    if (!children.has(st.ppid)) children.set(st.ppid, []);
+    children.get(st.ppid).push(Number(name));
+  }
+  const tree = [];
+  const todo = [pid];
+  while (todo.length) {
+    const p = todo.pop();
+    const st = procStat(p);
+    if (st) tree.push({ pid: p, start: st.start });
+    todo.push(...(children.get(p) || []));
+  }
+  return tree;
+}
+
+const stillRunning = (procs) => procs.filter((p) => {
+  const st = procStat(p.pid);
+  return st && st.start === p.start && st.state !== 'Z';
+});
+
+// The end of a run: WebKit's processes outlive the app by seconds and may
+// still write into its home, so each app's processes get up to 20 s to end
+// (an app the scenario left running, a failed one's say, is killed at once),
+// and only then go the homes. Nothing here fails the run.
+async function clearUp() {
+  let procs = [];
+  for (const app of made.apps) {
+    const running = app.proc.exitCode === null && !app.proc.signalCode;
+    const tree = running ? processTree(app.proc.pid) : app.tree;
+    procs.push(...tree);
+    if (running) for (const p of stillRunning(tree)) try { process.kill(p.pid, 'SIGKILL'); } catch (e) {}
+  }
+  const end = Date.now() + 20000;
+  while ((procs = stillRunning(procs)).length && Date.now() < end) await sleep(100);
+  if (procs.length) {
+    console.error('processes of the app still there after 20 s, killed: ' + procs.map((p) => p.pid).join(' '));
+    for (const p of procs) try { process.kill(p.pid, 'SIGKILL'); } catch (e) {}
+    await sleep(500);
+  }
+  for (const home of made.homes) {
+    try { fs.rmSync(home, { recursive: true, force: true, maxRetries: 3 }); } catch (e) { console.error('warning: ' + e.message); }
+  }
 }
 
 class Hook {
@@ -96,14 +163,19 @@ async function launch(opts = {}) {
   });
   const app = {
     home, env, proc, hook, exited,
+    tree: [],
     stderr: () => stderr,
     async quit() {
+      // Taken while the app runs: once it has ended, its children belong to
+      // no one that can be asked.
+      app.tree = processTree(proc.pid);
       await hook.send('quit');
       hook.close();
       const end = await exited;
       assert.equal(end.code, 0, 'the app ends with status 0');
     }
   };
+  made.apps.push(app);
   return app;
 }
 
@@ -453,6 +525,11 @@ scenarios.documents = async () => {
   assert.match(app.stderr(), new RegExp('UI_openfile: ' + abs('kaputt.lumo') + ' nicht lesbar: stream did not contain valid UTF-8'));
   const m = await app.hook.send('messages');
   assert.deepEqual(m.boxes, ['"' + path.join(home, 'kaputt.lumo') + '" konnte nicht geoeffnet werden: stream did not contain valid UTF-8']);
+  // A line break in a document's name stays inside its one log line.
+  const odd = cp.spawnSync(APP, ['zeile\nzwei.lumo'], { env: app.env, cwd: home, encoding: 'utf8', timeout: 30000 });
+  assert.equal(odd.status, 0);
+  await until('the escaped log line', () => app.stderr().includes('UI_openfile: ' + path.join(home, 'zeile') + '\\nzwei.lumo nicht lesbar: '));
+  assert.doesNotMatch(app.stderr(), /^zwei\.lumo/m);
 
   // A window closed while its engine run is under way: the late answer
   // finds no page, and the app goes on.
@@ -759,6 +836,29 @@ scenarios.big_pick = async () => {
   assert.equal(r.again, 404, 'an address serves once');
   assert.equal(r.forged, 404);
   assert.equal(r.size, size);
+
+  // Each address holds an open file until it is fetched: a window gets a
+  // bounded number, then a clear refusal, and a fetch gives a place back.
+  const small = path.join(docs, 'klein.stl');
+  fs.writeFileSync(small, 'solid klein');
+  await app.hook.send('dialog-answer ' + JSON.stringify(small));
+  const cap = await app.hook.eval('main', `
+    const inv = window.__WEMBRA__.core.invoke;
+    const p = await window.__WEMBRA__.dialog.open({});
+    const made = [];
+    let refused = null;
+    for (let i = 0; i < 70 && !refused; i++) {
+      try { made.push(await inv('plugin:fs|read_file_url', { path: p })); } catch (e) { refused = e; }
+    }
+    const fetched = await (await fetch(made[0].url)).text();
+    const read = new TextDecoder().decode(await window.__WEMBRA__.fs.readFile(p));
+    return { made: made.length, refused, fetched, read };`);
+  assert.deepEqual(cap, {
+    made: 64,
+    refused: 'Datei nicht lesbar (' + small + '): zu viele Dateien warten auf ihren Abruf (höchstens 64 je Fenster); bitte erneut versuchen, wenn sie gelesen sind',
+    fetched: 'solid klein',
+    read: 'solid klein'
+  });
   fs.rmSync(docs, { recursive: true, force: true });
   await app.quit();
 };
@@ -1165,9 +1265,11 @@ scenarios.editor2d = async () => {
 (async () => {
   if (!scenarios[scenario]) throw new Error('no scenario ' + scenario);
   await scenarios[scenario]();
+  await clearUp();
   console.log('ok ' + scenario);
   process.exit(0);
-})().catch((e) => {
+})().catch(async (e) => {
   console.error(e);
+  await clearUp();
   process.exit(1);
 });
