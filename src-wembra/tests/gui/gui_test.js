@@ -462,6 +462,10 @@ scenarios.messages = async () => {
 
   // A top-level document of another origin gets neither script.
   await app.hook.eval('main', `location.href = URL.createObjectURL(new Blob(['<p>blob</p>'], { type: 'text/html' })); return true;`);
+  // Asked only once it has loaded: a script sent while the view navigates
+  // may never be answered.
+  await until('the blob document to load', async () =>
+    (await app.hook.send('windows')).some((w) => w.label === 'main' && w.loaded && w.uri.startsWith('blob:')), 60000);
   const blob = await until('the blob document', async () => {
     try {
       return await app.hook.eval('main', `return location.protocol === 'blob:' && document.readyState === 'complete' &&
@@ -1178,6 +1182,10 @@ scenarios.camera = async () => {
   // A blob: document the page shows in its place has the page's origin, and
   // WebKit would hand it the camera the page had; it gets nothing.
   await app.hook.eval('main', `location.href = URL.createObjectURL(new Blob(['<p>blob</p>'], { type: 'text/html' })); return true;`);
+  // Asked only once it has loaded: a script sent while the view navigates
+  // may never be answered.
+  await until('the blob document to load', async () =>
+    (await app.hook.send('windows')).some((w) => w.label === 'main' && w.loaded && w.uri.startsWith('blob:')), 60000);
   const blob = await until('the blob document', async () => {
     try {
       return await app.hook.eval('main', `if (location.protocol !== 'blob:' || document.readyState !== 'complete') return false;
