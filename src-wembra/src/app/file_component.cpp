@@ -13,8 +13,8 @@
 #include "lib/whole_file.h"
 #include "lib/whole_file_write.h"
 #include "text/base64.h"
-#include "text/os_error.h"
 #include "text/message_text.h"
+#include "text/os_error.h"
 
 namespace vexa3d {
 

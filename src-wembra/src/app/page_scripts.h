@@ -101,7 +101,8 @@ inline constexpr const char* kBridgeScript = R"JS(
       turns.push(function () {
         reading++;
         var done = function () { reading--; nextTurn(); };
-        var p = job();
+        var p;
+        try { p = Promise.resolve(job()); } catch (e) { p = Promise.reject(e); }
         p.then(done, done);
         p.then(resolve, reject);
       });

@@ -116,7 +116,8 @@ class Hook {
   }
   send(line) {
     return new Promise((resolve, reject) => {
-      const t = setTimeout(() => reject(new Error('no answer to ' + line.slice(0, 80))), 60000);
+      // Bounds a hang, not a speed: a loaded machine may take minutes.
+      const t = setTimeout(() => reject(new Error('no answer to ' + line.slice(0, 80))), 150000);
       this.waiting.push((v) => { clearTimeout(t); resolve(v); });
       this.socket.write(line.replace(/\n/g, ' ') + '\n');
     });
@@ -130,7 +131,7 @@ class Hook {
   close() { this.socket.destroy(); }
 }
 
-async function until(what, fn, ms = 30000) {
+async function until(what, fn, ms = 60000) {
   const end = Date.now() + ms;
   for (;;) {
     const v = await fn();
