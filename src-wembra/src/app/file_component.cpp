@@ -49,9 +49,10 @@ Reply read_file_url(const FileAccess& files, FileHandles& handles, const std::st
     close(opened.fd);
     return Reply::reject(failed + too_large_text(size));
   }
-  const auto added = handles.add(window, opened.fd, size);
-  if (!added.token) return Reply::reject(failed + added.refused.value_or(""));
-  return Reply::resolve(json{{"url", std::string(kOrigin) + file_handle_path(*added.token).substr(1)},
+  std::string refused;
+  const auto token = handles.add(window, opened.fd, size, &refused);
+  if (!token) return Reply::reject(failed + refused);
+  return Reply::resolve(json{{"url", std::string(kOrigin) + file_handle_path(*token).substr(1)},
                              {"size", size}});
 }
 

@@ -26,32 +26,28 @@ std::optional<std::string> FileHandles::room_for(const std::string& window) {
   return std::nullopt;
 }
 
-FileHandles::Added FileHandles::add(const std::string& window, int fd, std::uint64_t size) {
-  Added out;
-  auto token = random_token();
-  if (!token) {
+std::optional<std::string> FileHandles::add(const std::string& window, int fd, std::uint64_t size,
+                                            std::string* refused) {
+  auto refuse = [&](std::string why) -> std::optional<std::string> {
     close(fd);
-    out.refused = "keine Zufallszahlen für die Freigabe";
-    return out;
-  }
+    if (refused) *refused = std::move(why);
+    return std::nullopt;
+  };
+  auto token = random_token();
+  if (!token) return refuse("keine Zufallszahlen für die Freigabe");
   std::optional<Clock::time_point> wake_at;
   Wake wake;
   {
     std::lock_guard<std::mutex> lock(mu_);
     const auto now = now_();
     drop_lapsed(now);
-    if (held_by(window) >= kPerWindow) {
-      close(fd);
-      out.refused = too_many_handles_text();
-      return out;
-    }
+    if (held_by(window) >= kPerWindow) return refuse(too_many_handles_text());
     held_[*token] = Held{Entry{fd, size}, window, now};
     wake_at = wake_needed();
     wake = wake_;
   }
   if (wake_at && wake) wake(*wake_at);
-  out.token = std::move(token);
-  return out;
+  return token;
 }
 
 std::optional<FileHandles::Entry> FileHandles::take(const std::string& token,

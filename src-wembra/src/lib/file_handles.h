@@ -51,13 +51,11 @@ class FileHandles {
   // the refusal text. Asked before a file is opened for a handle.
   std::optional<std::string> room_for(const std::string& window);
 
-  struct Added {
-    std::optional<std::string> token;    // the address's token
-    std::optional<std::string> refused;  // else why (the descriptor is closed)
-  };
-  // Keeps the open `fd` (closed here from now on) for `window`, within the
-  // window's bound and when the system gives randomness for the token.
-  Added add(const std::string& window, int fd, std::uint64_t size);
+  // Keeps the open `fd` (closed here from now on) for `window`: its token,
+  // or none (fd closed, and why in `refused`) beyond the window's bound or
+  // when the system gives no randomness.
+  std::optional<std::string> add(const std::string& window, int fd, std::uint64_t size,
+                                 std::string* refused = nullptr);
   // The entry, removed, when the token is known, has not lapsed and was made
   // for `window`. A token asked for by another window is dropped as well.
   std::optional<Entry> take(const std::string& token, const std::string& window);

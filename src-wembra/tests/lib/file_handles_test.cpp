@@ -36,7 +36,7 @@ TEST(FileHandles, ServesOnceToItsWindowUntilItLapses) {
   FileHandles handles(clock.now());
 
   const int fd = new_fd();
-  const auto token = handles.add("main", fd, 42).token;
+  const auto token = handles.add("main", fd, 42);
   ASSERT_TRUE(token.has_value());
   EXPECT_TRUE(file_handle_token(file_handle_path(*token)).has_value());
   clock.t += std::chrono::seconds(1);
@@ -50,22 +50,22 @@ TEST(FileHandles, ServesOnceToItsWindowUntilItLapses) {
 
   // Asked for by another window: refused, and gone for its own window too.
   const int other = new_fd();
-  const auto foreign = handles.add("main", other, 1).token;
+  const auto foreign = handles.add("main", other, 1);
   EXPECT_FALSE(handles.take(*foreign, "doc-0").has_value());
   EXPECT_FALSE(handles.take(*foreign, "main").has_value());
   EXPECT_FALSE(is_open(other));
 
   // Not fetched in time.
   const int late = new_fd();
-  const auto lapsing = handles.add("main", late, 1).token;
+  const auto lapsing = handles.add("main", late, 1);
   clock.t += FileHandles::kLapse;
   EXPECT_FALSE(handles.take(*lapsing, "main").has_value());
   EXPECT_FALSE(is_open(late));
 
   // The window's page went: its handles go, another window's stay.
   const int a = new_fd(), b = new_fd();
-  const auto ta = handles.add("doc-0", a, 1).token;
-  const auto tb = handles.add("doc-1", b, 1).token;
+  const auto ta = handles.add("doc-0", a, 1);
+  const auto tb = handles.add("doc-1", b, 1);
   handles.drop_window("doc-0");
   EXPECT_FALSE(is_open(a));
   EXPECT_EQ(handles.pending(), 1u);
@@ -85,10 +85,10 @@ TEST(FileHandles, ALapsedHandleIsClosedOnTimeWithoutAnotherCall) {
   FileHandles handles(clock.now(), [&](Clock::time_point at) { wakes.push_back(at); });
   const auto t0 = clock.t;
   const int first = new_fd();
-  ASSERT_TRUE(handles.add("main", first, 1).token);
+  ASSERT_TRUE(handles.add("main", first, 1));
   clock.t += std::chrono::seconds(10);
   const int second = new_fd();
-  ASSERT_TRUE(handles.add("doc-0", second, 1).token);
+  ASSERT_TRUE(handles.add("doc-0", second, 1));
   ASSERT_EQ(wakes.size(), 1u) << "one wake-up at a time";
   EXPECT_EQ(wakes[0], t0 + FileHandles::kLapse);
 
@@ -115,7 +115,7 @@ TEST(FileHandles, AWindowHoldsABoundedNumber) {
   std::vector<std::string> tokens;
   for (std::size_t i = 0; i < FileHandles::kPerWindow; ++i) {
     ASSERT_FALSE(handles.room_for("main").has_value()) << i;
-    tokens.push_back(*handles.add("main", new_fd(), 1).token);
+    tokens.push_back(*handles.add("main", new_fd(), 1));
   }
   EXPECT_EQ(handles.room_for("main"), too_many_handles_text());
   EXPECT_EQ(too_many_handles_text(),
@@ -123,9 +123,9 @@ TEST(FileHandles, AWindowHoldsABoundedNumber) {
             "bitte erneut versuchen, wenn sie gelesen sind");
   // Also an add that raced past the check is refused, and its file closed.
   const int extra = new_fd();
-  const auto refused = handles.add("main", extra, 1);
-  EXPECT_FALSE(refused.token.has_value());
-  EXPECT_EQ(refused.refused, too_many_handles_text());
+  std::string why;
+  EXPECT_FALSE(handles.add("main", extra, 1, &why).has_value());
+  EXPECT_EQ(why, too_many_handles_text());
   EXPECT_FALSE(is_open(extra));
   EXPECT_FALSE(handles.room_for("doc-0").has_value()) << "each window has its own bound";
 
@@ -133,7 +133,7 @@ TEST(FileHandles, AWindowHoldsABoundedNumber) {
   ASSERT_TRUE(got.has_value());
   close(got->fd);
   EXPECT_FALSE(handles.room_for("main").has_value()) << "a fetch frees its place";
-  ASSERT_TRUE(handles.add("main", new_fd(), 1).token);
+  ASSERT_TRUE(handles.add("main", new_fd(), 1));
   EXPECT_TRUE(handles.room_for("main").has_value());
   clock.t += FileHandles::kLapse;
   EXPECT_FALSE(handles.room_for("main").has_value()) << "lapsed ones are closed first";
@@ -144,7 +144,7 @@ TEST(FileHandles, TokensDiffer) {
   FileHandles handles;
   std::set<std::string> seen;
   for (std::size_t i = 0; i < FileHandles::kPerWindow; ++i) {
-    seen.insert(*handles.add("main", new_fd(), 0).token);
+    seen.insert(*handles.add("main", new_fd(), 0));
   }
   EXPECT_EQ(seen.size(), FileHandles::kPerWindow);
   EXPECT_EQ(handles.pending(), FileHandles::kPerWindow);  // closed with the registry
