@@ -154,8 +154,10 @@
           if (done) return;
           var base = W.path && W.path.BaseDirectory && W.path.BaseDirectory.Download;
           var fallback = W.fs && W.fs.writeFile && base
-            ? withTimeout(W.fs.writeFile(name, bytes, { baseDir: base }), cfg.fallbackTimeoutMs, 'Download-Ordner writeFile').then(function () {
-              var text = 'Gespeichert im app-internen Download-Ordner: ' + name;
+            ? withTimeout(W.fs.writeFile(name, bytes, { baseDir: base }), cfg.fallbackTimeoutMs, 'Download-Ordner writeFile').then(function (saved) {
+              // A name already there is kept: the shell answers the
+              // numbered name the new file got.
+              var text = 'Gespeichert im app-internen Download-Ordner: ' + (typeof saved === 'string' && saved ? saved : name);
               if (errors.target) text += '\n(Direkter Speicherversuch fehlgeschlagen: ' + errors.target + ')';
               root.alert(text);
               return true;

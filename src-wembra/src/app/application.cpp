@@ -1,6 +1,9 @@
 #include "app/application.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include "lib/memory_file.h"
 #include "text/os_error.h"
 #include "manivexa/run_cli.h"
+#include "text/message_text.h"
 #include "update/update_check.h"
 
 namespace vexa3d {
@@ -29,6 +33,19 @@ App::App(GtkApplication* gtk_app, AppContext context, std::vector<std::string> a
                         return take_file_handle(view, token);
                       });
   follow_download_rule(*this);
+  // Unfetched handles hold descriptors: each is closed when its time is up,
+  // by the main loop, whether or not the page calls again.
+  file_handles_.set_wake([this](FileHandles::Clock::time_point at) {
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(at - FileHandles::Clock::now());
+    // Never early: a wake-up before the time would find nothing lapsed.
+    const auto ms = static_cast<guint>(std::max<std::int64_t>(wait.count(), 0) + 1);
+    g_timeout_add_full(G_PRIORITY_DEFAULT, ms,
+                       [](gpointer p) -> gboolean {
+                         static_cast<App*>(p)->file_handles_.close_lapsed();
+                         return G_SOURCE_REMOVE;
+                       },
+                       this, nullptr);
+  });
   dispatcher_ = std::make_unique<Dispatcher>(
       ShellServices{*this, pool_, files_, android_, installed_tool()});
 }
@@ -248,7 +265,8 @@ void App::message_box(const std::string& text) {
 }
 
 void App::log_line(const std::string& line) {
-  std::fprintf(stderr, "%s\n", line.c_str());
+  // One line each, whatever a document's name holds.
+  std::fprintf(stderr, "%s\n", one_line(line).c_str());
   std::fflush(stderr);
 }
 

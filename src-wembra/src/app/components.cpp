@@ -32,7 +32,6 @@ void call_component(App& app, ShellWindow& window, const std::string& name,
                      std::move(respond));
     return;
   }
-  if (name == "fs|read_file") return read_file_call(app, window, args, std::move(respond));
   if (name == "fs|read_file_url") return read_file_url_call(app, window, args, std::move(respond));
   if (name == "fs|write_file") return write_file_call(app, window, args, std::move(respond));
   if (name == "fs|write_file_part") {

@@ -14,6 +14,7 @@
 #include "lib/whole_file_write.h"
 #include "lib/write_parts.h"
 #include "text/base64.h"
+#include "text/message_text.h"
 #include "text/os_error.h"
 
 namespace vexa3d {
@@ -22,25 +23,14 @@ namespace {
 
 using nlohmann::json;
 
-Reply read_file(const FileAccess& files, const std::string& window, const std::string& path) {
-  const std::string failed = "Datei nicht lesbar (" + path + "): ";
-  const auto opened = files.open_read(window, path);
-  if (opened.refused) return Reply::reject(*opened.refused);
-  if (opened.not_regular) return Reply::reject(failed + kNotRegular);
-  if (opened.fd < 0) return Reply::reject(failed + os_error_text(opened.error));
-  WholeFile read = read_whole_file(opened.fd);
-  close(opened.fd);
-  if (read.too_large) return Reply::reject(failed + too_large_text(read.too_large));
-  if (read.not_regular) return Reply::reject(failed + kNotRegular);
-  if (!read.bytes) return Reply::reject(failed + os_error_text(read.error));
-  return Reply::resolve(base64_encode(*read.bytes));
-}
-
 // The picked file opened and checked against the bound, kept for the page
 // under a handle: the page fetches its bytes by the address in the answer.
 Reply read_file_url(const FileAccess& files, FileHandles& handles, const std::string& window,
                     const std::string& path) {
-  const std::string failed = "Datei nicht lesbar (" + path + "): ";
+  const std::string failed = "Datei nicht lesbar (" + path_in_message(path) + "): ";
+  // Before anything is opened: what lapsed is closed, and a window that
+  // holds its bound of unfetched handles gets no more descriptors.
+  if (auto full = handles.room_for(window)) return Reply::reject(failed + *full);
   const auto opened = files.open_read(window, path);
   if (opened.refused) return Reply::reject(*opened.refused);
   if (opened.not_regular) return Reply::reject(failed + kNotRegular);
@@ -60,8 +50,9 @@ Reply read_file_url(const FileAccess& files, FileHandles& handles, const std::st
     close(opened.fd);
     return Reply::reject(failed + too_large_text(size));
   }
-  const auto token = handles.add(window, opened.fd, size);
-  if (!token) return Reply::reject(failed + "keine Zufallszahlen für die Freigabe");
+  std::string refused;
+  const auto token = handles.add(window, opened.fd, size, &refused);
+  if (!token) return Reply::reject(failed + refused);
   return Reply::resolve(json{{"url", std::string(kOrigin) + file_handle_path(*token).substr(1)},
                              {"size", size}});
 }
@@ -115,16 +106,6 @@ Result<std::string> base_folder(const Arguments& a, const json& args) {
 }
 
 }  // namespace
-
-void read_file_call(App& app, ShellWindow& window, const json& args, Responder respond) {
-  const Arguments a("plugin:fs|read_file", args);
-  auto path = a.string("path");
-  if (!path.ok()) return respond(Reply::reject(path.error()));
-  const FileAccess& files = app.files();
-  answer_from_pool(
-      app.pool(), [&files, w = window.label(), p = path.value()] { return read_file(files, w, p); },
-      std::move(respond));
-}
 
 void read_file_url_call(App& app, ShellWindow& window, const json& args, Responder respond) {
   const Arguments a("plugin:fs|read_file_url", args);

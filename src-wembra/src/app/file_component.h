@@ -1,4 +1,4 @@
-// The file-system component: whole-file read and write of what the user
+// The file-system component: reads and whole-file writes of what the user
 // picked, and new files in the download folder.
 #pragma once
 
@@ -13,11 +13,10 @@ namespace vexa3d {
 class App;
 class ShellWindow;
 
-// "fs|read_file" and "fs|write_file"; the file work runs on the pool.
-void read_file_call(App& app, ShellWindow& window, const nlohmann::json& args, Responder respond);
-// "fs|read_file_url": the same file and bound as "fs|read_file", answered
-// with {"url", "size"}: the address under the app's origin that serves the
-// bytes once, to this window's page.
+// The file work runs on the pool. "fs|read_file_url": a picked file within
+// the whole-file bound, answered with {"url", "size"}: the address under the
+// app's origin that serves the bytes once, to this window's page (a picked
+// file is never read whole into the app, nor sent inside a reply).
 void read_file_url_call(App& app, ShellWindow& window, const nlohmann::json& args, Responder respond);
 void write_file_call(App& app, ShellWindow& window, const nlohmann::json& args, Responder respond);
 // "fs|write_file_part": {path, offset, data, last, baseDir?}, a large write

@@ -69,6 +69,72 @@ inline constexpr const char* kBridgeScript = R"JS(
     throw 'writeFile erwartet Bytes';
   }
 
+  // A picked file: the shell checks the grant and the bound, then serves
+  // the bytes once at an unguessable address of the page's own origin, so
+  // they come as they are, in pieces, with no base64 or JSON on the way.
+  function readByAddress(path, onProgress) {
+    function tell(at, size) {
+      if (!onProgress) return;
+      try { onProgress(at, size); } catch (e) { console.error(e); }
+    }
+    return invoke('plugin:fs|read_file_url', { path: path }).then(function (got) {
+      var failed = 'Datei nicht lesbar (' + pathInMessage(path) + '): ';
+      // Read into one buffer of the announced size: the pieces are
+      // copied as they come, so the bytes are held once.
+      var bytes = new Uint8Array(got.size);
+      var at = 0;
+      tell(0, got.size);
+      return fetchUrl(got.url, { cache: 'no-store', credentials: 'omit' }).then(function (response) {
+        if (!response.ok) throw 'Abruf abgewiesen (' + response.status + ')';
+        var reader = response.body.getReader();
+        function next() {
+          return reader.read().then(function (piece) {
+            if (piece.done) return;
+            if (at + piece.value.length > bytes.length) throw 'mehr Bytes als angekündigt';
+            bytes.set(piece.value, at);
+            at += piece.value.length;
+            tell(at, bytes.length);
+            return next();
+          });
+        }
+        return next();
+      }).then(function () {
+        if (at !== bytes.length) throw 'beim Lesen verändert';
+        return bytes;
+      }, function (e) {
+        throw failed + String(e);
+      });
+    });
+  }
+  // Each address holds an open file in the shell until it is fetched, and a
+  // window may hold only a bounded number: many files picked at once are
+  // read a few at a time.
+  var reading = 0;
+  var turns = [];
+  function nextTurn() {
+    while (reading < 4 && turns.length) turns.shift()();
+  }
+  function inTurn(job) {
+    return new Promise(function (resolve, reject) {
+      turns.push(function () {
+        reading++;
+        var done = function () { reading--; nextTurn(); };
+        var p;
+        try { p = Promise.resolve(job()); } catch (e) { p = Promise.reject(e); }
+        p.then(done, done);
+        p.then(resolve, reject);
+      });
+      nextTurn();
+    });
+  }
+  // As the shell shows a path in a message: a long one keeps its beginning
+  // and its end.
+  function pathInMessage(path) {
+    var chars = Array.from(String(path));
+    if (chars.length <= 160) return String(path);
+    return chars.slice(0, 63).join('') + '\u2026' + chars.slice(chars.length - 96).join('');
+  }
+
   var listeners = new Map();  // event name -> Map(id -> handler)
   var waiting = new Map();    // event name -> payloads nobody listened to yet
   var nextId = 1;
@@ -101,45 +167,11 @@ inline constexpr const char* kBridgeScript = R"JS(
     },
     fs: {
       BaseDirectory: BaseDirectory,
-      // The shell checks the grant and the bound, then serves the bytes once
-      // at an unguessable address of the page's own origin: they come as
-      // they are, in pieces, with no base64 or JSON on the way.
       // options.onProgress(received, size), if given, hears of the size
       // as soon as it is known and of every piece that has come.
       readFile: function (path, options) {
         var onProgress = options && typeof options.onProgress === 'function' ? options.onProgress : null;
-        function tell(at, size) {
-          if (!onProgress) return;
-          try { onProgress(at, size); } catch (e) { console.error(e); }
-        }
-        return invoke('plugin:fs|read_file_url', { path: path }).then(function (got) {
-          var failed = 'Datei nicht lesbar (' + path + '): ';
-          // Read into one buffer of the announced size: the pieces are
-          // copied as they come, so the bytes are held once.
-          var bytes = new Uint8Array(got.size);
-          var at = 0;
-          tell(0, got.size);
-          return fetchUrl(got.url, { cache: 'no-store', credentials: 'omit' }).then(function (response) {
-            if (!response.ok) throw 'Abruf abgewiesen (' + response.status + ')';
-            var reader = response.body.getReader();
-            function next() {
-              return reader.read().then(function (piece) {
-                if (piece.done) return;
-                if (at + piece.value.length > bytes.length) throw 'mehr Bytes als angekündigt';
-                bytes.set(piece.value, at);
-                at += piece.value.length;
-                tell(at, bytes.length);
-                return next();
-              });
-            }
-            return next();
-          }).then(function () {
-            if (at !== bytes.length) throw 'beim Lesen verändert';
-            return bytes;
-          }, function (e) {
-            throw failed + String(e);
-          });
-        });
+        return inTurn(function () { return readByAddress(path, onProgress); });
       },
       writeFile: function (path, data, options) {
         var bytes;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "app/app_context.h"
@@ -14,7 +15,7 @@ namespace vexa3d {
 namespace {
 
 struct Scheme {
-  const AssetTable* table;
+  AssetServer assets;
   HandleTaker take;
 };
 
@@ -32,12 +33,13 @@ void finish(WebKitURISchemeRequest* request, GInputStream* stream, gint64 length
   g_object_unref(response);
 }
 
-void finish_bytes(WebKitURISchemeRequest* request, std::string body, int status,
-                  const std::string& media_type, bool no_store) {
-  auto* kept = new std::string(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(kept->data(), kept->size(),
-                                             [](gpointer p) { delete static_cast<std::string*>(p); },
-                                             kept);
+void finish_bytes(WebKitURISchemeRequest* request, std::shared_ptr<const std::string> body,
+                  int status, const std::string& media_type, bool no_store) {
+  // The bytes are shared, not copied: the index answers many requests.
+  auto* kept = new std::shared_ptr<const std::string>(std::move(body));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      (*kept)->data(), (*kept)->size(),
+      [](gpointer p) { delete static_cast<std::shared_ptr<const std::string>*>(p); }, kept);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   finish(request, stream, static_cast<gint64>(g_bytes_get_size(bytes)), status,
          media_type.c_str(), no_store);
@@ -62,7 +64,8 @@ void answer_handle(const Scheme& scheme, WebKitURISchemeRequest* request, const 
     entry = scheme.take(webkit_uri_scheme_request_get_web_view(request), *token);
   }
   if (!entry) {
-    finish_bytes(request, "Datei nicht freigegeben", 404, "text/plain; charset=utf-8", true);
+    finish_bytes(request, std::make_shared<const std::string>("Datei nicht freigegeben"), 404,
+                 "text/plain; charset=utf-8", true);
     return;
   }
   GInputStream* stream = bounded_file_stream(entry->fd, entry->size);
@@ -74,14 +77,14 @@ void answer(WebKitURISchemeRequest* request, gpointer data) {
   const auto* scheme = static_cast<const Scheme*>(data);
   const char* path = webkit_uri_scheme_request_get_path(request);
   if (path && is_file_handle_path(path)) return answer_handle(*scheme, request, path);
-  AssetResponse r = serve_asset(*scheme->table, path ? path : "");
+  AssetResponse r = scheme->assets.serve(path ? path : "");
   finish_bytes(request, std::move(r.body), r.status, r.media_type, false);
 }
 
 }  // namespace
 
 void register_app_scheme(WebKitWebContext* context, const AssetTable& table, HandleTaker take) {
-  auto* scheme = new Scheme{&table, std::move(take)};
+  auto* scheme = new Scheme{AssetServer(table), std::move(take)};
   webkit_web_context_register_uri_scheme(
       context, kScheme, answer, scheme, [](gpointer p) { delete static_cast<Scheme*>(p); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);

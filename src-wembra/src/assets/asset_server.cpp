@@ -34,32 +34,46 @@ std::string percent_decode(std::string_view text) {
   return utf8_lossy(bytes);
 }
 
-AssetResponse serve_asset(const AssetTable& table, std::string_view request_path) {
+std::shared_ptr<const std::string> AssetServer::index() const {
+  std::call_once(index_once_, [this] {
+    const auto stream = table_.find(kIndexKey);
+    if (!stream) return;
+    if (auto body = brotli_decode(*stream)) index_ = std::make_shared<const std::string>(std::move(*body));
+  });
+  return index_;
+}
+
+AssetResponse AssetServer::serve(std::string_view request_path) const {
   std::string_view path = request_path;
   if (!path.empty() && path.back() == '/') path.remove_suffix(1);
   const std::string decoded = percent_decode(path);
   const std::string file = decoded.empty() ? std::string("index.html") : decoded.substr(1);
   const std::string key = !file.empty() && file[0] == '/' ? file : "/" + file;
 
-  const std::string candidates[] = {key, key + ".html", key + "/index.html", "/index.html"};
+  const std::string candidates[] = {key, key + ".html", key + "/index.html", std::string(kIndexKey)};
   for (const auto& candidate : candidates) {
-    const auto stream = table.find(candidate);
-    if (!stream) continue;
-    auto body = brotli_decode(*stream);
+    std::shared_ptr<const std::string> body;
+    if (candidate == kIndexKey) {
+      body = index();
+    } else if (const auto stream = table_.find(candidate)) {
+      if (auto decoded_body = brotli_decode(*stream)) {
+        body = std::make_shared<const std::string>(std::move(*decoded_body));
+      }
+    }
     if (!body) continue;
     AssetResponse response;
     response.status = 200;
     // Content first, then the extension of what was asked for, never of the
     // fallback: the index served for /missing.json is known by its content.
     response.media_type = media_type(*body, decoded);
-    response.body = std::move(*body);
+    response.body = std::move(body);
     response.key = candidate;
     return response;
   }
   AssetResponse failure;
   failure.status = 500;
   failure.media_type = "text/plain";
-  failure.body = "asset not found: " + std::string(request_path);
+  failure.body = std::make_shared<const std::string>("asset not found: " + std::string(request_path));
   return failure;
 }
 

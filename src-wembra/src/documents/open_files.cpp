@@ -9,6 +9,7 @@
 #include "lib/app_identity.h"
 #include "lib/file_chunks.h"
 #include "lib/whole_file.h"
+#include "text/message_text.h"
 #include "text/os_error.h"
 #include "text/path_text.h"
 #include "text/utf8.h"
@@ -69,7 +70,8 @@ void OpenFiles::read_next() {
         const std::string shown = utf8_lossy(*path);
         if (!read->text) {
           host_.log_line("UI_openfile: " + shown + " nicht lesbar: " + read->error);
-          host_.message_box("\"" + shown + "\" konnte nicht geoeffnet werden: " + read->error);
+          // The box names a long path by its beginning and end; the log keeps it whole.
+          host_.message_box("\"" + path_in_message(*path) + "\" konnte nicht geoeffnet werden: " + read->error);
         } else {
           route(*path, OpenedFile{utf8_lossy(last_component(*path).value_or("")),
                                   std::move(*read->text)});

@@ -13,6 +13,7 @@
 
 #include "lib/file_access.h"
 #include "lib/write_all.h"
+#include "text/message_text.h"
 #include "text/os_error.h"
 
 namespace vexa3d {
@@ -51,6 +52,20 @@ int open_folder(const std::string& dir) {
   return open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
+// The length of the longest start of `text` within `max` bytes that ends on
+// a character's boundary.
+std::size_t utf8_prefix(const std::string& text, std::size_t max) {
+  if (text.size() <= max) return text.size();
+  std::size_t n = max;
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return n;
+}
+
+bool taken_in(int dir, const std::string& name) {
+  struct stat st;
+  return fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+}
+
 // Gives the temporary file its name unless something has that name already.
 int link_without_replacing(int dir, const std::string& temp, const std::string& name) {
   if (renameat2(dir, temp.c_str(), dir, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
@@ -71,6 +86,31 @@ std::optional<std::string> download_name_refusal(const std::string& name) {
   return std::nullopt;
 }
 
+std::string numbered_name(const std::string& name, unsigned n) {
+  if (n <= 1) return name;
+  constexpr std::size_t kNameMax = 255;
+  const std::size_t dot = name.rfind('.');
+  // A dot at the start is no extension's (such names are refused anyway).
+  const bool has_ext = dot != std::string::npos && dot > 0;
+  const std::string stem = has_ext ? name.substr(0, dot) : name;
+  const std::string ext = has_ext ? name.substr(dot) : std::string();
+  const std::string number = " (" + std::to_string(n) + ")";
+  const std::size_t room = kNameMax > number.size() + ext.size() ? kNameMax - number.size() - ext.size() : 0;
+  return stem.substr(0, utf8_prefix(stem, room)) + number + ext;
+}
+
+std::string free_name_in(const std::string& dir, const std::string& name) {
+  const int d = open_folder(dir);
+  if (d < 0) return name;
+  std::string out = name;
+  for (unsigned n = 1; n <= kMaxNumberedNames; ++n) {
+    out = numbered_name(name, n);
+    if (!taken_in(d, out)) break;
+  }
+  close(d);
+  return out;
+}
+
 std::string download_folder(const char* special_dir, const std::string& home) {
   const std::string fallback = (home.empty() || home == "/" ? std::string() : home) + "/Downloads";
   if (!special_dir || special_dir[0] != '/') return fallback;
@@ -80,11 +120,11 @@ std::string download_folder(const char* special_dir, const std::string& home) {
   return special_dir;
 }
 
-Result<Nothing> save_in_download_folder(const std::string& dir, const std::string& name,
-                                        const std::string& bytes) {
-  using R = Result<Nothing>;
+Result<std::string> save_in_download_folder(const std::string& dir, const std::string& name,
+                                            const std::string& bytes) {
+  using R = Result<std::string>;
   if (auto refused = download_name_refusal(name)) return R::failure(*refused);
-  const std::string folder_failed = "Download-Ordner nicht schreibbar (" + dir + "): ";
+  const std::string folder_failed = "Download-Ordner nicht schreibbar (" + path_in_message(dir) + "): ";
   std::error_code made;
   std::filesystem::create_directories(dir, made);
   const int d = open_folder(dir);
@@ -98,27 +138,40 @@ Result<Nothing> save_in_download_folder(const std::string& dir, const std::strin
     close(d);
     return R::failure(folder_failed + os_error_text(err));
   }
-  const std::string path = dir + "/" + name;
+  const std::string path = path_in_message(dir + "/" + name);
   int err = write_all(fd, bytes);
   if (!err && fsync(fd) != 0) err = errno;
   if (close(fd) != 0 && !err) err = errno;
-  if (!err) err = link_without_replacing(d, temp, name);
+  // Both files are kept: a name that is taken gets the next number, and
+  // the rename itself never replaces, so a file made meanwhile stays too.
+  std::string saved = name;
+  if (!err) {
+    err = EEXIST;
+    for (unsigned n = 1; n <= kMaxNumberedNames && err == EEXIST; ++n) {
+      saved = numbered_name(name, n);
+      err = link_without_replacing(d, temp, saved);
+    }
+  }
   if (err) {
     // Nothing half-written stays behind, under either name.
     unlinkat(d, temp.c_str(), 0);
     close(d);
-    if (err == EEXIST) return R::failure("Im Download-Ordner gibt es " + name + " schon");
+    if (err == EEXIST) {
+      return R::failure("Im Download-Ordner sind " + name + " und seine nummerierten Namen bis (" +
+                        std::to_string(kMaxNumberedNames) + ") schon vergeben");
+    }
     return R::failure("Datei nicht schreibbar (" + path + "): " + write_error_text(err));
   }
+  const std::string saved_path = path_in_message(dir + "/" + saved);
   // The name is on disk only once the folder is.
   if (fsync(d) != 0 && errno != EINVAL) {
     err = errno;
     close(d);
-    return R::failure("Datei gespeichert (" + path + "), aber der Ordner nicht auf die Platte geschrieben: " +
-                      os_error_text(err));
+    return R::failure("Datei gespeichert (" + saved_path +
+                      "), aber der Ordner nicht auf die Platte geschrieben: " + os_error_text(err));
   }
   close(d);
-  return R::success({});
+  return R::success(saved);
 }
 
 std::size_t remove_stale_save_temps(const std::string& dir) {

@@ -7,6 +7,7 @@
 #include "lib/file_chunks.h"
 #include "lib/write_all.h"
 #include "text/base64.h"
+#include "text/message_text.h"
 #include "text/os_error.h"
 
 namespace vexa3d {
@@ -20,7 +21,7 @@ Result<std::uint64_t> export_write_chunk(const FileAccess& access, const std::st
   const std::string& bytes = decoded.bytes;
   if (bytes.empty()) return R::failure("leerer Chunk");
 
-  const std::string open_failed = "Temp-Datei nicht anlegbar (" + path + "): ";
+  const std::string open_failed = "Temp-Datei nicht anlegbar (" + path_in_message(path) + "): ";
   if (path.find('\0') != std::string::npos) return R::failure(open_failed + kNulInPath);
   const auto opened = access.open_write(window, path, offset == 0);
   if (opened.refused) return R::failure(*opened.refused);
@@ -45,7 +46,7 @@ Result<std::uint64_t> export_write_chunk(const FileAccess& access, const std::st
 
 Result<Nothing> export_remove(const FileAccess& access, const std::string& path) {
   using R = Result<Nothing>;
-  const std::string failed = "Temp-Datei nicht löschbar (" + path + "): ";
+  const std::string failed = "Temp-Datei nicht löschbar (" + path_in_message(path) + "): ";
   if (path.find('\0') != std::string::npos) return R::failure(failed + kNulInPath);
   const auto removed = access.remove(path);
   if (removed.refused) return R::failure(*removed.refused);

@@ -19,6 +19,7 @@
 
 #include "lib/app_identity.h"
 #include "lib/write_all.h"
+#include "text/message_text.h"
 
 namespace vexa3d {
 
@@ -47,7 +48,7 @@ std::string refusal(const std::string& path) {
     return "Pfad zu lang: " + std::to_string(path.size()) + " Bytes, höchstens " +
            std::to_string(PATH_MAX - 1);
   }
-  return "Pfad nicht erlaubt (" + path +
+  return "Pfad nicht erlaubt (" + path_in_message(path) +
          "): weder in einem Dialog gewählt noch im Cache-Ordner der App";
 }
 
@@ -323,7 +324,8 @@ int rewrite_in_place(int fd, const std::string& bytes, bool* touched) {
 FileAccess::Replaced FileAccess::replace(const std::string& window, const std::string& path,
                                          const std::string& bytes) const {
   Replaced out;
-  const auto resolved = resolve_path(path);
+  // By the bytes the user picked, as reads and chunk writes go.
+  const auto resolved = resolve_path(bytes_of(window, path));
   if (!allowed(window, resolved, true) || resolved == "/") {
     out.refused = refusal(path);
     return out;

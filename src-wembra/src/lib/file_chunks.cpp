@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "text/base64.h"
+#include "text/message_text.h"
 #include "text/os_error.h"
 
 namespace vexa3d {
@@ -15,7 +16,7 @@ Result<std::string> read_file_chunk(const FileAccess& access, const std::string&
                                     const std::string& path, std::uint64_t offset,
                                     std::uint64_t len) {
   using R = Result<std::string>;
-  const std::string open_failed = "Datei nicht lesbar (" + path + "): ";
+  const std::string open_failed = "Datei nicht lesbar (" + path_in_message(path) + "): ";
   if (path.find('\0') != std::string::npos) return R::failure(open_failed + kNulInPath);
   const auto opened = access.open_read(window, path);
   if (opened.refused) return R::failure(*opened.refused);

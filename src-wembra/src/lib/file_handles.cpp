@@ -2,32 +2,58 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "lib/random_token.h"
 
 namespace vexa3d {
+
+FileHandles::FileHandles(Now now, Wake wake) : now_(std::move(now)), wake_(std::move(wake)) {}
 
 FileHandles::~FileHandles() {
   for (auto& [token, held] : held_) close(held.entry.fd);
 }
 
-std::optional<std::string> FileHandles::add(const std::string& window, int fd, std::uint64_t size,
-                                            Clock::time_point now) {
-  auto token = random_token();
-  if (!token) {
-    close(fd);
-    return std::nullopt;
-  }
+void FileHandles::set_wake(Wake wake) {
   std::lock_guard<std::mutex> lock(mu_);
-  drop_lapsed(now);
-  held_[*token] = Held{Entry{fd, size}, window, now};
+  wake_ = std::move(wake);
+}
+
+std::optional<std::string> FileHandles::room_for(const std::string& window) {
+  std::lock_guard<std::mutex> lock(mu_);
+  drop_lapsed(now_());
+  if (held_by(window) >= kPerWindow) return too_many_handles_text();
+  return std::nullopt;
+}
+
+std::optional<std::string> FileHandles::add(const std::string& window, int fd, std::uint64_t size,
+                                            std::string* refused) {
+  auto refuse = [&](std::string why) -> std::optional<std::string> {
+    close(fd);
+    if (refused) *refused = std::move(why);
+    return std::nullopt;
+  };
+  auto token = random_token();
+  if (!token) return refuse("keine Zufallszahlen für die Freigabe");
+  std::optional<Clock::time_point> wake_at;
+  Wake wake;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    const auto now = now_();
+    drop_lapsed(now);
+    if (held_by(window) >= kPerWindow) return refuse(too_many_handles_text());
+    held_[*token] = Held{Entry{fd, size}, window, now};
+    wake_at = wake_needed();
+    wake = wake_;
+  }
+  if (wake_at && wake) wake(*wake_at);
   return token;
 }
 
 std::optional<FileHandles::Entry> FileHandles::take(const std::string& token,
-                                                    const std::string& window,
-                                                    Clock::time_point now) {
+                                                    const std::string& window) {
   std::lock_guard<std::mutex> lock(mu_);
-  drop_lapsed(now);
+  drop_lapsed(now_());
   auto it = held_.find(token);
   if (it == held_.end()) return std::nullopt;
   Held held = std::move(it->second);
@@ -51,20 +77,62 @@ void FileHandles::drop_window(const std::string& window) {
   }
 }
 
+std::size_t FileHandles::close_lapsed() {
+  std::optional<Clock::time_point> wake_at;
+  Wake wake;
+  std::size_t closed = 0;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    const auto now = now_();
+    // The wake-up asked for has come: the next one is asked for afresh. An
+    // earlier call leaves it standing.
+    if (wake_at_ && now >= *wake_at_) wake_at_.reset();
+    closed = drop_lapsed(now);
+    wake_at = wake_needed();
+    wake = wake_;
+  }
+  if (wake_at && wake) wake(*wake_at);
+  return closed;
+}
+
 std::size_t FileHandles::pending() const {
   std::lock_guard<std::mutex> lock(mu_);
   return held_.size();
 }
 
-void FileHandles::drop_lapsed(Clock::time_point now) {
+std::size_t FileHandles::drop_lapsed(Clock::time_point now) {
+  std::size_t dropped = 0;
   for (auto it = held_.begin(); it != held_.end();) {
     if (now - it->second.made >= kLapse) {
       close(it->second.entry.fd);
       it = held_.erase(it);
+      ++dropped;
     } else {
       ++it;
     }
   }
+  return dropped;
+}
+
+std::size_t FileHandles::held_by(const std::string& window) const {
+  return static_cast<std::size_t>(std::count_if(
+      held_.begin(), held_.end(), [&](const auto& h) { return h.second.window == window; }));
+}
+
+std::optional<FileHandles::Clock::time_point> FileHandles::wake_needed() {
+  if (held_.empty()) return std::nullopt;
+  Clock::time_point first = Clock::time_point::max();
+  for (const auto& [token, held] : held_) first = std::min(first, held.made + kLapse);
+  // One wake-up at a time: later handles lapse later, so the one asked for
+  // comes first.
+  if (wake_at_ && *wake_at_ <= first) return std::nullopt;
+  wake_at_ = first;
+  return first;
+}
+
+std::string too_many_handles_text() {
+  return "zu viele Dateien warten auf ihren Abruf (höchstens " + std::to_string(FileHandles::kPerWindow) +
+         " je Fenster); bitte erneut versuchen, wenn sie gelesen sind";
 }
 
 std::string file_handle_path(const std::string& token) {

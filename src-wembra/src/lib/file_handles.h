@@ -3,10 +3,16 @@
 // JSON. An address names one file opened after the grant check, is
 // unguessable, serves once and only to the window it was made for, and
 // lapses when not fetched in time or when that window's page goes.
+//
+// Each handle holds an open descriptor, so unfetched ones are bounded: a
+// window holds at most kPerWindow of them, and a lapsed one is closed when
+// its time is up (the registry asks to be woken then), not only at the next
+// call.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -19,27 +25,45 @@ class FileHandles {
  public:
   using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::seconds kLapse{60};
+  // Far more than a page fetches at once (its bridge keeps a few in flight),
+  // far fewer than the usual limit of 1024 descriptors.
+  static constexpr std::size_t kPerWindow = 64;
+
+  using Now = std::function<Clock::time_point()>;
+  // Asks for close_lapsed() at or soon after the given time. Called without
+  // the registry's lock held, from whichever thread added a handle.
+  using Wake = std::function<void(Clock::time_point)>;
 
   struct Entry {
     int fd = -1;             // owned by whoever took the entry
     std::uint64_t size = 0;  // what the page gets at most
   };
 
-  FileHandles() = default;
+  explicit FileHandles(Now now = Clock::now, Wake wake = nullptr);
   ~FileHandles();
   FileHandles(const FileHandles&) = delete;
   FileHandles& operator=(const FileHandles&) = delete;
 
-  // Keeps the open `fd` (closed here from now on) for `window`; its token,
-  // or none (fd closed) when the system gives no randomness.
+  // Set once, before any handle is added, by the layer that has a timer.
+  void set_wake(Wake wake);
+
+  // Closes what lapsed; none when `window` may hold one more handle, else
+  // the refusal text. Asked before a file is opened for a handle.
+  std::optional<std::string> room_for(const std::string& window);
+
+  // Keeps the open `fd` (closed here from now on) for `window`: its token,
+  // or none (fd closed, and why in `refused`) beyond the window's bound or
+  // when the system gives no randomness.
   std::optional<std::string> add(const std::string& window, int fd, std::uint64_t size,
-                                 Clock::time_point now = Clock::now());
+                                 std::string* refused = nullptr);
   // The entry, removed, when the token is known, has not lapsed and was made
   // for `window`. A token asked for by another window is dropped as well.
-  std::optional<Entry> take(const std::string& token, const std::string& window,
-                            Clock::time_point now = Clock::now());
+  std::optional<Entry> take(const std::string& token, const std::string& window);
   // The window's page went or reloaded: what it did not fetch is closed.
   void drop_window(const std::string& window);
+  // Closes the handles whose time is up and asks to be woken for the next;
+  // how many were closed.
+  std::size_t close_lapsed();
   std::size_t pending() const;
 
  private:
@@ -48,11 +72,20 @@ class FileHandles {
     std::string window;
     Clock::time_point made;
   };
-  void drop_lapsed(Clock::time_point now);  // mu_ held
+  std::size_t drop_lapsed(Clock::time_point now);  // mu_ held
+  std::size_t held_by(const std::string& window) const;  // mu_ held
+  // The time to be woken at, when no wake-up is asked for yet; mu_ held.
+  std::optional<Clock::time_point> wake_needed();
 
+  const Now now_;
+  Wake wake_;
   mutable std::mutex mu_;
   std::map<std::string, Held> held_;  // by token
+  std::optional<Clock::time_point> wake_at_;  // the wake-up asked for
 };
+
+// The refusal when a window holds kPerWindow unfetched handles.
+std::string too_many_handles_text();
 
 // Where a handle is fetched under the app's own origin, and back. The path
 // lies outside the asset table's keys; anything else under it is no handle.

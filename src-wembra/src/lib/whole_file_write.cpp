@@ -2,15 +2,17 @@
 
 #include "lib/file_chunks.h"
 #include "lib/write_all.h"
+#include "text/message_text.h"
 #include "text/os_error.h"
 
 namespace vexa3d {
 
 Result<Nothing> write_whole_file(const FileAccess& access, const std::string& window,
-                                 const std::string& path, const std::string& bytes) {
+                                 const std::string& page_path, const std::string& bytes) {
   using R = Result<Nothing>;
-  const auto r = access.replace(window, path, bytes);
+  const auto r = access.replace(window, page_path, bytes);
   if (r.refused) return R::failure(*r.refused);
+  const std::string path = path_in_message(page_path);
   const std::string failed = "Datei nicht schreibbar (" + path + "): ";
   const std::string kept = "; die Datei bleibt, wie sie war";
   if (r.read_only) {
@@ -20,7 +22,7 @@ Result<Nothing> write_whole_file(const FileAccess& access, const std::string& wi
   if (r.dangling) return R::failure(failed + "Verknüpfung ohne Ziel; nichts gespeichert");
   if (r.not_regular) return R::failure(failed + kNotRegular);
   if (!r.folder.empty()) {
-    return R::failure("Ordner nicht schreibbar (" + r.folder + "): " + os_error_text(r.error) +
+    return R::failure("Ordner nicht schreibbar (" + path_in_message(r.folder) + "): " + os_error_text(r.error) +
                       "; nichts gespeichert");
   }
   if (r.replaced && r.error) {

@@ -54,6 +54,7 @@ struct ServeCase {
 TEST(AssetServer, ResolvesRequestPaths) {
   const Fixture fx;
   const auto table = fx.table();
+  const AssetServer server(table);
   const ServeCase cases[] = {
       {"", "/index.html", "text/html"},
       {"/", "/index.html", "text/html"},
@@ -78,22 +79,46 @@ TEST(AssetServer, ResolvesRequestPaths) {
       {"/%FF", "/index.html", "text/html"},
   };
   for (const auto& c : cases) {
-    const auto r = serve_asset(table, c.path);
+    const auto r = server.serve(c.path);
     EXPECT_EQ(r.status, 200) << c.path;
     EXPECT_EQ(r.key, c.key) << c.path;
     EXPECT_EQ(r.media_type, c.type) << c.path;
   }
-  EXPECT_EQ(serve_asset(table, "/").body, kIndex);
-  EXPECT_EQ(serve_asset(table, "/addons/LANG_switch/de-de/basis.json").body, kBasis);
-  EXPECT_EQ(serve_asset(table, "/._meta").body.size(), 4096u);
+  EXPECT_EQ(*server.serve("/").body, kIndex);
+  EXPECT_EQ(*server.serve("/addons/LANG_switch/de-de/basis.json").body, kBasis);
+  EXPECT_EQ(server.serve("/._meta").body->size(), 4096u);
+}
+
+// Every unknown path is answered with the index: it is decoded once and the
+// same bytes serve each of them.
+TEST(AssetServer, TheIndexIsDecodedOnce) {
+  const Fixture fx;
+  const auto table = fx.table();
+  const AssetServer server(table);
+  const auto first = server.serve("/missing.json");
+  const auto second = server.serve("/noch/einer");
+  const auto root = server.serve("/");
+  EXPECT_EQ(*first.body, kIndex);
+  EXPECT_EQ(first.body.get(), second.body.get());
+  EXPECT_EQ(first.body.get(), root.body.get());
+  // Other entries are decoded for their request and not kept.
+  EXPECT_NE(server.serve("/help").body.get(), server.serve("/help").body.get());
+
+  // A damaged index stays missing: the next candidate is none, as before.
+  Fixture damaged;
+  damaged.files[0].second = damaged.files[0].second.substr(0, 5);
+  const auto broken_table = damaged.table();
+  const AssetServer broken(broken_table);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(broken.serve("/missing.json").status, 500);
 }
 
 TEST(AssetServer, WithoutIndexAMissingPathIsAnError) {
   const Fixture fx;
-  const auto r = serve_asset(fx.table(false), "/missing.json");
+  const auto table = fx.table(false);
+  const auto r = AssetServer(table).serve("/missing.json");
   EXPECT_EQ(r.status, 500);
   EXPECT_EQ(r.media_type, "text/plain");
-  EXPECT_EQ(r.body, "asset not found: /missing.json");
+  EXPECT_EQ(*r.body, "asset not found: /missing.json");
 }
 
 TEST(AssetServer, PercentDecoding) {
@@ -124,11 +149,11 @@ TEST(EmbeddedAssets, GeneratedTableServesTheIndex) {
   const auto& table = embedded_assets();
   if (table.size() == 0) GTEST_SKIP() << "built without the page";
   EXPECT_TRUE(table.find("/index.html").has_value());
-  const auto r = serve_asset(table, "/");
+  const auto r = AssetServer(table).serve("/");
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.key, "/index.html");
   EXPECT_EQ(r.media_type, "text/html");
-  EXPECT_FALSE(r.body.empty());
+  EXPECT_FALSE(r.body->empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "lib/whole_file.h"
 #include "support/temp_dir.h"
+#include "text/message_text.h"
 
 namespace vexa3d {
 namespace {
@@ -142,6 +143,15 @@ TEST_F(OpenFilesTest, FilterAndReadFailures) {
                       }));
   EXPECT_EQ(host.boxes.at(0),
             "\"" + bad + "\" konnte nicht geoeffnet werden: stream did not contain valid UTF-8");
+  // A path of kilobytes: the box names it by its beginning and its end.
+  std::string deep = dir.path();
+  while (deep.size() < 3500) deep += "/ordner";
+  deep += "/fehlt.lumo";
+  files.open_file_in_app(deep);
+  EXPECT_EQ(host.log.back(), "UI_openfile: " + deep + " nicht lesbar: No such file or directory (os error 2)");
+  EXPECT_EQ(host.boxes.back(), "\"" + path_in_message(deep) + "\" konnte nicht geoeffnet werden: No such file or directory (os error 2)");
+  EXPECT_LT(host.boxes.back().size(), 300u);
+  EXPECT_NE(host.boxes.back().find("/ordner/fehlt.lumo\""), std::string::npos) << "the file's name is kept";
   // Nothing was claimed: the next document still goes to main.
   files.open_file_in_app(doc("gut.lumo"));
   EXPECT_EQ(host.log.back(), "UI_openfile: " + (dir / "gut.lumo") + " -> Fenster main");

@@ -11,9 +11,14 @@ const path = require('path');
 const [scenario, APP, FIXTURE, BUILD_DIR] = process.argv.slice(2);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// What this run made, cleared at its end: the homes, and the apps with
+// every process they started.
+const made = { homes: [], apps: [] };
+
 // A fresh home per run: config, data and cache folders of its own.
 function makeHome() {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'vexa3d-gui-'));
+  made.homes.push(home);
   for (const d of ['config', 'data', 'cache', 'Downloads']) fs.mkdirSync(path.join(home, d));
   return home;
 }
@@ -29,6 +34,68 @@ function appEnv(home, extra) {
     LIBGL_ALWAYS_SOFTWARE: '1',
     VEXA3D_TEST_HOOK: path.join(home, 'hook.sock')
   }, extra || {});
+}
+
+// A process as /proc shows it: its parent, its state and when it started
+// (which tells it from a later process given the same number).
+function procStat(pid) {
+  try {
+    const text = fs.readFileSync('/proc/' + pid + '/stat', 'utf8');
+    const f = text.slice(text.lastIndexOf(')') + 2).split(' ');
+    return { state: f[0], ppid: Number(f[1]), start: f[19] };
+  } catch (e) {
+    return null;
+  }
+}
+
+// `pid` and every process below it, each with its start time.
+function processTree(pid) {
+  const children = new Map();
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    const st = procStat(name);
+    if (!st) continue;
+    if (!children.has(st.ppid)) children.set(st.ppid, []);
+    children.get(st.ppid).push(Number(name));
+  }
+  const tree = [];
+  const todo = [pid];
+  while (todo.length) {
+    const p = todo.pop();
+    const st = procStat(p);
+    if (st) tree.push({ pid: p, start: st.start });
+    todo.push(...(children.get(p) || []));
+  }
+  return tree;
+}
+
+const stillRunning = (procs) => procs.filter((p) => {
+  const st = procStat(p.pid);
+  return st && st.start === p.start && st.state !== 'Z';
+});
+
+// The end of a run: WebKit's processes outlive the app by seconds and may
+// still write into its home, so each app's processes get up to 20 s to end
+// (an app the scenario left running, a failed one's say, is killed at once),
+// and only then go the homes. Nothing here fails the run.
+async function clearUp() {
+  let procs = [];
+  for (const app of made.apps) {
+    const running = app.proc.exitCode === null && !app.proc.signalCode;
+    const tree = running ? processTree(app.proc.pid) : app.tree;
+    procs.push(...tree);
+    if (running) for (const p of stillRunning(tree)) try { process.kill(p.pid, 'SIGKILL'); } catch (e) {}
+  }
+  const end = Date.now() + 20000;
+  while ((procs = stillRunning(procs)).length && Date.now() < end) await sleep(100);
+  if (procs.length) {
+    console.error('processes of the app still there after 20 s, killed: ' + procs.map((p) => p.pid).join(' '));
+    for (const p of procs) try { process.kill(p.pid, 'SIGKILL'); } catch (e) {}
+    await sleep(500);
+  }
+  for (const home of made.homes) {
+    try { fs.rmSync(home, { recursive: true, force: true, maxRetries: 3 }); } catch (e) { console.error('warning: ' + e.message); }
+  }
 }
 
 class Hook {
@@ -49,7 +116,8 @@ class Hook {
   }
   send(line) {
     return new Promise((resolve, reject) => {
-      const t = setTimeout(() => reject(new Error('no answer to ' + line.slice(0, 80))), 60000);
+      // Bounds a hang, not a speed: a loaded machine may take minutes.
+      const t = setTimeout(() => reject(new Error('no answer to ' + line.slice(0, 80))), 150000);
       this.waiting.push((v) => { clearTimeout(t); resolve(v); });
       this.socket.write(line.replace(/\n/g, ' ') + '\n');
     });
@@ -63,7 +131,7 @@ class Hook {
   close() { this.socket.destroy(); }
 }
 
-async function until(what, fn, ms = 30000) {
+async function until(what, fn, ms = 60000) {
   const end = Date.now() + ms;
   for (;;) {
     const v = await fn();
@@ -96,14 +164,19 @@ async function launch(opts = {}) {
   });
   const app = {
     home, env, proc, hook, exited,
+    tree: [],
     stderr: () => stderr,
     async quit() {
+      // Taken while the app runs: once it has ended, its children belong to
+      // no one that can be asked.
+      app.tree = processTree(proc.pid);
       await hook.send('quit');
       hook.close();
       const end = await exited;
       assert.equal(end.code, 0, 'the app ends with status 0');
     }
   };
+  made.apps.push(app);
   return app;
 }
 
@@ -264,7 +337,9 @@ scenarios.bridge = async () => {
     ['plugin:dialog|save', { options: { defaultPath: 5 } }, /options\.defaultPath/],
     ['plugin:dialog|save', { options: { filters: 'stl' } }, /options\.filters/],
     ['plugin:fs|write_file', { path: 'x', data: '', baseDir: 7 }, /baseDir/],
-    ['plugin:fs|read_file', { path: 3 }, /path/]
+    ['plugin:fs|read_file_url', { path: 3 }, /path/],
+    // The old whole-file read is gone: a picked file comes by address.
+    ['plugin:fs|read_file', { path: 'x' }, /^Befehl plugin:fs\|read_file nicht gefunden$/]
   ];
   const answers = await app.hook.eval('main', `
     const inv = window.__WEMBRA__.core.invoke;
@@ -405,6 +480,10 @@ scenarios.messages = async () => {
 
   // A top-level document of another origin gets neither script.
   await app.hook.eval('main', `location.href = URL.createObjectURL(new Blob(['<p>blob</p>'], { type: 'text/html' })); return true;`);
+  // Asked only once it has loaded: a script sent while the view navigates
+  // may never be answered.
+  await until('the blob document to load', async () =>
+    (await app.hook.send('windows')).some((w) => w.label === 'main' && w.loaded && w.uri.startsWith('blob:')), 60000);
   const blob = await until('the blob document', async () => {
     try {
       return await app.hook.eval('main', `return location.protocol === 'blob:' && document.readyState === 'complete' &&
@@ -468,6 +547,11 @@ scenarios.documents = async () => {
   assert.match(app.stderr(), new RegExp('UI_openfile: ' + abs('kaputt.lumo') + ' nicht lesbar: stream did not contain valid UTF-8'));
   const m = await app.hook.send('messages');
   assert.deepEqual(m.boxes, ['"' + path.join(home, 'kaputt.lumo') + '" konnte nicht geoeffnet werden: stream did not contain valid UTF-8']);
+  // A line break in a document's name stays inside its one log line.
+  const odd = cp.spawnSync(APP, ['zeile\nzwei.lumo'], { env: app.env, cwd: home, encoding: 'utf8', timeout: 30000 });
+  assert.equal(odd.status, 0);
+  await until('the escaped log line', () => app.stderr().includes('UI_openfile: ' + path.join(home, 'zeile') + '\\nzwei.lumo nicht lesbar: '));
+  assert.doesNotMatch(app.stderr(), /^zwei\.lumo/m);
 
   // A window closed while its engine run is under way: the late answer
   // finds no page, and the app goes on.
@@ -579,13 +663,24 @@ scenarios.save_open = async () => {
     try { await fs.writeFile(${JSON.stringify(path.join(docs, 'other.stl'))}, new Uint8Array([1])); } catch (e) { res.outside = [typeof e, e]; }
     try { await fs.writeFile('../x.stl', new Uint8Array([1]), { baseDir: window.__WEMBRA__.path.BaseDirectory.Download }); } catch (e) { res.dots = e; }
     await fs.writeFile('neu.stl', new Uint8Array([65, 66]), { baseDir: window.__WEMBRA__.path.BaseDirectory.Download });
-    try { await fs.writeFile('neu.stl', new Uint8Array([67]), { baseDir: 'Download' }); } catch (e) { res.again = e; }
+    res.again = await fs.writeFile('neu.stl', new Uint8Array([67]), { baseDir: 'Download' });
     return res;`);
   assert.equal(r.outside[0], 'string');
   assert.match(r.outside[1], /^Pfad nicht erlaubt/);
   assert.match(r.dots, /Dateiname/);
-  assert.match(r.again, /schon/);
+  // A name already there: both are kept, and the page hears the new one's name.
+  assert.equal(r.again, 'neu (2).stl');
   assert.equal(fs.readFileSync(path.join(app.home, 'Downloads', 'neu.stl'), 'utf8'), 'AB');
+  assert.equal(fs.readFileSync(path.join(app.home, 'Downloads', 'neu (2).stl'), 'utf8'), 'C');
+  // The page's own fallback says where its file went.
+  await app.hook.send('dialog-answer ' + JSON.stringify(path.join(docs, 'fehlt', 'neu.stl')));
+  await clickDownload(app, 'URL.createObjectURL(new Blob(["dritte"]))', 'neu.stl');
+  const saidWhere = await until('the page to say where it saved', async () => {
+    const shown = (await app.hook.send('messages')).alerts;
+    return shown.length ? shown : null;
+  });
+  assert.match(saidWhere[0], /^Gespeichert im app-internen Download-Ordner: neu \(3\)\.stl\n/);
+  assert.equal(fs.readFileSync(path.join(app.home, 'Downloads', 'neu (3).stl'), 'utf8'), 'dritte');
 
   // WebKit's own downloads (a link that is none of the page's blobs) follow
   // the same rule: the download folder, not the home folder.
@@ -593,6 +688,16 @@ scenarios.save_open = async () => {
   await until('WebKit\'s download', () => fs.existsSync(path.join(app.home, 'Downloads', 'webkit.txt')));
   assert.equal(fs.readFileSync(path.join(app.home, 'Downloads', 'webkit.txt'), 'utf8'), 'webkit');
   assert.ok(!fs.existsSync(path.join(app.home, 'webkit.txt')));
+  // Again under the same name: kept beside it, and a message says where.
+  await clickDownload(app, '"data:text/plain,zweite"', 'webkit.txt');
+  const second_download = path.join(app.home, 'Downloads', 'webkit (2).txt');
+  await until('the second download', () => fs.existsSync(second_download) && fs.readFileSync(second_download, 'utf8') === 'zweite');
+  assert.equal(fs.readFileSync(path.join(app.home, 'Downloads', 'webkit.txt'), 'utf8'), 'webkit');
+  const boxes = await until('the message', async () => {
+    const shown = (await app.hook.send('messages')).boxes;
+    return shown.length ? shown : null;
+  });
+  assert.deepEqual(boxes, ['Gespeichert im Download-Ordner als „webkit (2).txt“ (webkit.txt gab es dort schon)']);
 
   // The download folder gets no hidden files, even when the download folder
   // is the home folder itself.
@@ -771,6 +876,28 @@ scenarios.big_pick = async () => {
   assert.equal(r.forged, 404);
   assert.equal(r.size, size);
 
+  // Each address holds an open file until it is fetched: a window gets a
+  // bounded number, then a clear refusal, and a fetch gives a place back.
+  const small = path.join(docs, 'klein.stl');
+  fs.writeFileSync(small, 'solid klein');
+  await app.hook.send('dialog-answer ' + JSON.stringify(small));
+  const cap = await app.hook.eval('main', `
+    const inv = window.__WEMBRA__.core.invoke;
+    const p = await window.__WEMBRA__.dialog.open({});
+    const made = [];
+    let refused = null;
+    for (let i = 0; i < 70 && !refused; i++) {
+      try { made.push(await inv('plugin:fs|read_file_url', { path: p })); } catch (e) { refused = e; }
+    }
+    const fetched = await (await fetch(made[0].url)).text();
+    const read = new TextDecoder().decode(await window.__WEMBRA__.fs.readFile(p));
+    return { made: made.length, refused, fetched, read };`);
+  assert.deepEqual(cap, {
+    made: 64,
+    refused: 'Datei nicht lesbar (' + small + '): zu viele Dateien warten auf ihren Abruf (höchstens 64 je Fenster); bitte erneut versuchen, wenn sie gelesen sind',
+    fetched: 'solid klein',
+    read: 'solid klein'
+  });
   fs.rmSync(docs, { recursive: true, force: true });
   await app.quit();
 };
@@ -1232,6 +1359,10 @@ scenarios.camera = async () => {
   // A blob: document the page shows in its place has the page's origin, and
   // WebKit would hand it the camera the page had; it gets nothing.
   await app.hook.eval('main', `location.href = URL.createObjectURL(new Blob(['<p>blob</p>'], { type: 'text/html' })); return true;`);
+  // Asked only once it has loaded: a script sent while the view navigates
+  // may never be answered.
+  await until('the blob document to load', async () =>
+    (await app.hook.send('windows')).some((w) => w.label === 'main' && w.loaded && w.uri.startsWith('blob:')), 60000);
   const blob = await until('the blob document', async () => {
     try {
       return await app.hook.eval('main', `if (location.protocol !== 'blob:' || document.readyState !== 'complete') return false;
@@ -1319,9 +1450,11 @@ scenarios.editor2d = async () => {
 (async () => {
   if (!scenarios[scenario]) throw new Error('no scenario ' + scenario);
   await scenarios[scenario]();
+  await clearUp();
   console.log('ok ' + scenario);
   process.exit(0);
-})().catch((e) => {
+})().catch(async (e) => {
   console.error(e);
+  await clearUp();
   process.exit(1);
 });

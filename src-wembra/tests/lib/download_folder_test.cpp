@@ -53,20 +53,62 @@ TEST(DownloadFolder, NeverTheHomeFolderItself) {
 TEST(DownloadFolder, SavesNewFilesOnlyAndLeavesNoTemporaryFile) {
   testing::TempDir home;
   const std::string dir = home / "Downloads";  // made by the first save
-  ASSERT_TRUE(save_in_download_folder(dir, "teil.stl", "solid").ok());
+  auto saved = save_in_download_folder(dir, "teil.stl", "solid");
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  EXPECT_EQ(saved.value(), "teil.stl");
   EXPECT_EQ(testing::read_file(dir + "/teil.stl"), "solid");
-  EXPECT_EQ(save_in_download_folder(dir, "teil.stl", "anders").error(),
-            "Im Download-Ordner gibt es teil.stl schon");
+  // The name is taken: both are kept, the new one numbered.
+  saved = save_in_download_folder(dir, "teil.stl", "anders");
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  EXPECT_EQ(saved.value(), "teil (2).stl");
   EXPECT_EQ(testing::read_file(dir + "/teil.stl"), "solid");
+  EXPECT_EQ(testing::read_file(dir + "/teil (2).stl"), "anders");
+  EXPECT_EQ(save_in_download_folder(dir, "teil.stl", "dritte").value(), "teil (3).stl");
   EXPECT_EQ(save_in_download_folder(dir, ".profile", "x").error(),
             "Ungueltiger Dateiname fuer den Download-Ordner: .profile");
-  // A link under the name is not followed either.
+  // A link under the name is not followed either: the file gets a number.
   std::filesystem::create_symlink(home / "anderswo", dir + "/verweis.stl");
-  EXPECT_FALSE(save_in_download_folder(dir, "verweis.stl", "x").ok());
+  EXPECT_EQ(save_in_download_folder(dir, "verweis.stl", "x").value(), "verweis (2).stl");
   EXPECT_FALSE(std::filesystem::exists(home / "anderswo"));
+  EXPECT_EQ(testing::read_file(dir + "/verweis (2).stl"), "x");
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++entries;
-  EXPECT_EQ(entries, 2u);
+  EXPECT_EQ(entries, 5u) << "no temporary file stays";
+}
+
+// Numbered as file managers and browsers do, within 255 bytes, never
+// cutting a character.
+TEST(DownloadFolder, NumberedNames) {
+  const std::string umlauts = [] {
+    std::string s;
+    for (int i = 0; i < 127; ++i) s += "\xC3\xBC";  // 254 bytes of "ü"
+    return s;
+  }();
+  const struct {
+    std::string name;
+    unsigned n;
+    std::string want;
+  } rows[] = {
+      {"teil.stl", 1, "teil.stl"},
+      {"teil.stl", 2, "teil (2).stl"},
+      {"teil.stl", 10, "teil (10).stl"},
+      {"lumo3d", 2, "lumo3d (2)"},
+      {"modell.v2.3mf", 3, "modell.v2 (3).3mf"},
+      {"a.", 2, "a (2)."},
+      {std::string(251, 'x') + ".stl", 2, std::string(247, 'x') + " (2).stl"},
+      {umlauts, 2, umlauts.substr(0, 250) + " (2)"},  // 250: a whole character
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(numbered_name(row.name, row.n), row.want) << row.name << " " << row.n;
+    EXPECT_LE(numbered_name(row.name, row.n).size(), 255u);
+  }
+
+  // The first free one, for WebKit's own downloads.
+  testing::TempDir dir;
+  EXPECT_EQ(free_name_in(dir.path(), "x.txt"), "x.txt");
+  testing::write_file(dir / "x.txt", "1");
+  std::filesystem::create_symlink(dir / "fehlt", dir / "x (2).txt");  // taken, though dangling
+  EXPECT_EQ(free_name_in(dir.path(), "x.txt"), "x (3).txt");
 }
 
 // What a crash during a save left behind goes at the next save; files that

@@ -101,6 +101,18 @@ TEST(FileAccess, PickedNameThatIsNotUtf8OpensByItsBytes) {
   EXPECT_EQ(read(opened.fd, buf, sizeof buf), 5);
   close(opened.fd);
   EXPECT_TRUE(access.open_read("other", text).refused.has_value()) << "grants stay with their window";
+
+  // A save target picked with such a name is replaced by that text too.
+  const std::string target = dir / "Entw\xFCrfe-neu.stl";
+  const std::string target_text = dir / "Entw\uFFFDrfe-neu.stl";
+  EXPECT_TRUE(access.replace("main", target_text, "x").refused.has_value()) << "not picked yet";
+  access.grant_write("main", target);
+  const auto replaced = access.replace("main", target_text, "gespeichert");
+  EXPECT_FALSE(replaced.refused.has_value());
+  EXPECT_TRUE(replaced.replaced && !replaced.error) << replaced.error;
+  EXPECT_EQ(testing::read_file(target), "gespeichert");
+  EXPECT_FALSE(std::filesystem::exists(target_text)) << "nothing made under the text";
+  EXPECT_TRUE(access.replace("other", target_text, "x").refused.has_value());
 }
 
 TEST(FileAccess, GrantsBelongToTheirWindow) {

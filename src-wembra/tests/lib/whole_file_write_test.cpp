@@ -37,6 +37,8 @@ TEST(SaveAsUser, EachTargetHasItsOutcome) {
     std::string content;   // what the target holds afterwards
     mode_t mode;           // its mode afterwards
     std::size_t entries;   // entries in the folder afterwards
+    std::string name = "teil.lumo";  // the picked file's name
+    std::string page_name = name;    // the name as the page gets and sends it
   };
   const std::string perm = "Permission denied (os error 13)";
   const Row rows[] = {
@@ -65,6 +67,11 @@ TEST(SaveAsUser, EachTargetHasItsOutcome) {
        [](const std::string&, const std::string& t) { testing::write_file(t, "alt", 0200); },
        "", "", 0200, 1},
       {"new file", [](const std::string&, const std::string&) {}, "", "neu", 0644, 1},
+      // The page knows the name only as text with U+FFFD; it saves onto the
+      // picked bytes, not into the download folder.
+      {"picked name that is not UTF-8",
+       [](const std::string&, const std::string& t) { testing::write_file(t, "alt", 0644); }, "", "neu",
+       0644, 1, "Entw\xFCrfe.lumo", "Entw\uFFFDrfe.lumo"},
   };
   umask(022);
   for (const Row& row : rows) {
@@ -72,12 +79,12 @@ TEST(SaveAsUser, EachTargetHasItsOutcome) {
     TempDir dir;
     const std::string folder = dir / "entwuerfe";
     std::filesystem::create_directories(folder);
-    const std::string target = folder + "/teil.lumo";
+    const std::string target = folder + "/" + row.name;
     row.make(folder, target);
     FileAccess access(dir / "cache");
     access.grant_write("main", target);
 
-    const auto saved = write_whole_file(access, "main", target, "neu");
+    const auto saved = write_whole_file(access, "main", folder + "/" + row.page_name, "neu");
     chmod(folder.c_str(), 0755);
     std::string want = row.error;
     for (const auto& [key, value] : {std::pair<std::string, std::string>{"<path>", target}, {"<dir>", folder}}) {

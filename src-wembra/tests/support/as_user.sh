@@ -28,7 +28,44 @@ for dir in "${reach[@]}"; do
   fi
 done
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The processes of session $1 that have not ended (zombies have), read from
+# /proc without starting a process per entry.
+session_pids() {
+  local f stat rest state session
+  for f in /proc/[0-9]*/stat; do
+    { read -r stat <"$f"; } 2>/dev/null || continue
+    rest=${stat##*) }
+    # After the name: state, parent, group, session.
+    read -r state _ _ session _ <<<"$rest"
+    if [ "$session" = "$1" ] && [ "$state" != Z ]; then
+      f=${f#/proc/}
+      echo "${f%/stat}"
+    fi
+  done
+}
+# The run leads a session of its own, so every process it starts is known by
+# it, also those that outlive the program (WebKit's, the bus's). The folder
+# goes only once they have ended: they may still be writing into it. They
+# get 30 s, then are killed; a folder that still cannot go is left with a
+# warning, never turning a test that passed into a failure.
+cleanup() {
+  local sid left waited=0
+  sid=$(cat "$work/session" 2>/dev/null || true)
+  if [ -n "$sid" ]; then
+    while left=$(session_pids "$sid") && [ -n "$left" ] && [ "$waited" -lt 300 ]; do
+      sleep 0.1
+      waited=$((waited + 1))
+    done
+    if [ -n "$left" ]; then
+      echo "as_user.sh: processes of the run still there after 30 s, killed:" $left >&2
+      kill -KILL $left 2>/dev/null || true
+      waited=0
+      while [ -n "$(session_pids "$sid")" ] && [ "$waited" -lt 50 ]; do sleep 0.1; waited=$((waited + 1)); done
+    fi
+  fi
+  rm -rf "$work" 2>/dev/null || { sleep 1; rm -rf "$work"; } || echo "as_user.sh: could not remove $work" >&2
+}
+trap cleanup EXIT
 chmod 0755 "$work"
 program=$1
 shift
@@ -40,5 +77,8 @@ mkdir "$work/tmp" "$work/shared"
 echo alt >"$work/shared/fremd.lumo"
 chmod 0666 "$work/shared/fremd.lumo"
 chown nobody:nogroup "$work/tmp" "$work/shared"
+status=0
 TMPDIR="$work/tmp" HOME="$work/tmp" VEXA3D_TEST_FOREIGN_FILE="$work/shared/fremd.lumo" \
-  setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$program" "$@"
+  setsid --wait sh -c 'echo $$ >"$0"; exec "$@"' "$work/session" \
+  setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$program" "$@" || status=$?
+exit "$status"
