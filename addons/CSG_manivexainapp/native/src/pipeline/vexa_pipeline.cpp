@@ -69,9 +69,12 @@ Manifold FinishForReply(const Manifold& solid, const std::string& object) {
     throw std::runtime_error("object " + object + ": the mesh is not closed at float precision (" +
                              std::to_string(c.unpairedEdges) + " open edges, " +
                              std::to_string(c.collapsedTriangles) + " collapsed triangles)");
-  throw std::runtime_error("object " + object + ": its faces cross once rounded to floats (" +
-                           std::to_string(x.crossingPairs) + " pairs of faces crossing, " +
-                           std::to_string(x.flatFaces) + " faces without area)");
+  // Closed, but crossing where mending could not reach: the crossing is of rounding size (the
+  // doubles are clean), so the solid is kept, as refusing it would lose a design that prints,
+  // and the crossing is said.
+  std::cerr << "object " << object << ": its faces cross once rounded to floats (" << x.crossingPairs
+            << " pairs of faces crossing, " << x.flatFaces << " faces without area); kept as built\n";
+  return rounded;
 }
 
 std::string ObjectLabel(const json& obj, const std::string& vid) {

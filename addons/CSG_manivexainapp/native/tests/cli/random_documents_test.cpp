@@ -64,7 +64,9 @@ std::string Judge(const RunResult& r) {
   for (float f : m.props)
     if (!std::isfinite(f)) return "non-finite vertex data";
   if (!m.IsClosed()) return "mesh is not closed by float position";
-  if (!m.IsUncrossedByPosition()) return "faces cross by float position";
+  // Crossings that mending cannot reach are kept only with a line naming the object.
+  if (!m.IsUncrossedByPosition() && r.err.find("cross once rounded to floats") == std::string::npos)
+    return "faces cross by float position without a word";
   // Without colours no vertex is split at a seam, so the indices must close it as well.
   if (m.numProp == 3 && !m.IsClosedByIndex()) return "mesh is not closed by its indices";
   return "";

@@ -407,7 +407,9 @@ TEST_P(RingGrids, BuildWithTheVolumeOfManifold) {
   p.segments = c.segments;
   kernel::Manifold solid;
   ASSERT_NO_THROW(solid = p.Build(Document(c.objects).dump(), c.vid));
-  EXPECT_NEAR(solid.Volume(), c.manifoldVolume, 1e-7 * c.manifoldVolume);
+  // The retries part touching faces by a few float steps, which moves the volume by about
+  // their area times that gap.
+  EXPECT_NEAR(solid.Volume(), c.manifoldVolume, 1e-6 * c.manifoldVolume);
   // What leaves the engine is a clean operand: the solid takes part in one more boolean.
   const kernel::Manifold more = solid + kernel::Manifold::Cube({1, 1, 1}).Translate({-12, -12, 0});
   EXPECT_NEAR(more.Volume(), solid.Volume() + 1, 1e-7 * c.manifoldVolume);

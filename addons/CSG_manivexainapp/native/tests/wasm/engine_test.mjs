@@ -186,7 +186,9 @@ test('a grid of rings that touch in points builds, with manifold-3d\'s volume', 
   const got = wasmBuild(rings, 'g', { segments: 8 });
   assert.ok(!got.empty);
   const manifold = 5293.0849672305385;  // manifold-3d 3.x, the union of the same rings
-  assert.ok(Math.abs(got.volume - manifold) < 1e-7 * manifold, got.volume + ' vs ' + manifold);
+  // The retries part touching faces by a few float steps: the volume moves by about their
+  // area times that gap.
+  assert.ok(Math.abs(got.volume - manifold) < 1e-6 * manifold, got.volume + ' vs ' + manifold);
 });
 
 test('a pipeline serves successive documents, and sections slice the current state', () => {
