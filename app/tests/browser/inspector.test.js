@@ -470,13 +470,11 @@ test('the preview flag of the URL opens preview mode with the menu hidden; a tex
 // Labels and tooltips made from keys ("Font Size", "FontVid") are English or
 // raw wherever the page is not: each must come from the locale.
 test('every object of the design catalogue and the preview show their labels in the page\'s language', async () => {
-  // Left out: the thread (its locale labels are keyed by type, its fields by
-  // group) and the maker objects' address and upload fields.
-  const LEFT_OUT = ['thread', 'slicer', 'fdm', 'factory'];
-  for (const [lang, textLabels, button] of [
-    ['de-de', ['Inhalt', 'Schriftgröße', 'Zeilenhöhe', 'Zeichenabstand', 'Ausrichtung'], 'Grobes STL herunterladen'],
-    ['en-en', ['Content', 'Font size', 'Line height', 'Letter spacing', 'Alignment'], 'Download low-detail STL'],
-    ['ja-ja', ['内容', '文字サイズ', '行の高さ', '文字間隔', '配置'], '簡易STLをダウンロード']
+  // The thread's fields are in its size group; the maker's in its own groups.
+  for (const [lang, textLabels, button, others] of [
+    ['de-de', ['Inhalt', 'Schriftgröße', 'Zeilenhöhe', 'Zeichenabstand', 'Ausrichtung'], 'Grobes STL herunterladen', ['Steigung', 'Innengewinde', 'Steuernummer']],
+    ['en-en', ['Content', 'Font size', 'Line height', 'Letter spacing', 'Alignment'], 'Download low-detail STL', ['Pitch', 'Internal thread', 'Tax ID']],
+    ['ja-ja', ['内容', '文字サイズ', '行の高さ', '文字間隔', '配置'], '簡易STLをダウンロード', ['ピッチ', 'めねじ', '税番号']]
   ]) {
     const page = await env.context.newPage();
     await page.addInitScript((l) => { localStorage.setItem('vexa3d.language', l); }, lang);
@@ -484,18 +482,22 @@ test('every object of the design catalogue and the preview show their labels in 
     await page.waitForFunction((l) => window.VEXA3D && VEXA3D.tabs && VEXA3D.tabs.tab1 && VEXA3Daddons.LANG_switch.activeTag === l, lang);
     const all = await page.evaluate(() => [...new Set(VEXA3D.locale.data.defaults.map((o) => o.type))]);
     assert.ok(all.length >= 30 && all.includes('text') && all.includes('radialArray'), all.join(' '));
-    assert.deepEqual(await untranslated(page, all.filter((t) => !LEFT_OUT.includes(t))), [], lang);
+    assert.deepEqual(await untranslated(page, all), [], lang);
     const shown = await page.evaluate(() => {
       const item = document.querySelector('#elementList .item[data-type="text"]');
       return {
         labels: ['content', 'fontSize', 'lineHeight', 'letterSpacing', 'align'].map((k) => item.querySelector('label[data-key="text.' + k + '"]').textContent),
-        font: item.querySelector('.icon-btn[data-sub="fontVid"]').title
+        font: item.querySelector('.icon-btn[data-sub="fontVid"]').title,
+        others: [
+          document.querySelector('#elementList .item[data-type="thread"] label[data-key="size.screw"]').textContent,
+          document.querySelector('#elementList .item[data-type="thread"] select[data-key="size.internal"]').options[1].textContent,
+          document.querySelector('#elementList .item[data-type="factory"] label[data-key="manufactory.taxId"]').textContent
+        ]
       };
     });
     assert.deepEqual(shown.labels, textLabels, lang);
     assert.notEqual(shown.font, 'FontVid', lang);
-    // Every type's icon is named in the language, the left-out ones' too.
-    assert.deepEqual((await untranslated(page, LEFT_OUT)).filter((f) => f.includes(' type tooltip: ')), [], lang);
+    assert.deepEqual(shown.others, others, lang);
     await page.evaluate(() => VEXA3D.panel.preview.toggle());
     assert.equal(await page.locator('.preview-download-btn').textContent(), button, lang);
     await page.close();

@@ -42,6 +42,8 @@ const SLICER_GROUPS = {
 
 const group = (g, keys) => [g].concat(keys.map((k) => g + '.' + k));
 
+// Keyed as the inspector looks labels up: by the field's full key, else by
+// its last segment (the thread's fields are in its size group).
 const PARAM_LABELS = [].concat(
   ['actionDelete', 'actionCopy', 'actionExportStl', 'actionExport3mf', 'actionExportSvg', 'actionExportStep',
     'copies', 'copiesCount', 'copiesDegree', 'copiesRows', 'copiesColumns', 'copiesX', 'copiesY', 'mirror', 'wall',
@@ -58,11 +60,13 @@ const PARAM_LABELS = [].concat(
   group('expert', SLICER_GROUPS.expert),
   ['gcode.machine_start_gcode', 'gcode.machine_end_gcode', 'expert.outputFormat', 'base', 'height',
     'makerButton.cncLathe', 'makerButton.factory', 'makerButton.fdm', 'makerButton.fraese',
-    'thread.standard', 'thread.diameter', 'thread.screw', 'thread.height', 'thread.internal', 'thread.segments', 'bed', 'brim',
+    'size.standard', 'size.screw', 'size.internal', 'bed', 'brim',
     'text.content', 'text.fontSize', 'text.lineHeight', 'text.letterSpacing', 'text.align', 'fontVid',
     'subtractObjects', 'intersectObjects', 'previewDownload', 'name', 'text', 'grid',
     'scale', 'mirror.axis', 'outershell', 'innercuts', 'outcut', 'bottom', 'top', 'imageVid', 'value', 'info', 'info.icon',
-    'attachmentVids', 'attachmentVid', 'partvalues', 'union', 'subtract', 'intersect']
+    'attachmentVids', 'attachmentVid', 'partvalues', 'union', 'subtract', 'intersect'],
+  ['slicer', 'variant', 'menuLabel'], group('sendfile', ['url', 'format', 'buttontext', 'subtext', 'subimage']).slice(1),
+  group('manufactory', ['websiteurl', 'street', 'streetNumber', 'postalCode', 'city', 'country', 'phone', 'email', 'contactPerson', 'taxId'])
 );
 
 // Dropdown groups with their option values. Options that are names of
@@ -84,8 +88,8 @@ const DROPDOWNS = [
   ['support.support_type', ['normal(auto)', 'tree(auto)', 'normal(manual)', 'tree(manual)']],
   ['printbed.deviceName', ['Bambu Lab A1', 'Bambu Lab A1 Mini', 'Bambu Lab H2S', 'Bambu Lab A2L'].map(SAME)],
   ['expert.outputFormat', ['gcode.3mf', 'gcode'].map(SAME)],
-  ['thread.standard', ['custom'].concat(['M3', 'M4', 'M5', 'M6', 'M8', 'M10', 'M12', 'M16', 'M20'].map(SAME))],
-  ['thread.internal', ['external', 'internal']],
+  ['size.standard', ['custom'].concat(['M3', 'M4', 'M5', 'M6', 'M8', 'M10', 'M12', 'M16', 'M20'].map(SAME))],
+  ['size.internal', ['external', 'internal']],
   ['text.align', ['left', 'center', 'right']],
   ['invert', ['off', 'on']],
   ['inputstyle', ['number', 'slider', 'text']]
