@@ -97,7 +97,7 @@ test('dropped files become attachments and the objects that use them, in the ord
   const [poly, inc, svgObj] = d.objects;
   // A single triangle encloses nothing: the engine builds no solid of it, and its object says so.
   assert.deepEqual([poly.type, poly.name, poly.attachmentVids],
-    ['polygons', 'teil.sla (STL unveraendert: Manifold status=2 (NotManifold), numVert=3, numTri=1)', [d.attachments[0].vid]]);
+    ['polygons', 'teil.sla (Kein geschlossener Körper (3 offene Kanten), wird nicht gebaut)', [d.attachments[0].vid]]);
   assert.deepEqual([inc.type, inc.name, inc.attachmentVid], ['includepart', 'haus.lumo', d.attachments[1].vid]);
   assert.deepEqual([svgObj.type, svgObj.name, svgObj.svgVid], ['svg', 'stern.svg', d.attachments[2].vid]);
   for (const o of d.objects) {

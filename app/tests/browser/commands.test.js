@@ -211,7 +211,8 @@ test('without an engine the page writes the 3MF of the whole design itself', asy
   const zip = await JSZip.loadAsync(fs.readFileSync(await file.path()));
   assert.deepEqual(Object.keys(zip.files), ['[Content_Types].xml', '_rels/.rels', '3D/3dmodel.model']);
   const model = await zip.file('3D/3dmodel.model').async('string');
-  assert.match(model, /<object id="2" name="Würfel &amp; &quot;Co&quot;" type="model">/);
+  // Its triangles carry the colour, so the object names it as its default too.
+  assert.match(model, /<object id="2" name="Würfel &amp; &quot;Co&quot;" type="model" pid="1" pindex="0">/);
   assert.match(model, /<m:color color="#ff0000ff"\/>/);
   assert.equal((model.match(/<triangle /g) || []).length, 12);
   assert.deepEqual(env.errors, []);
