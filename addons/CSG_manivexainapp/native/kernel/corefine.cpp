@@ -16,8 +16,8 @@
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/boost/graph/Euler_operations.h>
 #include <CGAL/boost/graph/helpers.h>
-#ifndef VEXA_CGAL_BOX_ORDER
-#error "CGAL's corefinement header must be the copy derived by cmake/cgal-box-order.cmake"
+#if !defined(VEXA_CGAL_FIXED_ORDER_BOXES) || !defined(VEXA_CGAL_FIXED_ORDER_FACES) || !defined(VEXA_CGAL_FIXED_ORDER_TRIANGULATE)
+#error "CGAL's corefinement and triangulate_face headers must be the copies derived by cmake/cgal-fixed-order.cmake"
 #endif
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // One design, one answer: the same document, however its text is spaced and wherever the
 // heap puts the engine's arrays, gives the same reply bytes on every run. The documents are
-// ones whose answer once followed the memory layout (built on one run, refused on the next).
+// ones whose answer once followed the memory layout: built on one run and refused on the
+// next, or (seed 23: a screw, plates and grids) the same triangles in another order.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -76,7 +77,7 @@ Document Chain(const char* name, const char* vid) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SameReplyEveryRun,
-                         ::testing::Values(Seed("RandomSeed138", 138), Chain("TwelveTurnedCubesAsOneUnion", "one"),
+                         ::testing::Values(Seed("RandomSeed138", 138), Seed("RandomSeed23", 23), Chain("TwelveTurnedCubesAsOneUnion", "one"),
                                            Chain("TwelveTurnedCubesAsAChain", "u11"),
                                            Document{"RoundedSliversInAHalfRing", {{"objects", json::parse(kRoundedSliverRing)}}, "b4", 8, false}),
                          [](const ::testing::TestParamInfo<Document>& info) { return info.param.name; });
