@@ -153,8 +153,9 @@ Manifold TwoOperands(const MeshData& a, const MeshData& b, OpType op) {
       if (!t.exact) continue;
       if (r.kind == Corefined::Failed) {
         if (failure.empty()) failure = r.reason;
-        // A crossing that no separation can reach stays whatever the move.
-        if (!pinched) break;
+        // A crossing that no separation can reach stays whatever the move; a moved operand
+        // that rounding made cross itself may not on the next move.
+        if (!pinched && t.nudge < 0) break;
       } else {
         if (declined.empty()) declined = r.reason;
         if (crossing.tris.empty() && !r.mesh.tris.empty()) crossing = std::move(r.mesh);

@@ -341,11 +341,12 @@ TEST(CopyBound, LargestAllowedGridStillBuilds) {
   EXPECT_NEAR(s.Volume(), 10000, 1e-6);
 }
 
-// Rings (ring 20, tube 5) that touch their neighbours in single points and overlap
-// around them: corefinement of such copies leaves points a hair apart, which rounding can
-// turn into a crossing. Every way of putting them together builds, with manifold-3d's
-// volume (its union of the same revolved rings, figures from its 3.x WebAssembly build).
-// The nudges that part touching copies (at most 1e-6 mm) move the volume by a few 1e-8.
+// Grids that were once refused, with manifold-3d's volume (its union of the same parts,
+// figures from its 3.x WebAssembly build). Rings (ring 20, tube 5) that touch their
+// neighbours in single points and overlap around them: corefinement of such copies leaves
+// points a hair apart, which rounding can turn into a crossing. Every way of putting them
+// together builds. The nudges that part touching copies (at most 1e-6 mm) move the volume
+// by a few 1e-8; where tall walls touch along a line, by up to 1e-6.
 struct RingCase {
   std::string name;
   std::vector<json> objects;
@@ -365,6 +366,25 @@ std::vector<json> RingGrid(int rows, int columns) {
                       {"name", "Raster"},
                       {"baseObjects", {"t"}},
                       {"grid", {{"rows", rows}, {"columns", columns}, {"x", 10}, {"y", 5}}}}};
+}
+
+// Cylinders (diameter 20, height 100) with a turned part in a 2 x 3 grid at 0.5 x 20: the
+// rows touch along the cylinders' side edges, so the union has to part them, and the first
+// move rounded the moved operand into a crossing of its own.
+std::vector<json> CylinderGrid() {
+  return {{{"vid", "c"}, {"type", "cylinder"}, {"size", {{"diameter", 20}, {"height", 100}}}},
+          {{"vid", "profile"}, {"type", "rectangle"}, {"size", {{"x", 8}, {"y", 25}}}},
+          {{"vid", "groove"}, {"type", "circle"}, {"size", {{"diameter", 4}}}, {"move", {{"x", 8}, {"y", 12.5}}}},
+          {{"vid", "turned"},
+           {"type", "lathe"},
+           {"outcut", {"profile"}},
+           {"innercuts", {{{"vid", "groove"}}}},
+           {"size", {{"segments", 48}}},
+           {"move", {{"x", 0}, {"y", -7.5}}}},
+          {{"vid", "g"},
+           {"type", "rectangularGrid"},
+           {"baseObjects", {"c", "turned"}},
+           {"grid", {{"rows", 2}, {"columns", 3}, {"x", 0.5}, {"y", 20}}}}};
 }
 
 // Nine rings at the places of the 3 x 3 grid, moved one by one; `chain` unites them two at
@@ -394,6 +414,8 @@ std::vector<RingCase> RingCases() {
   return {
       {"Grid3x3At8Segments", RingGrid(3, 3), "g", 8, 5293.0849672305385},
       {"Grid3x3At12Segments", RingGrid(3, 3), "g", 12, 5782.0437619838713},
+      {"Grid4x4At8Segments", RingGrid(4, 4), "g", 8, 7932.155757808755},
+      {"CylindersTouchingAlongEdges", CylinderGrid(), "g", 24, 68857.60346180252},
       {"NineMovedRingsInOneUnion", NineRings(false), "u", 8, 5293.0849672305385},
       {"ChainOfUnionsOfNineRings", NineRings(true), "u", 8, 5293.0849672305385},
   };
