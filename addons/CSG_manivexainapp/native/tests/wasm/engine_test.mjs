@@ -154,8 +154,19 @@ const HALF_RING = doc([
   { vid: 'b4', type: 'radialArray', baseObjects: ['b0', 'b1', 'b3'], grid: { degree: 180, height: 5, instanceCount: 5, radius: 0 }, move: { x: -1, y: -1, z: 25 } }
 ]);
 
+// A random document: cylinders and a turned part in a 3 x 3 grid at 0.5 x 20, whose rows
+// touch along the cylinders' side edges; it gave one of two meshes, as the heap decided the
+// order in which CGAL's face triangulation made its edges.
+const CYLINDER_GRID = doc([
+  { vid: 'p2', type: 'cylinder', size: { diameter: 20, height: 100 } },
+  { vid: 'profile', type: 'rectangle', size: { x: 8, y: 25 } },
+  { vid: 'groove', type: 'circle', size: { diameter: 4 }, move: { x: 8, y: 12.5 } },
+  { vid: 'turned', type: 'lathe', innercuts: [{ vid: 'groove' }], outcut: ['profile'], size: { segments: 48 }, move: { x: 0, y: -7.5 } },
+  { vid: 'b0', type: 'rectangularGrid', baseObjects: ['p2', 'turned', 'p2'], grid: { columns: 3, rows: 3, x: 0.5, y: 20 } }
+]);
+
 test('one request built three times in one instance gives one mesh, of the native volume', () => {
-  for (const [jsonStr, vid, segments] of [[turnedCubes(12), 'one', 32], [HALF_RING, 'b4', 8]]) {
+  for (const [jsonStr, vid, segments] of [[turnedCubes(12), 'one', 32], [HALF_RING, 'b4', 8], [CYLINDER_GRID, 'b0', 24]]) {
     const builds = [];
     for (let i = 0; i < 3; i++) {
       builds.push(wasmBuild(jsonStr, vid, { segments }));
