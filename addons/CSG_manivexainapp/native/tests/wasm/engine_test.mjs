@@ -168,11 +168,15 @@ const CYLINDER_GRID = doc([
 test('one request built three times in one instance gives one mesh, of the native volume', () => {
   for (const [jsonStr, vid, segments] of [[turnedCubes(12), 'one', 32], [HALF_RING, 'b4', 8], [CYLINDER_GRID, 'b0', 24]]) {
     const builds = [];
+    const held = [];
     for (let i = 0; i < 3; i++) {
       builds.push(wasmBuild(jsonStr, vid, { segments }));
-      // Something else in between, so the next build meets another heap.
+      // Something else in between, and a block of the heap held, so the next build meets
+      // another heap.
       wasmBuild(NESTED_TRIANGLE_GRIDS, 'g2', { segments: 16 + 8 * i });
+      held.push(engine._malloc([100, 70000, 3 << 20][i]));
     }
+    held.forEach((p) => engine._free(p));
     for (const b of builds.slice(1)) {
       assert.deepEqual(b.mesh.triVerts, builds[0].mesh.triVerts, vid);
       assert.deepEqual(b.mesh.vertProperties, builds[0].mesh.vertProperties, vid);
