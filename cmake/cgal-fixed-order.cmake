@@ -15,8 +15,9 @@
 # sets <variable> to a folder to put before the installed headers.
 
 # Writes ${dir}/${rel}: the installed header with each edit of `edits` made, where edit
-# <name> replaces old_<name> by new_<name> exactly want_<name> times.
-function(_cgal_derive_header cgal_include dir rel edits)
+# <name> replaces old_<name> by new_<name> exactly want_<name> times, marked as derived by
+# the macro VEXA_CGAL_FIXED_ORDER_<tag>.
+function(_cgal_derive_header cgal_include dir rel edits tag)
   set(src ${cgal_include}/${rel})
   if(NOT EXISTS ${src})
     message(FATAL_ERROR "${src} not found: is libcgal-dev installed?")
@@ -36,7 +37,7 @@ function(_cgal_derive_header cgal_include dir rel edits)
     endif()
   endforeach()
   # kernel/corefine.cpp stops the build when it finds an installed header instead.
-  string(PREPEND text "#define VEXA_CGAL_FIXED_ORDER_${ARGN} 1\n")
+  string(PREPEND text "#define VEXA_CGAL_FIXED_ORDER_${tag} 1\n")
   # Written only when it changes, so an unchanged tree rebuilds nothing.
   set(out ${dir}/${rel})
   set(old "")
