@@ -1,77 +1,171 @@
 /* Text objects to glyph outlines with opentype.js, from the object's font
    attachment or the built-in font. The outline's frame has y pointing down:
    x from 0 at the text block's left edge, the first line's glyph tops near
-   y = 0 and its baseline at the font's ascender. */
+   y = 0 and its baseline at the font's ascender.
+   What could not be read is left out or drawn by the built-in font, and
+   said: the layout carries notes {code, chars, tags} that the page words. */
 (function (root) {
   'use strict';
   var V = root.VEXA3D = root.VEXA3D || {};
   var E = V.engrave = V.engrave || {};
 
+  // Curves stay within this share of the font size (and of their own size,
+  // see E._flattenCubic): the rule of SVG curves, whose share is of the
+  // drawing's frame.
+  var TOLERANCE = 2.5e-5;
+
   function parseFont(ot, bytes) {
-    return ot.parse(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength));
+    var font = ot.parse(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength));
+    if (!font || !font.glyphs || !(font.glyphs.length > 0) || !(font.unitsPerEm > 0)) throw new Error('Schrift ohne Glyphen');
+    return font;
   }
 
-  // {font, builtIn} or null. Parsed on every call: nothing is kept.
-  function fontFor(ot, o, doc) {
+  function builtInFont(ot) {
+    try {
+      return parseFont(ot, E._decodeBase64(E.defaultFontBase64));
+    } catch (e) {
+      return null;
+    }
+  }
+
+  // {font, builtIn} or null; a font attachment that cannot be read is noted.
+  // Parsed on every call: nothing is kept.
+  function fontFor(ot, o, doc, notes) {
     var a = E._attachment(doc, o.fontVid, function (t) { return t.indexOf('font/') === 0; });
     if (a && o.fontVid !== undefined && o.fontVid !== null && o.fontVid !== '') {
       try {
         return { font: parseFont(ot, E._decodeBase64(a.content)), builtIn: false };
       } catch (e) {
         root.console.error('engrave: Font-Parse-Fehler, nutze Standard-Font', e);
+        notes.push({ code: 'fontUnreadable' });
       }
     }
-    try {
-      return { font: parseFont(ot, E._decodeBase64(E.defaultFontBase64)), builtIn: true };
-    } catch (e) {
-      return null;
-    }
+    var font = builtInFont(ot);
+    return font ? { font: font, builtIn: true } : null;
   }
 
-  function glyphsOf(font, builtIn, line) {
-    var glyphs = font.stringToGlyphs(line);
-    // The built-in font has no shape for what it lacks: such characters
-    // vanish without leaving a gap.
-    return builtIn ? glyphs.filter(function (g) { return g && g.index !== 0; }) : glyphs;
+  // The features opentype.js applies by default to Latin text, and to all.
+  function defaultTags(font) {
+    var latin = [];
+    var all = [];
+    ((font.defaultRenderOptions || {}).features || []).forEach(function (f) {
+      (f.tags || []).forEach(function (t) {
+        if (f.script === 'latn') latin.push(t);
+        if (all.indexOf(t) < 0) all.push(t);
+      });
+    });
+    return { latin: latin, all: all };
+  }
+
+  // The glyphs of a line. A feature whose lookups opentype.js cannot read
+  // throws for every line: it is left out (its tag added to `skipped`), and
+  // when what is left still fails the line is set by the character map alone.
+  function glyphsOf(font, line, skipped) {
+    try {
+      return font.stringToGlyphs(line);
+    } catch (e) { /* read feature by feature below */ }
+    var tags = defaultTags(font);
+    var kept = {};
+    tags.latin.forEach(function (t) {
+      var one = {};
+      one[t] = true;
+      try {
+        font.stringToGlyphs(line, { features: one });
+        kept[t] = true;
+      } catch (e) {
+        skipped[t] = true;
+      }
+    });
+    try {
+      return font.stringToGlyphs(line, { features: kept });
+    } catch (e) {
+      tags.all.forEach(function (t) { skipped[t] = true; });
+      return Array.from(line, function (ch) { return font.charToGlyph(ch); });
+    }
   }
 
   // opentype.js takes a glyph of index 0 for an index, which its kerning
-  // lookups may not survive: such a pair has no kerning.
-  function kerning(font, a, b) {
+  // lookups may not survive: such a pair has no kerning, nor has one whose
+  // lookup it cannot read.
+  function kerning(font, a, b, skipped) {
     if (!a.index || !b.index) return 0;
-    var k = font.getKerningValue(a, b);
+    var k;
+    try {
+      k = font.getKerningValue(a, b);
+    } catch (e) {
+      skipped.kern = true;
+      return 0;
+    }
     return Number.isFinite(k) ? k : 0;
   }
 
-  // Rings of one glyph path; curves are cut into points.
-  function pathRings(commands, rings) {
+  // The drawing commands of a glyph at the origin, or null when its outline
+  // data cannot be read (they throw, or give points that are no numbers).
+  function commandsOf(glyph, size) {
+    var commands;
+    try {
+      commands = glyph.getPath(0, 0, size).commands;
+    } catch (e) {
+      return null;
+    }
+    if (!Array.isArray(commands)) return null;
+    var keys = ['x', 'y', 'x1', 'y1', 'x2', 'y2'];
+    for (var i = 0; i < commands.length; i++) {
+      var c = commands[i];
+      if (!c || typeof c.type !== 'string') return null;
+      for (var k = 0; k < keys.length; k++) if (c[keys[k]] !== undefined && !Number.isFinite(c[keys[k]])) return null;
+    }
+    return commands;
+  }
+
+  // Rings of one glyph's commands, moved by (dx, dy); curves are cut into
+  // points within tol.
+  function pathRings(commands, dx, dy, tol) {
+    var rings = [];
     var ring = null;
     function keep() {
       if (ring && ring.length >= 3) rings.push(ring);
       ring = null;
     }
-    (commands || []).forEach(function (c) {
+    commands.forEach(function (c) {
       if (c.type === 'M') {
         keep();
-        ring = [[c.x, c.y]];
+        ring = [[c.x + dx, c.y + dy]];
         return;
       }
       if (!ring) return;
       var last = ring[ring.length - 1];
-      if (c.type === 'L') ring.push([c.x, c.y]);
-      else if (c.type === 'Q') E._flattenQuadratic(ring, last, [c.x1, c.y1], [c.x, c.y]);
-      else if (c.type === 'C') E._flattenCubic(ring, last, [c.x1, c.y1], [c.x2, c.y2], [c.x, c.y]);
+      var end = [c.x + dx, c.y + dy];
+      if (c.type === 'L') ring.push(end);
+      else if (c.type === 'Q') E._flattenQuadratic(ring, last, [c.x1 + dx, c.y1 + dy], end, tol);
+      else if (c.type === 'C') E._flattenCubic(ring, last, [c.x1 + dx, c.y1 + dy], [c.x2 + dx, c.y2 + dy], end, tol);
       else if (c.type === 'Z') keep();
     });
     keep();
+    return rings;
   }
 
-  // The rings of a text object's layout, or null when no font could be had.
-  E._textRings = function (o, doc, num) {
+  function charOf(glyph) {
+    var u = glyph && (Array.isArray(glyph.unicodes) && glyph.unicodes.length ? glyph.unicodes[0] : glyph.unicode);
+    return typeof u === 'number' ? String.fromCodePoint(u) : '';
+  }
+
+  function addChars(list, chars) {
+    Array.from(chars).forEach(function (ch) { if (ch && list.indexOf(ch) < 0) list.push(ch); });
+  }
+
+  // The layout of a text object: {shapes, notes}, each shape the rings of one
+  // glyph (filled by the nonzero rule, as fonts are), or null when no font
+  // could be had. Notes: "fontUnreadable" (the built-in font stands in),
+  // "featuresSkipped" (tags: features left out), "glyphsUnreadable" (chars
+  // drawn by the built-in font instead), "glyphsMissing" (chars the font
+  // has no glyph for).
+  E._textLayout = function (o, doc, num) {
     var ot = root.opentype;
     var t = E._group(o, 'text');
     var content = t.content === undefined || t.content === null ? 'Text' : String(t.content);
-    var picked = fontFor(ot, o, doc);
+    var notes = [];
+    var picked = fontFor(ot, o, doc, notes);
     if (!picked) {
       root.console.error('[engrave] text: NO font available for vid=' + o.vid);
       return null;
@@ -85,31 +179,67 @@
     var s = fontSize / upm;
     var advance = fontSize * lineHeight;
     var y0 = (font.ascender || 0.8 * upm) * s;
+    var tol = TOLERANCE * fontSize;
+    var skipped = {};
+    var unreadable = [];
+    var missing = [];
+    var stand = null;
+
+    // A glyph whose outline cannot be read is drawn by the built-in font.
+    function placed(g) {
+      var commands = commandsOf(g, fontSize);
+      if (commands) return { commands: commands, width: (g.advanceWidth || 0) * s, glyph: g };
+      var ch = charOf(g);
+      addChars(unreadable, ch || '?');
+      if (stand === null) stand = picked.builtIn ? false : (builtInFont(ot) || false);
+      var sub = stand && ch ? stand.charToGlyph(ch) : null;
+      var subCommands = sub && sub.index ? commandsOf(sub, fontSize) : null;
+      return { commands: subCommands || [], width: subCommands ? (sub.advanceWidth || 0) * fontSize / stand.unitsPerEm : 0, glyph: null };
+    }
 
     var lines = content.split('\n').map(function (text) {
-      var glyphs = glyphsOf(font, picked.builtIn, text);
+      Array.from(text).forEach(function (ch) {
+        if (!/\s/.test(ch) && !font.charToGlyphIndex(ch)) addChars(missing, ch);
+      });
+      var glyphs = glyphsOf(font, text, skipped);
+      // The built-in font has no shape for what it lacks: such characters
+      // vanish without leaving a gap.
+      if (picked.builtIn) glyphs = glyphs.filter(function (g) { return g && g.index !== 0; });
+      var items = glyphs.map(placed);
       var pen = 0;
-      var xs = [];
-      glyphs.forEach(function (g, i) {
-        xs.push(pen);
-        pen += (g.advanceWidth || 0) * s;
-        if (i + 1 < glyphs.length) pen += kerning(font, g, glyphs[i + 1]) * s;
+      items.forEach(function (it, i) {
+        it.x = pen;
+        pen += it.width;
+        var next = items[i + 1];
+        if (next && it.glyph && next.glyph) pen += kerning(font, it.glyph, next.glyph, skipped) * s;
         pen += spacing;
       });
-      if (glyphs.length) pen -= spacing;
-      return { glyphs: glyphs, xs: xs, width: Math.max(pen, 0) };
+      if (items.length) pen -= spacing;
+      return { items: items, width: Math.max(pen, 0) };
     });
     var block = lines.reduce(function (w, l) { return Math.max(w, l.width); }, 0);
 
-    var rings = [];
+    var shapes = [];
     lines.forEach(function (l, i) {
       var shift = align === 'center' ? (block - l.width) / 2 : align === 'right' ? block - l.width : 0;
       var baseline = y0 + i * advance;
-      l.glyphs.forEach(function (g, k) {
-        pathRings(g.getPath(l.xs[k] + shift, baseline, fontSize).commands, rings);
+      l.items.forEach(function (it) {
+        var rings = pathRings(it.commands, it.x + shift, baseline, tol);
+        if (rings.length) shapes.push({ rings: rings, rule: 'nonzero' });
       });
     });
-    return rings;
+    var tags = Object.keys(skipped);
+    if (tags.length) notes.push({ code: 'featuresSkipped', tags: tags });
+    if (unreadable.length) notes.push({ code: 'glyphsUnreadable', chars: unreadable.join('') });
+    if (missing.length) notes.push({ code: 'glyphsMissing', chars: missing.join('') });
+    return { shapes: shapes, notes: notes };
+  };
+
+  // What the text object's layout could not read or draw (see _textLayout).
+  E.textNotes = function (o, doc, num) {
+    if (!root.opentype || typeof root.opentype.parse !== 'function') return [];
+    var laid = E._textLayout(o || {}, doc, num);
+    return laid ? laid.notes : [];
   };
 
   E.textToCAG = function (o, doc, num) {
@@ -117,7 +247,7 @@
       root.console.error('engrave: opentype.js nicht geladen');
       return new root.CAG();
     }
-    var rings = E._textRings(o || {}, doc, num);
-    return rings ? E._ringsToOutline(rings) : new root.CAG();
+    var laid = E._textLayout(o || {}, doc, num);
+    return laid ? E._shapesToOutline(laid.shapes) : new root.CAG();
   };
 })(typeof self !== 'undefined' ? self : this);
