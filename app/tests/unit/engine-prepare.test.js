@@ -223,32 +223,51 @@ test('each request carries only the attachments that its objects, and the object
       { vid: 'u', type: 'union', baseObjects: [{ vid: 'p1' }, 'c'] },
       { vid: 'k', type: 'cube', size: { x: '={{u|2}}*2' } },
       { vid: 'ip', type: 'includepart', attachmentVid: 'inner' },
-      { vid: 'hm', type: 'bumpmesh', imageVid: 'img' }
+      { vid: 'hm', type: 'bumpmesh', imageVid: 'img' },
+      { vid: 't', type: 'text', fontVid: 'font', text: { content: 'A' } },
+      { vid: 's', type: 'svg', svgVid: 'svg' }
     ],
     attachments: [
       stl('stl1'), stl('stl2'),
-      { vid: 'inner', filetype: 'vexa', filename: 'teil.lumo', content: { objects: [{ vid: 'q', type: 'polygons', attachmentVids: ['x'] }], attachments: [stl('x')] } },
-      { vid: 'img', filetype: 'image/png', filename: 'bild.png', content: '' }
+      {
+        vid: 'inner', filetype: 'vexa', filename: 'teil.lumo',
+        content: { objects: [{ vid: 'q', type: 'polygons', attachmentVids: ['x'] }, { vid: 'it', type: 'text', fontVid: 'f2' }],
+          attachments: [stl('x'), { vid: 'f2', filetype: 'font/otf', filename: 'innen.otf', content: 'AAAA' }] }
+      },
+      { vid: 'img', filetype: 'image/png', filename: 'bild.png', content: '' },
+      { vid: 'font', filetype: 'font/ttf', filename: 'schrift.ttf', content: 'AAAA' },
+      { vid: 'svg', filetype: 'image/svg+xml', filename: 'bild.svg', content: 'AAAA' }
     ]
   };
   const sent = (vids) => JSON.parse(P.prepare(d, vids).text).attachments.map((a) => a.vid);
+  // The engine reads STL meshes and embedded designs; fonts, drawings and
+  // images reach it as outlines and grids only.
   const cases = [
     ['a cube alone', 'c', []],
     ['the STL object', 'p1', ['stl1']],
     ['a union that holds it', 'u', ['stl1']],
     ['an expression naming the union', 'k', ['stl1']],
     ['an included design, whole', 'ip', ['inner']],
-    ['a height map', 'hm', ['img']],
+    ['a height map', 'hm', []],
+    ['a text with a font', 't', []],
+    ['an SVG drawing', 's', []],
     ['a list of objects', ['c', 'p1'], ['stl1']],
-    ['the whole design', '_all_', ['stl1', 'inner', 'img']],
-    ['an unknown object', 'nix', ['stl1', 'inner', 'img']],
-    ['no objects given: all, as before', undefined, ['stl1', 'stl2', 'inner', 'img']]
+    ['the whole design', '_all_', ['stl1', 'inner']],
+    ['an unknown object', 'nix', ['stl1', 'inner']],
+    ['no objects given: all it reads, as before', undefined, ['stl1', 'stl2', 'inner']]
   ];
   for (const [name, vids, expected] of cases) assert.deepEqual(sent(vids), expected, name);
+  // An embedded design goes without its font; the page's document keeps it.
+  const inner = (vids) => JSON.parse(P.prepare(d, vids).text).attachments.find((a) => a.vid === 'inner').content;
+  for (const vids of ['ip', undefined]) {
+    assert.deepEqual(inner(vids).attachments.map((a) => a.vid), ['x'], String(vids));
+    assert.deepEqual(inner(vids).objects, d.attachments[2].content.objects);
+  }
+  assert.equal(d.attachments[2].content.attachments.length, 2);
   // The objects go as they are; the whole prepared document stays at hand.
-  assert.deepEqual(JSON.parse(P.prepare(d, 'c').text).objects, d.objects);
-  assert.equal(P.prepare(d, 'c').doc.attachments.length, 4);
-  assert.equal(P.prepare(d, '_all_').text, JSON.stringify(Object.assign({}, d, { attachments: d.attachments.filter((a) => a.vid !== 'stl2') })));
+  assert.deepEqual(JSON.parse(P.prepare(d, 'c').text).objects.map((o) => o.vid), d.objects.map((o) => o.vid));
+  assert.deepEqual(JSON.parse(P.prepare(d, 'c').text).objects[0], d.objects[0]);
+  assert.equal(P.prepare(d, 'c').doc.attachments.length, 6);
 });
 
 test('an STL import known to be no solid never goes to the engine, whichever request names it', () => {

@@ -395,12 +395,36 @@
     return !!a && a.filetype === 'model/stl' && typeof a._stlproblem === 'string' && a._stlproblem !== '';
   };
 
+  // The attachments the engine reads: STL meshes and embedded designs. Fonts,
+  // SVG drawings and images reach it only as the outlines and grids made of
+  // them, so their files stay with the page (a font is often 1 MB of base64).
+  P.engineReads = function (a) {
+    return !!a && (a.filetype === 'model/stl' || a.filetype === 'vexa');
+  };
+
+  function sent(a) {
+    return P.engineReads(a) && !P.knownNoSolid(a);
+  }
+
+  // An embedded design as sent: without the attachments the engine does not
+  // read, in it and in the designs it embeds; itself when it holds none.
+  function leanAttachment(a) {
+    var inner = a.filetype === 'vexa' && a.content && typeof a.content === 'object' && Array.isArray(a.content.attachments) ?
+      a.content.attachments : null;
+    if (!inner) return a;
+    var kept = inner.filter(sent).map(leanAttachment);
+    if (kept.length === inner.length && kept.every(function (x, i) { return x === inner[i]; })) return a;
+    var content = Object.assign({}, a.content, { attachments: kept });
+    return Object.assign({}, a, { content: content });
+  }
+
   // The request text of a document. Outlines and grids cost far more than
   // the serialisation, so the prepared text is kept per document state: the
   // first build of many objects prepares the document once. A request for
   // objects (`vids`: a vid, a list, or "_all_") carries only the attachments
-  // they use (the engine reads no other; a large STL would otherwise go with
-  // every edit of a cube); without `vids`, all of them. Known non-solids never go.
+  // they use (a large STL would otherwise go with every edit of a cube);
+  // without `vids`, all of them. Neither carries what the engine does not
+  // read (above), nor known non-solids.
   var cache = { key: null, text: null, doc: null, byVids: null };
   P.prepare = function (doc, vids) {
     var key = JSON.stringify(doc);
@@ -414,15 +438,11 @@
     var full = cache.doc || doc;
     var vidsKey = JSON.stringify(vids === undefined ? null : vids);
     var text = cache.byVids.get(vidsKey);
-    if (text === undefined && vids === undefined) {
-      var all = full && Array.isArray(full.attachments) ? full.attachments : [];
-      if (!all.some(P.knownNoSolid)) text = cache.text;
-    }
     if (text === undefined) {
       var list = full && Array.isArray(full.attachments) ? full.attachments : [];
-      var used = list.length ? P.usedAttachments(full, vids) : null;
-      var kept = list.filter(function (a) { return a && used.has(a.vid) && !P.knownNoSolid(a); });
-      if (kept.length === list.length) {
+      var used = list.length && vids !== undefined ? P.usedAttachments(full, vids) : null;
+      var kept = list.filter(function (a) { return a && (!used || used.has(a.vid)) && sent(a); }).map(leanAttachment);
+      if (kept.length === list.length && kept.every(function (a, i) { return a === list[i]; })) {
         text = cache.text;
       } else {
         var lean = {};
