@@ -61,7 +61,7 @@ module.exports = {
     { id: 'vexa-threem', files: ['src/view/colors.js', 'src/view/depth.js', 'src/view/materials.js', 'src/view/matcap-images.js', 'src/view/threem.js', 'src/view/picking.js'] },
     { id: 'vexa-widgets', files: ['src/widgets/colorinput.js', 'src/widgets/numpad.js'] },
     { id: 'vexa-svg-outline', files: ['src/export/svg-outline.js'] },
-    { id: 'vexa-panel', files: ['src/panel/inputs.js', 'src/panel/item.js', 'src/panel/edit.js', 'src/panel/fields.js', 'src/panel/list.js', 'src/panel/preview.js'] },
+    { id: 'vexa-panel', files: ['src/panel/inputs.js', 'src/panel/font-notes.js', 'src/panel/item.js', 'src/panel/edit.js', 'src/panel/fields.js', 'src/panel/list.js', 'src/panel/preview.js'] },
     { id: 'vexa-panel-actions', files: ['src/panel/keypad.js', 'src/panel/color-clipboard.js', 'src/panel/actions.js'] },
     { id: 'vexa-attachments', files: ['src/core/files.js', 'src/panel/attachments.js', 'src/panel/pickers.js'] },
     { id: 'vexa-commands', files: ['src/ui/commands.js'] },

@@ -330,8 +330,10 @@
   };
 
   // Why the engine will not make a solid of an STL import, in words, for its row and its
-  // object.
+  // object; for a font, what of it cannot be read and what stands in.
   A.problemText = function (att) {
+    var N = P.fontNotes;
+    if (N && typeof N.isFont === 'function' && N.isFont(att)) return N.fontText(att);
     var p = att && att.filetype === 'model/stl' ? att._stlproblem : null;
     return typeof p === 'string' && p ? p : '';
   };
@@ -415,6 +417,8 @@
     }
     atts.forEach(function (a, i) { list.appendChild(row(d, a, i)); });
     pending.forEach(function (entry) { list.appendChild(pendingRow(d, entry)); });
+    // A font added or taken away changes what the texts can be drawn with.
+    U.callIfFunction('VEXA3D.panel.fontNotes.refreshAll', doc);
   };
 
   A.init = function (ctx) {

@@ -200,6 +200,7 @@
       U.callIfFunction('VEXA3D.threem.setObjectVisibility', rec.vid, on);
       if (on) requestView(doc, rec.vid);
     } else if (rule === 'parameter') O.regenerateParameterChain(doc, rec.vid, {}, 0);
+    U.callIfFunction('VEXA3D.panel.fontNotes.refresh', doc, rec.vid);
     U.callIfFunction('VEXA3D.editor2d.refresh', doc);
   };
 

@@ -142,6 +142,12 @@
       '</div>';
   }
 
+  // What the text's font could not give (the font-notes module's line).
+  function fontNotes(obj, doc) {
+    var N = P.fontNotes;
+    return N && typeof N.html === 'function' ? N.html(obj, doc) : '';
+  }
+
   O.generate = function (obj, ctx) {
     if (!obj || typeof obj !== 'object') return '';
     var doc = openDocument(ctx);
@@ -190,7 +196,7 @@
     var actions = U.callIfFunction('VEXA3D.panel.object.actionsHtml', obj, ctx);
     return '<li class="item" data-vid="' + esc(obj.vid) + '" data-type="' + esc(obj.type) + '">' + head(obj) +
       '<div class="item-body">' +
-      '<div class="main-params">' + main.join('') + '</div>' +
+      '<div class="main-params">' + main.join('') + fontNotes(obj, doc) + '</div>' +
       makerButtons(obj) +
       '<div class="icon-row">' + iconButton('X', 'close', O.getParamLabel('more'), '✕').replace('class="icon-btn"', 'class="icon-btn x-btn"') +
       refButtons.join('') + groupButtons.join('') + colorButton + '</div>' +

@@ -29,6 +29,9 @@ const OPT_MENU = ['resetLabel', 'defaults', 'uiColorSetterLabel', 'uiColorSetter
   'orderNewest', 'orderOldest', 'localeUrlPlaceholder', 'localeUrlLabel', 'loadVexa', 'loadMenu',
   'designGray', 'autoCenterActiveLabel', 'autoCenterActiveOn', 'autoCenterActiveOff', 'optionsTitle', 'rotationTitle'];
 
+// What a text's font could not give (the page fills in characters and tags).
+const FONT_NOTES = ['fontUnreadable', 'featuresSkipped', 'glyphsUnreadable', 'glyphsMissing'];
+
 const SLICER_GROUPS = {
   slicing: ['layer_height', 'wall_loops', 'bottom_shell_layers', 'top_shell_layers', 'sparse_infill_density', 'sparse_infill_pattern'],
   filament: ['filament_type', 'filament_colour', 'nozzle_temperature', 'bed_temperature', 'min_fan_speed', 'max_fan_speed',
@@ -194,6 +197,8 @@ function localeFor(tag, profile, options) {
   out.paramLabels = {};
   PARAM_LABELS.forEach((k) => { out.paramLabels[k] = t('param.' + k); });
   out.dropdownLabels = dropdownLabels(t, !!p.wallSequence);
+  out.fontNotes = {};
+  FONT_NOTES.forEach((k) => { out.fontNotes[k] = t('fontNotes.' + k); });
   out.makerUploadHost = host;
   out.makerButtons = catalogue.makerButtons(p.buttons, host);
   return out;
@@ -233,6 +238,6 @@ function write({ outDir }) {
 
 module.exports = write;
 Object.assign(module.exports, {
-  LANGUAGES, MAIN_MENU, OPT_MENU, PARAM_LABELS, DROPDOWNS, BUILD_LANGUAGE, BUILD_PROFILE,
+  LANGUAGES, MAIN_MENU, OPT_MENU, PARAM_LABELS, FONT_NOTES, DROPDOWNS, BUILD_LANGUAGE, BUILD_PROFILE,
   localeFor, inlineLocale, allFiles, availableLanguages, languagesOf, parseTable, table, buildOptions
 });
