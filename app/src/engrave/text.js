@@ -9,10 +9,12 @@
   var V = root.VEXA3D = root.VEXA3D || {};
   var E = V.engrave = V.engrave || {};
 
-  // Curves stay within this share of the font size (and of their own size,
-  // see E._flattenCubic): the rule of SVG curves, whose share is of the
-  // drawing's frame.
-  var TOLERANCE = 2.5e-5;
+  // Curves stay within 0.01 mm of the printed letters, or a ten-thousandth
+  // of the font size when that is less (and within a share of their own
+  // size, see E._flattenCubic): the rule of SVG curves, whose size is the
+  // drawing's printed frame.
+  var TOLERANCE_MM = 0.01;
+  var TOLERANCE_SHARE = 1e-4;
 
   function parseFont(ot, bytes) {
     var font = ot.parse(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength));
@@ -179,7 +181,7 @@
     var s = fontSize / upm;
     var advance = fontSize * lineHeight;
     var y0 = (font.ascender || 0.8 * upm) * s;
-    var tol = TOLERANCE * fontSize;
+    var tol = Math.min(TOLERANCE_MM, TOLERANCE_SHARE * fontSize);
     var skipped = {};
     var unreadable = [];
     var missing = [];
@@ -235,6 +237,66 @@
     return { shapes: shapes, notes: notes };
   };
 
+  function orient(a, b, c) {
+    return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+  }
+
+  function within(p, s) {
+    return p[0] >= s.minX && p[0] <= s.maxX && p[1] >= s.minY && p[1] <= s.maxY;
+  }
+
+  // Whether two sides meet anywhere, touching counted.
+  function meet(a, b) {
+    var o1 = orient(a.p, a.q, b.p), o2 = orient(a.p, a.q, b.q);
+    var o3 = orient(b.p, b.q, a.p), o4 = orient(b.p, b.q, a.q);
+    if (((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0)) && ((o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0))) return true;
+    return (o1 === 0 && within(b.p, a)) || (o2 === 0 && within(b.q, a)) || (o3 === 0 && within(a.p, b)) || (o4 === 0 && within(a.q, b));
+  }
+
+  // Whether no side of the rings meets another but its neighbours in its
+  // ring (a sweep along x). Glyphs of most fonts, set apart, are such rings.
+  function apart(rings) {
+    var sides = [];
+    rings.forEach(function (r, k) {
+      var pts = r.filter(function (p, i) { return i === 0 || p[0] !== r[i - 1][0] || p[1] !== r[i - 1][1]; });
+      while (pts.length > 1 && pts[0][0] === pts[pts.length - 1][0] && pts[0][1] === pts[pts.length - 1][1]) pts.pop();
+      for (var i = 0; i < pts.length; i++) {
+        var p = pts[i], q = pts[(i + 1) % pts.length];
+        sides.push({ p: p, q: q, ring: k, at: i, last: pts.length - 1,
+          minX: Math.min(p[0], q[0]), maxX: Math.max(p[0], q[0]), minY: Math.min(p[1], q[1]), maxY: Math.max(p[1], q[1]) });
+      }
+    });
+    sides.sort(function (a, b) { return a.minX - b.minX; });
+    var active = [];
+    for (var i = 0; i < sides.length; i++) {
+      var s = sides[i];
+      active = active.filter(function (a) { return a.maxX >= s.minX; });
+      for (var j = 0; j < active.length; j++) {
+        var a = active[j];
+        if (a.maxY < s.minY || a.minY > s.maxY) continue;
+        if (a.ring === s.ring) {
+          var d = Math.abs(a.at - s.at);
+          if (d === 1 || d === s.last) continue;
+        }
+        if (meet(a, s)) return false;
+      }
+      active.push(s);
+    }
+    return true;
+  }
+
+  // Glyph shapes to one outline. Rings that meet nowhere are filled by
+  // nesting (nonzero windings by containment, exact for them); glyphs drawn
+  // over themselves or each other go through the 2D union.
+  function outlineOf(shapes) {
+    var rings = [];
+    shapes.forEach(function (s) { rings.push.apply(rings, s.rings); });
+    if (!rings.length) return new root.CAG();
+    if (!apart(rings)) return E._shapesToOutline(shapes);
+    var polygons = E._nestRings(rings, 'nonzero');
+    return polygons.length ? V._fromMultiPolygon(polygons) : new root.CAG();
+  }
+
   // What the text object's layout could not read or draw (see _textLayout).
   E.textNotes = function (o, doc, num) {
     if (!root.opentype || typeof root.opentype.parse !== 'function') return [];
@@ -248,6 +310,6 @@
       return new root.CAG();
     }
     var laid = E._textLayout(o || {}, doc, num);
-    return laid ? E._shapesToOutline(laid.shapes) : new root.CAG();
+    return laid ? outlineOf(laid.shapes) : new root.CAG();
   };
 })(typeof self !== 'undefined' ? self : this);
