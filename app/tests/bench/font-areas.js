@@ -114,6 +114,20 @@ cases.forEach((c, i) => {
   byFont.get(c.font).push(c);
 });
 
+// Time of one outline of the words per font (the median of five), parse included.
+const times = new Map();
+for (const [font, list] of byFont) {
+  const c = list.find((x) => x.what === TEXT);
+  const d = docs.get(c.file);
+  const runs = [];
+  for (let i = 0; i < 5; i++) {
+    const t0 = process.hrtime.bigint();
+    pageArea(c.o, d);
+    runs.push(Number(process.hrtime.bigint() - t0) / 1e6);
+  }
+  times.set(font, runs.sort((a, b) => a - b)[2]);
+}
+
 const pct = (e) => (e * 100 >= 0 ? '+' : '') + (e * 100).toFixed(2) + ' %';
 console.log('Text outlines against FreeType, ' + SIZE + ' mm (page ' + APP + ')');
 for (const [font, list] of byFont) {
@@ -122,7 +136,13 @@ for (const [font, list] of byFont) {
   const word = list.find((c) => c.what === TEXT);
   const tight = list.find((c) => c.what === TEXT + ' -2 mm');
   console.log('  ' + font.padEnd(36) + ' word ' + pct(word.err).padStart(10) + '   -2 mm ' + pct(tight.err).padStart(10) +
-    '   worst letter ' + worst.what + ' ' + pct(worst.err));
+    '   worst letter ' + worst.what + ' ' + pct(worst.err).padStart(9) + '   ' + times.get(font).toFixed(0).padStart(5) + ' ms');
+}
+// Letters of CFF fonts alone (curves of third order).
+const cff = cases.filter((c) => c.what.length === 1 && c.file.endsWith('.otf')).map((c) => c.err).sort((a, b) => a - b);
+if (cff.length) {
+  console.log('  CFF letters: median ' + pct(cff[cff.length >> 1]) + ', least ' + pct(cff[0]) + ', ' +
+    cff.filter((e) => e < -0.01).length + ' of ' + cff.length + ' lose more than 1 %');
 }
 const sorted = errors.slice().sort((a, b) => a - b);
 console.log('  within 2 %: ' + within + ' of ' + cases.length + ', median ' + pct(sorted[sorted.length >> 1]) +
