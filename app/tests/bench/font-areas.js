@@ -28,7 +28,12 @@ const FONTS = [
   '/usr/share/fonts/opentype/inter/InterDisplay-Thin.otf',
   '/usr/share/fonts/opentype/ebgaramond/EBGaramond12-Regular.otf',
   '/usr/share/fonts/opentype/ebgaramond/EBGaramond12-Italic.otf',
-  '/usr/share/fonts/opentype/ebgaramond/EBGaramond08-Regular.otf'
+  '/usr/share/fonts/opentype/ebgaramond/EBGaramond08-Regular.otf',
+  '/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf',
+  '/usr/share/fonts/truetype/inter-vf/Inter.var.ttf',
+  '/usr/share/fonts/truetype/inter-vf/InterDisplay-italic.var.ttf',
+  '/usr/share/fonts/truetype/andika/Andika-Regular.ttf',
+  '/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf'
 ].filter((f) => fs.existsSync(f));
 
 const SIZE = 10; // mm
