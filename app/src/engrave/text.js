@@ -189,6 +189,7 @@
 
     // A glyph whose outline cannot be read is drawn by the built-in font.
     function placed(g) {
+      if (!g) return { commands: [], width: 0, glyph: null };
       var commands = commandsOf(g, fontSize);
       if (commands) return { commands: commands, width: (g.advanceWidth || 0) * s, glyph: g };
       var ch = charOf(g);
@@ -196,7 +197,9 @@
       if (stand === null) stand = picked.builtIn ? false : (builtInFont(ot) || false);
       var sub = stand && ch ? stand.charToGlyph(ch) : null;
       var subCommands = sub && sub.index ? commandsOf(sub, fontSize) : null;
-      return { commands: subCommands || [], width: subCommands ? (sub.advanceWidth || 0) * fontSize / stand.unitsPerEm : 0, glyph: null };
+      // Without a stand-in the letter's own advance keeps its place.
+      var width = subCommands ? (sub.advanceWidth || 0) * fontSize / stand.unitsPerEm : (g.advanceWidth || 0) * s;
+      return { commands: subCommands || [], width: width, glyph: null };
     }
 
     var lines = content.split('\n').map(function (text) {
