@@ -29,7 +29,8 @@
     var text = V.locale && typeof V.locale.text === 'function' ? V.locale.text('fontNotes.' + key, WORDS[key]) : WORDS[key];
     var chars = note.chars ? Array.from(String(note.chars)).join(' ') : '';
     var tags = Array.isArray(note.tags) ? note.tags.join(', ') : '';
-    return text.replace('{chars}', chars).replace('{tags}', tags);
+    // Functions: a "$" among the characters is no replacement pattern.
+    return text.replace('{chars}', function () { return chars; }).replace('{tags}', function () { return tags; });
   };
 
   function plainNumber(v) {

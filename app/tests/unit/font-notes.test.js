@@ -24,6 +24,7 @@ test('notes in words of the language, characters and features filled in', () => 
     ['de-de', { code: 'glyphsUnreadable', chars: 'Xä' }, 'Zeichen nicht lesbar, aus der eingebauten Schrift: X ä'],
     ['de-de', { code: 'glyphsMissing', chars: '\u4e2d\ud83d\ude00' }, 'Zeichen fehlen in der Schrift: \u4e2d \ud83d\ude00'],
     ['en-en', { code: 'glyphsMissing', chars: 'Z' }, 'Characters missing from the font: Z'],
+    ['de-de', { code: 'glyphsMissing', chars: "$&$'" }, "Zeichen fehlen in der Schrift: $ & $ '"],
     ['de-de', { code: 'unknown' }, '']
   ];
   for (const [tag, note, words] of cases) assert.equal(page(tag).panel.fontNotes.words(note), words, tag + ' ' + note.code);
