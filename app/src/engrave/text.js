@@ -30,15 +30,15 @@
     }
   }
 
-  // {font, builtIn} or null; a font attachment that cannot be read is noted.
-  // Parsed on every call: nothing is kept.
-  function fontFor(ot, o, doc, notes) {
+  // {font, builtIn} or null; a font attachment that cannot be read is noted
+  // (and logged unless `quiet`). Parsed on every call: nothing is kept.
+  function fontFor(ot, o, doc, notes, quiet) {
     var a = E._attachment(doc, o.fontVid, function (t) { return t.indexOf('font/') === 0; });
     if (a && o.fontVid !== undefined && o.fontVid !== null && o.fontVid !== '') {
       try {
         return { font: parseFont(ot, E._decodeBase64(a.content)), builtIn: false };
       } catch (e) {
-        root.console.error('engrave: Font-Parse-Fehler, nutze Standard-Font', e);
+        if (!quiet) root.console.error('engrave: Font-Parse-Fehler, nutze Standard-Font', e);
         notes.push({ code: 'fontUnreadable' });
       }
     }
@@ -161,15 +161,15 @@
   // could be had. Notes: "fontUnreadable" (the built-in font stands in),
   // "featuresSkipped" (tags: features left out), "glyphsUnreadable" (chars
   // drawn by the built-in font instead), "glyphsMissing" (chars the font
-  // has no glyph for).
-  E._textLayout = function (o, doc, num) {
+  // has no glyph for). `quiet`: nothing goes to the console.
+  E._textLayout = function (o, doc, num, quiet) {
     var ot = root.opentype;
     var t = E._group(o, 'text');
     var content = t.content === undefined || t.content === null ? 'Text' : String(t.content);
     var notes = [];
-    var picked = fontFor(ot, o, doc, notes);
+    var picked = fontFor(ot, o, doc, notes, quiet);
     if (!picked) {
-      root.console.error('[engrave] text: NO font available for vid=' + o.vid);
+      if (!quiet) root.console.error('[engrave] text: NO font available for vid=' + o.vid);
       return null;
     }
     var font = picked.font;
@@ -300,10 +300,11 @@
     return polygons.length ? V._fromMultiPolygon(polygons) : new root.CAG();
   }
 
-  // What the text object's layout could not read or draw (see _textLayout).
+  // What the text object's layout could not read or draw (see _textLayout);
+  // the outline's own call has said it on the console.
   E.textNotes = function (o, doc, num) {
     if (!root.opentype || typeof root.opentype.parse !== 'function') return [];
-    var laid = E._textLayout(o || {}, doc, num);
+    var laid = E._textLayout(o || {}, doc, num, true);
     return laid ? laid.notes : [];
   };
 

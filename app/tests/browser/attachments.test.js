@@ -228,6 +228,7 @@ const shown = (page) => page.evaluate(() => ({
 }));
 
 test('a font that cannot be read is said on its row and on the text; missing letters on the text', async () => {
+  const errorsBefore = env.errors.length;
   const page = await fresh();
   await addText(page, 'XO');
   assert.equal((await shown(page)).item, '', 'the built-in font has X and O');
@@ -253,6 +254,7 @@ test('a font that cannot be read is said on its row and on the text; missing let
   await field.fill('OX');
   await field.dispatchEvent('change');
   await page.waitForFunction(() => document.querySelector('#elementList .item[data-vid="vidText1"] .item-notes').hidden);
-  assert.deepEqual(env.errors, []);
+  // The console says why the file was not read; nothing else went wrong.
+  assert.deepEqual(env.errors.slice(errorsBefore).filter((e) => !e.startsWith('console: engrave: Font-Parse-Fehler, nutze Standard-Font')), []);
   await page.close();
 });

@@ -8,8 +8,8 @@ const { load, plain } = require('../helpers/vm-loader');
 const gen = require('../../tools/locales/generate');
 const { makeFont, brokenGlyphFont, CHAINING_LIGA } = require('../helpers/fonts');
 
-function page(tag) {
-  const quiet = { log() {}, info() {}, warn() {}, error() {}, debug() {} };
+function page(tag, errors) {
+  const quiet = { log() {}, info() {}, warn() {}, error: (m) => (errors || []).push(m), debug() {} };
   const V = load(['csg-1', 'polygon-clipping', 'svgpath', 'opentype', 'vexa-utils', 'parameter', 'engrave', 'vexa-csg',
     'vexa-store', 'vexa-hash', 'vexa-replace', 'vexa-start', 'vexa-panel', 'vexa-attachments'], { atob, console: quiet }).VEXA3D;
   V.locale.data = gen.localeFor(tag, 'brivo');
@@ -31,7 +31,8 @@ test('notes in words of the language, characters and features filled in', () => 
 });
 
 test('a font row says what of the file cannot be read; a text what of its letters', () => {
-  const V = page('de-de');
+  const errors = [];
+  const V = page('de-de', errors);
   const N = V.panel.fontNotes;
   const doc = {
     objects: [],
@@ -48,4 +49,6 @@ test('a font row says what of the file cannot be read; a text what of its letter
   assert.equal(N.textText(text('broken', 'OX'), doc), 'Zeichen nicht lesbar, aus der eingebauten Schrift: X');
   assert.deepEqual(plain(N.ofText(text('cut', 'XO'), doc)), [{ code: 'fontUnreadable' }]);
   assert.deepEqual(plain(N.ofText({ vid: 'c', type: 'cube' }, doc)), []);
+  // Rows and notes are drawn again and again: the console hears of a file only from its outline.
+  assert.deepEqual(errors, []);
 });
