@@ -119,6 +119,41 @@ test('repair: welds, removes slivers, splits the shared corner, fills holes and 
   }
 });
 
+// The engine's rules as the check reads them: shells that touch along an edge or repeat are
+// split by the engine and build; an edge used more often one way than the other is open; a
+// corner beyond the weld grid's range is refused.
+test('the solid check follows the engine: touching and repeated shells build, far corners do not', { skip }, async () => {
+  const cube = (x, y, z) => ({
+    positions: [0, 1, 2, 3, 4, 5, 6, 7].map((i) => [x + (i & 1), y + ((i >> 1) & 1), z + ((i >> 2) & 1)]),
+    faces: [[0, 2, 3], [0, 3, 1], [4, 5, 7], [4, 7, 6], [0, 1, 5], [0, 5, 4], [2, 6, 7], [2, 7, 3], [0, 4, 6], [0, 6, 2], [1, 3, 7], [1, 7, 5]]
+  });
+  const join = (...meshes) => {
+    const out = { positions: [], faces: [] };
+    for (const m of meshes) {
+      const base = out.positions.length;
+      out.positions.push(...m.positions);
+      out.faces.push(...m.faces.map((f) => f.map((v) => v + base)));
+    }
+    return out;
+  };
+  const far = cube(0, 0, 0);
+  far.positions[7] = [30000, 1, 1];
+  const open = cube(0, 0, 0);
+  open.faces.pop();
+  const rows = [
+    ['cubes sharing an edge', join(cube(0, 0, 0), cube(1, 1, 0)), { solid: true, repeatedEdges: 2, unpairedEdges: 0 }],
+    ['a cube written twice', join(cube(0, 0, 0), cube(0, 0, 0)), { solid: true, repeatedEdges: 36, unpairedEdges: 0 }],
+    ['a cube without a triangle', open, { solid: false, unpairedEdges: 3 }],
+    ['a corner at x = 30000', far, { solid: false, outOfRangeVertices: 1 }]
+  ];
+  for (const [name, mesh, want] of rows) {
+    const { call } = await started();
+    await call('analyze', { format: 'stl' }, arrayBuffer(binaryStl(mesh.positions, mesh.faces)));
+    const check = (await call('checkSolid', {})).result;
+    for (const k of Object.keys(want)) assert.equal(check[k], want[k], name + ': ' + k + ' in ' + JSON.stringify(check));
+  }
+});
+
 test('holes above the edge limit stay open', { skip }, async () => {
   const { call } = await started();
   const m = openCylinder();

@@ -399,6 +399,7 @@ test('why an import is no solid, in words, for its row and its object', () => {
     [{ unpairedEdges: 1, repeatedEdges: 1 }, 'Kein geschlossener Körper (1 offene Kante, 1 Kante mit zu vielen Flächen), wird nicht gebaut'],
     [{ nonFiniteTriangles: 2, collapsedTriangles: 1 },
       'Kein geschlossener Körper (2 Dreiecke mit ungültigen Ecken, 1 Dreieck ohne Fläche), wird nicht gebaut'],
+    [{ outOfRangeVertices: 1 }, 'Kein geschlossener Körper (1 Ecke weiter als 21474,83647 mm vom Ursprung), wird nicht gebaut'],
     [{ status: 2 }, 'Kein geschlossener Körper, wird nicht gebaut']
   ];
   for (const [check, text] of rows) assert.equal(words(check), text, JSON.stringify(check));

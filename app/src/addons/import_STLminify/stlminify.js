@@ -160,6 +160,7 @@
     var parts = [];
     var count = function (n, one, many) { if (isCount(n) && n > 0) parts.push(n + ' ' + (n === 1 ? one : many)); };
     count(check.nonFiniteTriangles, 'Dreieck mit ungültigen Ecken', 'Dreiecke mit ungültigen Ecken');
+    count(check.outOfRangeVertices, 'Ecke weiter als 21474,83647 mm vom Ursprung', 'Ecken weiter als 21474,83647 mm vom Ursprung');
     count(check.unpairedEdges, 'offene Kante', 'offene Kanten');
     count(check.repeatedEdges, 'Kante mit zu vielen Flächen', 'Kanten mit zu vielen Flächen');
     count(check.collapsedTriangles, 'Dreieck ohne Fläche', 'Dreiecke ohne Fläche');

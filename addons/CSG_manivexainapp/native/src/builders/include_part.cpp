@@ -22,8 +22,16 @@ class CachesSetAside {
     std::swap(outlines_, p_.outlineCache);
     std::swap(index_, p_.objectIndex);
     std::swap(indexBuilt_, p_.objectIndexBuilt);
+    std::swap(leftOut_, p_.leftOut);
+  }
+  // What the embedded objects left out of their solids, said in one message.
+  std::string LeftOutInside() const {
+    std::string said;
+    for (const auto& [id, message] : p_.leftOut) said += (said.empty() ? "" : "; ") + message;
+    return said;
   }
   ~CachesSetAside() {
+    p_.leftOut = std::move(leftOut_);
     p_.solidCache = std::move(solids_);
     p_.outlineCache = std::move(outlines_);
     p_.objectIndex = std::move(index_);
@@ -38,6 +46,7 @@ class CachesSetAside {
   std::map<std::string, kernel::CrossSection> outlines_;
   std::unordered_map<std::string, const json*> index_;
   bool indexBuilt_ = false;
+  std::map<std::string, std::string> leftOut_;
 };
 
 // The embedding path while an embedded document is built, put back when it goes.
@@ -55,7 +64,8 @@ class EmbeddedPathScope {
   std::string before_;
 };
 
-Manifold BuildEmbedded(VexaPipeline& p, const json& doc, const json& obj, const json& content) {
+Manifold BuildEmbedded(VexaPipeline& p, const json& doc, const json& obj, const json& content,
+                       std::string* leftOut) {
   json embedded = content;
   ApplyPartValues(embedded, obj, doc);
   SolveAllObjects(embedded);
@@ -74,6 +84,7 @@ Manifold BuildEmbedded(VexaPipeline& p, const json& doc, const json& obj, const 
       if (!s.IsEmpty()) solids.push_back(std::move(s));
     }
   }
+  *leftOut = aside.LeftOutInside();
   return UniteSolids(solids);
 }
 
@@ -96,19 +107,29 @@ Manifold BuildIncludePart(VexaPipeline& p, const json& doc, const json& obj, con
   key += k.attachmentVid;
   key += '\x1e';
   key += Jobj(obj, "partvalues").dump();
+  // A part that left out a mesh of its own says so, however often it is embedded.
+  auto remember = [&](const std::string& inside) {
+    if (!inside.empty()) p.leftOut[vid] = ObjectLabel(obj, vid) + " holds a part that left out a mesh: " + inside;
+  };
   auto hit = p.embeddedCache.find(key);
-  if (hit != p.embeddedCache.end()) return hit->second;
+  if (hit != p.embeddedCache.end()) {
+    remember(p.embeddedLeftOut[key]);
+    return hit->second;
+  }
   if (++p.embeddedBuilds > kMaxEmbeddedBuilds)
     throw std::runtime_error("includepart " + vid + ": more than " +
                              std::to_string(kMaxEmbeddedBuilds) +
                              " embedded parts in one request");
 
   Manifold part;
+  std::string inside;
   {
     EmbeddedPathScope scope(p, key);
-    part = BuildEmbedded(p, doc, obj, content);
+    part = BuildEmbedded(p, doc, obj, content, &inside);
   }
   p.embeddedCache[key] = part;
+  p.embeddedLeftOut[key] = inside;
+  remember(inside);
   return part;
 }
 

@@ -1,5 +1,7 @@
 #include "builders/polygons.h"
 
+#include <iostream>
+
 #include "import/stl_reader.h"
 #include "pipeline/object_keys.h"
 
@@ -40,18 +42,31 @@ std::vector<uint8_t> DecodeAttachmentBase64(const std::string& text) {
   return out;
 }
 
-Manifold BuildPolygons(VexaPipeline&, const json& doc, const json& obj, const std::string&,
+Manifold BuildPolygons(VexaPipeline& pipeline, const json& doc, const json& obj, const std::string& vid,
                        const VexaPipeline::VisitSet*) {
   if (!Jobj(obj, "attachmentVids").is_array() || !Jobj(doc, "attachments").is_array())
     return Manifold();
   std::vector<Manifold> solids;
+  std::string refused;
   for (const std::string& id : ReadAttachmentVids(obj)) {
     if (id.empty()) continue;
     const json& attachment = FindAttachment(doc, id, "model/stl");
     if (attachment.is_null()) continue;
     const std::vector<uint8_t> bytes = DecodeAttachmentBase64(Js(attachment, "content", ""));
-    Manifold s = StlBufferToManifold(bytes, 0);
+    std::string why;
+    Manifold s = StlBufferToManifold(bytes, 0, &why);
     if (!s.IsEmpty()) solids.push_back(std::move(s));
+    if (why.empty()) continue;
+    const std::string file = Js(attachment, "filename", "");
+    refused += (refused.empty() ? "" : "; ") + std::string("STL attachment ") +
+               (file.empty() ? id : "\"" + file + "\" (" + id + ")") + " is left out: " + why;
+  }
+  // A mesh that gives no solid is never dropped without a word: the object says so, and
+  // whatever needs it fails with the same words (VexaPipeline::BuildReference).
+  if (!refused.empty()) {
+    const std::string message = ObjectLabel(obj, vid) + ": " + refused;
+    std::cerr << message << '\n';
+    pipeline.leftOut[vid] = message;
   }
   return UniteSolids(solids);
 }

@@ -2,11 +2,14 @@
 
 #include <cinttypes>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <unordered_map>
+
+#include "kernel/shell_split.h"
 
 namespace vexamanifold {
 
@@ -63,32 +66,85 @@ void Weld(const VertexKey& key, float x, float y, float z, WeldTable& table,
   mesh.triVerts.push_back(it->second);
 }
 
-void LogUnusableVertex(float x, float y, float z, size_t triangle) {
-  std::printf(
-      "[Manivexa STL] REJECTED: vertex (%.9g, %.9g, %.9g) of triangle %zu is not finite or "
-      "beyond +-%.5f\n",
-      x, y, z, triangle, kMaxStlCoordinate);
+// Prints one diagnostic line after "[Manivexa STL] "; a line that refuses the mesh is also
+// handed to the caller, without the prefix, as the reason.
+void Say(std::string* refusal, const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  std::printf("[Manivexa STL] %s\n", text);
+  if (refusal) *refusal = text;
 }
+
+void LogUnusableVertex(float x, float y, float z, size_t triangle, std::string* refusal) {
+  Say(refusal, "REJECTED: vertex (%.9g, %.9g, %.9g) of triangle %zu is not finite or beyond +-%.5f", x, y,
+      z, triangle, kMaxStlCoordinate);
+}
+
+// What became of the welded mesh.
+struct Made {
+  kernel::Manifold solid;
+  kernel::Status status = kernel::Status::NoError;
+  size_t shells = 0;      // closed shells united, when it had to be split
+  size_t splitEdges = 0;  // edges of more than two faces it was split at
+  size_t foldedPairs = 0; // pairs of faces on the same corners, facing apart, dropped
+  std::string unionFailure;
+};
 
 // Empty meshes never reach the kernel: nothing to validate, and the result is simply empty.
-kernel::Manifold Construct(const kernel::MeshGL& mesh, kernel::Status* status) {
-  if (mesh.triVerts.empty()) {
-    *status = kernel::Status::NoError;
-    return kernel::Manifold();
+// A mesh whose shells touch, overlap or repeat after the weld has edges of four faces: it
+// is split into its closed shells there, and they count as the region they enclose.
+Made Construct(const kernel::MeshGL& mesh) {
+  Made made;
+  if (mesh.triVerts.empty()) return made;
+  made.solid = kernel::Manifold(mesh);
+  made.status = made.solid.GetStatus();
+  if (made.status != kernel::Status::NotManifold) return made;
+  kernel::ShellSplit split = kernel::SplitIntoShells(mesh);
+  if (split.status != kernel::Status::NoError || split.shells.empty()) return made;
+  made.shells = split.shells.size();
+  made.splitEdges = split.splitEdges;
+  made.foldedPairs = split.foldedPairs;
+  try {
+    made.solid = kernel::UniteShells(split.shells);
+    made.status = kernel::Status::NoError;
+  } catch (const kernel::TimeLimitError&) {
+    throw;
+  } catch (const kernel::KernelError& e) {
+    made.solid = kernel::Manifold(nullptr, kernel::Status::InvalidConstruction);
+    made.status = kernel::Status::InvalidConstruction;
+    made.unionFailure = e.what();
   }
-  kernel::Manifold solid(mesh);
-  *status = solid.GetStatus();
-  return solid;
+  return made;
 }
 
-kernel::Manifold ReadBinary(const uint8_t* data, size_t size) {
+// What it took to make a solid of a mesh that was not closed as it stood: "N shells (split
+// at M edges of more than two faces, K pairs of opposite faces dropped), united -> "; ""
+// for a mesh that was.
+std::string SplitWords(const Made& made) {
+  if (made.shells == 0 || made.status != kernel::Status::NoError) return "";
+  std::string how;
+  if (made.splitEdges) how = "split at " + std::to_string(made.splitEdges) + " edges of more than two faces";
+  if (made.foldedPairs)
+    how += (how.empty() ? "" : ", ") + std::to_string(made.foldedPairs) + " pairs of opposite faces dropped";
+  return std::to_string(made.shells) + (made.shells == 1 ? " shell (" : " shells (") + how + "), united -> ";
+}
+
+// ", its N shells could not be united: why" when that failed, else "".
+std::string UnionFailureWords(const Made& made) {
+  if (made.unionFailure.empty()) return "";
+  return ", its " + std::to_string(made.shells) + " shells could not be united: " + made.unionFailure;
+}
+
+kernel::Manifold ReadBinary(const uint8_t* data, size_t size, std::string* refusal) {
   const uint32_t triCount = ReadU32(data + 80);
   // 64-bit on every platform: with a 32-bit size_t the product could wrap and pass.
   const uint64_t expected = kHeaderSize + kRecordSize * triCount;
   if (static_cast<uint64_t>(size) < expected) {
-    std::printf("[Manivexa STL] REJECTED: binary size mismatch (%zu < %" PRIu64
-                " expected for %u tris)\n",
-                size, expected, triCount);
+    Say(refusal, "REJECTED: binary size mismatch (%zu < %" PRIu64 " expected for %u tris)", size, expected,
+        triCount);
     return kernel::Manifold();
   }
 
@@ -108,7 +164,7 @@ kernel::Manifold ReadBinary(const uint8_t* data, size_t size) {
       const float x = ReadF32(p), y = ReadF32(p + 4), z = ReadF32(p + 8);
       VertexKey key;
       if (!MakeVertexKey(x, y, z, &key)) {
-        LogUnusableVertex(x, y, z, t);
+        LogUnusableVertex(x, y, z, t, refusal);
         return kernel::Manifold();
       }
       Weld(key, x, y, z, table, mesh);
@@ -116,23 +172,19 @@ kernel::Manifold ReadBinary(const uint8_t* data, size_t size) {
   }
 
   kernel::CheckTimeLimit("STL import");
-  kernel::Status status;
-  kernel::Manifold solid = Construct(mesh, &status);
+  const Made made = Construct(mesh);
   const size_t numVert = mesh.vertProperties.size() / 3;
-  if (status == kernel::Status::NoError) {
-    std::printf("[Manivexa STL] OK: %u tris -> %zu verts (dedup) -> manifold\n", triCount,
-                numVert);
+  if (made.status == kernel::Status::NoError) {
+    Say(nullptr, "OK: %u tris -> %zu verts (dedup) -> %smanifold", triCount, numVert, SplitWords(made).c_str());
   } else {
-    std::printf(
-        "[Manivexa STL] FAILED: Manifold status=%d (%s), numVert=%zu, numTri=%u, size=%zu "
-        "bytes, triCount=%u\n",
-        static_cast<int>(status), kernel::StatusName(status), numVert,
-        static_cast<unsigned>(mesh.triVerts.size() / 3), size, triCount);
+    Say(refusal, "FAILED: Manifold status=%d (%s), numVert=%zu, numTri=%u, size=%zu bytes, triCount=%u%s",
+        static_cast<int>(made.status), kernel::StatusName(made.status), numVert,
+        static_cast<unsigned>(mesh.triVerts.size() / 3), size, triCount, UnionFailureWords(made).c_str());
   }
-  return solid;
+  return made.solid;
 }
 
-kernel::Manifold ReadAscii(const uint8_t* data, size_t size) {
+kernel::Manifold ReadAscii(const uint8_t* data, size_t size, std::string* refusal) {
   kernel::MeshGL mesh;
   mesh.numProp = 3;
   mesh.tolerance = kWeldTolerance;
@@ -166,7 +218,7 @@ kernel::Manifold ReadAscii(const uint8_t* data, size_t size) {
     v.y = ToFloat(y);
     v.z = ToFloat(z);
     if (!MakeVertexKey(v.x, v.y, v.z, &v.key)) {
-      LogUnusableVertex(v.x, v.y, v.z, accepted / 3);
+      LogUnusableVertex(v.x, v.y, v.z, accepted / 3, refusal);
       return kernel::Manifold();
     }
     if (++accepted % 3 == 0)
@@ -175,20 +227,17 @@ kernel::Manifold ReadAscii(const uint8_t* data, size_t size) {
   }
 
   kernel::CheckTimeLimit("STL import");
-  kernel::Status status;
-  kernel::Manifold solid = Construct(mesh, &status);
+  const Made made = Construct(mesh);
   const size_t numVert = mesh.vertProperties.size() / 3;
   const unsigned numTri = static_cast<unsigned>(mesh.triVerts.size() / 3);
-  if (status == kernel::Status::NoError) {
-    std::printf("[Manivexa STL] OK (ASCII): %u tris, %zu verts (dedup) -> manifold\n", numTri,
-                numVert);
+  if (made.status == kernel::Status::NoError) {
+    Say(nullptr, "OK (ASCII): %u tris, %zu verts (dedup) -> %smanifold", numTri, numVert, SplitWords(made).c_str());
   } else {
-    std::printf(
-        "[Manivexa STL] FAILED (ASCII): Manifold status=%d (%s), numVert=%zu, numTri=%u, "
-        "size=%zu bytes\n",
-        static_cast<int>(status), kernel::StatusName(status), numVert, numTri, size);
+    Say(refusal, "FAILED (ASCII): Manifold status=%d (%s), numVert=%zu, numTri=%u, size=%zu bytes%s",
+        static_cast<int>(made.status), kernel::StatusName(made.status), numVert, numTri, size,
+        UnionFailureWords(made).c_str());
   }
-  return solid;
+  return made.solid;
 }
 
 }  // namespace
@@ -206,17 +255,18 @@ bool MakeVertexKey(float x, float y, float z, VertexKey* key) {
   return true;
 }
 
-kernel::Manifold StlBufferToManifold(const uint8_t* data, size_t size, int /*unused*/) {
+kernel::Manifold StlBufferToManifold(const uint8_t* data, size_t size, int /*unused*/, std::string* refusal) {
+  if (refusal) refusal->clear();
   if (!data || size < kHeaderSize) {
-    std::printf("[Manivexa STL] REJECTED: buffer too small (%zu bytes)\n", data ? size : 0);
+    Say(refusal, "REJECTED: buffer too small (%zu bytes)", data ? size : 0);
     return kernel::Manifold();
   }
-  if (std::memcmp(data, "solid", 5) == 0) return ReadAscii(data, size);
-  return ReadBinary(data, size);
+  if (std::memcmp(data, "solid", 5) == 0) return ReadAscii(data, size, refusal);
+  return ReadBinary(data, size, refusal);
 }
 
-kernel::Manifold StlBufferToManifold(const std::vector<uint8_t>& bytes, int unused) {
-  return StlBufferToManifold(bytes.data(), bytes.size(), unused);
+kernel::Manifold StlBufferToManifold(const std::vector<uint8_t>& bytes, int unused, std::string* refusal) {
+  return StlBufferToManifold(bytes.data(), bytes.size(), unused, refusal);
 }
 
 }  // namespace vexamanifold

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "kernel/manifold.h"
@@ -27,9 +28,14 @@ constexpr double kMaxStlCoordinate = 2147483647.0 / 100000.0;
 bool MakeVertexKey(float x, float y, float z, VertexKey* key);
 
 // Decodes a binary or ASCII STL file into a solid. Rejected input gives the empty solid;
-// a mesh that is not a closed manifold gives a solid with an error status. One line
-// starting "[Manivexa STL] " is printed to standard output per call.
-kernel::Manifold StlBufferToManifold(const uint8_t* data, size_t size, int unused = 0);
-kernel::Manifold StlBufferToManifold(const std::vector<uint8_t>& bytes, int unused = 0);
+// a mesh that is not a closed manifold gives a solid with an error status. A mesh whose
+// closed shells touch, overlap or repeat once welded is split into them at its edges of
+// more than two faces and gives their union. One line starting "[Manivexa STL] " is
+// printed to standard output per call; when the file gives nothing for a reason (rejected
+// or not a solid), `refusal` (if given) receives that line without the prefix, else "".
+kernel::Manifold StlBufferToManifold(const uint8_t* data, size_t size, int unused = 0,
+                                     std::string* refusal = nullptr);
+kernel::Manifold StlBufferToManifold(const std::vector<uint8_t>& bytes, int unused = 0,
+                                     std::string* refusal = nullptr);
 
 }  // namespace vexamanifold

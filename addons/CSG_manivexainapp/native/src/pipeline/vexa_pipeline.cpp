@@ -119,9 +119,11 @@ void VexaPipeline::ResetRequestState() {
   solidCache.clear();
   outlineCache.clear();
   embeddedCache.clear();
+  embeddedLeftOut.clear();
   embeddedPath.clear();
   embeddedBuilds = 0;
   flatRefinements.clear();
+  leftOut.clear();
   objectIndex.clear();
   objectIndexBuilt = false;
 }
@@ -214,7 +216,12 @@ Manifold VexaPipeline::BuildReference(const json& doc, const std::string& vid,
   if (visiting && visiting->count(vid)) return Manifold();
   if (vid == referrer) return Manifold();
   const VisitSet chain = ExtendChain(visiting, referrer);
-  return BuildInner(doc, vid, &chain);
+  Manifold solid = BuildInner(doc, vid, &chain);
+  auto missing = leftOut.find(vid);
+  if (missing != leftOut.end())
+    throw ObjectError(ObjectLabel(LookUpObject(doc, referrer), referrer) + " cannot be built without it: " +
+                      missing->second);
+  return solid;
 }
 
 }  // namespace vexamanifold

@@ -55,6 +55,8 @@ class VexaPipeline {
   // Embedded parts of this request, each built once per attachment and part values
   // (keyed under the path of the parts that embed it), and how many were built.
   std::map<std::string, kernel::Manifold> embeddedCache;
+  // What each embedded part left out (see leftOut), under the same key; "" for nothing.
+  std::map<std::string, std::string> embeddedLeftOut;
   std::string embeddedPath;
   size_t embeddedBuilds = 0;
   // Flat objects built in this request whose slabs the result refines (RefineFlatFaces):
@@ -63,6 +65,11 @@ class VexaPipeline {
     double zLo, zHi, length;
   };
   std::vector<FlatRefinement> flatRefinements;
+  // Objects of this request that left out a mesh they hold (an STL attachment that gives no
+  // solid), by vid, with the message that says so. Built alone such an object is what is
+  // left of it; an object that needs it fails with that message instead of building
+  // without it.
+  std::map<std::string, std::string> leftOut;
 
   // Parses and solves the document, then builds `vid` ("_all_": every visible object).
   // A document that does not parse builds to the empty solid.
@@ -81,7 +88,9 @@ class VexaPipeline {
                               const VisitSet* visiting = nullptr);
 
   // Builds an object that `referrer` refers to. A reference back into the current chain
-  // is the empty solid, so documents with reference cycles still build.
+  // is the empty solid, so documents with reference cycles still build. An object that
+  // left out a mesh it holds (`leftOut`) fails the reference with an ObjectError that names
+  // both.
   kernel::Manifold BuildReference(const json& doc, const std::string& vid,
                                   const std::string& referrer, const VisitSet* visiting);
 

@@ -1,5 +1,9 @@
 #include "shared_documents.h"
 
+#include <cctype>
+#include <fstream>
+#include <stdexcept>
+
 #include <nlohmann/json.hpp>
 
 namespace clitest {
@@ -29,6 +33,24 @@ std::string ChainOfUnions(int n) {
   }
   objects.push_back({{"vid", "one"}, {"type", "union"}, {"visible", false}, {"baseObjects", all}});
   return objects.dump();
+}
+
+std::vector<nlohmann::json> ImportRows() {
+  std::ifstream in(IMPORT_ROWS_JSON);
+  if (!in) throw std::runtime_error(std::string("cannot read ") + IMPORT_ROWS_JSON);
+  const nlohmann::json file = nlohmann::json::parse(in);
+  return file.at("rows").get<std::vector<nlohmann::json>>();
+}
+
+std::string ImportRowName(const nlohmann::json& row) {
+  std::string name = row.at("name").get<std::string>();
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+nlohmann::json ImportRowDocument(const nlohmann::json& row) {
+  return {{"vid", "vid1_doc"}, {"name", row.at("name")}, {"objects", row.at("objects")}, {"attachments", row.at("attachments")}};
 }
 
 }  // namespace clitest

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace clitest {
 
@@ -14,5 +17,15 @@ std::string ChainOfUnions(int n);
 // Operands whose rounded doubles cross themselves only where slivers a hair thick were left:
 // a sphere's remains after an intersection with a large triangle, turned into a half ring.
 extern const char* const kRoundedSliverRing;
+
+// The rows of import_rows.json (written by import_rows.js with manifold-3d's figures), STL
+// imports whose shells touch or repeat and ones that give no solid: each
+// with "name", "objects", "attachments", "vid" and either "volume" and "area", or "empty"
+// and the "stderr" it says, or the message it "fails" with.
+std::vector<nlohmann::json> ImportRows();
+// The row's name as a test name (letters, digits and "_").
+std::string ImportRowName(const nlohmann::json& row);
+// The design document of such a row.
+nlohmann::json ImportRowDocument(const nlohmann::json& row);
 
 }  // namespace clitest

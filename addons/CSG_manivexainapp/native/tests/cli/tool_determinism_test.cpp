@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -30,7 +31,7 @@ struct Layout {
 constexpr Layout kLayouts[] = {{-1, 0, nullptr}, {1, 3, "4096"}, {2, 0, "131072"}, {4, 1, "33554432"}};
 
 struct Document {
-  const char* name;
+  std::string name;
   json doc;
   std::string vid;
   int segments;
@@ -76,10 +77,19 @@ Document Chain(const char* name, const char* vid) {
   return {name, {{"objects", json::parse(ChainOfUnions(12))}}, vid, 32, false};
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SameReplyEveryRun,
-                         ::testing::Values(Seed("RandomSeed138", 138), Seed("RandomSeed23", 23), Chain("TwelveTurnedCubesAsOneUnion", "one"),
-                                           Chain("TwelveTurnedCubesAsAChain", "u11"),
-                                           Document{"RoundedSliversInAHalfRing", {{"objects", json::parse(kRoundedSliverRing)}}, "b4", 8, false}),
+// With the STL shells split and united, and the meshes left out with a message
+// (import_rows.json).
+std::vector<Document> Documents() {
+  std::vector<Document> out = {Seed("RandomSeed138", 138), Seed("RandomSeed23", 23), Chain("TwelveTurnedCubesAsOneUnion", "one"),
+                               Chain("TwelveTurnedCubesAsAChain", "u11"),
+                               Document{"RoundedSliversInAHalfRing", {{"objects", json::parse(kRoundedSliverRing)}}, "b4", 8, false}};
+  for (const json& row : ImportRows()) {
+    out.push_back({ImportRowName(row), ImportRowDocument(row), row.at("vid").get<std::string>(), 32, false});
+  }
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SameReplyEveryRun, ::testing::ValuesIn(Documents()),
                          [](const ::testing::TestParamInfo<Document>& info) { return info.param.name; });
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "builders/polygons.h"
+#include "pipeline/vexa_pipeline.h"
 #include "solid_measure.h"
 #include "tool/base64.h"
 
@@ -76,6 +77,62 @@ TEST(PolygonsObject, PlacedByItsMove) {
   obj["move"] = {{"x", -5}};
   const kernel::Manifold s = BuildDoc(Document({obj}, {Stl("s1", CubeStl(10, {0, 0, 0}))}), "p");
   EXPECT_NEAR(ExtentOf(s).min[0], -5, 1e-6);
+}
+
+// An STL that gives no solid is never left out without a word: alone its object builds what
+// is left and says why on standard error; anything that needs the object fails with those
+// words, as does an embedded part that holds it; an object of the same vid elsewhere is not
+// blamed.
+TEST(PolygonsObject, AMeshThatGivesNoSolidIsSaidAndFailsWhatNeedsIt) {
+  kernel::MeshGL open = kernel::Manifold::Cube({1, 1, 1}).GetMeshGL();
+  open.triVerts.resize(open.triVerts.size() - 3);
+  const json refused = Stl("bad", StlBase64(open));
+  const json named = {{"vid", "p"}, {"name", "Ring"}, {"type", "polygons"}, {"attachmentVids", {"bad"}}, {"visible", false}};
+  const std::string said = "object \"Ring\" (p): STL attachment \"bad.stl\" (bad) is left out: FAILED: Manifold status=2 (NotManifold)";
+  json shown = named;
+  shown["visible"] = true;
+  const json embedded = {{"objects", {shown, CubeObject("c", 1, 1, 1)}}, {"attachments", {refused}}};
+  const json inc = {{"vid", "inc"}, {"type", "includepart"}, {"attachmentVid", "att"}, {"visible", false}};
+  const json part = {{"vid", "att"}, {"filetype", "vexa"}, {"filename", "part.lumo"}, {"content", embedded}};
+  auto cut = [](const char* of) {
+    return json{{"vid", "cut"}, {"type", "subtract"}, {"baseObjects", {"base"}}, {"subtractObjects", {of}}};
+  };
+  struct Case {
+    std::string name;
+    json doc;
+    std::string vid;
+    std::string fails;  // "" when it builds
+  } cases[] = {
+      {"Alone", Document({named}, {refused}), "p", ""},
+      {"CutWithIt", Document({CubeObject("base", 4, 4, 4), named, cut("p")}, {refused}), "cut",
+       "object cut cannot be built without it: " + said},
+      {"CopiedInAGrid", Document({named, {{"vid", "g"}, {"type", "rectangularGrid"}, {"baseObjects", {"p"}}}}, {refused}), "g",
+       "object g cannot be built without it: " + said},
+      {"HeldByAnEmbeddedPart", Document({CubeObject("base", 4, 4, 4), inc, cut("inc")}, {part}), "cut",
+       "object cut cannot be built without it: object inc holds a part that left out a mesh: " + said},
+      // The embedded document's "p" is not this document's "p": the part alone says what it
+      // left out, and the cut of the other "p" builds.
+      {"SameVidOutside", Document({CubeObject("base", 4, 4, 4), CubeObject("p", 1, 1, 1), {{"vid", "inc"}, {"type", "includepart"}, {"attachmentVid", "att"}},
+                                   cut("p")}, {part}), "_all_", ""},
+  };
+  for (const Case& c : cases) {
+    vexamanifold::VexaPipeline p;
+    testing::internal::CaptureStderr();
+    std::string failure;
+    try {
+      p.Build(c.doc.dump(), c.vid);
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (c.fails.empty()) {
+      EXPECT_EQ(failure, "") << c.name;
+      EXPECT_EQ(err.find("cannot be built without it"), std::string::npos) << c.name << ": " << err;
+    } else {
+      EXPECT_EQ(failure.rfind(c.fails, 0), 0u) << c.name << ": " << failure;
+    }
+    EXPECT_NE(err.find(said), std::string::npos) << c.name << ": " << err;
+  }
 }
 
 }  // namespace

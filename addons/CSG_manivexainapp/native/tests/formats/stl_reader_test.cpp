@@ -251,6 +251,45 @@ TEST(StlReader, OpenMeshReportsTheKernelStatus) {
   EXPECT_TRUE(solid.IsEmpty());
 }
 
+// Cubes of side 1 moved by each offset, one after the other in one file.
+std::vector<Tri> UnitCubesAt(const std::vector<std::array<float, 3>>& offsets) {
+  std::vector<Tri> tris;
+  for (const auto& o : offsets)
+    for (Tri t : CubeTriangles(1)) {
+      for (auto& v : t)
+        for (int a = 0; a < 3; ++a) v[a] += o[a];
+      tris.push_back(t);
+    }
+  return tris;
+}
+
+// Shells that touch along an edge or a face, or repeat, once welded give the region they
+// enclose, and the line says how it was made; in ASCII alike.
+TEST(StlReader, TouchingOrRepeatedShellsGiveTheirUnion) {
+  struct Case {
+    const char* name;
+    std::vector<Tri> tris;
+    const char* how;
+    double volume;
+  } cases[] = {
+      {"FaceShared", UnitCubesAt({{0, 0, 0}, {1, 0, 0}}), "1 shell (2 pairs of opposite faces dropped)", 2},
+      {"EdgeShared", UnitCubesAt({{0, 0, 0}, {1, 1, 0}}), "2 shells (split at 1 edges of more than two faces)", 2},
+      {"Repeated", UnitCubesAt({{0, 0, 0}, {0, 0, 0}}), "2 shells (split at 18 edges of more than two faces)", 1},
+      // 1e-7 apart: the weld joins the near faces, as though they were one.
+      {"ApartBy1e7", UnitCubesAt({{0, 0, 0}, {1.0000001f, 0, 0}}), "1 shell (2 pairs of opposite faces dropped)", 2},
+  };
+  for (const Case& c : cases) {
+    for (bool ascii : {false, true}) {
+      kernel::Manifold solid;
+      const std::string line = Read(ascii ? Bytes(AsciiStl(c.tris)) : BinaryStl(c.tris), &solid);
+      EXPECT_NE(line.find(std::string(c.how) + ", united -> manifold\n"), std::string::npos) << c.name << ": " << line;
+      EXPECT_EQ(line.rfind(ascii ? "[Manivexa STL] OK (ASCII): " : "[Manivexa STL] OK: ", 0), 0u) << line;
+      ASSERT_FALSE(solid.IsEmpty()) << c.name;
+      EXPECT_NEAR(solid.Volume(), c.volume, 1e-6) << c.name;
+    }
+  }
+}
+
 // --- rejected files -------------------------------------------------------------------
 
 std::vector<Tri> CubeWithCorner(float x, float y, float z) {
@@ -301,8 +340,14 @@ TEST(StlReader, RejectedInputPrintsOneLineAndGivesTheEmptySolid) {
   };
   for (const Case& c : cases) {
     kernel::Manifold solid;
-    EXPECT_EQ(Read(c.bytes, &solid), c.line) << c.what;
+    std::string why = "stale";
+    testing::internal::CaptureStdout();
+    solid = StlBufferToManifold(c.bytes, 0, &why);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line) << c.what;
     EXPECT_TRUE(solid.IsEmpty()) << c.what;
+    // The caller is told the same words, as the reason the file gives nothing.
+    EXPECT_EQ("[Manivexa STL] " + why + "\n", c.line) << c.what;
   }
 }
 

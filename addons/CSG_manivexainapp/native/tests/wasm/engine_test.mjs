@@ -12,11 +12,14 @@ const [wasmDir, tool] = process.argv.slice(2);
 const jsFile = path.join(wasmDir, 'manivexa.js');
 const wasmFile = path.join(wasmDir, 'manivexa.wasm');
 
+// What the engine writes to standard error, while a test listens.
+let heard = null;
 async function loadEngine() {
   const { default: Manivexa } = await import(pathToFileURL(jsFile).href);
   const module = await Manivexa({
     wasmBinary: fs.readFileSync(wasmFile),
-    locateFile: (name) => (name.includes('.wasm') ? wasmFile : name)
+    locateFile: (name) => (name.includes('.wasm') ? wasmFile : name),
+    printErr: (text) => (heard ? heard.push(text) : console.error(text))
   });
   module.setup();
   return module;
@@ -93,6 +96,74 @@ function wasmBuild(jsonStr, vid, { segments = 96, colors = false } = {}) {
     p.delete();
   }
 }
+
+// Joined by float position, as an STL reader joins corners: no triangle with two corners at
+// one place, and every edge used as often one way as the other.
+function closedByFloatPosition(mesh) {
+  const { vertProperties: vp, triVerts: tv, numProp } = mesh;
+  const id = new Map();
+  const at = (i) => {
+    const k = vp[i * numProp] + ',' + vp[i * numProp + 1] + ',' + vp[i * numProp + 2];
+    if (!id.has(k)) id.set(k, id.size);
+    return id.get(k);
+  };
+  const count = new Map();
+  for (let t = 0; t < tv.length; t += 3) {
+    const c = [at(tv[t]), at(tv[t + 1]), at(tv[t + 2])];
+    if (c[0] === c[1] || c[1] === c[2] || c[2] === c[0]) return false;
+    for (let k = 0; k < 3; k++) {
+      const a = c[k], b = c[(k + 1) % 3];
+      const key = Math.min(a, b) + ':' + Math.max(a, b);
+      count.set(key, (count.get(key) || 0) + (a < b ? 1 : -1));
+    }
+  }
+  for (const n of count.values()) if (n !== 0) return false;
+  return true;
+}
+
+function surfaceArea(mesh) {
+  const { vertProperties: vp, triVerts: tv, numProp } = mesh;
+  let area = 0;
+  for (let t = 0; t < tv.length; t += 3) {
+    const [a, b, c] = [tv[t], tv[t + 1], tv[t + 2]].map((i) => [vp[i * numProp], vp[i * numProp + 1], vp[i * numProp + 2]]);
+    const u = [b[0] - a[0], b[1] - a[1], b[2] - a[2]], v = [c[0] - a[0], c[1] - a[1], c[2] - a[2]];
+    area += 0.5 * Math.hypot(u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]);
+  }
+  return area;
+}
+
+// STL shells that touch or repeat once welded, and meshes that give no solid: the rows of the
+// native table, with manifold-3d's figures.
+test('import rows build what manifold-3d builds, or say why not', () => {
+  const { rows } = JSON.parse(fs.readFileSync(new URL('../cli/import_rows.json', import.meta.url), 'utf8'));
+  for (const row of rows) {
+    const jsonStr = JSON.stringify({ vid: 'vid1_doc', name: row.name, objects: row.objects, attachments: row.attachments });
+    heard = [];
+    let got = null, failure = null;
+    try {
+      got = wasmBuild(jsonStr, row.vid, { segments: 32 });
+    } catch (e) {
+      failure = e;
+    }
+    const said = heard.join('\n');
+    heard = null;
+    if (row.fails) {
+      assert.ok(failure && failure.message.includes(row.fails), row.name + ': ' + (failure ? failure.message : 'built'));
+      continue;
+    }
+    if (failure) throw failure;
+    if (row.empty) {
+      assert.ok(got.empty, row.name);
+      assert.ok(said.includes(row.stderr), row.name + ': ' + said);
+      continue;
+    }
+    assert.ok(!got.empty, row.name + ': ' + said);
+    assert.ok(closedByFloatPosition(got.mesh), row.name);
+    assert.ok(Math.abs(got.volume - row.volume) <= 1e-6, row.name + ': volume ' + got.volume + ' vs ' + row.volume);
+    const area = surfaceArea(got.mesh);
+    assert.ok(Math.abs(area - row.area) <= 1e-4, row.name + ': area ' + area + ' vs ' + row.area);
+  }
+});
 
 test('documents build to the same solids as with the native tool', () => {
   const one = (o) => doc([Object.assign({ vid: 'o' }, o)]);
