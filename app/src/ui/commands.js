@@ -255,17 +255,11 @@
     return doc;
   };
 
-  function notDesign(name) {
-    return new Error('„' + name + '“ ist keine gültige LUMO-Datei (keine Objektliste).');
-  }
-
   // The chosen design file parsed and cleaned; anything that is not a
   // design is refused, so the open document is never replaced by it.
   function readDesign(file) {
     return U.readFileAs(file, 'text').then(function (t) {
-      var doc = JSON.parse(t);
-      if (!U.isDesignDocument(doc)) throw notDesign(file.name);
-      return U.sanitizeFile(doc);
+      return U.sanitizeFile(U.readDesignText(t, file.name));
     });
   }
 

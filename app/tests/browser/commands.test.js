@@ -95,6 +95,27 @@ test('save downloads the whole design; open replaces it, and refuses what is no 
   await page.close();
 });
 
+test('open says in German where a file of text stops being a design, and reads a design saved with a byte-order mark', async () => {
+  const page = await open();
+  const before = await doc(page);
+  await choose(page, () => menu(page, 'open'), lumo('Brief.lumo', 'Das ist mein Brief an Oma.\n'));
+  await choose(page, () => menu(page, 'open'), lumo('halb.lumo', '{\n  "objects": [\n    {"vid": "a",}\n  ]\n}'));
+  for (let i = 0; i < 100 && page.alerts.length < 2; i++) await page.waitForTimeout(20);
+  assert.deepEqual(page.alerts, [
+    'Fehler beim Öffnen der Datei: „Brief.lumo“ ist keine LUMO-Datei: ab Zeile 1, Spalte 1 ist der Text kein Entwurf.',
+    'Fehler beim Öffnen der Datei: „halb.lumo“ ist keine LUMO-Datei: ab Zeile 3, Spalte 17 ist der Text kein Entwurf.'
+  ]);
+  assert.deepEqual(await doc(page), before, 'the open design stays');
+  const withMark = Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from(JSON.stringify(design('Mit Marke')))]);
+  await choose(page, () => menu(page, 'open'), { name: 'windows.lumo', mimeType: 'application/json', buffer: withMark });
+  await page.waitForFunction(() => VEXA3D.tabs.tab1.file.name === 'Mit Marke');
+  assert.deepEqual(await page.locator('#elementList .item-name').allTextContents(), ['Klotz', 'Breite']);
+  assert.equal(page.alerts.length, 2);
+  assert.deepEqual(env.errors.filter((e) => !e.startsWith('console: Failed to open file:')), []);
+  env.errors.length = 0;
+  await page.close();
+});
+
 test('include renumbers a copy of the open design; import as LUMO embeds it instead', async () => {
   const page = await open();
   const first = await doc(page);

@@ -29,6 +29,9 @@ const OPT_MENU = ['resetLabel', 'defaults', 'uiColorSetterLabel', 'uiColorSetter
   'orderNewest', 'orderOldest', 'localeUrlPlaceholder', 'localeUrlLabel', 'loadVexa', 'loadMenu',
   'designGray', 'autoCenterActiveLabel', 'autoCenterActiveOn', 'autoCenterActiveOff', 'optionsTitle', 'rotationTitle'];
 
+// What the page says to the user when something fails or falls back.
+const MESSAGES = ['notDesignText', 'notDesignList'];
+
 const SLICER_GROUPS = {
   slicing: ['layer_height', 'wall_loops', 'bottom_shell_layers', 'top_shell_layers', 'sparse_infill_density', 'sparse_infill_pattern'],
   filament: ['filament_type', 'filament_colour', 'nozzle_temperature', 'bed_temperature', 'min_fan_speed', 'max_fan_speed',
@@ -173,6 +176,8 @@ function localeFor(tag, profile, options) {
   MAIN_MENU.forEach((k) => { out.mainMenu[k] = t('mainMenu.' + k); });
   out.optMenu = {};
   OPT_MENU.forEach((k) => { out.optMenu[k] = t('optMenu.' + k); });
+  out.messages = {};
+  MESSAGES.forEach((k) => { out.messages[k] = t('messages.' + k); });
   out.addMenu = {
     categories: sel.map(([cat]) => ({ key: cat, label: t('category.' + cat) })),
     types: {}
