@@ -236,6 +236,8 @@
   M.showDocument = function (ctx, doc) {
     U.callIfFunction('VEXA3D.docnav.reset');
     if (!setDocument(ctx, doc)) return;
+    // The new design shows in the 3D view, not under the old one's 2D editor.
+    U.callIfFunction('VEXA3D.editor2d.close');
     showBrand(doc, doc.name);
     var list = byId('elementList');
     if (list) list.textContent = '';
