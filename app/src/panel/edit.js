@@ -90,6 +90,7 @@
     if (!doc || !findObject(doc, vid)) return;
     var written = P.callRoute(ctx, 'tabfile.updateobject', ctx, vid, key, value);
     if (written === false) return;
+    O.markExpression(field, doc, value);
     seen = seen || [field];
     P.oninput.isparameter(field, ctx, seen);
     var rec = { app: ctx.app, tabid: ctx.tabid, apps: ctx.apps, tabs: ctx.tabs, tabnode: ctx.tabnode, vid: vid, key: key, value: value };
