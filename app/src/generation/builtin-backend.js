@@ -543,6 +543,27 @@
     el.textContent = label + ': ' + done + ' / ' + total;
   };
 
+  // A line that tells what happened (a fallback, a warning), above the
+  // progress line; the newest stays for a while, then goes.
+  A.NOTICE_MS = 12000;
+  var noticeTimer = null;
+  A.showNotice = function (text) {
+    var d = root.document;
+    if (!d || !d.body || typeof d.createElement !== 'function') return;
+    var el = d.getElementById('vexa-notice');
+    if (!el) {
+      el = d.createElement('div');
+      el.id = 'vexa-notice';
+      el.setAttribute('role', 'status');
+      el.style.cssText = 'position:fixed;left:12px;bottom:48px;z-index:10001;max-width:560px;padding:6px 10px;border-radius:6px;' +
+        'background:rgba(150,40,30,0.9);color:#fff;font:13px sans-serif;pointer-events:none';
+      d.body.appendChild(el);
+    }
+    el.textContent = String(text);
+    root.clearTimeout(noticeTimer);
+    noticeTimer = root.setTimeout(function () { if (el.parentNode) el.parentNode.removeChild(el); }, A.NOTICE_MS);
+  };
+
   // Retries and waves go through this back end's own generate even after a
   // bridge has replaced VEXA3D.async.generate.
   A._builtinGenerate = builtinGenerate;

@@ -30,7 +30,8 @@ const OPT_MENU = ['resetLabel', 'defaults', 'uiColorSetterLabel', 'uiColorSetter
   'designGray', 'autoCenterActiveLabel', 'autoCenterActiveOn', 'autoCenterActiveOff', 'optionsTitle', 'rotationTitle'];
 
 // What the page says to the user when something fails or falls back.
-const MESSAGES = ['notDesignText', 'notDesignList', 'exprTitle', 'exprWord', 'exprSyntax', 'exprNoNumber', 'exprMissingRef'];
+const MESSAGES = ['notDesignText', 'notDesignList', 'exprTitle', 'exprWord', 'exprSyntax', 'exprNoNumber', 'exprMissingRef',
+  'engineNoAnswer', 'engineRow', 'engineStatus'];
 
 const SLICER_GROUPS = {
   slicing: ['layer_height', 'wall_loops', 'bottom_shell_layers', 'top_shell_layers', 'sparse_infill_density', 'sparse_infill_pattern'],

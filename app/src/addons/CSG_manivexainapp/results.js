@@ -196,6 +196,31 @@
     return box;
   };
 
+  // A text of the page's language with its {placeholders} filled in.
+  R.say = function (key, fallback, values) {
+    return V.utils && typeof V.utils.localText === 'function' ? V.utils.localText(key, fallback, values) : fallback;
+  };
+
+  // The engine failed on an object (vid, or null for a download) that the
+  // built-in back end now builds: said on its row and in the status line.
+  R.tellFallback = function (vid, name, reason) {
+    var why = String(reason === undefined ? '' : reason).trim();
+    if (why.length > 160) why = why.slice(0, 157) + '…';
+    var values = { name: name, reason: why };
+    var O = V.panel && V.panel.object;
+    if (vid && O && typeof O.setBuildNote === 'function') {
+      O.setBuildNote(vid, R.say('messages.engineRow', 'Die Engine ist ausgefallen ({reason}); die eingebaute Berechnung baut dieses Objekt.', values));
+    }
+    if (V.async && typeof V.async.showNotice === 'function') {
+      V.async.showNotice(R.say('messages.engineStatus', 'Engine ausgefallen ({reason}): „{name}“ wird mit der eingebauten Berechnung gebaut.', values));
+    }
+  };
+
+  R.clearFallback = function (vid) {
+    var O = V.panel && V.panel.object;
+    if (O && typeof O.setBuildNote === 'function') O.setBuildNote(vid, null);
+  };
+
   // The status line of an export, from the click until the file is offered
   // or the export has failed; done() may be called more than once.
   R.exportProgress = function (label) {
