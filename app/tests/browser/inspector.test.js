@@ -544,3 +544,23 @@ test('an expression that cannot be read stays in its field, is built on, and the
   assert.deepEqual(env.errors, []);
   await page.close();
 });
+
+test('choosing a thread norm puts its diameter and pitch in the fields and the document', async () => {
+  const page = await openWithStandin('#autorotate=0');
+  const thread = (await page.evaluate(() => VEXA3D.tabs.tab1.file.objects.find((o) => o.type === 'thread'))).vid;
+  const it = item(page, thread);
+  await it.locator('.item-head .item-name').click();
+  if (!(await it.locator('select[data-key="size.standard"]').isVisible())) await it.locator('.icon-row .icon-btn[data-sub="size"]').click();
+  const read = () => page.evaluate((vid) => {
+    const o = VEXA3D.tabs.tab1.file.objects.find((x) => x.vid === vid);
+    const field = (k) => document.querySelector(`#elementList .item[data-vid="${vid}"] input[data-key="${k}"]`).value;
+    return { stored: [o.size.diameter, o.size.screw], shown: [field('size.diameter'), field('size.screw')] };
+  }, thread);
+  // [norm, diameter, pitch]; "Eigene Maße" keeps what the fields hold.
+  for (const [norm, d, p] of [['M10', 10, 1.5], ['M3', 3, 0.5], ['Eigene Maße', 3, 0.5]]) {
+    await it.locator('select[data-key="size.standard"]').selectOption({ label: norm });
+    assert.deepEqual(await read(), { stored: [d, p], shown: [String(d), String(p)] }, norm);
+  }
+  assert.deepEqual(env.errors, []);
+  await page.close();
+});
