@@ -31,7 +31,7 @@ const OPT_MENU = ['resetLabel', 'defaults', 'uiColorSetterLabel', 'uiColorSetter
 
 // What the page says to the user when something fails or falls back.
 const MESSAGES = ['notDesignText', 'notDesignList', 'exprTitle', 'exprWord', 'exprSyntax', 'exprNoNumber', 'exprMissingRef',
-  'engineNoAnswer', 'engineRow', 'engineStatus'];
+  'engineNoAnswer', 'engineRow', 'engineStatus', 'stlCrossing'];
 
 const SLICER_GROUPS = {
   slicing: ['layer_height', 'wall_loops', 'bottom_shell_layers', 'top_shell_layers', 'sparse_infill_density', 'sparse_infill_pattern'],
