@@ -125,9 +125,9 @@ const screenState = (page) => page.evaluate(() => ({
 const SHOWS_3D = { editor: false, canvas: 'none', view: 'block' };
 
 test('after open and new the 3D view shows the new design, also when a text had the 2D editor open', async () => {
-  const page = await env.open('#autorotate=0&theme=light');
-  page.alerts = [];
-  page.on('dialog', (d) => { page.alerts.push(d.message()); d.accept(); });
+  // The stand-in generator: the built-in one, busy with the start document, may leave
+  // the editor's outlines unanswered for long on a loaded machine.
+  const page = await open();
   const startText = (await page.evaluate(() => VEXA3D.tabs.tab1.file.objects.find((o) => o.type === 'text'))).vid;
   // A text of the design on screen is selected first: of the start design, then of the opened one.
   for (const [step, text] of [['open', startText], ['new', 'vidSchrift']]) {
