@@ -504,8 +504,19 @@ test('every object of the design catalogue and the preview show their labels in 
   }
 });
 
+// A page in German whatever language an earlier test left chosen.
+async function openGermanWithStandin(hash) {
+  const page = await env.context.newPage();
+  await page.addInitScript(() => { localStorage.setItem('vexa3d.language', 'de-de'); });
+  await page.goto(env.url + (hash || ''));
+  await page.waitForFunction(() => window.VEXA3D && VEXA3D.tabs && VEXA3D.tabs.tab1 && VEXA3Daddons.LANG_switch.activeTag === 'de-de');
+  await page.addScriptTag({ content: STANDIN });
+  await page.evaluate(() => VEXA3D.standinFirstBuild());
+  return page;
+}
+
 test('an expression that cannot be read stays in its field, is built on, and the field says why', async () => {
-  const page = await openWithStandin('#autorotate=0');
+  const page = await openGermanWithStandin('#autorotate=0');
   const it = item(page, ZYLINDER);
   await it.locator('.item-head .item-name').click();
   await it.locator('.icon-row .icon-btn[data-sub="size"]').click();
@@ -546,7 +557,7 @@ test('an expression that cannot be read stays in its field, is built on, and the
 });
 
 test('choosing a thread norm puts its diameter and pitch in the fields and the document', async () => {
-  const page = await openWithStandin('#autorotate=0');
+  const page = await openGermanWithStandin('#autorotate=0');
   const thread = (await page.evaluate(() => VEXA3D.tabs.tab1.file.objects.find((o) => o.type === 'thread'))).vid;
   const it = item(page, thread);
   await it.locator('.item-head .item-name').click();
