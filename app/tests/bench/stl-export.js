@@ -29,11 +29,8 @@ async function exportOnce(env, design) {
   const page = await env.open('#autorotate=0&theme=light');
   await page.waitForFunction(() => VEXA3Daddons.CSG_manivexainapp.status === 'ready' && VEXA3Daddons.CSG_manivexainapp.worker, null, { timeout: 120000 });
   if (design) {
-    await page.evaluate((d) => {
-      VEXA3D.tabs.tab1.file = d;
-      VEXA3D.threem.clear();
-      VEXA3D.panel.init(VEXA3D.currentCtx);
-    }, design);
+    // As Öffnen shows it.
+    await page.evaluate((d) => VEXA3D.menu.showDocument(VEXA3D.currentCtx, d), design);
   }
   // Frames are counted from the click on.
   await page.evaluate(() => {
