@@ -38,6 +38,115 @@
     return !!doc && typeof doc === 'object' && !Array.isArray(doc) && Array.isArray(doc.objects);
   };
 
+  // Offset of the first character at which `text` stops being JSON (its
+  // length when it ends too early), or -1 when it is JSON. Browsers word
+  // their own parse errors in English and mostly without a place.
+  U.jsonErrorOffset = function (text) {
+    var s = String(text);
+    var i = 0;
+    var WS = /[ \t\n\r]/;
+    function ws() { while (i < s.length && WS.test(s.charAt(i))) i++; }
+    function fail() { throw i; }
+    function literal(word) {
+      for (var k = 0; k < word.length; k++, i++) if (s.charAt(i) !== word.charAt(k)) fail();
+    }
+    function string() {
+      i++;
+      for (;;) {
+        if (i >= s.length) fail();
+        var c = s.charCodeAt(i);
+        if (c === 34) { i++; return; }
+        if (c < 32) fail();
+        if (c === 92) {
+          i++;
+          var e = s.charAt(i);
+          if (e === 'u') {
+            for (var k = 1; k <= 4; k++) if (!/[0-9a-fA-F]/.test(s.charAt(i + k))) { i += k; fail(); }
+            i += 5;
+          } else if ('"\\/bfnrt'.indexOf(e) >= 0 && e !== '') i++;
+          else fail();
+        } else i++;
+      }
+    }
+    function number() {
+      var m = /^-?(0|[1-9]\d*)(\.\d+)?([eE][+-]?\d+)?/.exec(s.slice(i, i + 400));
+      if (!m) fail();
+      i += m[0].length;
+    }
+    function value(depth) {
+      ws();
+      var c = s.charAt(i);
+      if (c === '{' || c === '[') {
+        var close = c === '{' ? '}' : ']';
+        i++;
+        ws();
+        if (s.charAt(i) === close) { i++; return; }
+        for (;;) {
+          if (c === '{') {
+            ws();
+            if (s.charAt(i) !== '"') fail();
+            string();
+            ws();
+            if (s.charAt(i) !== ':') fail();
+            i++;
+          }
+          value(depth + 1);
+          ws();
+          if (s.charAt(i) === ',') { i++; continue; }
+          if (s.charAt(i) === close) { i++; return; }
+          fail();
+        }
+      }
+      if (c === '"') return string();
+      if (c === 't') return literal('true');
+      if (c === 'f') return literal('false');
+      if (c === 'n') return literal('null');
+      return number();
+    }
+    try {
+      value(0);
+      ws();
+      return i < s.length ? i : -1;
+    } catch (at) {
+      if (typeof at !== 'number') throw at;
+      return Math.min(at, s.length);
+    }
+  };
+
+  // Line and column (from 1) of an offset in a text.
+  U.lineAndColumn = function (text, offset) {
+    var before = String(text).slice(0, offset).split('\n');
+    return { line: before.length, column: before[before.length - 1].length + 1 };
+  };
+
+  function localText(key, fallback, values) {
+    var L = V.locale;
+    var t = L && typeof L.text === 'function' ? L.text(key, fallback) : fallback;
+    return String(t).replace(/\{(\w+)\}/g, function (m, k) { return values && k in values ? String(values[k]) : m; });
+  }
+  U.localText = localText;
+
+  // The design in a file's text. One leading byte-order mark (as editors on
+  // Windows write it) is skipped; text that is no JSON, and JSON that is no
+  // design, are refused in words that say where.
+  U.readDesignText = function (text, name) {
+    var s = String(text);
+    if (s.charCodeAt(0) === 0xfeff) s = s.slice(1);
+    var doc;
+    try {
+      doc = JSON.parse(s);
+    } catch (e) {
+      var at = U.lineAndColumn(s, Math.max(0, U.jsonErrorOffset(s)));
+      throw new Error(localText('messages.notDesignText',
+        '„{name}“ ist keine LUMO-Datei: ab Zeile {line}, Spalte {column} ist der Text kein Entwurf.',
+        { name: name, line: at.line, column: at.column }));
+    }
+    if (!U.isDesignDocument(doc)) {
+      throw new Error(localText('messages.notDesignList', '„{name}“ ist keine gültige LUMO-Datei (keine Objektliste).', { name: name }));
+    }
+    return doc;
+  };
+
   U.errorText = function (e) {
     return e && e.message !== undefined ? String(e.message) : String(e);
   };

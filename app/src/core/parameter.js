@@ -123,6 +123,27 @@
     return solve(doc, U.cp(value), [], new Map());
   };
 
+  // Why an expression cannot be read, in the user's words; null when it
+  // can (a text that is no expression is none of this reading's business).
+  V.parameter.problem = function (doc, value) {
+    if (typeof value !== 'string' || value.charAt(0) !== '=') return null;
+    var say = U.localText;
+    var REF = /\{\{([^}]+)\}\}/g;
+    var m;
+    while ((m = REF.exec(value)) !== null) {
+      if (findObject(doc, m[1].split('|')[0]) === undefined) {
+        return say('messages.exprMissingRef', 'Der Bezug {ref} zeigt auf kein Objekt.', { ref: m[0] });
+      }
+    }
+    var result = solve(doc, value, [], new Map());
+    if (typeof result === 'number') {
+      return Number.isFinite(result) ? null : say('messages.exprNoNumber', 'Die Rechnung „{text}“ ergibt keine Zahl.', { text: value.slice(1).trim() });
+    }
+    var word = /[^0-9+\-*\/()., \t\n\r]+/.exec(String(result));
+    if (word) return say('messages.exprWord', '„{word}“ ist weder eine Zahl noch ein Parameter.', { word: word[0] });
+    return say('messages.exprSyntax', 'Die Rechnung „{text}“ ist unvollständig oder falsch.', { text: String(result) });
+  };
+
   V.parameter.solveObject = function (doc, object) {
     return V.parameter(doc, object);
   };

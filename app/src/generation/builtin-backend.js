@@ -530,17 +530,34 @@
       if (el && el.parentNode) el.parentNode.removeChild(el);
       return;
     }
-    if (!el) {
-      el = d.createElement('div');
-      el.id = 'vexa-progress';
-      el.setAttribute('role', 'status');
-      // Bottom left, over the 3D view: the right pane (z-index 10000) would
-      // cover it on the right.
-      el.style.cssText = 'position:fixed;left:12px;bottom:12px;z-index:10001;padding:6px 10px;border-radius:6px;' +
-        'background:rgba(0,0,0,0.75);color:#fff;font:13px sans-serif;pointer-events:none';
-      d.body.appendChild(el);
-    }
-    el.textContent = label + ': ' + done + ' / ' + total;
+    statusBox(d, 'vexa-progress', 'bottom:12px;background:rgba(0,0,0,0.75)').textContent = label + ': ' + done + ' / ' + total;
+  };
+
+  // A status box at the bottom left, over the 3D view: the right pane
+  // (z-index 10000) would cover it on the right.
+  function statusBox(d, id, style) {
+    var el = d.getElementById(id);
+    if (el) return el;
+    el = d.createElement('div');
+    el.id = id;
+    el.setAttribute('role', 'status');
+    el.style.cssText = 'position:fixed;left:12px;z-index:10001;max-width:560px;padding:6px 10px;border-radius:6px;' +
+      'color:#fff;font:13px sans-serif;pointer-events:none;' + style;
+    d.body.appendChild(el);
+    return el;
+  }
+
+  // A line that tells what happened (a fallback, a warning), above the
+  // progress line; the newest stays for a while, then goes.
+  A.NOTICE_MS = 12000;
+  var noticeTimer = null;
+  A.showNotice = function (text) {
+    var d = root.document;
+    if (!d || !d.body || typeof d.createElement !== 'function') return;
+    var el = statusBox(d, 'vexa-notice', 'bottom:48px;background:rgba(150,40,30,0.9)');
+    el.textContent = String(text);
+    root.clearTimeout(noticeTimer);
+    noticeTimer = root.setTimeout(function () { if (el.parentNode) el.parentNode.removeChild(el); }, A.NOTICE_MS);
   };
 
   // Retries and waves go through this back end's own generate even after a

@@ -90,9 +90,11 @@
     if (!doc || !findObject(doc, vid)) return;
     var written = P.callRoute(ctx, 'tabfile.updateobject', ctx, vid, key, value);
     if (written === false) return;
+    O.markExpression(field, doc, value);
     seen = seen || [field];
     P.oninput.isparameter(field, ctx, seen);
     var rec = { app: ctx.app, tabid: ctx.tabid, apps: ctx.apps, tabs: ctx.tabs, tabnode: ctx.tabnode, vid: vid, key: key, value: value };
+    if (key === 'size.standard') O.applyThreadNorm(ctx, doc, vid, value, item);
     P.callRoute(ctx, 'editor.updateobject', rec);
     if (key === 'size.copies') {
       var itemVid = item ? item.getAttribute('data-vid') : vid;
@@ -110,6 +112,25 @@
         title.setAttribute('title', value);
       }
     }
+  };
+
+  // A thread's norm decides its diameter and pitch: the fields show and
+  // the document holds what the build uses.
+  O.applyThreadNorm = function (ctx, doc, vid, value, item) {
+    var obj = findObject(doc, vid);
+    var table = V.THREAD_ISO_M;
+    var name = U.resolveDropdownValue(value);
+    if (!obj || obj.type !== 'thread' || !table || !Object.prototype.hasOwnProperty.call(table, name)) return;
+    [['size.diameter', table[name].diameter], ['size.screw', table[name].pitch]].forEach(function (w) {
+      if (P.callRoute(ctx, 'tabfile.updateobject', ctx, vid, w[0], w[1]) === false || !item) return;
+      var row = item.querySelector('.param-row[data-row-key="' + w[0] + '"]');
+      if (!row) return;
+      var fresh = row.ownerDocument.createElement('div');
+      fresh.innerHTML = O.generateInput(O.getParamLabel(w[0]), w[0], w[1], vid, ctx, doc);
+      var label = row.querySelector('.param-label');
+      if (label && fresh.firstChild.querySelector('.param-label')) fresh.firstChild.replaceChild(label.cloneNode(true), fresh.firstChild.querySelector('.param-label'));
+      row.parentNode.replaceChild(fresh.firstChild, row);
+    });
   };
 
   // Every other text field of the right pane that refers to an edited

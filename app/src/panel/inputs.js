@@ -211,12 +211,15 @@
           stepButton(10, '+10', true) + stepButton(-10, '-10', true) + '</span>' +
           O.numberField(key, value, vid) +
           '<span class="steps-right">' + stepButton(1, '+', false) + stepButton(-1, '-', false) + '</span>';
-      case 'expression':
+      case 'expression': {
+        var problem = O.expressionTitle(doc || O.openDocument(), value);
+        var mark = problem ? ' expression-unreadable" aria-invalid="true" title="' + esc(problem) : '';
         return '<input type="text" class="param-input expression-field" style="display:none"' + a + ' value="' + text + '">' +
           '<span class="steps-left" style="display:none">' + stepButton(10, '+10', true) + stepButton(-10, '-10', true) + '</span>' +
           '<span class="steps-right" style="display:none">' + stepButton(1, '+', false) + stepButton(-1, '-', false) + '</span>' +
-          '<div class="expression-row"><div class="expression-edit-div" contenteditable="false">' +
+          '<div class="expression-row"><div class="expression-edit-div' + mark + '" contenteditable="false">' +
           (V.replace && V.replace.forExpressionInput ? V.replace.forExpressionInput(value) : text) + '</div></div>';
+      }
       default:
         return '<input type="text" class="param-input" autocomplete="off"' + a + ' value="' + text + '">';
     }
@@ -237,6 +240,35 @@
     }
     return '<label class="' + cls + '" data-key="' + esc(key) + '" data-kind="' + kind + '">' + inner + '</label>';
   }
+
+  O.openDocument = function () {
+    var tab = V.currentCtx ? U.getTabFromCtx(V.currentCtx) : null;
+    return tab ? tab.file : null;
+  };
+
+  // The tooltip of an expression the page cannot read, else null.
+  O.expressionTitle = function (doc, value) {
+    var problem = V.parameter && typeof V.parameter.problem === 'function' ? V.parameter.problem(doc, value) : null;
+    return problem ? U.localText('messages.exprTitle', 'Ausdruck nicht lesbar: {reason}', { reason: problem }) : null;
+  };
+
+  // Marks a written field whose expression cannot be read (a red edge and
+  // the reason as its tooltip), and unmarks it once it can. The text stays
+  // and the object is built with it all the same.
+  O.markExpression = function (field, doc, value) {
+    var row = field && field.closest ? field.closest('.param-row') : null;
+    if (!row) return;
+    var target = row.querySelector('.expression-edit-div') || field;
+    var title = O.expressionTitle(doc, value);
+    target.classList.toggle('expression-unreadable', !!title);
+    if (title) {
+      target.setAttribute('title', title);
+      target.setAttribute('aria-invalid', 'true');
+    } else if (target.getAttribute('aria-invalid')) {
+      target.removeAttribute('title');
+      target.removeAttribute('aria-invalid');
+    }
+  };
 
   // One field row. label: the row's text label (see getParamLabel).
   O.generateInput = function (label, key, value, vid, ctx, doc) {

@@ -125,6 +125,30 @@
     }).join('') + '</div>';
   }
 
+  // Notes on how an object was built (an engine that failed and what built
+  // it instead), kept by vid so that a regenerated item shows them too.
+  var notes = Object.create(null);
+  function noteMarkup(vid) {
+    var t = notes[vid];
+    return t ? '<div class="item-note" role="status">' + esc(t) + '</div>' : '';
+  }
+  O.setBuildNote = function (vid, text) {
+    if (typeof vid !== 'string') return;
+    if (text) notes[vid] = String(text);
+    else if (notes[vid]) delete notes[vid];
+    else return;
+    var d = root.document;
+    if (!d) return;
+    d.querySelectorAll('#elementList .item').forEach(function (item) {
+      if (item.getAttribute('data-vid') !== vid) return;
+      var old = item.querySelector(':scope > .item-note');
+      if (old) old.remove();
+      var h = item.querySelector(':scope > .item-head');
+      if (h && notes[vid]) h.insertAdjacentHTML('afterend', noteMarkup(vid));
+    });
+  };
+  O.buildNote = function (vid) { return notes[vid] || null; };
+
   function head(obj) {
     var visible = obj.visible !== false;
     var c = obj.color && typeof obj.color === 'object' ? obj.color : {};
@@ -194,7 +218,7 @@
       panels.push(subPanel('color', groupFields(obj, 'color', ctx, doc)));
     }
     var actions = U.callIfFunction('VEXA3D.panel.object.actionsHtml', obj, ctx);
-    return '<li class="item" data-vid="' + esc(obj.vid) + '" data-type="' + esc(obj.type) + '">' + head(obj) +
+    return '<li class="item" data-vid="' + esc(obj.vid) + '" data-type="' + esc(obj.type) + '">' + head(obj) + noteMarkup(obj.vid) +
       '<div class="item-body">' +
       '<div class="main-params">' + main.join('') + fontNotes(obj, doc) + '</div>' +
       makerButtons(obj) +

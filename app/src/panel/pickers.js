@@ -275,6 +275,9 @@
     if (at >= 0) cuts.splice(at, 1);
     else cuts.push({ vid: vid, depth: 0 });
     p.plate.innercuts = cuts;
+    // A cut is used up by the plate as an operand is: chosen it hides, as
+    // a thread left standing in its hole would cross the plate's faces.
+    O.setOperandVisible(contextOf(row), p.doc, vid, at >= 0);
     O.innercutsload(p.container);
     p.doc.lastmodify = Date.now();
     rebuildOwner(p.doc, p.plate.vid);

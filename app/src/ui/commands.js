@@ -236,6 +236,8 @@
   M.showDocument = function (ctx, doc) {
     U.callIfFunction('VEXA3D.docnav.reset');
     if (!setDocument(ctx, doc)) return;
+    // The new design shows in the 3D view, not under the old one's 2D editor.
+    U.callIfFunction('VEXA3D.editor2d.close');
     showBrand(doc, doc.name);
     var list = byId('elementList');
     if (list) list.textContent = '';
@@ -255,17 +257,11 @@
     return doc;
   };
 
-  function notDesign(name) {
-    return new Error('„' + name + '“ ist keine gültige LUMO-Datei (keine Objektliste).');
-  }
-
   // The chosen design file parsed and cleaned; anything that is not a
   // design is refused, so the open document is never replaced by it.
   function readDesign(file) {
     return U.readFileAs(file, 'text').then(function (t) {
-      var doc = JSON.parse(t);
-      if (!U.isDesignDocument(doc)) throw notDesign(file.name);
-      return U.sanitizeFile(doc);
+      return U.sanitizeFile(U.readDesignText(t, file.name));
     });
   }
 

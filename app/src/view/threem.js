@@ -166,8 +166,9 @@
     S.fit = null;
   }
 
-  function runFit() {
-    cancelFit();
+  // `quiet`: the quiet timer fired. Before any mesh has come the fit waits
+  // on (a slow first build must still be fitted); only the limit ends it.
+  function runFit(quiet) {
     var Th = T();
     var box = new Th.Box3();
     var any = false;
@@ -179,6 +180,11 @@
       box.union(b);
       any = true;
     });
+    if (!any && quiet === true && S.fit) {
+      S.fit.quiet = null;
+      return;
+    }
+    cancelFit();
     if (!any) return;
     var center = box.getCenter(new Th.Vector3());
     var radius = box.getSize(new Th.Vector3()).length() / 2;
@@ -392,7 +398,7 @@
     applyOffsets();
     if (S.fit) {
       root.clearTimeout(S.fit.quiet);
-      S.fit.quiet = root.setTimeout(runFit, 400);
+      S.fit.quiet = root.setTimeout(runFit, 400, true);
     }
   };
 
@@ -477,7 +483,7 @@
       root.clearTimeout(S.fit.quiet);
       root.clearTimeout(S.fit.limit);
     }
-    S.fit = { quiet: root.setTimeout(runFit, 400), limit: root.setTimeout(runFit, 8000) };
+    S.fit = { quiet: root.setTimeout(runFit, 400, true), limit: root.setTimeout(runFit, 8000) };
   };
 
   threem.pause = function () { S.paused = true; };

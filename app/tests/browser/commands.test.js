@@ -95,6 +95,92 @@ test('save downloads the whole design; open replaces it, and refuses what is no 
   await page.close();
 });
 
+test('open says in German where a file of text stops being a design, and reads a design saved with a byte-order mark', async () => {
+  const page = await open();
+  const before = await doc(page);
+  await choose(page, () => menu(page, 'open'), lumo('Brief.lumo', 'Das ist mein Brief an Oma.\n'));
+  await choose(page, () => menu(page, 'open'), lumo('halb.lumo', '{\n  "objects": [\n    {"vid": "a",}\n  ]\n}'));
+  for (let i = 0; i < 100 && page.alerts.length < 2; i++) await page.waitForTimeout(20);
+  assert.deepEqual(page.alerts, [
+    'Fehler beim Öffnen der Datei: „Brief.lumo“ ist keine LUMO-Datei: ab Zeile 1, Spalte 1 ist der Text kein Entwurf.',
+    'Fehler beim Öffnen der Datei: „halb.lumo“ ist keine LUMO-Datei: ab Zeile 3, Spalte 17 ist der Text kein Entwurf.'
+  ]);
+  assert.deepEqual(await doc(page), before, 'the open design stays');
+  const withMark = Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from(JSON.stringify(design('Mit Marke')))]);
+  await choose(page, () => menu(page, 'open'), { name: 'windows.lumo', mimeType: 'application/json', buffer: withMark });
+  await page.waitForFunction(() => VEXA3D.tabs.tab1.file.name === 'Mit Marke');
+  assert.deepEqual(await page.locator('#elementList .item-name').allTextContents(), ['Klotz', 'Breite']);
+  assert.equal(page.alerts.length, 2);
+  assert.deepEqual(env.errors.filter((e) => !e.startsWith('console: Failed to open file:')), []);
+  env.errors.length = 0;
+  await page.close();
+});
+
+// What covers the screen: the 2D editor or the 3D view, and whether the view draws.
+const screenState = (page) => page.evaluate(() => ({
+  editor: VEXA3D.editor2d.isOpen(),
+  canvas: getComputedStyle(document.getElementById('editor2d-canvas')).display,
+  view: getComputedStyle(document.getElementById('three-container')).display
+}));
+const SHOWS_3D = { editor: false, canvas: 'none', view: 'block' };
+
+test('after open and new the 3D view shows the new design, also when a text had the 2D editor open', async () => {
+  // The stand-in generator: the built-in one, busy with the start document, may leave
+  // the editor's outlines unanswered for long on a loaded machine.
+  const page = await open();
+  const startText = (await page.evaluate(() => VEXA3D.tabs.tab1.file.objects.find((o) => o.type === 'text'))).vid;
+  // A text of the design on screen is selected first: of the start design, then of the opened one.
+  for (const [step, text] of [['open', startText], ['new', 'vidSchrift']]) {
+    await page.locator(`#elementList .item[data-vid="${text}"] .item-name`).click();
+    await page.waitForFunction(() => VEXA3D.editor2d.isOpen());
+    if (step === 'open') {
+      const opened = design('Geöffnet');
+      opened.objects.push({ vid: 'vidSchrift', type: 'text', name: 'Schrift', visible: true, color: { color: '#ff0000ff' },
+        move: { x: 0, y: 0, z: 0, rotate: 0 }, text: { content: 'Hi', fontSize: 10 } });
+      await choose(page, () => menu(page, 'open'), lumo('g.lumo', opened));
+      await page.waitForFunction(() => VEXA3D.tabs.tab1.file.name === 'Geöffnet');
+    } else {
+      await menu(page, 'new');
+      await page.waitForFunction(() => VEXA3D.tabs.tab1.file.objects.length === 0);
+    }
+    assert.deepEqual(await screenState(page), SHOWS_3D, step);
+    // The view draws again: a frame renders after the change.
+    await page.evaluate(() => {
+      const r = VEXA3D.threem.getRenderer();
+      const draw = r.render;
+      window.__frames = 0;
+      r.render = function (...a) { window.__frames++; return draw.apply(this, a); };
+    });
+    await page.waitForFunction(() => window.__frames > 0, null, { timeout: 30000 });
+  }
+  assert.deepEqual(page.alerts, []);
+  assert.deepEqual(env.errors, []);
+  await page.close();
+});
+
+test('an opened design whose first mesh comes after 2 s is fitted once it has come', async () => {
+  const page = await env.open('#autorotate=0&theme=light');
+  // Every mesh reaches the view 2 s late, as from a slow engine.
+  await page.evaluate(() => {
+    const view = VEXA3D.threem;
+    const add = view.addCSGObject;
+    view.addCSGObject = function (...args) { setTimeout(() => add.apply(view, args), 2000); };
+  });
+  const far = design('Weit');
+  far.objects[1].move = { x: 400, y: 300, z: 0 };
+  far.objects[1].size = { x: 20, y: 20, z: 20 };
+  await choose(page, () => menu(page, 'open'), lumo('weit.lumo', far));
+  await page.waitForFunction(() => VEXA3D.threem.getObject('vidKlotz'), null, { timeout: 20000 });
+  // The flight takes 1.5 s after the quiet time: the view then looks at the cube.
+  await page.waitForFunction(() => {
+    const mesh = VEXA3D.threem.getObject('vidKlotz');
+    const center = new THREE.Box3().setFromObject(mesh).getCenter(new THREE.Vector3());
+    return VEXA3D.threem.getControls().target.distanceTo(center) < 0.5;
+  }, null, { timeout: 20000 });
+  assert.deepEqual(env.errors, []);
+  await page.close();
+});
+
 test('include renumbers a copy of the open design; import as LUMO embeds it instead', async () => {
   const page = await open();
   const first = await doc(page);

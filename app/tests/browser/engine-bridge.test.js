@@ -235,3 +235,60 @@ test('the alert banner shows its message as text and closes on a click', async (
   assert.equal(await page.evaluate(() => window.__pwned), undefined);
   await page.close();
 });
+
+// A shell stand-in that answers the probe once the test says so (after it
+// has shortened the view builds' time limit) and hands every run to `run`.
+function failingShell(mode) {
+  window.__go = new Promise((resolve) => { window.__release = resolve; });
+  window.__runs = 0;
+  window.__WEMBRA__ = {
+    core: {
+      invoke(cmd) {
+        if (cmd === 'manivexa_probe') return window.__go.then(() => '{"ok":true,"version":"1.0.0"}');
+        window.__runs++;
+        // Rejected as the shell rejects a tool killed mid-request; or never answered.
+        return mode === 'reject' ? Promise.reject('manivexa-cli build fehlgeschlagen (Exit None)') : new Promise(() => {});
+      }
+    }
+  };
+}
+
+test('an engine whose runs fail or never answer: each row and the status line say so, and the built-in back end builds', async (t) => {
+  const CASES = [
+    ['reject', 'manivexa-cli build fehlgeschlagen (Exit None)'],
+    ['hang', 'keine Antwort nach 2 s']
+  ];
+  for (const [mode, reason] of CASES) {
+    await t.test(mode, async () => {
+      const page = await env.context.newPage();
+      await page.addInitScript(failingShell, mode);
+      await page.goto(env.url + '#autorotate=0');
+      await page.waitForFunction(() => window.VEXA3D && VEXA3D.manivexa && VEXA3D.manivexa.native && VEXA3D.tabs && VEXA3D.tabs.tab1);
+      // The status line stays until read: the built-in builds take long on a loaded machine.
+      await page.evaluate(() => { VEXA3D.manivexa.native.VIEW_LIMIT_MS = 2000; VEXA3D.async.NOTICE_MS = 1e9; window.__release(); });
+      const doc = await page.evaluate(() => VEXA3D.tabs.tab1.file);
+      const shown = doc.objects.filter((o) => o.visible !== false && o.type !== 'parameter' && typeof o.type === 'string');
+      // Every shown object gets its note, and the built-in back end's mesh.
+      await page.waitForFunction((vids) => vids.every((v) => {
+        const note = document.querySelector(`#elementList .item[data-vid="${v}"] > .item-note`);
+        return note && VEXA3D.threem.getObject(v);
+      }), shown.map((o) => o.vid), { timeout: 120000 });
+      const state = await page.evaluate((vid) => ({
+        status: document.getElementById("vexa-notice").textContent,
+        note: document.querySelector(`#elementList .item[data-vid="${vid}"] > .item-note`).textContent,
+        entry: VEXA3Daddons.CSG_manivexainapp.native,
+        running: VEXA3D.manivexa.native.stats().running
+      }), shown[0].vid);
+      assert.equal(state.entry, true);
+      assert.equal(state.note, 'Die Engine ist ausgefallen (' + reason + '); die eingebaute Berechnung baut dieses Objekt.');
+      assert.match(state.status, new RegExp('^Engine ausgefallen \\(' + reason.replace(/[()]/g, '\\$&') + '\\): „.+“ wird mit der eingebauten Berechnung gebaut\\.$'));
+      // A hung run gives its slot back: nothing stays taken.
+      assert.equal(state.running, 0);
+      // Regenerated, the row keeps its note.
+      await page.evaluate(() => VEXA3D.panel.refresh(VEXA3D.currentCtx));
+      assert.equal(await page.locator(`#elementList .item[data-vid="${shown[0].vid}"] > .item-note`).count(), 1);
+      env.errors.length = 0;
+      await page.close();
+    });
+  }
+});

@@ -503,3 +503,75 @@ test('every object of the design catalogue and the preview show their labels in 
     await page.close();
   }
 });
+
+// A page in German whatever language an earlier test left chosen.
+async function openGermanWithStandin(hash) {
+  const page = await env.context.newPage();
+  await page.addInitScript(() => { localStorage.setItem('vexa3d.language', 'de-de'); });
+  await page.goto(env.url + (hash || ''));
+  await page.waitForFunction(() => window.VEXA3D && VEXA3D.tabs && VEXA3D.tabs.tab1 && VEXA3Daddons.LANG_switch.activeTag === 'de-de');
+  await page.addScriptTag({ content: STANDIN });
+  await page.evaluate(() => VEXA3D.standinFirstBuild());
+  return page;
+}
+
+test('an expression that cannot be read stays in its field, is built on, and the field says why', async () => {
+  const page = await openGermanWithStandin('#autorotate=0');
+  const it = item(page, ZYLINDER);
+  await it.locator('.item-head .item-name').click();
+  await it.locator('.icon-row .icon-btn[data-sub="size"]').click();
+  const row = it.locator('.param-row[data-row-key="size.diameter"]');
+  await row.locator('.param-label').dblclick();
+  const editor = row.locator('.expression-edit-div');
+  await editor.click();
+  await page.keyboard.press('Control+A');
+  await page.evaluate(() => { VEXA3D.async.requests.length = 0; });
+  await page.keyboard.type('=abc+');
+  const state = () => page.evaluate((vid) => {
+    const ed = document.querySelector('.item[data-vid="' + vid + '"] .param-row[data-row-key="size.diameter"] .expression-edit-div');
+    return {
+      stored: VEXA3D.tabs.tab1.file.objects.find((o) => o.vid === vid).size.diameter,
+      text: ed.textContent, marked: ed.classList.contains('expression-unreadable'),
+      edge: getComputedStyle(ed).borderTopColor, title: ed.getAttribute('title')
+    };
+  }, ZYLINDER);
+  assert.deepEqual(await state(), {
+    stored: '=abc+', text: '=abc+', marked: true, edge: 'rgb(208, 48, 47)',
+    title: 'Ausdruck nicht lesbar: „abc“ ist weder eine Zahl noch ein Parameter.'
+  });
+  assert.ok(await page.evaluate((vid) => VEXA3D.async.requests.some((r) => r.vid === vid), ZYLINDER), 'the cylinder is built on');
+  // Drawn again from the document, the field keeps its mark.
+  await page.evaluate(() => VEXA3D.panel.refresh(VEXA3D.currentCtx));
+  assert.equal(await page.locator(`#elementList .item[data-vid="${ZYLINDER}"] .param-row[data-row-key="size.diameter"] .expression-edit-div.expression-unreadable`).count(), 1);
+  // Once it can be read, the mark goes.
+  const again = item(page, ZYLINDER).locator('.param-row[data-row-key="size.diameter"] .expression-edit-div');
+  if (!(await again.isVisible())) await item(page, ZYLINDER).locator('.icon-row .icon-btn[data-sub="size"]').click();
+  await again.dblclick();
+  await again.focus();
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type('=25');
+  const fixed = await state();
+  assert.deepEqual([fixed.stored, fixed.marked, fixed.title], ['=25', false, null]);
+  assert.deepEqual(env.errors, []);
+  await page.close();
+});
+
+test('choosing a thread norm puts its diameter and pitch in the fields and the document', async () => {
+  const page = await openGermanWithStandin('#autorotate=0');
+  const thread = (await page.evaluate(() => VEXA3D.tabs.tab1.file.objects.find((o) => o.type === 'thread'))).vid;
+  const it = item(page, thread);
+  await it.locator('.item-head .item-name').click();
+  if (!(await it.locator('select[data-key="size.standard"]').isVisible())) await it.locator('.icon-row .icon-btn[data-sub="size"]').click();
+  const read = () => page.evaluate((vid) => {
+    const o = VEXA3D.tabs.tab1.file.objects.find((x) => x.vid === vid);
+    const field = (k) => document.querySelector(`#elementList .item[data-vid="${vid}"] input[data-key="${k}"]`).value;
+    return { stored: [o.size.diameter, o.size.screw], shown: [field('size.diameter'), field('size.screw')] };
+  }, thread);
+  // [norm, diameter, pitch]; "Eigene Maße" keeps what the fields hold.
+  for (const [norm, d, p] of [['M10', 10, 1.5], ['M3', 3, 0.5], ['Eigene Maße', 3, 0.5]]) {
+    await it.locator('select[data-key="size.standard"]').selectOption({ label: norm });
+    assert.deepEqual(await read(), { stored: [d, p], shown: [String(d), String(p)] }, norm);
+  }
+  assert.deepEqual(env.errors, []);
+  await page.close();
+});

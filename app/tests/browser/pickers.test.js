@@ -142,6 +142,22 @@ test('inner cuts: a click toggles the cut, its depth is kept to 3 decimals and s
   await page.close();
 });
 
+test('an inner cut is hidden once the plate takes it, as an operand is, and shown when it is given back', async () => {
+  const doc = chooserDoc();
+  doc.objects.push(base('T', 'thread', { size: { diameter: 5, screw: 0.8, height: 20 } }));
+  const page = await show(doc);
+  const panel = await openSub(page, 'PL', 'innercuts');
+  for (const vid of ['T', 'R']) {
+    await panel.locator(`.objbar[data-cutuid="${vid}"]`).click();
+    assert.deepEqual((await state(page, [vid]))[vid], { visible: false, mesh: false, eye: false }, vid + ' taken');
+  }
+  await panel.locator('.objbar[data-cutuid="T"]').click();
+  assert.deepEqual((await state(page, ['T'])).T, { visible: true, mesh: true, eye: true }, 'T given back');
+  assert.deepEqual(await page.evaluate(() => VEXA3D.tabs.tab1.file.objects[4].innercuts), [{ vid: 'R', depth: 0 }]);
+  assert.deepEqual(env.errors, []);
+  await page.close();
+});
+
 test('attachment pickers: STL choice and upload, nested designs with their part values', async () => {
   const evil = '<img src=x onerror="window.__pwned=1">.stl';
   const page = await show({

@@ -152,3 +152,42 @@ test('references between objects', async (t) => {
     assert.deepEqual(users('vidC'), []);
   });
 });
+
+test('design text: where a text stops being JSON, and what is refused', async (t) => {
+  // [text, offset of the first character that is no JSON (-1: JSON)]
+  const OFFSETS = [
+    ['{"objects":[]}', -1],
+    [' [1, -2.5e3, "a\\u00e4\\n", true, false, null, {}] ', -1],
+    ['Das ist mein Brief', 0],
+    ['', 0],
+    ['{"objects":[1,]}', 14],
+    ['{"objects":[]', 13],
+    ['{"a":1}\n{"b":2}', 8],
+    ['{"a":"x\ny"}', 7],
+    ["{'a':1}", 1],
+    ['{"a":01}', 6],
+    ['{"a":"\\q"}', 7],
+    ['{"a":"\\u12G4"}', 10],
+    ['{"a":tru}', 8]
+  ];
+  for (const [text, offset] of OFFSETS) {
+    await t.test(JSON.stringify(text), () => {
+      assert.equal(U.jsonErrorOffset(text), offset);
+      let parses = true;
+      try { JSON.parse(text); } catch (e) { parses = false; }
+      assert.equal(parses, offset === -1, 'agrees with JSON.parse');
+    });
+  }
+
+  await t.test('a text that is no design is refused in German with its line and column', () => {
+    assert.throws(() => U.readDesignText('Das ist mein Brief', 'brief.lumo'),
+      { message: '„brief.lumo“ ist keine LUMO-Datei: ab Zeile 1, Spalte 1 ist der Text kein Entwurf.' });
+    assert.throws(() => U.readDesignText('{\n  "objects": [\n    {"vid": "a",}\n  ]\n}', 'x.lumo'), { message: /ab Zeile 3, Spalte 17 / });
+    assert.throws(() => U.readDesignText('[]', 'liste.json'), { message: '„liste.json“ ist keine gültige LUMO-Datei (keine Objektliste).' });
+  });
+
+  await t.test('one leading byte-order mark is skipped, a second is not', () => {
+    assert.deepEqual(plain(U.readDesignText('\ufeff{"objects":[]}', 'bom.lumo')), { objects: [] });
+    assert.throws(() => U.readDesignText('\ufeff\ufeff{"objects":[]}', 'bom2.lumo'), { message: /ab Zeile 1, Spalte 1 / });
+  });
+});

@@ -377,3 +377,30 @@ test('the start view is framed once every object of the first build has reported
   env2.M.bridge.FRAME_LIMIT_MS = 20;
   await until(() => env2.calls.fits === 1, 'framed after the limit');
 });
+
+test('a native run past its time limit gives its slot to the next, fails with its reason, and its late answer is dropped', async () => {
+  const pending = [];
+  const env = await nativeSetup((op, body) => {
+    const p = deferred();
+    pending.push({ vid: body.vid, p });
+    return p.promise;
+  });
+  const N = env.M.native;
+  N.RUN_LIMIT_MS = 40;
+  const cap = N.MAX_RUNS;
+  const vids = Array.from({ length: cap + 1 }, (_, i) => 'h' + i);
+  const d = { name: 'haengt', objects: vids.map((vid) => ({ vid, type: 'cube' })) };
+  let result = null;
+  env.V.async.generateStlBuffers(d, vids, 64, null, (r) => { result = r; });
+  await until(() => pending.length === cap, 'first runs');
+  // None answers: at the limit the slots go to the one still waiting.
+  await until(() => pending.length === cap + 1, 'the waiting run starts');
+  pending[cap].p.resolve(JSON.stringify(tetra()));
+  await until(() => result, 'completion');
+  assert.deepEqual(plain(result.map((r) => [r.vid, r.error])),
+    vids.map((vid, i) => [vid, i < cap ? 'keine Antwort nach 0 s' : null]));
+  // Answers that come after the limit change nothing.
+  pending.slice(0, cap).forEach((x) => x.p.resolve(JSON.stringify(tetra())));
+  await tick();
+  assert.deepEqual(plain(N.stats()), { running: 0, waiting: 0 });
+});

@@ -84,7 +84,8 @@ test('view builds go to the worker, which is told where the engine is; replies f
   const { worker } = env;
   assert.deepEqual(plain(worker.sent[0]), {
     op: 'init', urlJs: 'http://x/app/addons/CSG_manivexainapp/js/manivexa.js?v=0.1.5',
-    urlWasm: 'http://x/app/addons/CSG_manivexainapp/js/manivexa.wasm?v=0.1.5'
+    urlWasm: 'http://x/app/addons/CSG_manivexainapp/js/manivexa.wasm?v=0.1.5',
+    urlHelpers: 'http://x/app/addons/CSG_manivexainapp/js/vexamanifold.js?v=0.1.5'
   });
   assert.equal(env.entry.worker, worker);
   assert.equal(env.entry.Module, env.engine.module);
@@ -196,9 +197,24 @@ test('an STL download is built in the worker at 192 segments, with a status line
   const sent = worker.sent.pop();
   assert.deepEqual([sent.op, sent.vid, sent.aim, sent.resolution, sent.wantColors], ['build', '_all_', 'stl', 64, false]);
   assert.deepEqual(plain(calls.progress), [['STL', 0, 1]], 'the status line shows at once');
-  worker.reply({ op: 'build', id: sent.id, vid: '_all_', meshGL: mesh() });
+  // The worker sends the finished file and its closure check.
+  const m = mesh();
+  const file = env.M.results.stlBinary({ numTri: 4, stride: 3, vp: m.vertProperties, tv: m.triVerts, flip: false });
+  worker.reply({ op: 'build', id: sent.id, vid: '_all_', stl: file, closure: { tris: 4, degenerateTris: 0, boundaryEdges: 0, nonManifoldEdges: 0 } });
   assert.deepEqual(plain(calls.progress), [['STL', 0, 1], ['STL', 1, 1]]);
   assert.deepEqual(plain(calls.downloads.map((x) => [x.name, x.type, x.data.byteLength])), [['Doc.stl', 'application/sla', 84 + 4 * 50]]);
+  assert.equal(calls.downloads[0].data, file, 'the worker\'s bytes are offered as they came');
+  // Faces the engine kept crossing are said to the user, not only on the console.
+  env.V.async.generate(d, '_all_', 'stl', 64);
+  const crossed = worker.sent.pop();
+  worker.reply({ op: 'build', id: crossed.id, vid: '_all_', stl: file.slice(0), closure: null, lines: [
+    'object "Gewinde" (vidT): its faces cross once rounded to floats (12 pairs of faces crossing, 0 faces without area); kept as built',
+    'something else', 'object _all_: its faces cross once rounded to floats (3 pairs of faces crossing, 1 faces without area); kept as built'] });
+  assert.ok(calls.logs.some(([kind, text]) => kind === 'warn' &&
+    text.endsWith('Im STL kreuzen sich Flächen (15 Paare, bei „Gewinde“, „Doc“); die Datei ist trotzdem gespeichert, ein Slicer kann daran scheitern.')),
+  JSON.stringify(calls.logs));
+  calls.downloads.length = 1;
+  calls.progress.length = 2;
   assert.equal(env.engine.log.builds.length, 0, 'nothing built on the page thread');
 
   // A failure in the worker goes to the built-in back end and ends the line.
@@ -284,7 +300,7 @@ test('the engine worker builds only the newest waiting view of an object; export
     _vexaModelXML: (s, name) => '<one ' + name + '/>'
   };
   let loaded;
-  env.M.engineWorker.main(scope, () => new Promise((r) => { loaded = () => r(engineModule); }));
+  env.M.engineWorker.main(scope, () => new Promise((r) => { loaded = () => r(engineModule); }), env.M.results.stlBinary);
   const send = (msg) => scope.onmessage({ data: msg });
   const view = (id, vid) => send({ op: 'build', id, vid, jsonStr: vid + id, resolution: 32, aim: 'threem' });
   const run = () => { while (timers.length) timers.shift()(); };
@@ -304,8 +320,11 @@ test('the engine worker builds only the newest waiting view of an object; export
   send({ op: 'build', id: 8, vid: '_all_', jsonStr: 'doc', aim: '3mf', parts: [['a', 'A', '']], name: 'Doc' });
   send({ op: 'build', id: 9, vid: 'a', jsonStr: 'one9', aim: '3mf', name: 'Doc' });
   run();
-  const answer = (m) => m.op === 'ready' ? 'ready' : m.id + (m.superseded ? ' superseded' : m.meshGL ? ' built' : m.xml ? ' ' + m.xml : ' ' + m.error);
+  const answer = (m) => m.op === 'ready' ? 'ready' : m.id + (m.superseded ? ' superseded' : m.meshGL || m.stl ? ' built' : m.xml ? ' ' + m.xml : ' ' + m.error);
   assert.deepEqual(posted.map(answer), ['1 superseded', '2 superseded', '3 built', '4 built', '5 built', 'ready', '6 superseded', '7 built',
     '8 <all 1/>', '9 <one Doc/>']);
   assert.deepEqual(built, ['b3', 'stl4', 'a5', 'b7', 'one9']);
+  // An STL comes as the finished file, unchecked without the helpers.
+  const stl = posted.find((m) => m.id === 4);
+  assert.deepEqual([stl.stl.byteLength, stl.closure, 'meshGL' in stl], [84 + 50, null, false]);
 });

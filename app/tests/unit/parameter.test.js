@@ -160,3 +160,22 @@ test('solveObject and solveAllObjects', () => {
   assert.notEqual(all.attachments, doc.attachments);
   assert.equal(V.parameter.solveAllObjects({ name: 'x' }).name, 'x');
 });
+
+test('why an expression cannot be read', async (t) => {
+  const d = { objects: [{ vid: 'vidP', type: 'parameter', value: { value: 4 } }, { vid: 'vidC', type: 'cube' }] };
+  const CASES = [
+    ['=abc+', '„abc“ ist weder eine Zahl noch ein Parameter.'],
+    ['=2*Breite', '„Breite“ ist weder eine Zahl noch ein Parameter.'],
+    ['=5+', 'Die Rechnung „5+“ ist unvollständig oder falsch.'],
+    ['=(1', 'Die Rechnung „(1“ ist unvollständig oder falsch.'],
+    ['= 2 ++ 3', 'Die Rechnung „2 ++ 3“ ist unvollständig oder falsch.'],
+    ['={{vidP}}+', 'Die Rechnung „4+“ ist unvollständig oder falsch.'],
+    ['={{vidQ}}+1', 'Der Bezug {{vidQ}} zeigt auf kein Objekt.'],
+    ['=1/0', 'Die Rechnung „1/0“ ergibt keine Zahl.'],
+    // Readable, or no expression at all.
+    ['={{vidP}}*2', null], ['={{vidC}}+1', null], ['=-{{vidP|0}}', null], ['12', null], ['abc', null], [7, null]
+  ];
+  for (const [value, reason] of CASES) {
+    await t.test(String(value), () => assert.equal(V.parameter.problem(d, value), reason));
+  }
+});

@@ -31,6 +31,9 @@ const OPT_MENU = ['resetLabel', 'defaults', 'uiColorSetterLabel', 'uiColorSetter
 
 // What a text's font could not give (the page fills in characters and tags).
 const FONT_NOTES = ['fontUnreadable', 'featuresSkipped', 'glyphsUnreadable', 'glyphsMissing'];
+// What the page says to the user when something fails or falls back.
+const MESSAGES = ['notDesignText', 'notDesignList', 'exprTitle', 'exprWord', 'exprSyntax', 'exprNoNumber', 'exprMissingRef',
+  'engineNoAnswer', 'engineRow', 'engineStatus', 'stlCrossing'];
 
 const SLICER_GROUPS = {
   slicing: ['layer_height', 'wall_loops', 'bottom_shell_layers', 'top_shell_layers', 'sparse_infill_density', 'sparse_infill_pattern'],
@@ -176,6 +179,8 @@ function localeFor(tag, profile, options) {
   MAIN_MENU.forEach((k) => { out.mainMenu[k] = t('mainMenu.' + k); });
   out.optMenu = {};
   OPT_MENU.forEach((k) => { out.optMenu[k] = t('optMenu.' + k); });
+  out.messages = {};
+  MESSAGES.forEach((k) => { out.messages[k] = t('messages.' + k); });
   out.addMenu = {
     categories: sel.map(([cat]) => ({ key: cat, label: t('category.' + cat) })),
     types: {}

@@ -9,12 +9,14 @@
 
   // Runs inside the worker; `scope` is the worker's global object. It may use
   // nothing from outside its own body but `loadEngine`.
-  W.main = function (scope, loadEngine) {
+  // stlBinary: the page's STL writer, from its text.
+  W.main = function (scope, loadEngine, stlBinary) {
     var RESOLUTION_MULTIPLIER = 3;
     var engine = null;
     var initialised = false;
     var loadFailure = null;
     var queue = [];
+    var helpers = null;
     var pipeline = null;
     var pipelineSegments = 0;
 
@@ -63,12 +65,26 @@
         }
         var p = pipelineFor(RESOLUTION_MULTIPLIER * (msg.resolution || 64));
         p.setWantColors(!!msg.wantColors);
+        if (scope.__engineLines) scope.__engineLines.length = 0;
         solid = p.build(msg.jsonStr, msg.vid);
         if (solid.isEmpty()) {
           scope.postMessage({ op: 'build', id: msg.id, vid: msg.vid, empty: true });
           return;
         }
         var mesh = solid.getMesh();
+        if (msg.aim === 'stl') {
+          // The closure check and the file are made here, off the page's
+          // thread: on a whole design they take seconds.
+          var numProp = Number(mesh.numProp);
+          var stride = numProp >= 3 && mesh.vertProperties.length % Math.floor(numProp) === 0 ? Math.floor(numProp) : 3;
+          var closure = helpers && typeof helpers.analyzeMeshClosure === 'function'
+            ? helpers.analyzeMeshClosure({ vertProperties: mesh.vertProperties, triVerts: mesh.triVerts, numProp: stride }) : null;
+          var file = stlBinary({ numTri: Number(mesh.numTri), stride: stride, vp: mesh.vertProperties, tv: mesh.triVerts, flip: solid.volume() < 0 });
+          if (typeof mesh.delete === 'function') mesh.delete();
+          var lines = scope.__engineLines ? scope.__engineLines.slice() : [];
+          scope.postMessage({ op: 'build', id: msg.id, vid: msg.vid, stl: file, closure: closure, lines: lines }, [file]);
+          return;
+        }
         var meshGL = {
           numTri: mesh.numTri,
           numProp: mesh.numProp,
@@ -135,7 +151,10 @@
     }
 
     function load(msg) {
-      return loadEngine(scope, msg.urlJs, msg.urlWasm).then(function (module) {
+      // Without the helpers an STL is written all the same, unchecked.
+      var helping = msg.urlHelpers ? import(msg.urlHelpers).then(function (h) { helpers = h; }, function () {}) : null;
+      return Promise.all([loadEngine(scope, msg.urlJs, msg.urlWasm), helping]).then(function (loaded) {
+        var module = loaded[0];
         engine = module;
         initialised = true;
         if (queue.length) drain();
@@ -179,8 +198,16 @@
         if (!res.ok) throw new Error('HTTP ' + res.status + ' fuer ' + urlWasm);
         return res.arrayBuffer();
       }).then(function (bytes) {
+        // The engine's diagnostics go to the console as before, and are
+        // kept for the build that wants to tell the user of them.
+        scope.__engineLines = [];
         return mod.default({
           wasmBinary: bytes,
+          printErr: function (line) {
+            var kept = scope.__engineLines;
+            if (kept.length < 200) kept.push(String(line));
+            if (scope.console) scope.console.warn(line);
+          },
           locateFile: function (name) { return String(name).indexOf('.wasm') >= 0 ? urlWasm : name; }
         });
       });
@@ -191,6 +218,6 @@
   };
 
   W.source = function () {
-    return '(' + W.main.toString() + ')(self, ' + W.loadEngine.toString() + ');\n';
+    return '(' + W.main.toString() + ')(self, ' + W.loadEngine.toString() + ', ' + M.results.stlBinary.toString() + ');\n';
   };
 })(typeof self !== 'undefined' ? self : this);

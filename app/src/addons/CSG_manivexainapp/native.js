@@ -11,6 +11,12 @@
   // processes at once: a few run, the rest wait their turn in order.
   N.MAX_RUNS = 4;
   N.SUPERSEDED = { superseded: true };
+  // A run that has not answered long after it could need to (the tool's
+  // own limit is 300 s) gives its slot to the next request and counts as
+  // failed; a view build can then fall back at once. The tool itself ends
+  // at the shell's limit.
+  N.VIEW_LIMIT_MS = 60000;
+  N.RUN_LIMIT_MS = 330000;
 
   var running = 0;
   var waiting = [];
@@ -38,26 +44,42 @@
     }
   }
 
+  N.noAnswer = function (ms) {
+    var e = new Error(M.results.say('messages.engineNoAnswer', 'keine Antwort nach {seconds} s', { seconds: Math.round(ms / 1000) }));
+    e.noAnswer = true;
+    return e;
+  };
+
   function start(job) {
-    var done = function () { running--; pump(); };
+    var settled = false;
+    var limit = job.limit > 0 ? job.limit : N.RUN_LIMIT_MS;
+    var timer = root.setTimeout(function () { settle(job.reject, N.noAnswer(limit)); }, limit);
+    // The first of answer and time limit counts; a late answer is dropped.
+    function settle(fn, value) {
+      if (settled) return;
+      settled = true;
+      root.clearTimeout(timer);
+      running--;
+      pump();
+      fn(value);
+    }
     Promise.resolve().then(function () {
       var core = bridge();
       if (!core) throw new Error('Shell-Bridge nicht verfuegbar');
       return core.invoke('manivexa_run', { op: job.op, payloadJson: JSON.stringify(job.request) });
     }).then(N.parseReply).then(function (reply) {
-      done();
-      job.resolve(reply);
+      settle(job.resolve, reply);
     }, function (err) {
-      done();
-      job.reject(err);
+      settle(job.reject, err);
     });
   }
 
   // One engine request. `wanted` is asked when the request's turn comes: a
   // request nobody waits for any more resolves as SUPERSEDED unsent.
-  N.run = function (op, request, wanted) {
+  // `limit`: ms until the run counts as failed (RUN_LIMIT_MS when absent).
+  N.run = function (op, request, wanted, limit) {
     return new Promise(function (resolve, reject) {
-      waiting.push({ op: op, request: request, wanted: wanted, resolve: resolve, reject: reject });
+      waiting.push({ op: op, request: request, wanted: wanted, limit: limit, resolve: resolve, reject: reject });
       pump();
     });
   };
@@ -127,6 +149,7 @@
       }).catch(function (e) {
         progress.done();
         if (root.console) root.console.error(TAG + 'native stl error:', e);
+        R.tellFallback(null, R.downloadName(prepared.doc, vid) + '.stl', errorText(e));
         try {
           job.kept();
         } catch (e2) {
@@ -165,7 +188,7 @@
       var vid = job.vid;
       var prepared = job.prepared;
       var current = job.current;
-      N.run('build', { jsonStr: prepared.text, vid: vid, segments: job.segments, wantColors: job.wantColors }, current)
+      N.run('build', { jsonStr: prepared.text, vid: vid, segments: job.segments, wantColors: job.wantColors }, current, N.VIEW_LIMIT_MS)
         .then(function (reply) {
           if (reply === N.SUPERSEDED || !current()) return;
           if (!job.showable()) {
@@ -174,11 +197,14 @@
           }
           var shown = R.findObject(prepared.doc, vid) || job.object;
           show(vid, hasMesh(reply) ? R.viewMeshRecord(R.meshFromReply(reply), shown) : {}, shown);
+          R.clearFallback(vid);
           R.notifyDone(vid);
         })
         .catch(function (e) {
           if (root.console) root.console.error(TAG + 'native build error:', e);
           if (!current()) return;
+          var named = R.findObject(prepared.doc, vid) || job.object;
+          R.tellFallback(vid === '_all_' ? null : vid, (named && named.name) || vid, errorText(e));
           // The kept function releases the queue itself when it ends.
           try {
             job.kept();

@@ -97,29 +97,39 @@
   };
 
   // Binary STL: 80 zero bytes, the count, then normal, corners and a zero
-  // attribute per triangle.
+  // attribute per triangle (second and third corner swapped when the solid
+  // is inside out). Self-contained: the engine worker runs it from its text.
   R.stlBinary = function (mesh) {
     var buf = new ArrayBuffer(84 + 50 * mesh.numTri);
     var dv = new DataView(buf);
     dv.setUint32(80, mesh.numTri, true);
+    var vp = mesh.vp;
+    var tv = mesh.tv;
+    var s = mesh.stride;
     var off = 84;
+    var p = [0, 0, 0, 0, 0, 0, 0, 0, 0];
     for (var t = 0; t < mesh.numTri; t++) {
-      var p = corners(mesh, t).map(function (i) {
-        var s = i * mesh.stride;
-        return [mesh.vp[s], mesh.vp[s + 1], mesh.vp[s + 2]];
-      });
-      var u = [p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]];
-      var w = [p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]];
-      var n = [u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]];
-      var len = Math.sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-      if (len > 0) n = [n[0] / len, n[1] / len, n[2] / len];
-      else n = [0, 0, 0];
-      [n, p[0], p[1], p[2]].forEach(function (v) {
-        dv.setFloat32(off, v[0], true);
-        dv.setFloat32(off + 4, v[1], true);
-        dv.setFloat32(off + 8, v[2], true);
-        off += 12;
-      });
+      var a = tv[3 * t];
+      var b = mesh.flip ? tv[3 * t + 2] : tv[3 * t + 1];
+      var c = mesh.flip ? tv[3 * t + 1] : tv[3 * t + 2];
+      for (var k = 0; k < 3; k++) {
+        p[k] = vp[a * s + k];
+        p[3 + k] = vp[b * s + k];
+        p[6 + k] = vp[c * s + k];
+      }
+      var ux = p[3] - p[0], uy = p[4] - p[1], uz = p[5] - p[2];
+      var wx = p[6] - p[0], wy = p[7] - p[1], wz = p[8] - p[2];
+      var nx = uy * wz - uz * wy, ny = uz * wx - ux * wz, nz = ux * wy - uy * wx;
+      var len = Math.sqrt(nx * nx + ny * ny + nz * nz);
+      if (len > 0) { nx /= len; ny /= len; nz /= len; } else { nx = 0; ny = 0; nz = 0; }
+      dv.setFloat32(off, nx, true);
+      dv.setFloat32(off + 4, ny, true);
+      dv.setFloat32(off + 8, nz, true);
+      off += 12;
+      for (var j = 0; j < 9; j++) {
+        dv.setFloat32(off, p[j], true);
+        off += 4;
+      }
       dv.setUint16(off, 0, true);
       off += 2;
     }
@@ -194,6 +204,31 @@
     box.addEventListener('click', function () { if (box.parentNode) box.parentNode.removeChild(box); });
     d.body.appendChild(box);
     return box;
+  };
+
+  // A text of the page's language with its {placeholders} filled in.
+  R.say = function (key, fallback, values) {
+    return V.utils && typeof V.utils.localText === 'function' ? V.utils.localText(key, fallback, values) : fallback;
+  };
+
+  // The engine failed on an object (vid, or null for a download) that the
+  // built-in back end now builds: said on its row and in the status line.
+  R.tellFallback = function (vid, name, reason) {
+    var why = String(reason === undefined ? '' : reason).trim();
+    if (why.length > 160) why = why.slice(0, 157) + '…';
+    var values = { name: name, reason: why };
+    var O = V.panel && V.panel.object;
+    if (vid && O && typeof O.setBuildNote === 'function') {
+      O.setBuildNote(vid, R.say('messages.engineRow', 'Die Engine ist ausgefallen ({reason}); die eingebaute Berechnung baut dieses Objekt.', values));
+    }
+    if (V.async && typeof V.async.showNotice === 'function') {
+      V.async.showNotice(R.say('messages.engineStatus', 'Engine ausgefallen ({reason}): „{name}“ wird mit der eingebauten Berechnung gebaut.', values));
+    }
+  };
+
+  R.clearFallback = function (vid) {
+    var O = V.panel && V.panel.object;
+    if (O && typeof O.setBuildNote === 'function') O.setBuildNote(vid, null);
   };
 
   // The status line of an export, from the click until the file is offered

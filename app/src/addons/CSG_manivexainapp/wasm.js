@@ -90,7 +90,7 @@
     });
     worker.addEventListener('message', onWorkerMessage);
     entry().worker = worker;
-    worker.postMessage({ op: 'init', urlJs: urls.urlJs, urlWasm: urls.urlWasm });
+    worker.postMessage({ op: 'init', urlJs: urls.urlJs, urlWasm: urls.urlWasm, urlHelpers: X.address('vexamanifold.js') });
     return worker;
   };
 
@@ -187,14 +187,47 @@
   function stlOfMesh(mesh) {
     var helpers = entry().vexamanifold;
     if (helpers && typeof helpers.analyzeMeshClosure === 'function') {
-      var c = helpers.analyzeMeshClosure({ vertProperties: mesh.vp, triVerts: mesh.tv, numProp: mesh.stride });
-      if (c.boundaryEdges || c.nonManifoldEdges) {
-        M.results.showBanner('STL evtl. nicht manifold (' + c.boundaryEdges + ' offene Kanten, ' + c.nonManifoldEdges + ' T-Kanten) - Datei dennoch exportiert');
-      } else if (c.degenerateTris) {
-        log('warn', TAG + 'STL enthaelt ' + c.degenerateTris + ' degenerierte Dreiecke (Nullflaeche).');
-      }
+      tellClosure(helpers.analyzeMeshClosure({ vertProperties: mesh.vp, triVerts: mesh.tv, numProp: mesh.stride }));
     }
     return M.results.stlBinary(mesh);
+  }
+
+  // The engine keeps a solid whose faces cross once rounded to floats and
+  // says so on its error output: the user hears it too, as a slicer may
+  // stumble on the file.
+  var CROSSING = /^object (.+): its faces cross once rounded to floats \((\d+) pairs/;
+  X.crossings = function (lines) {
+    var found = [];
+    (Array.isArray(lines) ? lines : []).forEach(function (line) {
+      var m = CROSSING.exec(String(line));
+      if (m) found.push({ object: m[1].replace(/^"(.*)" \(.*\)$/, '$1'), pairs: Number(m[2]) });
+    });
+    return found;
+  };
+  // `doc`: the exported design, whose names stand for vids.
+  function tellCrossings(lines, doc) {
+    var found = X.crossings(lines);
+    if (!found.length) return;
+    found.forEach(function (f) {
+      var o = f.object === '_all_' ? null : M.results.findObject(doc, f.object);
+      if (f.object === '_all_') f.object = M.results.documentName(doc);
+      else if (o && o.name) f.object = String(o.name);
+    });
+    var pairs = found.reduce(function (n, f) { return n + f.pairs; }, 0);
+    var text = M.results.say('messages.stlCrossing',
+      'Im STL kreuzen sich Flächen ({pairs} Paare, bei {objects}); die Datei ist trotzdem gespeichert, ein Slicer kann daran scheitern.',
+      { pairs: pairs, objects: found.map(function (f) { return '„' + f.object + '“'; }).join(', ') });
+    if (V.async && typeof V.async.showNotice === 'function') V.async.showNotice(text);
+    else log('warn', TAG + text);
+  }
+
+  function tellClosure(c) {
+    if (!c) return;
+    if (c.boundaryEdges || c.nonManifoldEdges) {
+      M.results.showBanner('STL evtl. nicht manifold (' + c.boundaryEdges + ' offene Kanten, ' + c.nonManifoldEdges + ' T-Kanten) - Datei dennoch exportiert');
+    } else if (c.degenerateTris) {
+      log('warn', TAG + 'STL enthaelt ' + c.degenerateTris + ' degenerierte Dreiecke (Nullflaeche).');
+    }
   }
 
   // The three replacements of the scheduler's back-end functions on the
@@ -221,9 +254,11 @@
             log('error', TAG + 'stl error:', reply.error);
             return keptAfter(job);
           }
-          if (!reply.meshGL || !(Number(reply.meshGL.numTri) > 0)) return undefined;
+          if (!(reply.stl instanceof ArrayBuffer) || reply.stl.byteLength <= 84) return undefined;
           try {
-            R.offerDownload(stlOfMesh(X.meshOf(reply.meshGL, reply.meshGL.flipWinding)), name, 'application/sla');
+            tellClosure(reply.closure);
+            tellCrossings(reply.lines, prepared.doc);
+            R.offerDownload(reply.stl, name, 'application/sla');
           } catch (e) {
             log('error', TAG + 'stl error:', e);
           }
@@ -233,9 +268,11 @@
       }
       R.afterPaint(function () {
         try {
+          if (root.__engineLines) root.__engineLines.length = 0;
           var file = X.withSolid(module, { jsonStr: prepared.text, vid: vid, segments: job.segments, wantColors: false },
             function (solid) { return solid ? stlOf(solid) : null; });
           progress.done();
+          if (file) tellCrossings(root.__engineLines, prepared.doc);
           if (file) R.offerDownload(file, name, 'application/sla');
         } catch (e) {
           progress.done();
