@@ -212,34 +212,69 @@
     });
   }
 
-  // Shapes {rings, rule} (rule "nonzero" or "evenodd"), each filled as an
-  // SVG viewer fills it, united into one outline, cut to the box [x0, y0,
-  // x1, y1] when one is given (a viewer shows nothing outside its frame).
-  // Without polygon-clipping, or when it fails, each shape is nested by
-  // containment instead, and nothing is cut.
-  E._shapesToOutline = function (shapes, box) {
+  function keptShapes(shapes) {
     var kept = [];
     (shapes || []).forEach(function (s) {
       var list = cleanList(s.rings);
-      if (list.length) kept.push({ list: list, rings: list.map(function (r) { return r.pts; }), rule: s.rule === 'evenodd' ? 'evenodd' : 'nonzero' });
+      if (list.length) kept.push({ list: list, rings: list.map(function (r) { return r.pts; }), rule: s.rule === 'evenodd' ? 'evenodd' : 'nonzero', clips: s.clips || null });
     });
-    if (!kept.length) return new root.CAG();
+    return kept;
+  }
+
+  // The union of shapes' regions, each cut by the clip regions it carries
+  // ({shapes} each, itself a union of shapes): shapes under the same clips
+  // are united first and cut once.
+  function unitedRegion(pc, kept) {
+    var groups = [];
+    kept.forEach(function (s) {
+      var g = groups.length && groups[groups.length - 1].clips === s.clips ? groups[groups.length - 1] : null;
+      if (!g) groups.push(g = { clips: s.clips, regions: [] });
+      g.regions.push(regionOf(pc, s));
+    });
+    var parts = [];
+    groups.forEach(function (g) {
+      var region = pc.union.apply(pc, g.regions);
+      (g.clips || []).forEach(function (c) {
+        if (!region.length) return;
+        if (!c.region) c.region = unitedRegion(pc, keptShapes(c.shapes));
+        region = c.region.length ? pc.intersection(region, c.region) : [];
+      });
+      if (region.length) parts.push(region);
+    });
+    if (!parts.length) return [];
+    return parts.length === 1 ? parts[0] : pc.union.apply(pc, parts);
+  }
+
+  // Shapes {rings, rule, clips} (rule "nonzero" or "evenodd"), each filled
+  // as an SVG viewer fills it and cut by its clips, united into one
+  // multipolygon, cut to the box [x0, y0, x1, y1] when one is given (a
+  // viewer shows nothing outside its frame). Without polygon-clipping, or
+  // when it fails, each shape is nested by containment instead, and nothing
+  // is cut.
+  E._shapesToRegion = function (shapes, box) {
+    var kept = keptShapes(shapes);
+    if (!kept.length) return [];
     var pc = root.polygonClipping;
     if (pc && typeof pc.union === 'function' && typeof pc.xor === 'function') {
       try {
-        var regions = kept.map(function (s) { return regionOf(pc, s); });
-        var region = pc.union.apply(pc, regions);
-        if (box && beyond(region, box)) {
+        var region = unitedRegion(pc, kept);
+        if (box && region.length && beyond(region, box)) {
           region = pc.intersection(region, [[[box[0], box[1]], [box[2], box[1]], [box[2], box[3]], [box[0], box[3]]]]);
         }
-        return V._fromMultiPolygon(region);
+        return region;
       } catch (e) {
         root.console.error('engrave: 2D union fehlgeschlagen', e);
       }
     }
     var polygons = [];
     kept.forEach(function (s) { polygons.push.apply(polygons, E._nestRings(s.rings, s.rule)); });
-    return V._fromMultiPolygon(polygons);
+    return polygons;
+  };
+
+  // The same as one outline.
+  E._shapesToOutline = function (shapes, box) {
+    var region = E._shapesToRegion(shapes, box);
+    return region.length ? V._fromMultiPolygon(region) : new root.CAG();
   };
 
   // Standard base64 to bytes; throws on anything else.

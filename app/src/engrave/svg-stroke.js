@@ -1,0 +1,68 @@
+/* Strokes of the SVG reader: the outline of a stroke as viewers draw it
+   (width, caps, joins and miter limit in the element's own units, then its
+   transform), offset by Clipper's JavaScript port. */
+(function (root) {
+  'use strict';
+  var V = root.VEXA3D = root.VEXA3D || {};
+  var E = V.engrave = V.engrave || {};
+  var S = E._svg = E._svg || {};
+
+  // Clipper computes on integers: a grid this many times finer than the
+  // tolerance, kept below the range where its arithmetic turns slow.
+  var GRID_PER_TOLERANCE = 8;
+  var FAST_RANGE = 4e7;
+
+  function joinOf(C, v) {
+    if (v === 'round') return C.JoinType.jtRound;
+    // Clipper has no bevel: a square end at the stroke's half width.
+    if (v === 'bevel') return C.JoinType.jtSquare;
+    return C.JoinType.jtMiter;
+  }
+
+  function capOf(C, v) {
+    if (v === 'round') return C.EndType.etOpenRound;
+    if (v === 'square') return C.EndType.etOpenSquare;
+    return C.EndType.etOpenButt;
+  }
+
+  // Rings (root units, one nonzero shape) of the stroke of subpaths given
+  // in an element's units: width w there, m its transform, tol the
+  // tolerance in root units. Null when Clipper is missing.
+  S.strokeRings = function (subpaths, style, w, m, tol) {
+    var C = root.ClipperLib;
+    if (!C || typeof C.ClipperOffset !== 'function') return null;
+    var k = S.stretch(m);
+    if (!(w > 0) || !(k > 0) || !subpaths.length) return [];
+    var local = tol > 0 ? tol / k : w / 100;
+    var reach = 0;
+    subpaths.forEach(function (sp) {
+      sp.points.forEach(function (p) { reach = Math.max(reach, Math.abs(p[0]), Math.abs(p[1])); });
+    });
+    var scale = Math.min(GRID_PER_TOLERANCE / local, FAST_RANGE / (reach + w));
+    if (!(scale > 0) || !Number.isFinite(scale)) return [];
+    var cap = String(style['stroke-linecap']).trim();
+    var join = joinOf(C, String(style['stroke-linejoin']).trim());
+    var limit = parseFloat(style['stroke-miterlimit']);
+    var offset = new C.ClipperOffset(Number.isFinite(limit) && limit >= 1 ? limit : 4, local * scale);
+    subpaths.forEach(function (sp) {
+      var path = [];
+      sp.points.forEach(function (p) {
+        var q = new C.IntPoint(Math.round(p[0] * scale), Math.round(p[1] * scale));
+        var last = path[path.length - 1];
+        if (!last || last.X !== q.X || last.Y !== q.Y) path.push(q);
+      });
+      if (path.length === 1) {
+        // A subpath of no length shows its caps only: a dot or a square.
+        if (cap === 'round') offset.AddPath(path, C.JoinType.jtRound, C.EndType.etOpenRound);
+        else if (cap === 'square') offset.AddPath(path, C.JoinType.jtSquare, C.EndType.etOpenSquare);
+        return;
+      }
+      offset.AddPath(path, join, sp.closed ? C.EndType.etClosedLine : capOf(C, cap));
+    });
+    var solution = [];
+    offset.Execute(solution, w / 2 * scale);
+    return solution.map(function (ring) {
+      return ring.map(function (p) { return S.apply(m, [p.X / scale, p.Y / scale]); });
+    });
+  };
+})(typeof self !== 'undefined' ? self : this);
