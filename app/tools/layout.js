@@ -47,7 +47,7 @@ module.exports = {
     { id: 'vexa-mesh', files: ['src/meshes/mesh-from-csg.js'] },
     // The built-in font, then text, SVG, relief and section geometry.
     { id: 'engrave', worker: true, files: ['tools/default-font.js#fontScript', 'src/engrave/rings.js',
-      'src/engrave/text.js', 'src/engrave/svg.js', 'src/engrave/svg-style.js', 'src/engrave/svg-stroke.js',
+      'src/engrave/text.js', 'src/engrave/svg.js', 'src/engrave/svg-style.js', 'src/engrave/svg-stroke.js', 'src/engrave/svg-region.js',
       'src/engrave/svg-paint.js', 'src/engrave/heightmap.js', 'src/engrave/slice.js'] },
     { id: 'vexa-csg', worker: true, files: ['src/evaluator/dispatch.js', 'src/evaluator/limits.js', 'src/evaluator/multipolygon.js',
       'src/evaluator/outlines2d.js', 'src/evaluator/primitives.js', 'src/evaluator/booleans.js',

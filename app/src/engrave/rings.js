@@ -212,37 +212,49 @@
     });
   }
 
-  function keptShapes(shapes) {
+  E._keptShapes = function (shapes) {
     var kept = [];
     (shapes || []).forEach(function (s) {
       var list = cleanList(s.rings);
       if (list.length) kept.push({ list: list, rings: list.map(function (r) { return r.pts; }), rule: s.rule === 'evenodd' ? 'evenodd' : 'nonzero', clips: s.clips || null });
     });
     return kept;
-  }
+  };
 
-  // The union of shapes' regions, each cut by the clip regions it carries
-  // ({shapes} each, itself a union of shapes): shapes under the same clips
-  // are united first and cut once.
-  function unitedRegion(pc, kept) {
+  // The union of kept shapes' regions, each cut by the clip regions it
+  // carries ({shapes} each, itself a union of shapes): shapes under the
+  // same clips are united first and cut once. `ops` computes regions:
+  // fill(shape), union(list of regions), intersection(a, b), isEmpty(r).
+  E._unitedRegion = function (ops, kept) {
     var groups = [];
     kept.forEach(function (s) {
       var g = groups.length && groups[groups.length - 1].clips === s.clips ? groups[groups.length - 1] : null;
       if (!g) groups.push(g = { clips: s.clips, regions: [] });
-      g.regions.push(regionOf(pc, s));
+      g.regions.push(ops.fill(s));
     });
     var parts = [];
     groups.forEach(function (g) {
-      var region = pc.union.apply(pc, g.regions);
+      var region = ops.union(g.regions);
       (g.clips || []).forEach(function (c) {
-        if (!region.length) return;
-        if (!c.region) c.region = unitedRegion(pc, keptShapes(c.shapes));
-        region = c.region.length ? pc.intersection(region, c.region) : [];
+        if (ops.isEmpty(region)) return;
+        if (!c.regionBy || c.regionBy !== ops) {
+          c.region = E._unitedRegion(ops, E._keptShapes(c.shapes));
+          c.regionBy = ops;
+        }
+        region = ops.isEmpty(c.region) ? c.region : ops.intersection(region, c.region);
       });
-      if (region.length) parts.push(region);
+      if (!ops.isEmpty(region)) parts.push(region);
     });
-    if (!parts.length) return [];
-    return parts.length === 1 ? parts[0] : pc.union.apply(pc, parts);
+    return parts.length === 1 ? parts[0] : ops.union(parts);
+  };
+
+  function polygonClippingOps(pc) {
+    return {
+      fill: function (s) { return regionOf(pc, s); },
+      union: function (list) { return list.length ? pc.union.apply(pc, list) : []; },
+      intersection: function (a, b) { return pc.intersection(a, b); },
+      isEmpty: function (r) { return !r.length; }
+    };
   }
 
   // Shapes {rings, rule, clips} (rule "nonzero" or "evenodd"), each filled
@@ -252,12 +264,12 @@
   // when it fails, each shape is nested by containment instead, and nothing
   // is cut.
   E._shapesToRegion = function (shapes, box) {
-    var kept = keptShapes(shapes);
+    var kept = E._keptShapes(shapes);
     if (!kept.length) return [];
     var pc = root.polygonClipping;
     if (pc && typeof pc.union === 'function' && typeof pc.xor === 'function') {
       try {
-        var region = unitedRegion(pc, kept);
+        var region = E._unitedRegion(polygonClippingOps(pc), kept);
         if (box && region.length && beyond(region, box)) {
           region = pc.intersection(region, [[[box[0], box[1]], [box[2], box[1]], [box[2], box[3]], [box[0], box[3]]]]);
         }

@@ -94,9 +94,10 @@
       if (rings.length) add(r, env, { rule: st['fill-rule'] === 'evenodd' ? 'evenodd' : 'nonzero', rings: rings });
     }
     if (width > 0) {
-      var outline = S.strokeRings(subpaths, st, width, env.m, r.tol);
-      if (outline === null) r.undrawn.stroke = true;
-      else if (outline.length) add(r, env, { rule: 'nonzero', rings: outline });
+      // The outline is made only when the shape is not hidden under a
+      // filled rectangle (S.region); its box bounds any join's reach.
+      if (!S.canStroke()) r.undrawn.stroke = true;
+      else add(r, env, { rule: 'nonzero', rings: null, stroke: { subpaths: subpaths, style: st, width: width, m: env.m }, box: S.strokeBox(subpaths, st, width, env.m) });
     }
   }
 

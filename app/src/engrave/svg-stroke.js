@@ -25,6 +25,44 @@
     return C.EndType.etOpenButt;
   }
 
+  S.canStroke = function () {
+    var C = root.ClipperLib;
+    return !!C && typeof C.ClipperOffset === 'function';
+  };
+
+  // A box [x0, y0, x1, y1] in root units that holds the whole stroke.
+  S.strokeBox = function (subpaths, style, w, m) {
+    var limit = parseFloat(style['stroke-miterlimit']);
+    var reach = w / 2 * Math.max(Number.isFinite(limit) ? limit : 4, Math.SQRT2) * S.stretch(m);
+    var b = [Infinity, Infinity, -Infinity, -Infinity];
+    subpaths.forEach(function (sp) {
+      sp.points.forEach(function (p) {
+        var q = S.apply(m, p);
+        b = [Math.min(b[0], q[0] - reach), Math.min(b[1], q[1] - reach), Math.max(b[2], q[0] + reach), Math.max(b[3], q[1] + reach)];
+      });
+    });
+    return b;
+  };
+
+  // Shapes with their stroke outlines made; strokes of nothing left out.
+  S.withStrokes = function (shapes, tol) {
+    var out = [];
+    shapes.forEach(function (s) {
+      if (!s.stroke) {
+        out.push(s);
+        return;
+      }
+      var k = s.stroke;
+      var rings = S.strokeRings(k.subpaths, k.style, k.width, k.m, tol);
+      if (rings && rings.length) {
+        var made = { rule: 'nonzero', rings: rings };
+        if (s.clips) made.clips = s.clips;
+        out.push(made);
+      }
+    });
+    return out;
+  };
+
   // Rings (root units, one nonzero shape) of the stroke of subpaths given
   // in an element's units: width w there, m its transform, tol the
   // tolerance in root units. Null when Clipper is missing.

@@ -489,7 +489,7 @@
       var p = S.paint(read.svg, tol);
       var f = read.frame;
       got = { undrawn: p.undrawn, shapes: p.shapes, region: null };
-      got.region = p.shapes.length ? E._shapesToRegion(p.shapes, [f[0], f[1], f[0] + f[2], f[1] + f[3]]) : [];
+      got.region = p.shapes.length ? S.region(p.shapes, [f[0], f[1], f[0] + f[2], f[1] + f[3]], tol) : [];
       got.shapes = null;
       read.entry.regions[tol] = got;
     }
@@ -502,7 +502,7 @@
     var at = placing(o, doc, num);
     if (!at) return null;
     var f = at.read.frame;
-    var shapes = S.paint(at.read.svg, at.tol).shapes;
+    var shapes = S.withStrokes(S.paint(at.read.svg, at.tol).shapes, at.tol);
     if (!shapes.length) return null;
     var kx = at.kx, ky = at.ky;
     var place = function (ring) {
