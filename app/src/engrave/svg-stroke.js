@@ -63,6 +63,28 @@
     return out;
   };
 
+  // The union of regions (Clipper paths, each one coverage), pair by pair.
+  S.unitePaths = function (C, list) {
+    var level = list;
+    while (level.length > 1) {
+      var next = [];
+      for (var i = 0; i < level.length; i += 2) {
+        if (i + 1 >= level.length) {
+          next.push(level[i]);
+          continue;
+        }
+        var c = new C.Clipper();
+        c.AddPaths(level[i], C.PolyType.ptSubject, true);
+        c.AddPaths(level[i + 1], C.PolyType.ptClip, true);
+        var out = [];
+        c.Execute(C.ClipType.ctUnion, out, C.PolyFillType.pftNonZero, C.PolyFillType.pftNonZero);
+        next.push(out);
+      }
+      level = next;
+    }
+    return level.length ? level[0] : [];
+  };
+
   // Rings (root units, one nonzero shape) of the stroke of subpaths given
   // in an element's units: width w there, m its transform, tol the
   // tolerance in root units. Null when Clipper is missing.
@@ -81,7 +103,10 @@
     var cap = String(style['stroke-linecap']).trim();
     var join = joinOf(C, String(style['stroke-linejoin']).trim());
     var limit = parseFloat(style['stroke-miterlimit']);
-    var offset = new C.ClipperOffset(Number.isFinite(limit) && limit >= 1 ? limit : 4, local * scale);
+    var miter = Number.isFinite(limit) && limit >= 1 ? limit : 4;
+    // Each subpath offset on its own, then united pairwise: many caps and
+    // joins meeting at one point cost a single sweep far more.
+    var pieces = [];
     subpaths.forEach(function (sp) {
       var path = [];
       sp.points.forEach(function (p) {
@@ -89,16 +114,20 @@
         var last = path[path.length - 1];
         if (!last || last.X !== q.X || last.Y !== q.Y) path.push(q);
       });
+      var offset = new C.ClipperOffset(miter, local * scale);
       if (path.length === 1) {
         // A subpath of no length shows its caps only: a dot or a square.
         if (cap === 'round') offset.AddPath(path, C.JoinType.jtRound, C.EndType.etOpenRound);
         else if (cap === 'square') offset.AddPath(path, C.JoinType.jtSquare, C.EndType.etOpenSquare);
-        return;
+        else return;
+      } else {
+        offset.AddPath(path, join, sp.closed ? C.EndType.etClosedLine : capOf(C, cap));
       }
-      offset.AddPath(path, join, sp.closed ? C.EndType.etClosedLine : capOf(C, cap));
+      var piece = [];
+      offset.Execute(piece, w / 2 * scale);
+      if (piece.length) pieces.push(piece);
     });
-    var solution = [];
-    offset.Execute(solution, w / 2 * scale);
+    var solution = S.unitePaths(C, pieces);
     return solution.map(function (ring) {
       return ring.map(function (p) { return S.apply(m, [p.X / scale, p.Y / scale]); });
     });

@@ -29,19 +29,28 @@ function docOf(text, size) {
   };
 }
 
+// Wall and processor time in ms: on a shared machine the processor time
+// shows the work when other jobs hold the cores.
 function ms(fn) {
+  const c0 = process.cpuUsage();
   const t0 = process.hrtime.bigint();
   fn();
-  return Number(process.hrtime.bigint() - t0) / 1e6;
+  const c = process.cpuUsage(c0);
+  return { wall: Number(process.hrtime.bigint() - t0) / 1e6, cpu: (c.user + c.system) / 1e3 };
 }
 
-// First preparation of a fresh page, then one after the object's width changed.
+// First preparation of a file not read before, then one after the
+// object's width changed. A trailing space makes each run a new file.
+let runs = 0;
 function preparation(text) {
   P.clearCache();
-  const first = ms(() => P.prepareDocument(docOf(text, { x: 100, y: 100, z: 2 })));
-  const edit = ms(() => P.prepareDocument(docOf(text, { x: 120, y: 100, z: 2 })));
+  const fresh = text + ' '.repeat(++runs % 64);
+  const first = ms(() => P.prepareDocument(docOf(fresh, { x: 100, y: 100, z: 2 })));
+  const edit = ms(() => P.prepareDocument(docOf(fresh, { x: 120, y: 100, z: 2 })));
   return { first, edit };
 }
+
+const best = (list, k, t) => Math.min(...list.map((r) => r[k][t]));
 
 // Area of the outline in user units (the object sized as the frame).
 function pageArea(text) {
@@ -86,18 +95,20 @@ for (const dir of folders) {
     const runs = Array.from({ length: Number(process.env.SVG_RUNS) || 3 }, () => preparation(text));
     return {
       name: path.basename(f), bytes: text.length,
-      first: Math.min(...runs.map((r) => r.first)), edit: Math.min(...runs.map((r) => r.edit))
+      first: best(runs, 'first', 'wall'), firstCpu: best(runs, 'first', 'cpu'), edit: best(runs, 'edit', 'wall'), editCpu: best(runs, 'edit', 'cpu')
     };
   });
-  const slow = timed.filter((t) => t.first >= 100).length;
+  const slow = (k) => timed.filter((t) => t[k] >= 100).length;
   const maxOf = (k) => Math.max(...timed.map((t) => t[k]));
+  const n = (v) => v.toFixed(1).padStart(8);
   console.log('  ' + dir + ': ' + within + ' of ' + picked.length + ' within 2 % of resvg, ' + empty + ' empty;' +
     ' worst ' + worst.slice(0, 3).map((w) => w[1] + ' ' + (100 * w[0]).toFixed(1) + ' %').join(', '));
-  console.log('    preparation of ' + timed.length + ' files: max ' + maxOf('first').toFixed(1) + ' ms, ' + slow +
-    ' at 100 ms or more; after a size edit max ' + maxOf('edit').toFixed(1) + ' ms');
+  console.log('    preparation of ' + timed.length + ' files (wall / processor ms): max ' + maxOf('first').toFixed(1) + ' / ' +
+    maxOf('firstCpu').toFixed(1) + ', at 100 ms or more ' + slow('first') + ' / ' + slow('firstCpu') +
+    '; after a size edit max ' + maxOf('edit').toFixed(1) + ' / ' + maxOf('editCpu').toFixed(1));
   for (const f of largest) {
     const t = timed.find((x) => x.name === path.basename(f));
-    console.log('    ' + t.name.padEnd(32) + String(t.bytes).padStart(9) + ' bytes ' + t.first.toFixed(1).padStart(8) +
-      ' ms first ' + t.edit.toFixed(1).padStart(8) + ' ms after a size edit');
+    console.log('    ' + t.name.padEnd(28) + String(t.bytes).padStart(8) + ' bytes  first' + n(t.first) + ' /' + n(t.firstCpu) +
+      ' ms   size edit' + n(t.edit) + ' /' + n(t.editCpu) + ' ms');
   }
 }
