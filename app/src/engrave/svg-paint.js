@@ -24,10 +24,6 @@
   var MAX_USE_DEPTH = 16;
   var MAX_SHAPES = 200000;
 
-  function diagonal(vp) {
-    return Math.sqrt((vp[0] * vp[0] + vp[1] * vp[1]) / 2);
-  }
-
   function idsOf(el, out) {
     if (el.attrs.id !== undefined && out[el.attrs.id] === undefined) out[el.attrs.id] = el;
     el.children.forEach(function (c) { idsOf(c, out); });
@@ -64,11 +60,6 @@
     return [[x, y], [x + w, y], [x + w, y + h], [x, y + h]].map(function (p) { return S.apply(m, p); });
   }
 
-  function viewBoxOf(el) {
-    var vb = String(el.attrs.viewBox || '').split(/[\s,]+/).filter(function (t) { return t !== ''; }).map(Number);
-    return vb.length === 4 && vb.every(Number.isFinite) && vb[2] > 0 && vb[3] > 0 ? vb : null;
-  }
-
   // A reading of one drawing: ids, the sheet, the tolerance (root units),
   // the shapes found and what could not be drawn.
   function reading(docRoot, tol) {
@@ -81,7 +72,7 @@
     if (st.visibility === 'hidden' || st.visibility === 'collapse') return;
     var fill = el.tag !== 'line' && (env.plain || S.paints(st.fill, st, r.byId) && S.opacity(st['fill-opacity']) > 0);
     var stroke = !env.plain && S.paints(st.stroke, st, r.byId) && S.opacity(st['stroke-opacity']) > 0;
-    var width = stroke ? S.length(st['stroke-width'], diagonal(env.vp), 1) : 0;
+    var width = stroke ? S.length(st['stroke-width'], S.diagonal(env.vp), 1) : 0;
     if (!fill && !(width > 0)) return;
     var k = S.stretch(env.m);
     var local = r.tol > 0 && k > 0 ? r.tol / k : 0;
@@ -154,7 +145,7 @@
   // clipped to it unless its overflow shows.
   function viewport(r, el, env, x, y, w, h) {
     if (!(w > 0) || !(h > 0)) return;
-    var vb = viewBoxOf(el);
+    var vb = S.viewBox(el);
     var inner = vb ? viewBoxTransform(vb, x, y, w, h, el.attrs.preserveAspectRatio) : [1, 0, 0, 1, x, y];
     var clips = env.clips;
     var overflow = String(env.style.overflow).trim();

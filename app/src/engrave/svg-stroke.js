@@ -63,7 +63,8 @@
     return out;
   };
 
-  // The union of regions (Clipper paths, each one coverage), pair by pair.
+  // The union of regions (Clipper paths, each one coverage: outer rings
+  // one way, holes the other, so nonzero unites them), pair by pair.
   S.unitePaths = function (C, list) {
     var level = list;
     while (level.length > 1) {

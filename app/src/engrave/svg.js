@@ -313,9 +313,9 @@
 
   // Percentages of a viewport [w, h]: widths, heights, and the rest by
   // the mean diagonal.
-  function diagonal(vp) {
+  S.diagonal = function (vp) {
     return Math.sqrt((vp[0] * vp[0] + vp[1] * vp[1]) / 2);
-  }
+  };
 
   // Corners of at least 6 segments, more (in sixes, so that the 45 degree
   // point stays) where the radius needs them.
@@ -370,7 +370,7 @@
   // units within the viewport vp [w, h], curves within tol.
   S.geometry = function (el, vp, tol) {
     var a = el.attrs;
-    var d = diagonal(vp);
+    var d = S.diagonal(vp);
     switch (el.tag) {
       case 'path':
         return a.d === undefined ? [] : S.parsePath(a.d, tol);
@@ -399,10 +399,16 @@
     }
   };
 
+  // An element's viewBox: four numbers with a positive size, else null.
+  S.viewBox = function (el) {
+    var vb = numberList(el.attrs.viewBox);
+    return vb.length === 4 && vb.every(Number.isFinite) && vb[2] > 0 && vb[3] > 0 ? vb : null;
+  };
+
   // The drawing's frame (vx, vy, vw, vh).
   S.frame = function (svg) {
-    var vb = numberList(svg.attrs.viewBox);
-    if (vb.length === 4 && vb.every(Number.isFinite) && vb[2] > 0 && vb[3] > 0) return vb;
+    var vb = S.viewBox(svg);
+    if (vb) return vb;
     var w = lead(svg.attrs.width) || 100;
     var h = lead(svg.attrs.height) || 100;
     return [0, 0, w, h];
