@@ -142,7 +142,7 @@
 
   // A viewport (nested svg, or a symbol or svg drawn by use) at (x, y) of
   // w by h in the current units: its children drawn through its viewBox,
-  // clipped to it unless its overflow shows.
+  // clipped to it unless its overflow is set to show (viewers hide it).
   function viewport(r, el, env, x, y, w, h) {
     if (!(w > 0) || !(h > 0)) return;
     var vb = S.viewBox(el);

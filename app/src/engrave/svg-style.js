@@ -17,7 +17,7 @@
   S.INITIAL = {
     fill: 'black', 'fill-opacity': '1', 'fill-rule': 'nonzero', stroke: 'none', 'stroke-width': '1', 'stroke-opacity': '1',
     'stroke-linecap': 'butt', 'stroke-linejoin': 'miter', 'stroke-miterlimit': '4', visibility: 'visible',
-    'clip-rule': 'nonzero', color: 'black', display: 'inline', opacity: '1', 'clip-path': 'none', overflow: 'visible'
+    'clip-rule': 'nonzero', color: 'black', display: 'inline', opacity: '1', 'clip-path': 'none', overflow: ''
   };
 
   // "a: b; c: d !important" as [name, value, important] triples.

@@ -494,9 +494,7 @@
     if (!got) {
       var p = S.paint(read.svg, tol);
       var f = read.frame;
-      got = { undrawn: p.undrawn, shapes: p.shapes, region: null };
-      got.region = p.shapes.length ? S.region(p.shapes, [f[0], f[1], f[0] + f[2], f[1] + f[3]], tol) : [];
-      got.shapes = null;
+      got = { undrawn: p.undrawn, region: p.shapes.length ? S.region(p.shapes, [f[0], f[1], f[0] + f[2], f[1] + f[3]], tol) : [] };
       read.entry.regions[tol] = got;
     }
     return got;

@@ -106,6 +106,8 @@ for (const dir of folders) {
   console.log('    preparation of ' + timed.length + ' files (wall / processor ms): max ' + maxOf('first').toFixed(1) + ' / ' +
     maxOf('firstCpu').toFixed(1) + ', at 100 ms or more ' + slow('first') + ' / ' + slow('firstCpu') +
     '; after a size edit max ' + maxOf('edit').toFixed(1) + ' / ' + maxOf('editCpu').toFixed(1));
+  const slowest = timed.filter((t) => t.first >= 100).sort((a, b) => b.first - a.first).slice(0, 5);
+  if (slowest.length) console.log('    slowest: ' + slowest.map((t) => t.name + ' ' + t.first.toFixed(0) + ' / ' + t.firstCpu.toFixed(0) + ' ms').join(', '));
   for (const f of largest) {
     const t = timed.find((x) => x.name === path.basename(f));
     console.log('    ' + t.name.padEnd(28) + String(t.bytes).padStart(8) + ' bytes  first' + n(t.first) + ' /' + n(t.firstCpu) +

@@ -70,7 +70,8 @@ const CASES = [
   ['use hands its stroke down', '<defs><rect id="q" width="4" height="4"/></defs><use href="#q" x="3" y="3" fill="none" stroke="black" stroke-width="2"/>', 32],
   // Lines, polylines, nested viewports, percentages.
   ['a filled polyline fills like a polygon', '<polyline points="0 0 10 0 10 10"/>', 50],
-  ['a nested svg with its own view box, clipped to it', '<svg x="5" y="5" width="5" height="5" viewBox="0 0 1 1"><rect width="2" height="2"/></svg>', 25],
+  ['a nested svg with its own view box, clipped to it', '<svg x="2" y="2" width="4" height="4" viewBox="0 0 1 1"><rect width="2" height="2"/></svg>', 16],
+  ['a nested svg that lets its overflow show', '<svg x="2" y="2" width="4" height="4" viewBox="0 0 1 1" overflow="visible"><rect width="2" height="2"/></svg>', 64],
   ['sizes in percent', '<rect width="50%" height="50%"/><circle cx="75%" cy="75%" r="10%"/>', 25 + Math.PI],
   // Strokes: width with the transform, caps, joins.
   ['a stroked circle', '<circle cx="5" cy="5" r="3" fill="none" stroke="black"/>', 6 * Math.PI],
