@@ -83,7 +83,8 @@
     return s.box;
   }
 
-  // The rectangles that the union of rectangles covers whole.
+  // The rectangles themselves, and those that their union makes whole
+  // (stripes side by side).
   function coverOf(C, rects, scale) {
     var c = new C.Clipper();
     c.AddPaths(rects.map(function (b) {
@@ -93,7 +94,7 @@
     }), C.PolyType.ptSubject, true);
     var tree = new C.PolyTree();
     c.Execute(C.ClipType.ctUnion, tree, C.PolyFillType.pftNonZero, C.PolyFillType.pftNonZero);
-    var covers = [];
+    var covers = rects.slice();
     tree.Childs().forEach(function (n) {
       var ring = n.Contour();
       if (n.ChildCount() || ring.length !== 4) return;
@@ -119,8 +120,10 @@
     if (!groups.size) return kept;
     var covers = new Map();
     groups.forEach(function (rects, clips) { covers.set(clips, coverOf(C, rects, scale)); });
+    // Unclipped rectangles cover clipped shapes too: a clip only takes away.
+    var open = covers.get(null) || [];
     return kept.filter(function (s) {
-      return s.cover || !(covers.get(s.clips) || []).some(function (b) {
+      return s.cover || !open.concat(s.clips ? covers.get(s.clips) || [] : []).some(function (b) {
         return s.box[0] >= b[0] && s.box[1] >= b[1] && s.box[2] <= b[2] && s.box[3] <= b[3];
       });
     });

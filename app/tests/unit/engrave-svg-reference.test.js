@@ -84,7 +84,14 @@ const CASES = [
   ['a miter join', path('M2 2H8V8', 'fill="none" stroke="black" stroke-width="2"'), null],
   ['a round join', path('M2 2H8V8', 'fill="none" stroke="black" stroke-width="2" stroke-linejoin="round"'), null],
   ['a sharp corner past the miter limit', path('M1 1L9 5L1 9', 'fill="none" stroke="black" stroke-width="1" stroke-miterlimit="2"'), null],
-  ['a stroke over its own fill', '<rect x="2" y="2" width="6" height="6" stroke="black" stroke-width="2"/>', 64]
+  ['a stroke over its own fill', '<rect x="2" y="2" width="6" height="6" stroke="black" stroke-width="2"/>', 64],
+  // Shapes within filled rectangles add nothing; those that reach out do.
+  ['a stroke that reaches out of a filled square', '<rect x="2" y="2" width="6" height="6"/><circle cx="5" cy="5" r="3" fill="none" stroke="black" stroke-width="2"/>', null],
+  ['a disc half out of a filled square', '<rect width="6" height="6"/><circle cx="6" cy="3" r="2"/>', 36 + 2 * Math.PI],
+  ['stripes that fill the frame, a clipped emblem inside', '<clipPath id="f"><rect width="10" height="10"/></clipPath><g clip-path="url(#f)">' +
+    '<rect width="10" height="5"/><rect y="5" width="10" height="5"/><circle cx="5" cy="5" r="3" stroke="red" stroke-width="9"/></g>', 100],
+  ['a clipped square inside an open one, and one reaching out', '<rect width="4" height="4"/><clipPath id="h"><rect width="10" height="10"/></clipPath>' +
+    '<g clip-path="url(#h)"><rect x="1" y="1" width="2" height="2"/><rect x="3" y="3" width="3" height="3"/></g>', 16 + 9 - 1]
 ];
 
 test('small drawings fill what a viewer fills', () => {
