@@ -74,6 +74,10 @@
     var stroke = !env.plain && S.paints(st.stroke, st, r.byId) && S.opacity(st['stroke-opacity']) > 0;
     var width = stroke ? S.length(st['stroke-width'], S.diagonal(env.vp), 1) : 0;
     if (!fill && !(width > 0)) return;
+    if (!r.clipping && (['marker', 'marker-start', 'marker-mid', 'marker-end'].some(function (p) { return S.reference(st[p]); }) ||
+        width > 0 && /[1-9]/.test(String(st['stroke-dasharray'])) && !/^\s*none\s*$/i.test(st['stroke-dasharray']))) {
+      r.undrawn.effects = true;
+    }
     var k = S.stretch(env.m);
     var local = r.tol > 0 && k > 0 ? r.tol / k : 0;
     var subpaths = S.geometry(el, env.vp, local);
@@ -190,6 +194,7 @@
       if (!r.clipping && style.visibility !== 'hidden') r.undrawn[UNDRAWN[el.tag]] = true;
       return;
     }
+    if (!r.clipping && !env.plain && (S.reference(style.mask) || S.reference(style.filter))) r.undrawn.effects = true;
     var m = S.multiply(env.m, S.parseTransform(el.attrs.transform));
     var clips = env.clips;
     if (!env.plain && style['clip-path'] !== 'none') {

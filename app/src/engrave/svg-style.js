@@ -9,15 +9,17 @@
   var S = E._svg = E._svg || {};
 
   var INHERITED = ['fill', 'fill-opacity', 'fill-rule', 'stroke', 'stroke-width', 'stroke-opacity', 'stroke-linecap',
-    'stroke-linejoin', 'stroke-miterlimit', 'visibility', 'clip-rule', 'color'];
-  var OWN = ['display', 'opacity', 'clip-path', 'overflow'];
+    'stroke-linejoin', 'stroke-miterlimit', 'visibility', 'clip-rule', 'color', 'stroke-dasharray', 'marker', 'marker-start',
+    'marker-mid', 'marker-end'];
+  var OWN = ['display', 'opacity', 'clip-path', 'overflow', 'mask', 'filter'];
   var KNOWN = {};
   INHERITED.concat(OWN).forEach(function (p) { KNOWN[p] = true; });
 
   S.INITIAL = {
     fill: 'black', 'fill-opacity': '1', 'fill-rule': 'nonzero', stroke: 'none', 'stroke-width': '1', 'stroke-opacity': '1',
     'stroke-linecap': 'butt', 'stroke-linejoin': 'miter', 'stroke-miterlimit': '4', visibility: 'visible',
-    'clip-rule': 'nonzero', color: 'black', display: 'inline', opacity: '1', 'clip-path': 'none', overflow: ''
+    'clip-rule': 'nonzero', color: 'black', display: 'inline', opacity: '1', 'clip-path': 'none', overflow: '',
+    'stroke-dasharray': 'none', marker: 'none', 'marker-start': 'none', 'marker-mid': 'none', 'marker-end': 'none', mask: 'none', filter: 'none'
   };
 
   // "a: b; c: d !important" as [name, value, important] triples.

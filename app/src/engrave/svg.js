@@ -525,7 +525,8 @@
   };
 
   // What an SVG attachment holds that the reader does not draw: a list of
-  // "text", "image" and "stroke" (strokes without the offsetting library).
+  // "text", "image", "stroke" (strokes without the offsetting library) and
+  // "effects" (masks, markers, filters and dashes, drawn without them).
   E.svgUndrawn = function (attachment) {
     if (!attachment || typeof attachment.content !== 'string' || !attachment.content) return [];
     var read = parsed(attachment.content);
@@ -534,7 +535,7 @@
     // Only which elements are drawn matters here, not how finely.
     if (!entry.undrawn) entry.undrawn = S.paint(read.svg, Math.min(read.frame[2], read.frame[3]) / 100).undrawn;
     var u = entry.undrawn;
-    return ['text', 'image', 'stroke'].filter(function (k) { return u[k]; });
+    return ['text', 'image', 'stroke', 'effects'].filter(function (k) { return u[k]; });
   };
 
   E.svgToCAG = function (o, doc, num) {

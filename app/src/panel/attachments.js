@@ -341,7 +341,8 @@
   var UNDRAWN = {
     text: ['svgUndrawnText', 'Text der Datei wird nicht gezeichnet'],
     image: ['svgUndrawnImage', 'Bilder der Datei werden nicht gezeichnet'],
-    stroke: ['svgUndrawnStroke', 'Linien der Datei werden nicht gezeichnet']
+    stroke: ['svgUndrawnStroke', 'Linien der Datei werden nicht gezeichnet'],
+    effects: ['svgUndrawnEffects', 'Masken, Marker, Filter und Strichelungen der Datei werden nicht gezeichnet']
   };
   A.undrawnText = function (att) {
     var E = V.engrave;
