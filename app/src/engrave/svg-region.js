@@ -113,9 +113,9 @@
       var b = !s.stroke && rectangle(s);
       if (!b) return;
       s.cover = true;
-      var g = groups.get(s.clips);
+      var g = groups.get(s.clips || null);
       if (g) g.push(b);
-      else groups.set(s.clips, [b]);
+      else groups.set(s.clips || null, [b]);
     });
     if (!groups.size) return kept;
     var covers = new Map();
