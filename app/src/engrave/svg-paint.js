@@ -22,7 +22,10 @@
   // Copies inside copies: deeper ones are not drawn (a file may nest them
   // to blow up).
   var MAX_USE_DEPTH = 16;
-  var MAX_SHAPES = 200000;
+  var MAX_SHAPES = 20000;
+  // Elements visited at most in one drawing: uses of uses of uses could
+  // otherwise multiply without end.
+  var MAX_VISITS = 100000;
 
   function idsOf(el, out) {
     if (el.attrs.id !== undefined && out[el.attrs.id] === undefined) out[el.attrs.id] = el;
@@ -63,7 +66,7 @@
   // A reading of one drawing: ids, the sheet, the tolerance (root units),
   // the shapes found and what could not be drawn.
   function reading(docRoot, tol) {
-    return { byId: idsOf(docRoot, {}), rules: S.sheet(docRoot), tol: tol, shapes: [], undrawn: {}, uses: [] };
+    return { byId: idsOf(docRoot, {}), rules: S.sheet(docRoot), tol: tol, shapes: [], undrawn: {}, uses: [], budget: { left: MAX_VISITS } };
   }
 
   // Shapes of one element's own geometry by its fill and stroke.
@@ -115,7 +118,7 @@
       if (!box) return { shapes: [] };
       m = S.multiply(m, [box[2] - box[0], 0, 0, box[3] - box[1], box[0], box[1]]);
     }
-    var inner = { byId: r.byId, rules: r.rules, tol: r.tol, shapes: [], undrawn: {}, uses: r.uses.concat([target]), clipping: true };
+    var inner = { byId: r.byId, rules: r.rules, tol: r.tol, shapes: [], undrawn: {}, uses: r.uses.concat([target]), clipping: true, budget: r.budget };
     var style = S.styleOf(target, env.style, r.rules);
     var cenv = { m: m, style: style, vp: env.vp, clips: null, depth: env.depth };
     var own = style['clip-path'] !== 'none' ? clipRegion(r, style['clip-path'], cenv, target) : undefined;
@@ -127,7 +130,7 @@
 
   // Bounds [x0, y0, x1, y1] of an element's fill in its own user units.
   function boundsOf(r, el, env) {
-    var inner = { byId: r.byId, rules: r.rules, tol: r.tol, shapes: [], undrawn: {}, uses: r.uses };
+    var inner = { byId: r.byId, rules: r.rules, tol: r.tol, shapes: [], undrawn: {}, uses: r.uses, budget: r.budget };
     // The walk applies the element's own transform; the box lies before it.
     var undo = S.invert(S.parseTransform(el.attrs.transform));
     if (!undo) return null;
@@ -188,6 +191,7 @@
   // depth, nested, plain}.
   function walk(r, el, env) {
     if (!el.tag || el.tag.charAt(0) === '#' || UNPAINTED[el.tag]) return;
+    if (--r.budget.left < 0) return;
     var style = S.styleOf(el, env.style, r.rules);
     if (String(style.display).trim() === 'none' || S.opacity(style.opacity) <= 0 && !r.clipping) return;
     if (UNDRAWN[el.tag]) {

@@ -9,6 +9,7 @@
   var S = E._svg = E._svg || {};
 
   var GRID_PER_TOLERANCE = 64;
+  var MAX_COVERS = 64;
   var FAST_RANGE = 4e7;
 
   function clipperOps(C, scale) {
@@ -83,48 +84,68 @@
     return s.box;
   }
 
-  // The rectangles themselves, and those that their union makes whole
-  // (stripes side by side).
+  function inside(a, b) {
+    return a[0] >= b[0] && a[1] >= b[1] && a[2] <= b[2] && a[3] <= b[3];
+  }
+
+  // The largest rectangles on their own ({box, key}, one of each), at most
+  // a few, and the rectangles that the union of all makes whole (stripes
+  // side by side).
   function coverOf(C, rects, scale) {
+    var seen = {};
+    var own = rects.filter(function (r) {
+      if (seen[r.key]) return false;
+      seen[r.key] = true;
+      return true;
+    }).sort(function (a, b) {
+      return (b.box[2] - b.box[0]) * (b.box[3] - b.box[1]) - (a.box[2] - a.box[0]) * (a.box[3] - a.box[1]);
+    }).slice(0, MAX_COVERS);
     var c = new C.Clipper();
-    c.AddPaths(rects.map(function (b) {
+    c.AddPaths(own.concat(rects.length > MAX_COVERS ? [] : rects).map(function (r) {
+      var b = r.box;
       return [[b[0], b[1]], [b[2], b[1]], [b[2], b[3]], [b[0], b[3]]].map(function (p) {
         return new C.IntPoint(Math.round(p[0] * scale), Math.round(p[1] * scale));
       });
     }), C.PolyType.ptSubject, true);
     var tree = new C.PolyTree();
     c.Execute(C.ClipType.ctUnion, tree, C.PolyFillType.pftNonZero, C.PolyFillType.pftNonZero);
-    var covers = rects.slice();
+    var whole = [];
     tree.Childs().forEach(function (n) {
       var ring = n.Contour();
       if (n.ChildCount() || ring.length !== 4) return;
       var xs = ring.map(function (p) { return p.X; }), ys = ring.map(function (p) { return p.Y; });
-      covers.push([Math.min.apply(null, xs) / scale, Math.min.apply(null, ys) / scale, Math.max.apply(null, xs) / scale, Math.max.apply(null, ys) / scale]);
+      whole.push({ box: [Math.min.apply(null, xs) / scale, Math.min.apply(null, ys) / scale, Math.max.apply(null, xs) / scale, Math.max.apply(null, ys) / scale] });
     });
-    return covers;
+    return own.concat(whole);
   }
 
-  // Shapes that lie inside rectangles the drawing fills anyway under the
-  // same clips (a flag's field, its stripes) add nothing to what it
-  // covers; leaving them out spares the union most of a flag's emblem.
+  // Shapes that lie inside rectangles the drawing fills anyway (a flag's
+  // field, its stripes) add nothing to what it covers; leaving them out
+  // spares the union most of a flag's emblem. A rectangle goes only when
+  // another rectangle holds it (the first of equal ones stays), so the
+  // stripes that make a whole stay. Unclipped rectangles cover clipped
+  // shapes too: a clip only takes away.
   function uncovered(C, kept, scale) {
     var groups = new Map();
     kept.forEach(function (s) {
       var b = !s.stroke && rectangle(s);
       if (!b) return;
-      s.cover = true;
+      s.rect = { box: b, key: b.join(','), shape: s };
       var g = groups.get(s.clips || null);
-      if (g) g.push(b);
-      else groups.set(s.clips || null, [b]);
+      if (g) g.push(s.rect);
+      else groups.set(s.clips || null, [s.rect]);
     });
     if (!groups.size) return kept;
     var covers = new Map();
     groups.forEach(function (rects, clips) { covers.set(clips, coverOf(C, rects, scale)); });
-    // Unclipped rectangles cover clipped shapes too: a clip only takes away.
     var open = covers.get(null) || [];
     return kept.filter(function (s) {
-      return s.cover || !open.concat(s.clips ? covers.get(s.clips) || [] : []).some(function (b) {
-        return s.box[0] >= b[0] && s.box[1] >= b[1] && s.box[2] <= b[2] && s.box[3] <= b[3];
+      var list = s.clips ? open.concat(covers.get(s.clips) || []) : open;
+      return !list.some(function (c) {
+        if (!inside(s.box, c.box)) return false;
+        if (!s.rect) return true;
+        // Rectangles: only one held by another one on its own.
+        return c.key !== undefined && (c.key !== s.rect.key || c.shape !== s);
       });
     });
   }

@@ -245,3 +245,21 @@ test('long tags scan in one pass and keep their attributes', () => {
   // Functions without their ")" end the transform, without a search each.
   assert.deepEqual(plain(S.parseTransform('translate(1 2) ' + 'rotate('.repeat(1 << 17))), [1, 0, 0, 1, 1, 2]);
 });
+
+test('copies of copies end: a use refers to itself, a chain of uses multiplies', () => {
+  // Ten uses of the level below on each of eight levels would be 10^8
+  // squares; the reading stops at its budget and still gives an outline.
+  let defs = '<rect id="l0" width="1" height="1"/>';
+  for (let i = 1; i <= 8; i++) {
+    defs += '<g id="l' + i + '">' + Array.from({ length: 10 }, () => '<use href="#l' + (i - 1) + '"/>').join('') + '</g>';
+  }
+  const cases = [
+    ['itself', '<g id="a"><rect width="10" height="10"/><use href="#a"/></g>', 100],
+    ['each other', '<defs><g id="a"><use href="#b"/><rect width="4" height="4"/></g><g id="b"><use href="#a"/></g></defs><use href="#a"/>', 16],
+    ['ten to the eighth', '<defs>' + defs + '</defs><use href="#l8"/>', 1]
+  ];
+  for (const [name, body, area] of cases) {
+    const cag = svgOutline(wrap(body, 'viewBox="0 0 10 10"'), { x: 10, y: 10 });
+    assert.ok(near(cag.area(), area, 1e-6), name + ': ' + cag.area());
+  }
+});
