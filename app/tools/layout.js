@@ -27,6 +27,8 @@ module.exports = {
     { id: 'polygon-clipping', files: ['node_modules/polygon-clipping/dist/polygon-clipping.umd.min.js'] },
     // The SVG reader's path-data parser, its CommonJS files joined.
     { id: 'svgpath', files: ['tools/svgpath.js#svgpathScript'] },
+    // The SVG reader's stroke outlines: Clipper's offsetting, ported to JavaScript.
+    { id: 'clipper-lib', files: ['tools/clipper-lib.js#clipperScript'] },
     { id: 'opentype', files: ['node_modules/opentype.js/dist/opentype.min.js'] }
   ],
 
@@ -45,7 +47,8 @@ module.exports = {
     { id: 'vexa-mesh', files: ['src/meshes/mesh-from-csg.js'] },
     // The built-in font, then text, SVG, relief and section geometry.
     { id: 'engrave', worker: true, files: ['tools/default-font.js#fontScript', 'src/engrave/rings.js',
-      'src/engrave/text.js', 'src/engrave/svg.js', 'src/engrave/heightmap.js', 'src/engrave/slice.js'] },
+      'src/engrave/text.js', 'src/engrave/svg.js', 'src/engrave/svg-style.js', 'src/engrave/svg-stroke.js', 'src/engrave/svg-region.js',
+      'src/engrave/svg-paint.js', 'src/engrave/heightmap.js', 'src/engrave/slice.js'] },
     { id: 'vexa-csg', worker: true, files: ['src/evaluator/dispatch.js', 'src/evaluator/limits.js', 'src/evaluator/multipolygon.js',
       'src/evaluator/outlines2d.js', 'src/evaluator/primitives.js', 'src/evaluator/booleans.js',
       'src/evaluator/loft.js', 'src/evaluator/threads.js', 'src/evaluator/lathe.js', 'src/evaluator/twist.js',

@@ -212,34 +212,81 @@
     });
   }
 
-  // Shapes {rings, rule} (rule "nonzero" or "evenodd"), each filled as an
-  // SVG viewer fills it, united into one outline, cut to the box [x0, y0,
-  // x1, y1] when one is given (a viewer shows nothing outside its frame).
-  // Without polygon-clipping, or when it fails, each shape is nested by
-  // containment instead, and nothing is cut.
-  E._shapesToOutline = function (shapes, box) {
+  E._keptShapes = function (shapes) {
     var kept = [];
     (shapes || []).forEach(function (s) {
       var list = cleanList(s.rings);
-      if (list.length) kept.push({ list: list, rings: list.map(function (r) { return r.pts; }), rule: s.rule === 'evenodd' ? 'evenodd' : 'nonzero' });
+      if (list.length) kept.push({ list: list, rings: list.map(function (r) { return r.pts; }), rule: s.rule === 'evenodd' ? 'evenodd' : 'nonzero', clips: s.clips || null });
     });
-    if (!kept.length) return new root.CAG();
+    return kept;
+  };
+
+  // The union of kept shapes' regions, each cut by the clip regions it
+  // carries ({shapes} each, itself a union of shapes): shapes under the
+  // same clips are united first and cut once. `ops` computes regions:
+  // fill(shape), union(list of regions), intersection(a, b), isEmpty(r).
+  E._unitedRegion = function (ops, kept) {
+    var groups = [];
+    kept.forEach(function (s) {
+      var g = groups.length && groups[groups.length - 1].clips === s.clips ? groups[groups.length - 1] : null;
+      if (!g) groups.push(g = { clips: s.clips, regions: [] });
+      g.regions.push(ops.fill(s));
+    });
+    var parts = [];
+    groups.forEach(function (g) {
+      var region = ops.union(g.regions);
+      (g.clips || []).forEach(function (c) {
+        if (ops.isEmpty(region)) return;
+        if (!c.regionBy || c.regionBy !== ops) {
+          c.region = E._unitedRegion(ops, E._keptShapes(c.shapes));
+          c.regionBy = ops;
+        }
+        region = ops.isEmpty(c.region) ? c.region : ops.intersection(region, c.region);
+      });
+      if (!ops.isEmpty(region)) parts.push(region);
+    });
+    return parts.length === 1 ? parts[0] : ops.union(parts);
+  };
+
+  function polygonClippingOps(pc) {
+    return {
+      fill: function (s) { return regionOf(pc, s); },
+      union: function (list) { return list.length ? pc.union.apply(pc, list) : []; },
+      intersection: function (a, b) { return pc.intersection(a, b); },
+      isEmpty: function (r) { return !r.length; }
+    };
+  }
+
+  // Shapes {rings, rule, clips} (rule "nonzero" or "evenodd"), each filled
+  // as an SVG viewer fills it and cut by its clips, united into one
+  // multipolygon, cut to the box [x0, y0, x1, y1] when one is given (a
+  // viewer shows nothing outside its frame). Without polygon-clipping, or
+  // when it fails, each shape is nested by containment instead, and nothing
+  // is cut.
+  E._shapesToRegion = function (shapes, box) {
+    var kept = E._keptShapes(shapes);
+    if (!kept.length) return [];
     var pc = root.polygonClipping;
     if (pc && typeof pc.union === 'function' && typeof pc.xor === 'function') {
       try {
-        var regions = kept.map(function (s) { return regionOf(pc, s); });
-        var region = pc.union.apply(pc, regions);
-        if (box && beyond(region, box)) {
+        var region = E._unitedRegion(polygonClippingOps(pc), kept);
+        if (box && region.length && beyond(region, box)) {
           region = pc.intersection(region, [[[box[0], box[1]], [box[2], box[1]], [box[2], box[3]], [box[0], box[3]]]]);
         }
-        return V._fromMultiPolygon(region);
+        return region;
       } catch (e) {
         root.console.error('engrave: 2D union fehlgeschlagen', e);
       }
     }
     var polygons = [];
     kept.forEach(function (s) { polygons.push.apply(polygons, E._nestRings(s.rings, s.rule)); });
-    return V._fromMultiPolygon(polygons);
+    return polygons;
+  };
+
+  // The same as one outline.
+  E._shapesToOutline = function (shapes, box) {
+    var region = E._shapesToRegion(shapes, box);
+    return region.length ? V._fromMultiPolygon(region) : new root.CAG();
   };
 
   // Standard base64 to bytes; throws on anything else.

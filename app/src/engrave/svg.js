@@ -117,7 +117,15 @@
       var el = element(name.toLowerCase());
       S.attributes(body.slice(name.length), el.attrs);
       open[open.length - 1].children.push(el);
-      if (!/\/\s*$/.test(body)) open.push(el);
+      if (/\/\s*$/.test(body)) continue;
+      open.push(el);
+      if (el.tag === 'style') {
+        // A sheet's text, CDATA or not; its end tag is read as usual.
+        var close = text.toLowerCase().indexOf('</style', i);
+        if (close < 0) break;
+        el.text = text.slice(i, close).replace(/<!\[CDATA\[|\]\]>/g, '');
+        i = close;
+      }
     }
     return doc;
   };
@@ -138,6 +146,21 @@
     return Number.isFinite(n) ? n : 0;
   }
 
+  // User units per unit of a length (CSS pixels; em and ex by the
+  // default font size).
+  var UNITS = { px: 1, pt: 4 / 3, pc: 16, mm: 96 / 25.4, cm: 96 / 2.54, 'in': 96, em: 16, ex: 8 };
+
+  // A length in user units; a percentage of ref (the viewport's width,
+  // height or their mean diagonal); fallback when missing or unreadable.
+  S.length = function (value, ref, fallback) {
+    var m = /^\s*([+-]?(?:\d+\.?\d*|\.\d+)(?:e[+-]?\d+)?)\s*(%|[a-z]+)?/i.exec(String(value === undefined ? '' : value));
+    if (!m) return fallback === undefined ? 0 : fallback;
+    var n = Number(m[1]);
+    var unit = (m[2] || '').toLowerCase();
+    if (unit === '%') return n * (ref || 0) / 100;
+    return UNITS[unit] ? n * UNITS[unit] : n;
+  };
+
   function numberList(value) {
     return String(value === undefined ? '' : value).split(/[\s,]+/).filter(function (t) { return t !== ''; })
       .map(Number);
@@ -155,6 +178,13 @@
       m1[0] * m2[4] + m1[2] * m2[5] + m1[4],
       m1[1] * m2[4] + m1[3] * m2[5] + m1[5]
     ];
+  };
+
+  // The inverse of a transform, or null when it flattens the plane.
+  S.invert = function (m) {
+    var det = m[0] * m[3] - m[1] * m[2];
+    if (!(Math.abs(det) > 0) || !Number.isFinite(det)) return null;
+    return [m[3] / det, -m[1] / det, -m[2] / det, m[0] / det, (m[2] * m[5] - m[3] * m[4]) / det, (m[1] * m[4] - m[0] * m[5]) / det];
   };
 
   S.apply = function (m, p) {
@@ -281,12 +311,18 @@
   // drawing must not stall the page.
   var MAX_RING_POINTS = 4096;
 
+  // Percentages of a viewport [w, h]: widths, heights, and the rest by
+  // the mean diagonal.
+  S.diagonal = function (vp) {
+    return Math.sqrt((vp[0] * vp[0] + vp[1] * vp[1]) / 2);
+  };
+
   // Corners of at least 6 segments, more (in sixes, so that the 45 degree
   // point stays) where the radius needs them.
-  function rectRing(a, tol) {
-    var x = lead(a.x), y = lead(a.y), w = lead(a.width), h = lead(a.height);
+  function rectRing(a, vp, tol) {
+    var x = S.length(a.x, vp[0]), y = S.length(a.y, vp[1]), w = S.length(a.width, vp[0]), h = S.length(a.height, vp[1]);
     if (!(w > 0) || !(h > 0)) return null;
-    var rx = lead(a.rx), ry = lead(a.ry);
+    var rx = S.length(a.rx, vp[0]), ry = S.length(a.ry, vp[1]);
     if (!(rx > 0) && !(ry > 0)) return [[x, y], [x + w, y], [x + w, y + h], [x, y + h]];
     rx = Math.min(rx > 0 ? rx : ry, w / 2);
     ry = Math.min(ry > 0 ? ry : rx, h / 2);
@@ -304,9 +340,9 @@
 
   // Largest stretch of a transform, for the size of a radius in the root's
   // units.
-  function stretch(m) {
+  S.stretch = function (m) {
     return Math.max(Math.hypot(m[0], m[1]), Math.hypot(m[2], m[3]));
-  }
+  };
 
   // At least 16 points, more where the radius needs them.
   function ellipseRing(cx, cy, rx, ry, tol) {
@@ -319,67 +355,60 @@
     return pts;
   }
 
-  function polygonRing(a) {
+  function pointList(a) {
     var n = numberList(a.points).filter(Number.isFinite);
     var pts = [];
     for (var k = 0; k + 1 < n.length; k += 2) pts.push([n[k], n[k + 1]]);
-    return pts.length >= 3 ? pts : null;
+    return pts;
   }
 
-  // Rings of one element itself, in its own user units, curves within tol.
-  // Every subpath of a path is filled, closed by Z or not.
-  function ownRings(el, tol) {
+  function closed(points) {
+    return points ? [{ points: points, closed: true }] : [];
+  }
+
+  // The subpaths {points, closed} of one element itself, in its own user
+  // units within the viewport vp [w, h], curves within tol.
+  S.geometry = function (el, vp, tol) {
     var a = el.attrs;
+    var d = S.diagonal(vp);
     switch (el.tag) {
       case 'path':
-        if (a.d === undefined) return [];
-        return S.parsePath(a.d, tol).filter(function (sp) { return sp.points.length >= 3; })
-          .map(function (sp) { return sp.points; });
-      case 'rect': {
-        var r = rectRing(a, tol);
-        return r ? [r] : [];
-      }
+        return a.d === undefined ? [] : S.parsePath(a.d, tol);
+      case 'rect':
+        return closed(rectRing(a, vp, tol));
       case 'circle': {
-        var cr = lead(a.r);
-        return cr > 0 ? [ellipseRing(lead(a.cx), lead(a.cy), cr, cr, tol)] : [];
+        var cr = S.length(a.r, d);
+        return cr > 0 ? closed(ellipseRing(S.length(a.cx, vp[0]), S.length(a.cy, vp[1]), cr, cr, tol)) : [];
       }
       case 'ellipse': {
-        var erx = lead(a.rx), ery = lead(a.ry);
-        return erx > 0 && ery > 0 ? [ellipseRing(lead(a.cx), lead(a.cy), erx, ery, tol)] : [];
+        var erx = S.length(a.rx, vp[0]), ery = S.length(a.ry, vp[1]);
+        return erx > 0 && ery > 0 ? closed(ellipseRing(S.length(a.cx, vp[0]), S.length(a.cy, vp[1]), erx, ery, tol)) : [];
       }
       case 'polygon': {
-        var p = a.points === undefined ? null : polygonRing(a);
-        return p ? [p] : [];
+        var pg = a.points === undefined ? [] : pointList(a);
+        return pg.length >= 2 ? [{ points: pg, closed: true }] : [];
       }
+      case 'polyline': {
+        var pl = a.points === undefined ? [] : pointList(a);
+        return pl.length >= 2 ? [{ points: pl, closed: false }] : [];
+      }
+      case 'line':
+        return [{ points: [[S.length(a.x1, vp[0]), S.length(a.y1, vp[1])], [S.length(a.x2, vp[0]), S.length(a.y2, vp[1])]], closed: false }];
       default:
         return [];
     }
-  }
+  };
 
-  // The fill rule an element sets, or the one it inherits.
-  function fillRule(el, inherited) {
-    var v = String(el.attrs['fill-rule'] || '').trim();
-    return v === 'evenodd' || v === 'nonzero' ? v : inherited;
-  }
-
-  // Shapes {rings, rule} of an element and everything below it, in the
-  // root's user units, curves within tol of those units (0: by their chord).
-  S.collect = function (el, inherited, out, tol, rule) {
-    var m = S.multiply(inherited, S.parseTransform(el.attrs.transform));
-    var own = fillRule(el, rule || 'nonzero');
-    var k = stretch(m);
-    var rings = ownRings(el, tol > 0 && k > 0 ? tol / k : 0);
-    if (rings.length) {
-      out.push({ rule: own, rings: rings.map(function (r) { return r.map(function (p) { return S.apply(m, p); }); }) });
-    }
-    el.children.forEach(function (c) { S.collect(c, m, out, tol, own); });
-    return out;
+  // An element's viewBox: four numbers with a positive size, else null.
+  S.viewBox = function (el) {
+    var vb = numberList(el.attrs.viewBox);
+    return vb.length === 4 && vb.every(Number.isFinite) && vb[2] > 0 && vb[3] > 0 ? vb : null;
   };
 
   // The drawing's frame (vx, vy, vw, vh).
   S.frame = function (svg) {
-    var vb = numberList(svg.attrs.viewBox);
-    if (vb.length === 4 && vb.every(Number.isFinite) && vb[2] > 0 && vb[3] > 0) return vb;
+    var vb = S.viewBox(svg);
+    if (vb) return vb;
     var w = lead(svg.attrs.width) || 100;
     var h = lead(svg.attrs.height) || 100;
     return [0, 0, w, h];
@@ -395,40 +424,130 @@
     }
   }
 
-  // The least tolerance of curves (E._flattenCubic), as a share of the
-  // frame's shorter side: 0.0025 mm in a drawing 100 mm wide.
-  var TOLERANCE = 2.5e-5;
+  // Curves stray from their points by at most this much of the printed
+  // object (a printer shows no finer detail), and by at most this share of
+  // its size when it is printed small, as powers of two in the drawing's
+  // units, so that a size edit within a factor of two keeps the outline.
+  var TOLERANCE_MM = 0.01;
+  var TOLERANCE_SHARE = 1e-4;
 
-  // The shapes of an svg object, scaled into its size with y up, and the
-  // frame's box there; null when there is nothing to read.
-  E._svgShapes = function (o, doc, num) {
+  S.tolerance = function (f, kx, ky) {
+    var mm = Math.min(TOLERANCE_MM, TOLERANCE_SHARE * Math.min(f[2] * kx, f[3] * ky));
+    var units = mm / Math.max(kx, ky);
+    return Number.isFinite(units) && units > 0 ? Math.pow(2, Math.floor(Math.log2(units))) : 0;
+  };
+
+  // The attachment, its frame and the object's scale; null when there is
+  // nothing to read.
+  function placing(o, doc, num) {
     var a = E._attachment(doc, o.svgVid, function (t) { return t === 'image/svg+xml'; });
     if (!a || typeof a.content !== 'string' || !a.content) return null;
-    var bytes;
-    try {
-      bytes = E._decodeBase64(a.content);
-    } catch (e) {
-      return null;
-    }
-    var svg = findSvg(S.scan(textOf(bytes)));
-    if (!svg) return null;
-    var f = S.frame(svg);
+    var read = parsed(a.content);
+    if (!read) return null;
+    var f = read.frame;
     var size = E._group(o, 'size');
     var kx = (E._number(num, size.x) || 100) / f[2];
     var ky = (E._number(num, size.y) || 100) / f[3];
     if (size.keepRatio !== false) kx = ky = Math.min(kx, ky);
-    var shapes = S.collect(svg, IDENTITY, [], TOLERANCE * Math.min(f[2], f[3]));
+    return { read: read, kx: kx, ky: ky, tol: S.tolerance(f, kx, ky) };
+  }
+
+  // The last few files read, by their content: a size edit, the next
+  // request and the built-in evaluator read the same file again.
+  var KEPT = 8;
+  var kept = [];
+
+  function keptFor(content) {
+    for (var i = 0; i < kept.length; i++) {
+      if (kept[i].content === content) {
+        var hit = kept.splice(i, 1)[0];
+        kept.unshift(hit);
+        return hit;
+      }
+    }
+    var entry = { content: content, read: undefined, regions: {} };
+    kept.unshift(entry);
+    if (kept.length > KEPT) kept.pop();
+    return entry;
+  }
+
+  // The root svg element and its frame, or null.
+  function parsed(content) {
+    var entry = keptFor(content);
+    if (entry.read === undefined) {
+      entry.read = null;
+      var bytes;
+      try {
+        bytes = E._decodeBase64(content);
+      } catch (e) {
+        return null;
+      }
+      var svg = findSvg(S.scan(textOf(bytes)));
+      if (svg) entry.read = { svg: svg, frame: S.frame(svg), entry: entry };
+    }
+    return entry.read;
+  }
+
+  // What a drawing paints at a tolerance, in its own units, y down.
+  function painted(read, tol) {
+    var got = read.entry.regions[tol];
+    if (!got) {
+      var p = S.paint(read.svg, tol);
+      var f = read.frame;
+      got = { undrawn: p.undrawn, region: p.shapes.length ? S.region(p.shapes, [f[0], f[1], f[0] + f[2], f[1] + f[3]], tol) : [] };
+      read.entry.regions[tol] = got;
+    }
+    return got;
+  }
+
+  // The shapes of an svg object, scaled into its size with y up, and the
+  // frame's box there; null when there is nothing to read.
+  E._svgShapes = function (o, doc, num) {
+    var at = placing(o, doc, num);
+    if (!at) return null;
+    var f = at.read.frame;
+    var shapes = S.withStrokes(S.paint(at.read.svg, at.tol).shapes, at.tol);
     if (!shapes.length) return null;
+    var kx = at.kx, ky = at.ky;
+    var place = function (ring) {
+      return ring.map(function (p) { return [(p[0] - f[0]) * kx, (f[3] - (p[1] - f[1])) * ky]; });
+    };
+    var seen = [];
     shapes.forEach(function (s) {
-      s.rings = s.rings.map(function (r) {
-        return r.map(function (p) { return [(p[0] - f[0]) * kx, (f[3] - (p[1] - f[1])) * ky]; });
+      s.rings = s.rings.map(place);
+      (s.clips || []).forEach(function (c) {
+        if (seen.indexOf(c) >= 0) return;
+        seen.push(c);
+        c.shapes.forEach(function (cs) { cs.rings = cs.rings.map(place); });
       });
     });
     return { shapes: shapes, box: [0, 0, f[2] * kx, f[3] * ky] };
   };
 
+  // What an SVG attachment holds that the reader does not draw: a list of
+  // "text", "image", "stroke" (strokes without the offsetting library) and
+  // "effects" (masks, markers, filters and dashes, drawn without them).
+  E.svgUndrawn = function (attachment) {
+    if (!attachment || typeof attachment.content !== 'string' || !attachment.content) return [];
+    var read = parsed(attachment.content);
+    if (!read) return [];
+    var entry = read.entry;
+    // Only which elements are drawn matters here, not how finely.
+    if (!entry.undrawn) entry.undrawn = S.paint(read.svg, Math.min(read.frame[2], read.frame[3]) / 100).undrawn;
+    var u = entry.undrawn;
+    return ['text', 'image', 'stroke', 'effects'].filter(function (k) { return u[k]; });
+  };
+
   E.svgToCAG = function (o, doc, num) {
-    var read = E._svgShapes(o || {}, doc, num);
-    return read ? E._shapesToOutline(read.shapes, read.box) : new root.CAG();
+    var at = placing(o || {}, doc, num);
+    if (!at) return new root.CAG();
+    var region = painted(at.read, at.tol).region;
+    if (!region.length) return new root.CAG();
+    var f = at.read.frame, kx = at.kx, ky = at.ky;
+    return V._fromMultiPolygon(region.map(function (poly) {
+      return poly.map(function (ring) {
+        return ring.map(function (p) { return [(p[0] - f[0]) * kx, (f[3] - (p[1] - f[1])) * ky]; });
+      });
+    }));
   };
 })(typeof self !== 'undefined' ? self : this);

@@ -22,7 +22,7 @@
     JOB_TIMEOUT_MS: 120000,
     EXPORT_TIMEOUT_MS: 600000,
     REQUIRED_SCRIPTS: ['csg-1', 'csg-2-formats', 'vexa-csg', 'parameter', 'stl-parser'],
-    WORKER_SCRIPTS: ['csg-1', 'csg-2-formats', 'stl-parser', 'vexa-utils', 'polygon-clipping', 'svgpath', 'opentype',
+    WORKER_SCRIPTS: ['csg-1', 'csg-2-formats', 'stl-parser', 'vexa-utils', 'polygon-clipping', 'svgpath', 'clipper-lib', 'opentype',
       'engrave', 'vexa-csg', 'parameter']
   };
 

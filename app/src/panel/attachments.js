@@ -338,6 +338,31 @@
     return typeof p === 'string' && p ? p : '';
   };
 
+  // What an SVG attachment holds that the page does not draw (text,
+  // images), in words of the page's language, for its row.
+  var UNDRAWN = {
+    text: ['svgUndrawnText', 'Text der Datei wird nicht gezeichnet'],
+    image: ['svgUndrawnImage', 'Bilder der Datei werden nicht gezeichnet'],
+    stroke: ['svgUndrawnStroke', 'Linien der Datei werden nicht gezeichnet'],
+    effects: ['svgUndrawnEffects', 'Masken, Marker, Filter und Strichelungen der Datei werden nicht gezeichnet']
+  };
+  A.undrawnText = function (att) {
+    var E = V.engrave;
+    if (!att || att.filetype !== 'image/svg+xml' || !E || typeof E.svgUndrawn !== 'function') return '';
+    var kinds;
+    try {
+      kinds = E.svgUndrawn(att);
+    } catch (e) {
+      return '';
+    }
+    var labels = V.locale && V.locale.data && V.locale.data.paramLabels;
+    return kinds.map(function (k) {
+      var key = UNDRAWN[k][0];
+      var v = labels && Object.prototype.hasOwnProperty.call(labels, key) ? labels[key] : '';
+      return typeof v === 'string' && v ? v : UNDRAWN[k][1];
+    }).join(' · ');
+  };
+
   function pendingRow(d, entry) {
     var item = d.createElement('div');
     item.className = 'attachment-item attachment-pending';
@@ -380,7 +405,7 @@
     A.protectDelete(del);
     item.appendChild(dl);
     item.appendChild(name);
-    var problem = A.problemText(att);
+    var problem = A.problemText(att) || A.undrawnText(att);
     if (problem) {
       var bad = d.createElement('span');
       bad.className = 'attachment-problem';

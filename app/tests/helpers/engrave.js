@@ -9,7 +9,7 @@ const { load } = require('./vm-loader');
 function engraveContext(globals) {
   const errors = [];
   const quiet = { log() {}, info() {}, warn() {}, error: (...a) => errors.push(a.map(String).join(' ')) };
-  const ctx = load(['csg-1', 'polygon-clipping', 'svgpath', 'opentype', 'vexa-utils', 'parameter', 'engrave', 'vexa-csg'],
+  const ctx = load(['csg-1', 'polygon-clipping', 'svgpath', 'clipper-lib', 'opentype', 'vexa-utils', 'parameter', 'engrave', 'vexa-csg'],
     Object.assign({ atob, console: quiet }, globals || {}));
   const E = ctx.VEXA3D.engrave;
   // The built-in evaluator's number reading.

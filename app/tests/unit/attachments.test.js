@@ -63,3 +63,30 @@ test('holding the mark for a second deletes; leaving it stops the hold', (t) => 
   l.g.press(); l.tick(600); l.g.leave(); l.tick(1000);
   assert.deepEqual(l.log, []);
 });
+
+test('an SVG row says what the file holds and the page does not draw', () => {
+  const ctx = load(['csg-1', 'polygon-clipping', 'svgpath', 'clipper-lib', 'opentype', 'vexa-utils', 'vexa-store', 'parameter',
+    'engrave', 'vexa-csg', 'vexa-attachments'], { atob, console: { log() {}, warn() {}, error() {}, debug() {} } });
+  const P = ctx.VEXA3D.panel.attachments;
+  const svg = (body) => ({ filetype: 'image/svg+xml', content: Buffer.from('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10">' + body + '</svg>').toString('base64') });
+  const TEXT = 'Text der Datei wird nicht gezeichnet';
+  const IMAGE = 'Bilder der Datei werden nicht gezeichnet';
+  const EFFECTS = 'Masken, Marker, Filter und Strichelungen der Datei werden nicht gezeichnet';
+  const cases = [
+    ['shapes only', '<rect width="5" height="5"/>', ''],
+    ['a text', '<rect width="5" height="5"/><text x="1" y="8">Hallo</text>', TEXT],
+    ['an image', '<image href="a.png" width="5" height="5"/>', IMAGE],
+    ['both, text used from defs', '<defs><text id="t">Hallo</text></defs><use href="#t"/><image width="5" height="5"/>', TEXT + ' · ' + IMAGE],
+    ['text never drawn: in defs, hidden, display none', '<defs><text>a</text></defs><text visibility="hidden">b</text><g style="display:none"><text>c</text></g>', ''],
+    ['a mask, a filter, a marker, a dashed stroke', '<mask id="m"><rect width="5" height="5" fill="white"/></mask><rect width="5" height="5" mask="url(#m)"/>', EFFECTS],
+    ['a filter in a style', '<rect width="5" height="5" style="filter: url(#f)"/>', EFFECTS],
+    ['a marker', '<path d="M0 0L5 5" stroke="black" marker-end="url(#a)"/>', EFFECTS],
+    ['a dashed stroke', '<path d="M0 0L5 5" stroke="black" stroke-dasharray="2 1"/>', EFFECTS],
+    ['dashes of nothing, a dashed line without stroke', '<path d="M0 0L5 5" stroke="black" stroke-dasharray="0"/><path d="M0 0L5 5" stroke-dasharray="2"/>', '']
+  ];
+  for (const [name, body, want] of cases) assert.equal(P.undrawnText(svg(body)), want, name);
+  assert.equal(P.undrawnText({ filetype: 'font/ttf', content: svg('<text>a</text>').content }), '');
+  // The page's language names it.
+  ctx.VEXA3D.locale = { data: { paramLabels: { svgUndrawnText: 'Text in the file is not drawn' } } };
+  assert.equal(P.undrawnText(svg('<text>a</text>')), 'Text in the file is not drawn');
+});

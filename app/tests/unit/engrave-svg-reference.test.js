@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const { renderedArea, pageReader, octiconSample, compare } = require('../helpers/svg-oracle');
 
 const pageArea = pageReader();
-const svg = (body, box) => '<svg xmlns="http://www.w3.org/2000/svg" viewBox="' + (box || '0 0 10 10') + '">' + body + '</svg>';
+const svg = (body, box) => '<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" viewBox="' + (box || '0 0 10 10') + '">' + body + '</svg>';
 const path = (d, attrs) => '<path ' + (attrs ? attrs + ' ' : '') + 'd="' + d + '"/>';
 const HEART = 'M5 9C5 9 0 6 0 3C0 1 1.5 0 2.75 0C4 0 5 1 5 2C5 1 6 0 7.25 0C8.5 0 10 1 10 3C10 6 5 9 5 9Z';
 
@@ -43,7 +43,55 @@ const CASES = [
   // Nothing is drawn outside the frame.
   ['a square past the frame', path('M-5 -5H5V5H-5Z'), 25],
   // Data after a fault is not drawn, what came before is.
-  ['a fault after a square', path('M0 0H5V5H0Z M6 6 L7 x 9 9'), 25]
+  ['a fault after a square', path('M0 0H5V5H0Z M6 6 L7 x 9 9'), 25],
+  // What is not painted adds nothing.
+  ['a frame without fill or stroke', '<path stroke="none" d="M0 0h10v10H0z" fill="none"/><rect x="2" y="2" width="4" height="4"/>', 16],
+  ['transparent in every way', '<rect width="10" height="10" opacity="0"/><rect width="9" height="9" fill-opacity="0"/>' +
+    '<rect width="8" height="8" fill="rgba(0,0,0,0)"/><rect width="7" height="7" fill="transparent"/><rect width="6" height="6" style="fill:none"/>' +
+    '<rect x="8" y="8" width="2" height="2"/>', 4],
+  ['hidden, and a child shown again', '<g visibility="hidden"><rect width="10" height="10"/><rect width="2" height="2" visibility="visible"/></g>' +
+    '<g style="display:none"><rect width="10" height="10"/></g><rect x="5" y="5" width="1" height="1" style="visibility:hidden"/>', 4],
+  ['a sheet by tag, class and id', '<style>rect { fill: none } .on { fill: red } #off { display: none }</style>' +
+    '<rect width="10" height="10"/><rect class="x on" width="3" height="3"/><rect id="off" class="on" width="10" height="10"/>', 9],
+  ['the fill rule in a style attribute', path('M2 2H8V8H2Z M0 0H10V10H0Z', 'style="fill-rule:evenodd"'), 64],
+  ['defs, clipPath, mask and symbol are not drawn where they stand', '<defs><rect width="10" height="10"/></defs>' +
+    '<clipPath id="k"><rect width="10" height="10"/></clipPath><mask id="m"><rect width="10" height="10" fill="white"/></mask>' +
+    '<symbol id="s"><rect width="10" height="10"/></symbol><rect width="1" height="1"/>', 1],
+  // Clip paths cut what they are given to.
+  ['a clip path', '<clipPath id="c"><rect width="5" height="10"/></clipPath><circle cx="5" cy="5" r="5" clip-path="url(#c)"/>', 12.5 * Math.PI],
+  ['a clip path on a group, by its clip rule', '<clipPath id="c"><path clip-rule="evenodd" d="M0 0H10V10H0Z M2 2H8V8H2Z"/></clipPath>' +
+    '<g clip-path="url(#c)"><rect width="10" height="5"/><rect y="5" width="10" height="5"/></g>', 64],
+  ['a clip path in the box of its element', '<clipPath id="b" clipPathUnits="objectBoundingBox"><rect width="0.5" height="1"/></clipPath>' +
+    '<rect x="2" y="2" width="6" height="4" clip-path="url(#b)"/>', 12],
+  // use draws its target at its place, with its transform and its style.
+  ['use, placed and transformed', '<defs><rect id="r" width="2" height="2"/></defs><use href="#r" x="1" y="1"/>' +
+    '<use xlink:href="#r" transform="translate(5 5) scale(2)"/>', 20],
+  ['use of a symbol with its view box', '<symbol id="s" viewBox="0 0 2 2"><rect width="2" height="2"/></symbol><use href="#s" width="4" height="4"/>', 16],
+  ['use hands its stroke down', '<defs><rect id="q" width="4" height="4"/></defs><use href="#q" x="3" y="3" fill="none" stroke="black" stroke-width="2"/>', 32],
+  // Lines, polylines, nested viewports, percentages.
+  ['a filled polyline fills like a polygon', '<polyline points="0 0 10 0 10 10"/>', 50],
+  ['a nested svg with its own view box, clipped to it', '<svg x="2" y="2" width="4" height="4" viewBox="0 0 1 1"><rect width="2" height="2"/></svg>', 16],
+  ['a nested svg that lets its overflow show', '<svg x="2" y="2" width="4" height="4" viewBox="0 0 1 1" overflow="visible"><rect width="2" height="2"/></svg>', 64],
+  ['sizes in percent', '<rect width="50%" height="50%"/><circle cx="75%" cy="75%" r="10%"/>', 25 + Math.PI],
+  // Strokes: width with the transform, caps, joins.
+  ['a stroked circle', '<circle cx="5" cy="5" r="3" fill="none" stroke="black"/>', 6 * Math.PI],
+  ['a stroked open curve, round caps', path('M1 8C1 1 9 1 9 8', 'fill="none" stroke="#000" stroke-width="1.5" stroke-linecap="round"'), null],
+  ['a two-point line', '<line x1="1" y1="5" x2="9" y2="5" stroke="black" stroke-width="2"/>', 16],
+  ['a two-point line, square caps', '<line x1="1" y1="5" x2="9" y2="5" stroke="black" stroke-width="2" stroke-linecap="square"/>', 20],
+  ['a two-point line, round caps', '<line x1="1" y1="5" x2="9" y2="5" stroke="black" stroke-width="2" stroke-linecap="round"/>', 16 + Math.PI],
+  ['stroke width through a stretching transform', '<g transform="scale(2 1)"><line x1="1" y1="2" x2="4" y2="2" stroke="black" stroke-width="2"/>' +
+    '<line x1="2" y1="4" x2="2" y2="9" stroke="black" stroke-width="1"/></g>', 12 + 10],
+  ['a miter join', path('M2 2H8V8', 'fill="none" stroke="black" stroke-width="2"'), null],
+  ['a round join', path('M2 2H8V8', 'fill="none" stroke="black" stroke-width="2" stroke-linejoin="round"'), null],
+  ['a sharp corner past the miter limit', path('M1 1L9 5L1 9', 'fill="none" stroke="black" stroke-width="1" stroke-miterlimit="2"'), null],
+  ['a stroke over its own fill', '<rect x="2" y="2" width="6" height="6" stroke="black" stroke-width="2"/>', 64],
+  // Shapes within filled rectangles add nothing; those that reach out do.
+  ['a stroke that reaches out of a filled square', '<rect x="2" y="2" width="6" height="6"/><circle cx="5" cy="5" r="3" fill="none" stroke="black" stroke-width="2"/>', null],
+  ['a disc half out of a filled square', '<rect width="6" height="6"/><circle cx="6" cy="3" r="2"/>', 36 + 2 * Math.PI],
+  ['stripes that fill the frame, a clipped emblem inside', '<clipPath id="f"><rect width="10" height="10"/></clipPath><g clip-path="url(#f)">' +
+    '<rect width="10" height="5"/><rect y="5" width="10" height="5"/><circle cx="5" cy="5" r="3" stroke="red" stroke-width="9"/></g>', 100],
+  ['a clipped square inside an open one, and one reaching out', '<rect width="4" height="4"/><clipPath id="h"><rect width="10" height="10"/></clipPath>' +
+    '<g clip-path="url(#h)"><rect x="1" y="1" width="2" height="2"/><rect x="3" y="3" width="3" height="3"/></g>', 16 + 9 - 1]
 ];
 
 test('small drawings fill what a viewer fills', () => {

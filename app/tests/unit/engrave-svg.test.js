@@ -39,9 +39,12 @@ test('the drawing is scaled into size.x by size.y, y up, from the view box\'s lo
 test('rectangles, rounded rectangles, circles, ellipses and polygons', () => {
   const one = (markup) => plain([].concat(...S.collect(S.scan(markup).children[0], [1, 0, 0, 1, 0, 0], []).map((s) => s.rings)));
   assert.deepEqual(one('<rect x="1" y="2" width="3" height="4"/>'), [[[1, 2], [4, 2], [4, 6], [1, 6]]]);
-  for (const bad of ['<rect width="0" height="4"/>', '<circle r="0"/>', '<ellipse rx="2"/>', '<polygon points="0 0 1 1"/>', '<line x2="5" y2="5"/>', '<polyline points="0 0 5 0 5 5"/>']) {
+  // A line has no inside, and no stroke unless one is given.
+  for (const bad of ['<rect width="0" height="4"/>', '<circle r="0"/>', '<ellipse rx="2"/>', '<polygon points="0 0 1 1"/>', '<line x2="5" y2="5"/>', '<polyline points="0 0 5 0"/>']) {
     assert.deepEqual(one(bad), [], bad);
   }
+  // A filled polyline fills like a polygon.
+  assert.deepEqual(one('<polyline points="0 0 5 0 5 5"/>'), [[[0, 0], [5, 0], [5, 5]]]);
   // rx alone rounds both directions; rx beyond half the width is cut to it.
   for (const [markup, rx, ry] of [['<rect width="20" height="20" rx="5"/>', 5, 5], ['<rect width="20" height="40" ry="30"/>', 10, 20], ['<rect width="8" height="20" rx="6" ry="3"/>', 4, 3]]) {
     const [ring] = one(markup);
@@ -143,8 +146,9 @@ test('markup: comments, CDATA, declarations and shapes anywhere below the root',
   const shapes = (markup) => S.collect(S.scan(markup).children.find((e) => e.tag === 'svg') || { attrs: {}, children: [] }, [1, 0, 0, 1, 0, 0], []).length;
   const cases = [
     ['<?xml version="1.0"?><!DOCTYPE svg><svg><!-- <rect width="1" height="1"/> --><rect width="1" height="1"/></svg>', 1],
-    ['<svg><![CDATA[ <rect width="1" height="1"/> ]]><defs><circle r="3"/></defs><g><g><rect width="1" height="1"/></g></g></svg>', 2],
-    ['<svg><clipPath><rect width="1" height="1"/></clipPath><mask><circle r="1"/></mask><symbol><polygon points="0 0 1 0 1 1"/></symbol></svg>', 3],
+    // What defs, clipPath, mask and symbol hold is drawn only where it is used.
+    ['<svg><![CDATA[ <rect width="1" height="1"/> ]]><defs><circle r="3"/></defs><g><g><rect width="1" height="1"/></g></g></svg>', 1],
+    ['<svg><clipPath><rect width="1" height="1"/></clipPath><mask><circle r="1"/></mask><symbol><polygon points="0 0 1 0 1 1"/></symbol></svg>', 0],
     ['<svg><text>hi</text><use href="#x"/><image width="5" height="5"/></svg>', 0],
     ['<SVG><RECT WIDTH="1" height="1"/></SVG>', 0],
     ['<svg><rect width="1" height="1"/><rect width="2" height="2"', 1],
@@ -208,20 +212,22 @@ test('circles get as many points as keep their area, at least 16, whatever their
     return env.E._svgShapes({ vid: 's', type: 'svg', svgVid: 'a', size: {} }, d, env.num(d)).shapes;
   };
   // Chords stray at most 1/1000 of the radius (71 points a circle), or
-  // 1/40000 of the frame's shorter side when that is more.
+  // 0.01 mm of the printed object when that is more (here 100 mm wide: as
+  // a power of two, 1/128 of a unit).
   const cases = [
-    ['small and large in one drawing', wrap('<circle cx="50" cy="50" r="2"/><circle cx="50" cy="50" r="40"/>'), [63, 71]],
+    ['small and large in one drawing', wrap('<circle cx="50" cy="50" r="2"/><circle cx="50" cy="50" r="40"/>'), [36, 71]],
     ['a million units', wrap('<circle cx="1e6" cy="1e6" r="1e6"/>', 'viewBox="0 0 2e6 2e6"'), [71]],
     ['a dot far below the frame\'s tolerance', wrap('<circle r="1e3"/>', 'viewBox="0 0 1e9 1e9"'), [16]],
-    ['near the frame\'s tolerance', wrap('<circle r="0.5"/>'), [32]],
+    ['near the frame\'s tolerance', wrap('<circle r="0.5"/>'), [18]],
     ['below it', wrap('<circle r="0.1"/>'), [16]],
     ['a transform that shrinks', wrap('<g transform="scale(0.0001)"><ellipse cx="0" cy="0" rx="1e5" ry="10"/></g>'), [71]],
     ['a radius past any plate', wrap('<circle r="1e300"/>'), [71]],
     ['rounded corners in sixes', wrap('<rect width="50" height="50" rx="10"/>'), [2 + 4 * 19]]
   ];
   for (const [name, svg, want] of cases) assert.deepEqual(plain(shapes(svg).map((s) => s.rings[0].length)), want, name);
+  // A disc 4 mm wide loses no more than a band of 0.01 mm along its rim.
   const disc = svgOutline(wrap('<circle cx="50" cy="50" r="2"/>'));
-  assert.ok(Math.abs(disc.area() / (Math.PI * 4) - 1) < 0.002, String(disc.area()));
+  assert.ok(Math.abs(disc.area() - Math.PI * 4) <= 2 * Math.PI * 2 * 0.01, String(disc.area()));
 });
 
 test('long tags scan in one pass and keep their attributes', () => {
@@ -238,4 +244,22 @@ test('long tags scan in one pass and keep their attributes', () => {
   }
   // Functions without their ")" end the transform, without a search each.
   assert.deepEqual(plain(S.parseTransform('translate(1 2) ' + 'rotate('.repeat(1 << 17))), [1, 0, 0, 1, 1, 2]);
+});
+
+test('copies of copies end: a use refers to itself, a chain of uses multiplies', () => {
+  // Ten uses of the level below on each of eight levels would be 10^8
+  // squares; the reading stops at its budget and still gives an outline.
+  let defs = '<rect id="l0" width="1" height="1"/>';
+  for (let i = 1; i <= 8; i++) {
+    defs += '<g id="l' + i + '">' + Array.from({ length: 10 }, () => '<use href="#l' + (i - 1) + '"/>').join('') + '</g>';
+  }
+  const cases = [
+    ['itself', '<g id="a"><rect width="10" height="10"/><use href="#a"/></g>', 100],
+    ['each other', '<defs><g id="a"><use href="#b"/><rect width="4" height="4"/></g><g id="b"><use href="#a"/></g></defs><use href="#a"/>', 16],
+    ['ten to the eighth', '<defs>' + defs + '</defs><use href="#l8"/>', 1]
+  ];
+  for (const [name, body, area] of cases) {
+    const cag = svgOutline(wrap(body, 'viewBox="0 0 10 10"'), { x: 10, y: 10 });
+    assert.ok(near(cag.area(), area, 1e-6), name + ': ' + cag.area());
+  }
 });

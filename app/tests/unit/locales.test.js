@@ -94,7 +94,7 @@ test('every file holds the key set of the German file of its profile', () => {
     assert.deepEqual(Object.keys(data), Object.keys(de), rel);
   }
   const de = files['de-de/locale.brivo.json'];
-  assert.equal(Object.keys(de.paramLabels).length, 176);
+  assert.equal(Object.keys(de.paramLabels).length, 180);
   // Section buttons and reference tooltips have labels of their own.
   const en = files['en-en/locale.brivo.json'];
   for (const [key, german, english] of [['faseTopOuter', 'Fase oben außen', 'Top chamfer outside'], ['move', 'Verschieben', 'Move'],

@@ -52,6 +52,7 @@ const group = (g, keys) => [g].concat(keys.map((k) => g + '.' + k));
 // its last segment (the thread's fields are in its size group).
 const PARAM_LABELS = [].concat(
   ['actionDelete', 'actionCopy', 'actionExportStl', 'actionExport3mf', 'actionExportSvg', 'actionExportStep',
+    'svgUndrawnText', 'svgUndrawnImage', 'svgUndrawnStroke', 'svgUndrawnEffects',
     'copies', 'copiesCount', 'copiesDegree', 'copiesRows', 'copiesColumns', 'copiesX', 'copiesY', 'mirror', 'wall',
     'move', 'rotate', 'size', 'color', 'more', 'faseTopOuter', 'faseTopInner', 'svgVid', 'baseObjects', 'sendfile',
     'tool.diameter', 'tool.cuttingAngle', 'tool.maxDepth', 'tool.flutes', 'tool.spindleRpm', 'tool.spindleDir', 'tool.coolant',

@@ -156,35 +156,61 @@
     return { heightmap: cells, width: cols, height: rows };
   };
 
-  function sameXY(a, b) {
-    return Math.abs(a.x - b.x) <= 1e-9 && Math.abs(a.y - b.y) <= 1e-9;
-  }
-
   function sidePoints(side) {
     return { a: side.vertex0.pos, b: side.vertex1.pos };
   }
 
-  // Closed rings from the sides of a csg.js outline, chained start to end.
+  // Points that lie within 1e-9 of each other share a cell of this grid or
+  // touch a neighbouring one.
+  var CELL = 1e-9;
+
+  function cellKey(ix, iy) {
+    return ix + ',' + iy;
+  }
+
+  // Closed rings from the sides of a csg.js outline, chained start to end:
+  // the sides listed by the grid cell of their start point, so each step
+  // looks at the sides starting near its end point, not at all of them.
   P.sidesToRings = function (sides) {
     var list = (sides || []).map(sidePoints);
     var taken = new Array(list.length).fill(false);
+    var starts = new Map();
+    list.forEach(function (s, i) {
+      var key = cellKey(Math.floor(s.a.x / CELL), Math.floor(s.a.y / CELL));
+      var at = starts.get(key);
+      if (at) at.push(i);
+      else starts.set(key, [i]);
+    });
+    // The first untaken side (in list order) that starts within 1e-9 of p.
+    function nextFrom(p) {
+      var ix = Math.floor(p.x / CELL), iy = Math.floor(p.y / CELL);
+      var best = -1;
+      for (var dx = -1; dx <= 1; dx++) {
+        for (var dy = -1; dy <= 1; dy++) {
+          var at = starts.get(cellKey(ix + dx, iy + dy));
+          if (!at) continue;
+          for (var k = 0; k < at.length; k++) {
+            var j = at[k];
+            if (!taken[j] && (best < 0 || j < best) && Math.abs(list[j].a.x - p.x) <= 1e-9 && Math.abs(list[j].a.y - p.y) <= 1e-9) best = j;
+          }
+        }
+      }
+      return best;
+    }
     var rings = [];
     for (var i = 0; i < list.length; i++) {
       if (taken[i]) continue;
       taken[i] = true;
       var ring = [list[i].a, list[i].b];
       for (var step = 0; step <= list.length; step++) {
-        var last = ring[ring.length - 1];
-        var next = -1;
-        for (var j = 0; j < list.length; j++) {
-          if (!taken[j] && sameXY(list[j].a, last)) { next = j; break; }
-        }
+        var next = nextFrom(ring[ring.length - 1]);
         if (next < 0) break;
         taken[next] = true;
         ring.push(list[next].b);
       }
       if (ring.length < 4) continue;
-      if (sameXY(ring[0], ring[ring.length - 1])) ring.pop();
+      var first = ring[0], last = ring[ring.length - 1];
+      if (Math.abs(first.x - last.x) <= 1e-9 && Math.abs(first.y - last.y) <= 1e-9) ring.pop();
       if (ring.length >= 3) rings.push(ring.map(function (p) { return [p.x, p.y]; }));
     }
     return rings;
