@@ -26,37 +26,57 @@ function median(values) {
   return v[Math.floor(v.length / 2)];
 }
 
-// Native figures of one build folder through manivexa-cli, by case name; empty when it has
-// no tool. Each run is a process of its own, as the desktop shell's builds are; the process
-// start alone (probe) is printed apart.
-function runNative(build, cases) {
-  const tool = path.join(build, 'bin', 'manivexa-cli');
-  const out = new Map();
-  if (!fs.existsSync(tool)) return out;
-  const start = [];
-  for (let r = 0; r < 5; ++r) {
-    const t0 = process.hrtime.bigint();
-    spawnSync(tool, ['probe'], { input: '{}' });
-    start.push(Number(process.hrtime.bigint() - t0) / 1e6);
-  }
-  out.set('process start (probe)', { ms: median(start) });
+// One run of the tool: wall and CPU milliseconds (user and system, from the shell's
+// `times` of its one child, so a loaded machine shows in the wall figure only).
+function runTool(tool, op, input) {
+  const t0 = process.hrtime.bigint();
+  const res = spawnSync('bash', ['-c', '"$0" "$1"; status=$?; times >&2; exit $status', tool, op],
+    { input, maxBuffer: 1 << 30 });
+  const ms = Number(process.hrtime.bigint() - t0) / 1e6;
+  const err = String(res.stderr);
+  const m = /(\d+)m([\d.]+)s (\d+)m([\d.]+)s\s*$/.exec(err);
+  const cpu = m ? (60 * Number(m[1]) + Number(m[2]) + 60 * Number(m[3]) + Number(m[4])) * 1000 : NaN;
+  // The two lines of `times` are not the tool's.
+  const stderr = err.replace(/(\d+m[\d.]+s \d+m[\d.]+s\s*){2}$/, '');
+  return { status: res.status, stdout: res.stdout, stderr, ms, cpu };
+}
+
+// Native figures of build folders through manivexa-cli, by case name, one map per folder
+// (empty when it has no tool). Each run is a process of its own, as the desktop shell's
+// builds are, and the folders take turns run by run, so a change in the machine's load
+// falls on all alike; the process start alone (probe) is printed apart.
+function runNativeBeside(builds, cases) {
+  const tools = builds.map((b) => path.join(b, 'bin', 'manivexa-cli'));
+  const outs = tools.map(() => new Map());
+  const live = tools.map((t) => fs.existsSync(t));
+  const measure = (name, runs, input, op) => {
+    const times = tools.map(() => []), cpus = tools.map(() => []);
+    const replies = tools.map(() => null);
+    for (let r = 0; r < runs; ++r)
+      tools.forEach((tool, i) => {
+        if (!live[i] || (replies[i] && replies[i].error)) return;
+        const res = runTool(tool, op, input);
+        times[i].push(res.ms);
+        cpus[i].push(res.cpu);
+        if (res.status !== 0) replies[i] = { error: res.stderr.trim() };
+        else replies[i] = op === 'probe' ? {} : JSON.parse(res.stdout);
+      });
+    tools.forEach((_, i) => {
+      if (!live[i]) return;
+      const reply = replies[i];
+      outs[i].set(name, reply.error ? reply : { ms: median(times[i]), cpu: median(cpus[i]), triangles: reply.numTri || 0 });
+    });
+  };
+  measure('process start (probe)', 7, '{}', 'probe');
   for (const c of cases) {
     const input = JSON.stringify({ jsonStr: JSON.stringify({ objects: c.objects }), vid: c.vid, segments: c.segments });
-    const times = [];
-    let reply = null;
-    for (let r = 0; r < (c.runs || 5); ++r) {
-      const t0 = process.hrtime.bigint();
-      const res = spawnSync(tool, ['build'], { input, maxBuffer: 1 << 30 });
-      times.push(Number(process.hrtime.bigint() - t0) / 1e6);
-      if (res.status !== 0) {
-        reply = { error: String(res.stderr).trim() };
-        break;
-      }
-      reply = JSON.parse(res.stdout);
-    }
-    out.set(c.name, reply.error ? reply : { ms: median(times), triangles: reply.numTri || 0 });
+    measure(c.name, c.runs || 5, input, 'build');
   }
-  return out;
+  return outs;
+}
+
+function runNative(build, cases) {
+  return runNativeBeside([build], cases)[0];
 }
 
 async function loadEngine(build) {
@@ -75,15 +95,17 @@ function runWasm(engine, cases) {
   if (!engine) return out;
   for (const c of cases) {
     const jsonStr = JSON.stringify({ objects: c.objects });
-    const times = [];
+    const times = [], cpus = [];
     let triangles = 0, volume = 0;
     for (let r = 0; r < (c.runs || 5); ++r) {
       const p = new engine.VexaPipeline();
       try {
         p.setDefaultCircularSegments(c.segments);
-        const t0 = performance.now();
+        const t0 = performance.now(), c0 = process.cpuUsage();
         const solid = p.build(jsonStr, c.vid);
         times.push(performance.now() - t0);
+        const used = process.cpuUsage(c0);
+        cpus.push((used.user + used.system) / 1000);
         triangles = solid.numTri(), volume = solid.volume();
         solid.delete();
       } catch (e) {
@@ -93,40 +115,45 @@ function runWasm(engine, cases) {
         p.delete();
       }
     }
-    if (!out.has(c.name)) out.set(c.name, { ms: median(times), triangles, volume });
+    if (!out.has(c.name)) out.set(c.name, { ms: median(times), cpu: median(cpus), triangles, volume });
   }
   return out;
 }
 
+// CPU time, with the wall time after it where the two differ by more than a tenth (a
+// loaded machine, or a build that waits).
 function cell(r) {
-  if (!r) return '-'.padStart(10);
-  if (r.error) return 'failed'.padStart(10);
-  return r.ms.toFixed(1).padStart(10);
+  if (!r) return '-';
+  if (r.error) return 'failed';
+  const cpu = Number.isFinite(r.cpu) ? r.cpu : r.ms;
+  return Math.abs(r.ms - cpu) > 0.1 * cpu ? `${cpu.toFixed(1)} (${r.ms.toFixed(1)})` : cpu.toFixed(1);
 }
 
 async function main() {
   const opts = parseArgs(process.argv.slice(2));
   const cases = JSON.parse(fs.readFileSync(DOCS, 'utf8'));
   const columns = [];
-  if (opts.before) columns.push(['before native', runNative(opts.before, cases)]);
-  columns.push(['native', runNative(opts.build, cases)]);
+  const native = runNativeBeside(opts.before ? [opts.before, opts.build] : [opts.build], cases);
+  if (opts.before) columns.push(['before native', native[0]]);
+  columns.push(['native', native[native.length - 1]]);
   // One engine at a time: each holds its own memory.
   if (opts.before) columns.push(['before wasm', runWasm(await loadEngine(opts.before), cases)]);
   columns.push(['wasm', runWasm(await loadEngine(opts.build), cases)]);
-  console.log('everyday booleans: median build ms per case' + (opts.before ? ` (before: ${opts.before})` : ''));
-  console.log(['case'.padEnd(30), ...columns.map(([h]) => h.padStart(14)), 'tris'.padStart(8), 'volume'.padStart(12)].join(' '));
+  console.log('everyday booleans: median CPU ms per case (wall ms in brackets where it differs)' +
+    (opts.before ? ` (before: ${opts.before})` : ''));
+  console.log(['case'.padEnd(30), ...columns.map(([h]) => h.padStart(18)), 'tris'.padStart(8), 'volume'.padStart(12)].join(' '));
   for (const name of ['process start (probe)', ...cases.map((c) => c.name)]) {
     // Triangles and volume as the WebAssembly build gives them.
     const now = columns[columns.length - 1][1].get(name);
     const known = now && !now.error && now.volume !== undefined;
-    console.log([name.padEnd(30), ...columns.map(([, m]) => cell(m.get(name)).padStart(14)),
+    console.log([name.padEnd(30), ...columns.map(([, m]) => cell(m.get(name)).padStart(18)),
       String(known ? now.triangles : '-').padStart(8), (known ? now.volume.toFixed(4) : '-').padStart(12)].join(' '));
   }
   for (const [h, m] of columns)
     for (const [name, r] of m) if (r.error) console.log(`${h}, ${name}: ${r.error}`);
 }
 
-module.exports = { runNative, runWasm, loadEngine };
+module.exports = { runNative, runNativeBeside, runTool, runWasm, loadEngine };
 
 if (require.main === module) {
   main().catch((e) => {

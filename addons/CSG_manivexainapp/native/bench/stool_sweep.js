@@ -22,15 +22,18 @@ function stool(d) {
   };
 }
 
+// CPU time where it was measured, so a loaded machine does not show as a slow build.
+const ms = (r) => (Number.isFinite(r.cpu) ? r.cpu : r.ms);
+
 function summary(results) {
   const rows = DIAMETERS.map((d) => [d, results.get(`seat d ${d}`)]).filter(([, r]) => r);
   if (!rows.length) return 'not built';
   const failed = rows.filter(([, r]) => r.error).map(([d]) => d);
-  const ok = rows.filter(([, r]) => !r.error).sort((a, b) => a[1].ms - b[1].ms);
+  const ok = rows.filter(([, r]) => !r.error).sort((a, b) => ms(a[1]) - ms(b[1]));
   if (!ok.length) return 'failed';
   const [worstD, worst] = ok[ok.length - 1];
-  const median = ok[Math.floor(ok.length / 2)][1].ms;
-  return `median ${median.toFixed(1)} ms, slowest ${worst.ms.toFixed(1)} ms (seat d ${worstD})` +
+  const median = ms(ok[Math.floor(ok.length / 2)][1]);
+  return `median ${median.toFixed(1)} ms, slowest ${ms(worst).toFixed(1)} ms (seat d ${worstD})` +
     (failed.length ? `, failed at d ${failed.join(' ')}` : '');
 }
 
@@ -47,12 +50,12 @@ async function main() {
   columns.push(['native', () => runNative(build, cases)]);
   if (before) columns.push(['before wasm', async () => runWasm(await loadEngine(before), cases)]);
   columns.push(['wasm', async () => runWasm(await loadEngine(build), cases)]);
-  console.log('stool, seat d 1 to 60 mm on a leg of d 6 (96 segments), median of 3 builds per diameter' +
+  console.log('stool, seat d 1 to 60 mm on a leg of d 6 (96 segments), median CPU ms of 3 builds per diameter' +
     (before ? ` (before: ${before})` : ''));
   for (const [name, run] of columns) {
     const results = await run();
     const start = results.get('process start (probe)');
-    console.log(`  ${name.padEnd(14)} ${summary(results)}` + (start ? `; process start ${start.ms.toFixed(1)} ms` : ''));
+    console.log(`  ${name.padEnd(14)} ${summary(results)}` + (start ? `; process start ${ms(start).toFixed(1)} ms` : ''));
   }
 }
 

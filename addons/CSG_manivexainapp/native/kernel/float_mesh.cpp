@@ -4,9 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
-#include <map>
 #include <tuple>
+#include <unordered_map>
 
 #include "kernel/boolean_stages.h"
 #include "kernel/mesh_data.h"
@@ -59,9 +60,22 @@ Closedness Judge(const std::vector<Index>& tri) {
 }
 
 // One id per float position, as a reader joins corners (-0 and 0 as one).
+struct FloatsHash {
+  size_t operator()(const std::array<float, 3>& p) const {
+    uint32_t b[3];
+    std::memcpy(b, p.data(), sizeof b);
+    uint64_t h = (uint64_t(b[0]) << 32 | b[1]) * 0x9e3779b97f4a7c15ULL ^ b[2];
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    return static_cast<size_t>(h ^ h >> 33);
+  }
+};
+
+// Ids in the order positions are first met.
 template <class Position>
 std::vector<uint64_t> PositionIds(size_t n, Position at) {
-  std::map<std::array<float, 3>, uint64_t> ids;
+  std::unordered_map<std::array<float, 3>, uint64_t, FloatsHash> ids;
+  ids.reserve(n);
   std::vector<uint64_t> joined(n);
   for (size_t v = 0; v < n; ++v) {
     const std::array<float, 3> p = at(v);
@@ -333,12 +347,17 @@ size_t TurnedFaces(const MeshData& in, const Rounded& r) {
 }
 
 // A float mesh a reader may be given: closed by float position (every edge used once each
-// way when `paired`), and no faces that cross or lie flat.
-bool Sound(const Manifold& m, bool paired) {
+// way when `paired`), and no faces that cross or lie flat. *reply is set to `m` with its
+// verdict when it is.
+bool Sound(const Manifold& m, bool paired, FloatReply* reply) {
   if (m.IsEmpty()) return false;
   const MeshGL g = m.GetMeshGL();
   const Closedness c = ClosednessByFloatPosition(g);
-  return (paired ? c.Paired() : c.Closed()) && CrossingsByFloatPosition(g).None();
+  if (!(paired ? c.Paired() : c.Closed())) return false;
+  const FloatCrossings x = CrossingsByFloatPosition(g);
+  if (!x.None()) return false;
+  *reply = {m, c, x};
+  return true;
 }
 
 Manifold Split(const MeshData& mesh) {
@@ -347,17 +366,23 @@ Manifold Split(const MeshData& mesh) {
   return MakeManifold(std::move(copy));
 }
 
-// The steps of RoundToFloat on `in`: the first result that is sound (*sound set), else the
-// plain rounding.
-Manifold RoundOnce(const MeshData& in, bool* sound) {
-  *sound = false;
+// The steps of RoundToFloat on `in`: the first result that is sound (*reply set to it with
+// its verdict), else the plain rounding.
+Manifold RoundOnce(const MeshData& in, FloatReply* reply) {
   std::vector<vec3> at = FloatPositions(in);
   Rounded r = RoundAndCollapse(in, at);
   const Manifold rounded = MakeManifold(CopyOf(r.mesh));
   if (rounded.IsEmpty()) return rounded;
-  const Closedness c = ClosednessByFloatPosition(rounded.GetMeshGL());
+  const MeshGL g = rounded.GetMeshGL();
+  const Closedness c = ClosednessByFloatPosition(g);
   const size_t turned = TurnedFaces(in, r);
-  if (c.Paired() && turned == 0 && (*sound = Sound(rounded, true))) return rounded;
+  if (c.Paired() && turned == 0) {
+    const FloatCrossings x = CrossingsByFloatPosition(g);
+    if (x.None()) {
+      *reply = {rounded, c, x};
+      return rounded;
+    }
+  }
 
   // A sliver turned over by rounding: a corner a float step back, where that turns fewer.
   if (c.Closed() && turned > 0) {
@@ -366,7 +391,7 @@ Manifold RoundOnce(const MeshData& in, bool* sound) {
       const Rounded b = RoundAndCollapse(in, back);
       if (IsClosedOriented(b.mesh.tris) && TurnedFaces(in, b) == 0) {
         const Manifold m = Split(b.mesh);
-        if ((*sound = Sound(m, c.Paired()))) return m;
+        if (Sound(m, c.Paired(), reply)) return m;
       }
     }
   }
@@ -378,7 +403,7 @@ Manifold RoundOnce(const MeshData& in, bool* sound) {
   WeldCloseVertices(welded, 0);
   if (!welded.tris.empty() && IsClosedOriented(welded.tris)) {
     const Manifold m = Split(welded);
-    if ((*sound = Sound(m, false))) return m;
+    if (Sound(m, false, reply)) return m;
   }
 
   // Parts that share an edge by float position: a float step apart, the way they lie in
@@ -390,18 +415,16 @@ Manifold RoundOnce(const MeshData& in, bool* sound) {
     if (!IsClosedOriented(r.mesh.tris) || TurnedFaces(in, r) > 0) continue;
     const Manifold apart = Split(r.mesh);
     // Floats a step apart where the doubles were a hair apart can still cross.
-    if ((*sound = Sound(apart, true))) return apart;
+    if (Sound(apart, true, reply)) return apart;
   }
   return rounded;
 }
 
-}  // namespace
-
-Manifold RoundToFloat(const Manifold& solid) {
+// RoundToFloat; *reply holds the result with its verdict when it is sound, else no solid.
+Manifold Round(const Manifold& solid, FloatReply* reply) {
   if (solid.IsEmpty()) return solid;
-  bool sound = false;
-  const Manifold first = RoundOnce(*solid.Data(), &sound);
-  if (sound) return first;
+  const Manifold first = RoundOnce(*solid.Data(), reply);
+  if (!reply->solid.IsEmpty()) return first;
   // Slivers and gaps thinner than a few float steps turn over or cross whatever way their
   // corners round: their short edges are collapsed and their caps flipped in doubles first,
   // by the least that works.
@@ -409,10 +432,25 @@ Manifold RoundToFloat(const Manifold& solid) {
   for (double steps : {4.0, 32.0}) {
     MeshData w;
     if (!CollapseSlivers(*solid.Data(), steps * step, &w) || w.tris.empty()) continue;
-    const Manifold m = RoundOnce(w, &sound);
-    if (sound) return m;
+    const Manifold m = RoundOnce(w, reply);
+    if (!reply->solid.IsEmpty()) return m;
   }
   return first;
+}
+
+}  // namespace
+
+Manifold RoundToFloat(const Manifold& solid) {
+  FloatReply reply;
+  return Round(solid, &reply);
+}
+
+FloatReply RoundForReply(const Manifold& solid) {
+  FloatReply reply;
+  const Manifold rounded = Round(solid, &reply);
+  if (!reply.solid.IsEmpty() || rounded.IsEmpty()) return reply;
+  const MeshGL g = rounded.GetMeshGL();
+  return {rounded, ClosednessByFloatPosition(g), CrossingsByFloatPosition(g)};
 }
 
 }  // namespace kernel

@@ -64,7 +64,17 @@ FloatCrossings CrossingsByFloatPosition(const MeshGL& mesh);
 // doubles (on fewer axes where that keeps the faces at the vertex facing as in doubles), and
 // a corner of each face that rounding turned over is stepped back where one float step
 // turns fewer faces at it, when that leaves the surface uncrossed. The result is checked by
-// the caller (ClosednessByFloatPosition of its GetMeshGL()).
+// the caller (ClosednessByFloatPosition of its GetMeshGL()), or by RoundForReply.
 Manifold RoundToFloat(const Manifold& solid);
+
+// RoundToFloat's result with its verdict as a reader gets it, each check made once: the
+// rounding tries are judged on their way, and the one returned is not judged again.
+struct FloatReply {
+  Manifold solid;
+  Closedness closedness;
+  FloatCrossings crossings;
+  bool Sound() const { return !solid.IsEmpty() && closedness.Closed() && crossings.None(); }
+};
+FloatReply RoundForReply(const Manifold& solid);
 
 }  // namespace kernel

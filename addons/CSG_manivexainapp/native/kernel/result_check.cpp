@@ -125,10 +125,68 @@ std::vector<int32_t> KeptFaces(const MeshData& result, const MeshData& op, const
   return kept;
 }
 
+// The axis (0, 1, 2) on which every corner of both faces has one coordinate, or -1: such
+// faces lie in one plane, and are tested in it.
+int SharedAxisPlane(const Corners& s, const Corners& t, const std::vector<Point>& p) {
+  for (int a = 0; a < 3; ++a) {
+    const double v = p[s[0]][a];
+    if (p[s[1]][a] == v && p[s[2]][a] == v && p[t[0]][a] == v && p[t[1]][a] == v && p[t[2]][a] == v) return a;
+  }
+  return -1;
+}
+
+// The test below for two faces in the plane normal to `axis`, by exact 2D predicates on the
+// other two coordinates (the same verdict: the plane maps one to one onto them). A line
+// through a shared corner, or along an edge, with one face strictly beyond it settles most
+// pairs without constructing anything.
+bool FacesCrossInPlane(const Corners& s, const Corners& t, const std::vector<Point>& p, int axis) {
+  using Point2 = K::Point_2;
+  const int i = axis == 0 ? 1 : 0, j = axis == 2 ? 1 : 2;
+  auto at = [&](uint32_t v) { return Point2(p[v][i], p[v][j]); };
+  const Point2 a[3] = {at(s[0]), at(s[1]), at(s[2])}, b[3] = {at(t[0]), at(t[1]), at(t[2])};
+  const K k;
+  const auto orient = k.orientation_2_object();
+  // Whether the line along edge n of face f (corners fi at fp) has every corner of face g
+  // strictly beyond it, away from f, but for a corner g shares with that edge, which lies on it.
+  auto beyond = [&](const Point2 (&fp)[3], const Corners& fi, int n, const Point2 (&gp)[3], const Corners& gi) {
+    const Point2 &e0 = fp[n], &e1 = fp[(n + 1) % 3];
+    const CGAL::Orientation away = -orient(e0, e1, fp[(n + 2) % 3]);
+    for (int m = 0; m < 3; ++m) {
+      if (gi[m] == fi[n] || gi[m] == fi[(n + 1) % 3]) continue;
+      if (orient(e0, e1, gp[m]) != away) return false;
+    }
+    return true;
+  };
+  auto in = [](uint32_t u, const Corners& c) { return u == c[0] || u == c[1] || u == c[2]; };
+  for (int n = 0; n < 3; ++n) {
+    const uint32_t u = s[n], v = s[(n + 1) % 3];
+    if (!in(u, t) || !in(v, t)) continue;
+    // A shared edge: folded when the far corners lie on one side of it.
+    int d = 0;
+    while (d < 3 && in(t[d], s)) ++d;
+    if (d == 3) return true;  // the same face twice
+    return orient(a[n], a[(n + 1) % 3], a[(n + 2) % 3]) == orient(a[n], a[(n + 1) % 3], b[d]);
+  }
+  // Separated by the line of an edge of one face: they meet at most in a shared corner on
+  // it, which neither crossing test counts.
+  for (int n = 0; n < 3; ++n)
+    if (beyond(a, s, n, b, t) || beyond(b, t, n, a, s)) return false;
+  const auto meet = k.do_intersect_2_object();
+  for (int n = 0; n < 3; ++n)
+    for (int m = 0; m < 3; ++m) {
+      if (s[n] != t[m]) continue;
+      const K::Triangle_2 ts(a[0], a[1], a[2]), tt(b[0], b[1], b[2]);
+      return meet(ts, K::Segment_2(b[(m + 1) % 3], b[(m + 2) % 3])) || meet(tt, K::Segment_2(a[(n + 1) % 3], a[(n + 2) % 3]));
+    }
+  return meet(K::Triangle_2(a[0], a[1], a[2]), K::Triangle_2(b[0], b[1], b[2]));
+}
+
 // does_self_intersect's test of two faces with non-degenerate corners: faces that share an
 // edge cross when they fold onto each other; faces that share a corner when the edge across
 // it of one meets the other; others when they meet at all.
 bool FacesCross(const Corners& s, const Corners& t, const std::vector<Point>& p) {
+  const int axis = SharedAxisPlane(s, t, p);
+  if (axis >= 0) return FacesCrossInPlane(s, t, p, axis);
   const K k;
   const auto segment = k.construct_segment_3_object();
   const auto triangle = k.construct_triangle_3_object();
@@ -143,6 +201,19 @@ bool FacesCross(const Corners& s, const Corners& t, const std::vector<Point>& p)
       if (w != u && w != v) d = w;
     return CGAL::coplanar(p[u], p[v], p[c], p[d]) && CGAL::coplanar_orientation(p[u], p[v], p[c], p[d]) == CGAL::POSITIVE;
   }
+  // The corners of one face not shared with the other strictly on one side of the other's
+  // plane: they meet at most in a shared corner, which neither crossing test counts.
+  auto oneSide = [&](const Corners& f, const Corners& g) {
+    CGAL::Orientation side = CGAL::ZERO;
+    for (uint32_t w : g) {
+      if (in(w, f)) continue;
+      const CGAL::Orientation o = CGAL::orientation(p[f[0]], p[f[1]], p[f[2]], p[w]);
+      if (o == CGAL::ZERO || (side != CGAL::ZERO && o != side)) return false;
+      side = o;
+    }
+    return true;
+  };
+  if (oneSide(s, t) || oneSide(t, s)) return false;
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
       if (s[i] != t[j]) continue;
@@ -212,6 +283,101 @@ int CheckResultAgainstOperands(const MeshData& result, const MeshData& a, const 
   return 1;
 }
 
+namespace {
+
+// The axis (0, 1, 2) normal to which a face lies, or -1.
+int AxisPlane(const Corners& t, const std::vector<Point>& p) {
+  for (int a = 0; a < 3; ++a)
+    if (p[t[0]][a] == p[t[1]][a] && p[t[1]][a] == p[t[2]][a]) return a;
+  return -1;
+}
+
+// For each vertex, bit a set where its faces in the plane through it normal to axis a turn
+// the same way in it and go round it edge to edge, once round (a vertex inside a cap or a
+// box face) or less than once (a corner of one, where other faces leave the plane). Two of
+// those faces then meet only in the vertex, or along the edge between neighbours, which they
+// do not fold over: a pair of faces in that plane with such a corner does not cross, so the
+// check needs no predicate for it. A fan of n faces has n^2 / 2 such pairs.
+std::vector<uint8_t> FlatFans(const std::vector<Corners>& tris, const std::vector<int>& plane,
+                              const std::vector<Point>& p) {
+  const size_t n = p.size();
+  std::vector<uint32_t> first(n + 1, 0), faces(3 * tris.size());
+  for (const Corners& c : tris)
+    for (uint32_t v : c) ++first[v + 1];
+  for (size_t v = 0; v < n; ++v) first[v + 1] += first[v];
+  {
+    std::vector<uint32_t> at(first.begin(), first.end() - 1);
+    for (uint32_t f = 0; f < tris.size(); ++f)
+      for (uint32_t v : tris[f]) faces[at[v]++] = f;
+  }
+  const K k;
+  const auto orient = k.orientation_2_object();
+  std::vector<uint8_t> flat(n, 0);
+  struct Wedge {
+    uint32_t from, to;
+    bool operator<(const Wedge& o) const { return from < o.from; }
+  };
+  std::vector<Wedge> wedges;
+  for (uint32_t c = 0; c < n; ++c)
+    for (int axis = 0; axis < 3; ++axis) {
+      const int u = axis == 0 ? 1 : 0, w = axis == 2 ? 1 : 2;
+      auto at = [&](uint32_t v) { return K::Point_2(p[v][u], p[v][w]); };
+      // Each face as the wedge from one edge at c to the other, counter-clockwise in (u, w).
+      wedges.clear();
+      CGAL::Orientation turn = CGAL::ZERO;
+      bool ok = true;
+      for (uint32_t i = first[c]; i < first[c + 1] && ok; ++i) {
+        if (plane[faces[i]] != axis) continue;
+        const Corners& t = tris[faces[i]];
+        const int j = t[0] == c ? 0 : t[1] == c ? 1 : 2;
+        const uint32_t x = t[(j + 1) % 3], y = t[(j + 2) % 3];
+        const CGAL::Orientation o = orient(at(c), at(x), at(y));
+        ok = o != CGAL::ZERO && (turn == CGAL::ZERO || o == turn);
+        turn = o;
+        wedges.push_back(o == CGAL::POSITIVE ? Wedge{x, y} : Wedge{y, x});
+      }
+      if (!ok || wedges.size() < 2) continue;
+      // Edge to edge in one chain: each wedge starts where at most one other ends.
+      std::sort(wedges.begin(), wedges.end());
+      for (size_t i = 0; i + 1 < wedges.size() && ok; ++i) ok = wedges[i].from != wedges[i + 1].from;
+      if (!ok) continue;
+      auto next = [&](uint32_t to) {
+        auto it = std::lower_bound(wedges.begin(), wedges.end(), Wedge{to, 0});
+        return it != wedges.end() && it->from == to ? static_cast<size_t>(it - wedges.begin()) : SIZE_MAX;
+      };
+      // The chain starts at a wedge no other leads to, or anywhere when it is closed.
+      std::vector<char> led(wedges.size(), 0);
+      for (const Wedge& e : wedges)
+        if (size_t i = next(e.to); i != SIZE_MAX) led[i] = 1;
+      const size_t start = static_cast<size_t>(std::find(led.begin(), led.end(), 0) - led.begin());
+      const bool closed = start == wedges.size();
+      size_t i = closed ? 0 : start, steps = 1;
+      for (size_t j; (j = next(wedges[i].to)) != SIZE_MAX && j != (closed ? 0 : SIZE_MAX) && steps <= wedges.size();
+           ++steps)
+        i = j;
+      if (steps != wedges.size() || (closed && next(wedges[i].to) != 0)) continue;
+      if (closed) {
+        // Once round, not twice: the wedges, each half open, hold the direction +u as often
+        // as they wind round c. Signs of coordinate differences only, so exact.
+        auto upper = [&](uint32_t v) { return p[v][w] > p[c][w] || (p[v][w] == p[c][w] && p[v][u] > p[c][u]); };
+        auto alongU = [&](uint32_t v) { return p[v][w] == p[c][w] && p[v][u] > p[c][u]; };
+        int winding = 0;
+        for (const Wedge& e : wedges) winding += alongU(e.from) || (!upper(e.from) && upper(e.to) && !alongU(e.to));
+        ok = winding == 1;
+      } else {
+        // Less than once round: no later wedge reaches back to the edge the chain starts at.
+        const K::Point_2 o = at(c), d = at(wedges[start].from);
+        for (size_t m = 0; m < wedges.size() && ok; ++m)
+          ok = m == start || !(orient(o, at(wedges[m].from), d) != CGAL::NEGATIVE &&
+                               orient(o, d, at(wedges[m].to)) != CGAL::NEGATIVE);
+      }
+      if (ok) flat[c] |= uint8_t(1u << axis);
+    }
+  return flat;
+}
+
+}  // namespace
+
 FloatCrossings CrossingsByFloatPosition(const MeshGL& mesh) {
   FloatCrossings out;
   const size_t np = mesh.numProp < 3 ? 3 : mesh.numProp;
@@ -228,8 +394,7 @@ FloatCrossings CrossingsByFloatPosition(const MeshGL& mesh) {
     id[v] = at.Find(x);
   }
   std::vector<Corners> tris;
-  using Box = CGAL::Box_intersection_d::Box_with_info_d<double, 3, uint32_t, CGAL::Box_intersection_d::ID_EXPLICIT>;
-  std::vector<Box> boxes;
+  std::vector<CGAL::Bbox_3> boxes;
   for (size_t t = 0; t + 2 < mesh.triVerts.size(); t += 3) {
     if (mesh.triVerts[t] >= n || mesh.triVerts[t + 1] >= n || mesh.triVerts[t + 2] >= n) continue;
     const Corners c{id[mesh.triVerts[t]], id[mesh.triVerts[t + 1]], id[mesh.triVerts[t + 2]]};
@@ -239,15 +404,59 @@ FloatCrossings CrossingsByFloatPosition(const MeshGL& mesh) {
       ++out.flatFaces;
       continue;
     }
-    boxes.emplace_back(p[c[0]].bbox() + p[c[1]].bbox() + p[c[2]].bbox(), static_cast<uint32_t>(tris.size()));
+    boxes.push_back(p[c[0]].bbox() + p[c[1]].bbox() + p[c[2]].bbox());
     tris.push_back(c);
   }
-  auto test = [&](const Box& x, const Box& y) {
-    const Corners &s = tris[x.info()], &t = tris[y.info()];
+  std::vector<int> plane(tris.size());
+  for (size_t f = 0; f < tris.size(); ++f) plane[f] = AxisPlane(tris[f], p);
+  const std::vector<uint8_t> flat = FlatFans(tris, plane, p);
+  auto test = [&](uint32_t f, uint32_t g) {
+    const Corners &s = tris[f], &t = tris[g];
+    int shared = 0;
+    bool inFlat = false;
+    const bool onePlane = plane[f] >= 0 && plane[f] == plane[g];
+    for (uint32_t u : s)
+      if (u == t[0] || u == t[1] || u == t[2]) ++shared, inFlat = inFlat || (onePlane && (flat[u] >> plane[f] & 1));
     // The same three positions: a pair folded onto each other, or a face written twice.
-    if (Sorted(s) == Sorted(t) || FacesCross(s, t, p)) ++out.crossingPairs;
+    if (shared == 3) ++out.crossingPairs;
+    else if (!inFlat && FacesCross(s, t, p)) ++out.crossingPairs;
   };
-  CGAL::box_self_intersection_d<CGAL::Sequential_tag>(boxes.begin(), boxes.end(), test, std::ptrdiff_t(2000));
+  // Every pair of faces whose boxes meet (closed boxes), once: a sweep along the axis on
+  // which the fewest boxes overlap, where that leaves few pairs to look at; else CGAL's box
+  // intersection, which stays fast when boxes overlap along every axis.
+  const size_t nb = boxes.size();
+  std::vector<uint32_t> order(nb), best;
+  size_t fewest = SIZE_MAX;
+  int sweep = 0;
+  for (int a = 0; a < 3; ++a) {
+    for (uint32_t f = 0; f < nb; ++f) order[f] = f;
+    std::sort(order.begin(), order.end(), [&](uint32_t l, uint32_t r) {
+      return boxes[l].min(a) < boxes[r].min(a) || (boxes[l].min(a) == boxes[r].min(a) && l < r);
+    });
+    std::vector<double> mins(nb);
+    for (size_t i = 0; i < nb; ++i) mins[i] = boxes[order[i]].min(a);
+    size_t overlaps = 0;
+    for (size_t i = 0; i < nb; ++i)
+      overlaps += static_cast<size_t>(std::upper_bound(mins.begin() + i + 1, mins.end(), boxes[order[i]].max(a)) -
+                                      (mins.begin() + i + 1));
+    if (overlaps < fewest) fewest = overlaps, sweep = a, best = order;
+  }
+  if (fewest <= 512 * nb + 65536) {
+    for (size_t i = 0; i < nb; ++i) {
+      const CGAL::Bbox_3& b = boxes[best[i]];
+      for (size_t j = i + 1; j < nb && boxes[best[j]].min(sweep) <= b.max(sweep); ++j) {
+        const CGAL::Bbox_3& c = boxes[best[j]];
+        if (CGAL::do_overlap(b, c)) test(best[i], best[j]);
+      }
+    }
+    return out;
+  }
+  using Box = CGAL::Box_intersection_d::Box_with_info_d<double, 3, uint32_t, CGAL::Box_intersection_d::ID_EXPLICIT>;
+  std::vector<Box> boxed;
+  boxed.reserve(nb);
+  for (uint32_t f = 0; f < nb; ++f) boxed.emplace_back(boxes[f], f);
+  CGAL::box_self_intersection_d<CGAL::Sequential_tag>(
+      boxed.begin(), boxed.end(), [&](const Box& x, const Box& y) { test(x.info(), y.info()); }, std::ptrdiff_t(2000));
   return out;
 }
 

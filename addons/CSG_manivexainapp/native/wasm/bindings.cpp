@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,10 +64,21 @@ val CopiedArray(const char* type, const std::vector<T>& data) {
   return val::global(type).new_(emscripten::typed_memory_view(data.size(), data.data()));
 }
 
+// The float reply of the solid the last build returned, rounded and checked there: the mesh
+// the page reads from it next is not rounded and checked again. Held until then.
+struct LastReply {
+  std::weak_ptr<const kernel::MeshData> solid;
+  Manifold rounded;
+};
+LastReply gLastReply;
+
 // {numProp, vertProperties, triVerts, numTri}; setup.js turns it into getMesh().
 val MeshOf(const Manifold& solid) {
   return Guarded([&] {
-    const kernel::MeshGL mesh = kernel::RoundToFloat(solid).GetMeshGL();
+    const bool known = solid.Data() && gLastReply.solid.lock() == solid.Data();
+    const Manifold rounded = known ? gLastReply.rounded : kernel::RoundToFloat(solid);
+    if (known) gLastReply = {};
+    const kernel::MeshGL mesh = rounded.GetMeshGL();
     val out = val::object();
     out.set("numProp", mesh.numProp);
     out.set("vertProperties", CopiedArray("Float32Array", mesh.vertProperties));
@@ -102,10 +114,11 @@ void StartRequest() { Manifold::SetTimeLimit(gTimeLimitSeconds); }
 Manifold PipelineBuild(VexaPipeline& p, const std::string& jsonStr, const std::string& vid) {
   return Guarded([&] {
     StartRequest();
-    // Checked as the tool checks its replies; the mesh is rounded again where it is read
-    // (MeshOf), and the 3MF keeps the kernel's doubles.
+    // Checked as the tool checks its replies; the mesh read from it next (MeshOf) is that
+    // rounding, and the 3MF keeps the kernel's doubles.
+    gLastReply = {};
     Manifold solid = p.Build(jsonStr, vid);
-    vexamanifold::FinishForReply(solid, vid);
+    gLastReply = {solid.Data(), vexamanifold::FinishForReply(solid, vid)};
     return solid;
   });
 }

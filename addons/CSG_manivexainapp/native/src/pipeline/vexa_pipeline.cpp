@@ -52,11 +52,11 @@ std::string Millimetres(double v) {
 Manifold FinishForReply(const Manifold& solid, const std::string& object) {
   if (solid.IsEmpty()) return solid;
   kernel::CheckTimeLimit("rounding the result to floats");
-  const Manifold rounded = kernel::RoundToFloat(solid);
-  const kernel::MeshGL mesh = rounded.GetMeshGL();
-  const kernel::Closedness c = kernel::ClosednessByFloatPosition(mesh);
-  const kernel::FloatCrossings x = kernel::CrossingsByFloatPosition(mesh);
-  if (!rounded.IsEmpty() && c.Closed() && x.None()) return rounded;
+  const kernel::FloatReply reply = kernel::RoundForReply(solid);
+  const Manifold& rounded = reply.solid;
+  const kernel::Closedness& c = reply.closedness;
+  const kernel::FloatCrossings& x = reply.crossings;
+  if (reply.Sound()) return rounded;
   // Floats far from the origin lie far apart: a small solid there has no float shape.
   const kernel::Box box = solid.BoundingBox();
   const double across = std::max({box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z});

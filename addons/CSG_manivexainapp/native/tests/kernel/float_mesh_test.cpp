@@ -2,7 +2,10 @@
 // collapsed, and judged closed by float position and by index.
 #include "kernel/float_mesh.h"
 
+#include <array>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -197,6 +200,65 @@ TEST(FloatMesh, CrossingsCountFacesThatMeetBeyondWhatTheyShare) {
     EXPECT_EQ(x.flatFaces, r.flat) << r.name;
     EXPECT_TRUE(kernel::ClosednessByFloatPosition(mesh).Closed()) << r.name;
   }
+}
+
+// Faces in one plane normal to an axis: a plane point (u, w) lies at `depth` on `axis`.
+struct PlaneFaces {
+  std::vector<std::array<double, 2>> points;
+  std::vector<std::array<uint32_t, 3>> tris;
+};
+
+kernel::MeshGL InPlane(const PlaneFaces& f, int axis, double depth) {
+  kernel::MeshGL g;
+  const int u = axis == 0 ? 1 : 0, w = axis == 2 ? 1 : 2;
+  for (const auto& q : f.points) {
+    float at[3];
+    at[axis] = static_cast<float>(depth);
+    at[u] = static_cast<float>(q[0]);
+    at[w] = static_cast<float>(q[1]);
+    g.vertProperties.insert(g.vertProperties.end(), at, at + 3);
+  }
+  for (const auto& t : f.tris) g.triVerts.insert(g.triVerts.end(), t.begin(), t.end());
+  return g;
+}
+
+// A fan round the point 0 at the origin: its rim at these angles (degrees) and radii.
+PlaneFaces Fan(const std::vector<std::pair<double, double>>& rim) {
+  PlaneFaces f;
+  f.points.push_back({0, 0});
+  for (const auto& [degrees, r] : rim)
+    f.points.push_back({r * std::cos(degrees * M_PI / 180), r * std::sin(degrees * M_PI / 180)});
+  const uint32_t n = static_cast<uint32_t>(rim.size());
+  for (uint32_t k = 0; k < n; ++k) f.tris.push_back({0, 1 + k, 1 + (k + 1) % n});
+  return f;
+}
+
+TEST(FloatMesh, FacesInOnePlaneCrossWhereTheyOverlap) {
+  struct Row {
+    const char* name;
+    PlaneFaces faces;
+    bool crossing;
+  };
+  const std::vector<Row> rows = {
+      {"FanOnceRound", Fan({{0, 1}, {60, 1}, {120, 1}, {180, 1}, {240, 1}, {300, 1}}), false},
+      // Every wedge edge to edge with the next, but twice round the centre.
+      {"FanTwiceRound", Fan({{0, 1}, {120, 1}, {240, 1}, {360, 2}, {480, 2}, {600, 2}}), true},
+      // One rim point pushed past the next: its two faces fold over each other.
+      {"FanWithAFold", Fan({{0, 1}, {130, 1}, {120, 1}, {180, 1}, {240, 1}, {300, 1}}), true},
+      {"OpenFanOnceRound", {{{0, 0}, {1, 0}, {0, 1}, {-1, 0}}, {{0, 1, 2}, {0, 2, 3}}}, false},
+      {"ApartSharingACorner", {{{0, 0}, {1, 0}, {1, 1}, {-1, 0}, {-1, -1}}, {{0, 1, 2}, {0, 3, 4}}}, false},
+      {"OverlappingSharingACorner", {{{0, 0}, {2, 0}, {2, 2}, {2, 1}, {0, 2}}, {{0, 1, 2}, {0, 3, 4}}}, true},
+      {"OverlappingApart", {{{0, 0}, {2, 0}, {0, 2}, {1, 1.5}, {0.5, 0.1}, {1.5, 0.4}}, {{0, 1, 2}, {3, 4, 5}}}, true},
+      {"ApartByAHair", {{{0, 0}, {2, 0}, {0, 2}, {1.01, 1.01}, {3, 1}, {1, 3}}, {{0, 1, 2}, {3, 4, 5}}}, false},
+      {"FoldedOverTheirEdge", {{{0, 0}, {2, 0}, {1, 1}, {1, 2}}, {{0, 1, 2}, {1, 0, 3}}}, true},
+      {"UnfoldedAtTheirEdge", {{{0, 0}, {2, 0}, {1, 1}, {1, -2}}, {{0, 1, 2}, {1, 0, 3}}}, false},
+  };
+  for (const Row& r : rows)
+    for (int axis = 0; axis < 3; ++axis) {
+      const kernel::FloatCrossings x = kernel::CrossingsByFloatPosition(InPlane(r.faces, axis, 0.5));
+      EXPECT_EQ(x.crossingPairs > 0, r.crossing) << r.name << " normal to axis " << axis;
+      EXPECT_EQ(x.flatFaces, 0u) << r.name;
+    }
 }
 
 TEST(FloatMesh, RoundingMendsASliverThatFloatsLayFlat) {
