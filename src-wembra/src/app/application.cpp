@@ -264,6 +264,11 @@ void App::message_box(const std::string& text) {
   show_info(text, kProductName);
 }
 
+void App::document_opened(const std::string& label, const std::string& path,
+                          const FileVersion& version) {
+  files_.remember_version(label, path, version);
+}
+
 void App::log_line(const std::string& line) {
   // One line each, whatever a document's name holds.
   std::fprintf(stderr, "%s\n", one_line(line).c_str());

@@ -510,6 +510,14 @@ scenarios.messages = async () => {
   await first.quit();
 };
 
+// Closes a window from its own page. The close is an eval of its own: the
+// window may go before WebKit hands back that eval's result, so its answer
+// counts for nothing, only that the window went.
+async function closeWindow(hook, label) {
+  await hook.eval(label, `window.__WEMBRA__.core.invoke('plugin:window|close', {}).catch(() => {}); return true`).catch(() => {});
+  await until(label + ' to close', async () => !(await hook.send('windows')).some((x) => x.label === label));
+}
+
 function lumo(name, objects) {
   return JSON.stringify({ vid: 'v-' + name, name, objects: objects || [{ vid: 'o1', name: 'Teil ' + name, type: 'cube' }] });
 }
@@ -544,9 +552,9 @@ scenarios.documents = async () => {
   assert.equal(await app.hook.eval('main', `return VEXA3D.tabs.tab1.file.objects.length`), 2, 'main keeps its edits');
   const abs = (n) => path.join(home, n).replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
   assert.match(app.stderr(), new RegExp('UI_openfile: ' + abs('b.lumo') + ' -> Fenster doc-0'));
-  assert.match(app.stderr(), new RegExp('UI_openfile: ' + abs('kaputt.lumo') + ' nicht lesbar: stream did not contain valid UTF-8'));
+  assert.match(app.stderr(), new RegExp('UI_openfile: ' + abs('kaputt.lumo') + ' nicht lesbar: kein UTF-8-Text \\(ungültiges Byte an Stelle 2\\)'));
   const m = await app.hook.send('messages');
-  assert.deepEqual(m.boxes, ['"' + path.join(home, 'kaputt.lumo') + '" konnte nicht geoeffnet werden: stream did not contain valid UTF-8']);
+  assert.deepEqual(m.boxes, ['"' + path.join(home, 'kaputt.lumo') + '" konnte nicht geoeffnet werden: kein UTF-8-Text (ungültiges Byte an Stelle 2)']);
   // A line break in a document's name stays inside its one log line.
   const odd = cp.spawnSync(APP, ['zeile\nzwei.lumo'], { env: app.env, cwd: home, encoding: 'utf8', timeout: 30000 });
   assert.equal(odd.status, 0);
@@ -557,11 +565,9 @@ scenarios.documents = async () => {
   // finds no page, and the app goes on.
   const example = fs.readFileSync(path.join(__dirname, '../../../addons/CSG_manivexainapp/native/examples/example.json'), 'utf8');
   await app.hook.eval('doc-1', `
-    const inv = window.__WEMBRA__.core.invoke;
-    inv('manivexa_run', { op: 'build', payloadJson: ${JSON.stringify(example)} }).catch(() => {});
-    setTimeout(() => inv('plugin:window|close', {}), 0);
+    window.__WEMBRA__.core.invoke('manivexa_run', { op: 'build', payloadJson: ${JSON.stringify(example)} }).catch(() => {});
     return true;`);
-  await until('doc-1 to close', async () => !(await app.hook.send('windows')).some((x) => x.label === 'doc-1'));
+  await closeWindow(app.hook, 'doc-1');
   await sleep(3000);
   assert.equal(await app.hook.eval('doc-0', `return JSON.parse(await window.__WEMBRA__.core.invoke('manivexa_probe')).ok`), true);
 
@@ -569,11 +575,138 @@ scenarios.documents = async () => {
   // the call is settled, not left pending.
   await app.hook.eval('doc-0', `
     window.__WEMBRA__.dialog.open({ multiple: false }).catch(() => {});
-    setTimeout(() => window.__WEMBRA__.core.invoke('plugin:window|close', {}), 1000);
     return true;`);
-  await until('doc-0 to close', async () => !(await app.hook.send('windows')).some((x) => x.label === 'doc-0'));
+  await closeWindow(app.hook, 'doc-0');
   await until('every call to be answered', async () => (await app.hook.send('calls')) === 0, 10000);
   assert.equal(await app.hook.eval('main', `return JSON.parse(await window.__WEMBRA__.core.invoke('manivexa_probe')).ok`), true);
+  await app.quit();
+};
+
+// One design in two windows, each saved through "Speichern unter" onto it:
+// the second save finds the first's work there and asks before replacing it.
+scenarios.two_windows = async () => {
+  const home = makeHome();
+  const shared = path.join(home, 'gemeinsam.lumo');
+  fs.writeFileSync(shared, lumo('Gemeinsam'));
+  const app = await launch({ home, args: [shared] });
+  await until('main to show the design', async () => (await brandOf(app.hook, 'main')) === 'Gemeinsam');
+  const second = cp.spawnSync(APP, [shared], { env: app.env, cwd: home, encoding: 'utf8', timeout: 30000 });
+  assert.equal(second.status, 0, second.stderr);
+  await until('doc-0 to show the design', async () => {
+    const w = await app.hook.send('windows');
+    return w.some((x) => x.label === 'doc-0' && x.loaded) && (await brandOf(app.hook, 'doc-0')) === 'Gemeinsam';
+  });
+  // Each window adds an object of its own and saves the whole design.
+  // The answers in the order asked: the save dialog (whose own question
+  // before replacing asks alike in both windows) and, if given, "seit dem
+  // Öffnen verändert".
+  const saveAs = async (label, part, changed) => {
+    await app.hook.send('dialog-answer ' + JSON.stringify(shared));
+    if (changed !== undefined) await app.hook.send('dialog-answer ' + changed);
+    return app.hook.eval(label, `
+      const file = VEXA3D.tabs.tab1.file;
+      if (!file.objects.some((o) => o.vid === ${JSON.stringify(part)})) file.objects.push({ vid: ${JSON.stringify(part)}, name: ${JSON.stringify(part)}, type: 'cube' });
+      const a = document.createElement('a');
+      a.href = URL.createObjectURL(new Blob([JSON.stringify(file)]));
+      a.download = 'gemeinsam.lumo';
+      document.body.appendChild(a);
+      a.click();
+      return true;`);
+  };
+  const parts = () => JSON.parse(fs.readFileSync(shared, 'utf8')).objects.map((o) => o.vid);
+  const alerts = async () => (await app.hook.send('messages')).alerts;
+  await saveAs('main', 'von-main');
+  await until('main\'s save', () => parts().includes('von-main'));
+  assert.deepEqual(parts(), ['o1', 'von-main']);
+  // doc-0's save: the question is answered no, and main's work stays; the
+  // page keeps doc-0's work in the download folder and says so.
+  await saveAs('doc-0', 'von-doc-0', false);
+  const said = await until('the page to say where doc-0\'s work went', async () => (await alerts()).length && alerts());
+  assert.match(said[0], /^Gespeichert im app-internen Download-Ordner: gemeinsam\.lumo\n\(Direkter Speicherversuch fehlgeschlagen: Nicht gespeichert \(.*gemeinsam\.lumo\): die Datei wurde seit dem Öffnen verändert, sie bleibt, wie sie war\)$/);
+  assert.deepEqual(parts(), ['o1', 'von-main'], 'main\'s work is kept');
+  assert.deepEqual(JSON.parse(fs.readFileSync(path.join(home, 'Downloads', 'gemeinsam.lumo'), 'utf8')).objects.map((o) => o.vid), ['o1', 'von-doc-0']);
+  // Again, answered yes: doc-0's work replaces it.
+  await saveAs('doc-0', 'von-doc-0', true);
+  await until('doc-0\'s save', () => parts().includes('von-doc-0'));
+  assert.deepEqual(parts(), ['o1', 'von-doc-0']);
+  // main's next save asks again: the file is doc-0's now.
+  await saveAs('main', 'von-main', false);
+  await until('the second refusal', async () => (await alerts()).length === 2);
+  assert.deepEqual(parts(), ['o1', 'von-doc-0']);
+  await app.quit();
+};
+
+// A handed-over file that is no design: one message naming it and why, and
+// no window; one with a UTF-8 mark opens.
+scenarios.broken_files = async () => {
+  const home = makeHome();
+  fs.writeFileSync(path.join(home, 'mit-kennung.lumo'), Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from(lumo('Kennung'))]));
+  const app = await launch({ home, args: ['mit-kennung.lumo'] });
+  await until('main to show the marked design', async () => (await brandOf(app.hook, 'main')) === 'Kennung');
+  const broken = {
+    'leer.lumo': [Buffer.alloc(0), 'die Datei ist leer'],
+    'halb.lumo': [Buffer.from(lumo('Halb')).subarray(0, 25), 'der Text bricht mitten im Entwurf ab (abgeschnitten)'],
+    'utf16.lumo': [Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(lumo('Sechzehn'), 'utf16le')]), 'UTF-16-Text; LUMO-Dateien sind UTF-8-Text'],
+    'utf16-ohne.lumo': [Buffer.from(lumo('Sechzehn'), 'utf16le'), 'UTF-16-Text ohne Kennung; LUMO-Dateien sind UTF-8-Text']
+  };
+  for (const [name, [bytes]] of Object.entries(broken)) fs.writeFileSync(path.join(home, name), bytes);
+  fs.writeFileSync(path.join(home, 'gut.lumo'), lumo('Gut'));
+  const second = cp.spawnSync(APP, Object.keys(broken).concat(['gut.lumo']), { env: app.env, cwd: home, encoding: 'utf8', timeout: 30000 });
+  assert.equal(second.status, 0, second.stderr);
+  // Documents are read in turn: once the good one has its window, every
+  // broken one before it has had its say.
+  await until('the good document', async () => {
+    const w = await app.hook.send('windows');
+    return w.some((x) => x.label === 'doc-0' && x.loaded) && (await brandOf(app.hook, 'doc-0')) === 'Gut';
+  });
+  assert.deepEqual((await app.hook.send('windows')).map((x) => x.label).sort(), ['doc-0', 'main']);
+  assert.deepEqual((await app.hook.send('messages')).boxes,
+    Object.entries(broken).map(([name, [, why]]) => '"' + path.join(home, name) + '" konnte nicht geoeffnet werden: ' + why));
+  assert.equal(await brandOf(app.hook, 'main'), 'Kennung');
+  await app.quit();
+};
+
+// Fifty second launches, each with a design of its own: the app opens
+// windows up to its bound and refuses the rest aloud, naming each file.
+scenarios.many_windows = async () => {
+  const home = makeHome();
+  const app = await launch({ home });
+  const total = 50;
+  const names = [];
+  for (let i = 0; i < total; i++) {
+    names.push('entwurf-' + i + '.lumo');
+    fs.writeFileSync(path.join(home, names[i]), lumo('Nummer ' + i));
+  }
+  for (const name of names) {
+    const r = cp.spawnSync(APP, [name], { env: app.env, cwd: home, encoding: 'utf8', timeout: 60000 });
+    assert.equal(r.status, 0, name + ': ' + r.stderr);
+  }
+  const bound = await until('every launch to be handled', async () => {
+    const w = await app.hook.send('windows');
+    const boxes = (await app.hook.send('messages')).boxes;
+    return w.length + boxes.length === total + 1 && w.every((x) => x.loaded) && w.length;
+  }, 300000);
+  const windows = (await app.hook.send('windows')).map((x) => x.label);
+  const boxes = (await app.hook.send('messages')).boxes;
+  console.log('windows open: ' + windows.length + ', launches refused: ' + boxes.length);
+  assert.ok(bound >= 2 && bound < total, 'bounded: ' + bound);
+  // The first launches got windows, in order, each showing its design.
+  for (let i = 0; i < bound - 1; i++) {
+    assert.ok(windows.includes('doc-' + i), 'doc-' + i);
+    await until('doc-' + i + ' to show its design', async () => (await brandOf(app.hook, 'doc-' + i)) === 'Nummer ' + i);
+  }
+  // Every later one was told, by name; none was lost.
+  assert.deepEqual(boxes, names.slice(bound - 1).map((n) => '"' + path.join(home, n) + '" wurde nicht geöffnet: Es sind schon ' + bound +
+    ' Fenster offen. Bitte schließe ein Fenster und öffne die Datei dann noch einmal.'));
+  // A window closed makes room for the next launch.
+  await closeWindow(app.hook, 'doc-0');
+  const again = cp.spawnSync(APP, [names[total - 1]], { env: app.env, cwd: home, encoding: 'utf8', timeout: 60000 });
+  assert.equal(again.status, 0);
+  const label = 'doc-' + (bound - 1);
+  await until(label + ' to show the last design', async () => {
+    const w = await app.hook.send('windows');
+    return w.some((x) => x.label === label && x.loaded) && (await brandOf(app.hook, label)) === 'Nummer ' + (total - 1);
+  });
   await app.quit();
 };
 
