@@ -106,7 +106,7 @@ void OpenFiles::route(const std::string& path, OpenedFile file,
     const bool main_ready = state_.ready_labels.count("main") > 0;
     if (!state_.main_claimed && !main_ready && (main_exists || !state_.main_seen)) {
       label = "main";
-    } else if (open_windows >= kMaxWindows) {
+    } else if (open_windows >= max_windows_) {
       full = true;
     } else {
       label = "doc-" + std::to_string(state_.next_doc++);

@@ -66,7 +66,8 @@ class WindowHost {
 
 class OpenFiles {
  public:
-  explicit OpenFiles(WindowHost& host) : host_(host) {}
+  explicit OpenFiles(WindowHost& host, std::size_t max_windows = kMaxWindows)
+      : host_(host), max_windows_(max_windows) {}
 
   // A document path: filtered by extension, read and checked off the main
   // thread (a file that is no design gets a message and no window), and
@@ -101,6 +102,7 @@ class OpenFiles {
   std::deque<std::string> to_read_;  // main thread only
   bool reading_ = false;
   WindowHost& host_;
+  const std::size_t max_windows_;
   mutable std::mutex mu_;
   OpenFileState state_;
 };

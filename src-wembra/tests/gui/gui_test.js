@@ -114,17 +114,17 @@ class Hook {
       }
     });
   }
-  send(line) {
+  send(line, ms = 150000) {
     return new Promise((resolve, reject) => {
       // Bounds a hang, not a speed: a loaded machine may take minutes.
-      const t = setTimeout(() => reject(new Error('no answer to ' + line.slice(0, 80))), 150000);
+      const t = setTimeout(() => reject(new Error('no answer to ' + line.slice(0, 80))), ms);
       this.waiting.push((v) => { clearTimeout(t); resolve(v); });
       this.socket.write(line.replace(/\n/g, ' ') + '\n');
     });
   }
   // Runs an async function body in the window's page; its result as JSON.
-  async eval(label, body) {
-    const r = await this.send('eval ' + label + ' ' + JSON.stringify(body));
+  async eval(label, body, ms) {
+    const r = await this.send('eval ' + label + ' ' + JSON.stringify(body), ms);
     if (r.error) throw new Error('eval in ' + label + ': ' + r.error);
     return r.value;
   }
@@ -374,7 +374,8 @@ scenarios.bridge = async () => {
       data: await load((f) => { f.src = 'data:text/html,' + encodeURIComponent(probe); }),
       blob: await load((f) => { f.src = URL.createObjectURL(new Blob([probe], { type: 'text/html' })); }),
       sameOrigin: await load((f) => { f.srcdoc = probe; }),
-      sandboxed: await load((f) => { f.setAttribute('sandbox', 'allow-scripts'); f.srcdoc = '<script>parent.postMessage("shown", "*")<' + '/script>'; })
+      sandboxed: await load((f) => { f.setAttribute('sandbox', 'allow-scripts'); f.srcdoc = '<script>parent.postMessage("shown", "*")<' + '/script>'; }),
+      sandboxedProbe: await load((f) => { f.setAttribute('sandbox', 'allow-scripts'); f.srcdoc = probe; })
     };`);
   const leaked = (v) => typeof v === 'object' && /YWJjZGVm/.test(v.probe);
   for (const kind of ['data', 'blob', 'sameOrigin']) {
@@ -382,7 +383,10 @@ scenarios.bridge = async () => {
   }
   assert.equal(frames.data, 'no answer', 'a data: frame does not load');
   assert.equal(frames.blob, 'no answer', 'a blob: frame does not load');
-  assert.match(frames.sameOrigin.probe, /Aufruf nur aus der eigenen Seite/);
+  // The shell's handlers are in a world of the bridge's own: no frame
+  // reaches them at all.
+  assert.match(frames.sameOrigin.probe, /^throw TypeError: undefined is not an object/);
+  assert.match(frames.sandboxedProbe.probe, /^throw TypeError: undefined is not an object/);
   assert.equal(frames.sandboxed, 'shown', 'an inline sandboxed page shows');
 
   // The update member answers as this build does: no endpoints, no network.
@@ -398,7 +402,21 @@ scenarios.messages = async () => {
   const app = await launch();
   const r = await app.hook.eval('main', `
     const out = {};
-    const post = (name, text) => window.webkit.messageHandlers[name].postMessage(text).then((v) => v, (e) => 'throw ' + e);
+    // The page's scripts reach the shell only through the relay of the
+    // bridge's world, which passes on whatever text it is handed.
+    out.handlers = typeof window.webkit;
+    let relayId = 1e9;
+    const post = (name, text) => new Promise((resolve) => {
+      const id = relayId++;
+      const to = name === 'vexa3dCamera' ? 'camera' : 'bridge';
+      const heard = (e) => {
+        if (!e.detail || e.detail.id !== id || e.detail.to !== to) return;
+        document.removeEventListener('vexa3d-answer', heard);
+        resolve(e.detail.failed ? 'throw ' + e.detail.failed : e.detail.reply);
+      };
+      document.addEventListener('vexa3d-answer', heard);
+      document.dispatchEvent(new CustomEvent('vexa3d-send', { detail: { to, id, text } }));
+    });
     out.gate = await post('vexa3dCamera', '{"token":1,"gate":"camera","open":true}');
     out.gateDeep = await post('vexa3dCamera', '{"token":"x","gate":"camera","open":true,"x":' + '['.repeat(200000) + ']'.repeat(200000) + '}');
     out.deep = await post('vexa3d', '{"cmd":"manivexa_probe","token":"x","args":' + '['.repeat(200000) + ']'.repeat(200000) + '}');
@@ -423,6 +441,7 @@ scenarios.messages = async () => {
     try { out.probe = await window.__WEMBRA__.core.invoke('vexa_android_take_opened_file', { a: 1 }); } finally { delete Object.prototype.toJSON; }
     out.seen = seen;
     return out;`);
+  assert.equal(r.handlers, 'undefined', 'no handler in the page\'s own world');
   assert.equal(r.gate, false, 'the gate takes no message without its token');
   assert.match(app.stderr(), /^vexa3d: Kamera-Nachricht abgewiesen: falsches Token$/m);
   assert.equal(r.gateDeep, false);
@@ -667,20 +686,29 @@ scenarios.broken_files = async () => {
 };
 
 // Fifty second launches, each with a design of its own: the app opens
-// windows up to its bound and refuses the rest aloud, naming each file.
+// windows up to its bound and refuses the rest aloud, naming each file. The
+// bound is set low here: every window is a web process drawing its page,
+// which a CI machine of two cores takes minutes to load by the dozen.
 scenarios.many_windows = async () => {
   const home = makeHome();
-  const app = await launch({ home });
+  const app = await launch({ home, env: { VEXA3D_TEST_MAX_WINDOWS: '6' } });
   const total = 50;
   const names = [];
   for (let i = 0; i < total; i++) {
     names.push('entwurf-' + i + '.lumo');
     fs.writeFileSync(path.join(home, names[i]), lumo('Nummer ' + i));
   }
-  for (const name of names) {
-    const r = cp.spawnSync(APP, [name], { env: app.env, cwd: home, encoding: 'utf8', timeout: 60000 });
-    assert.equal(r.status, 0, name + ': ' + r.stderr);
+  const started = Date.now();
+  // Five launches at a time: a launch starts GTK before it hands over, which
+  // takes seconds on a loaded machine.
+  const handOver = (name) => new Promise((resolve) => {
+    const p = cp.spawn(APP, [name], { env: app.env, cwd: home, stdio: 'ignore' });
+    p.on('exit', (code) => resolve([name, code]));
+  });
+  for (let i = 0; i < total; i += 5) {
+    for (const [name, code] of await Promise.all(names.slice(i, i + 5).map(handOver))) assert.equal(code, 0, name);
   }
+  console.log(total + ' launches handed over in ' + ((Date.now() - started) / 1000).toFixed(0) + ' s');
   const bound = await until('every launch to be handled', async () => {
     const w = await app.hook.send('windows');
     const boxes = (await app.hook.send('messages')).boxes;
@@ -688,25 +716,100 @@ scenarios.many_windows = async () => {
   }, 300000);
   const windows = (await app.hook.send('windows')).map((x) => x.label);
   const boxes = (await app.hook.send('messages')).boxes;
-  console.log('windows open: ' + windows.length + ', launches refused: ' + boxes.length);
-  assert.ok(bound >= 2 && bound < total, 'bounded: ' + bound);
-  // The first launches got windows, in order, each showing its design.
+  console.log('windows open: ' + windows.length + ', launches refused: ' + boxes.length + ', after ' + ((Date.now() - started) / 1000).toFixed(0) + ' s');
+  assert.equal(bound, 6);
+  // Each launch has a window showing its design or a message naming it,
+  // never both and never neither.
+  const shown = [];
   for (let i = 0; i < bound - 1; i++) {
     assert.ok(windows.includes('doc-' + i), 'doc-' + i);
-    await until('doc-' + i + ' to show its design', async () => (await brandOf(app.hook, 'doc-' + i)) === 'Nummer ' + i);
+    shown.push(await until('doc-' + i + ' to show its design', async () => {
+      const brand = await brandOf(app.hook, 'doc-' + i);
+      return /^Nummer \d+$/.test(brand) && brand;
+    }));
   }
-  // Every later one was told, by name; none was lost.
-  assert.deepEqual(boxes, names.slice(bound - 1).map((n) => '"' + path.join(home, n) + '" wurde nicht geöffnet: Es sind schon ' + bound +
-    ' Fenster offen. Bitte schließe ein Fenster und öffne die Datei dann noch einmal.'));
-  // A window closed makes room for the next launch.
+  const refused = boxes.map((b) => {
+    const m = /^"(.*)" wurde nicht geöffnet: Es sind schon (\d+) Fenster offen\. Bitte schließe ein Fenster und öffne die Datei dann noch einmal\.$/.exec(b);
+    assert.ok(m && m[2] === String(bound), b);
+    return m[1];
+  });
+  const byNumber = (n) => path.join(home, 'entwurf-' + n.replace('Nummer ', '') + '.lumo');
+  assert.deepEqual(shown.map(byNumber).concat(refused).sort(), names.map((n) => path.join(home, n)).sort());
+  // A window closed makes room for a refused one, opened again.
   await closeWindow(app.hook, 'doc-0');
-  const again = cp.spawnSync(APP, [names[total - 1]], { env: app.env, cwd: home, encoding: 'utf8', timeout: 60000 });
+  const again = cp.spawnSync(APP, [refused[0]], { env: app.env, cwd: home, encoding: 'utf8', timeout: 60000 });
   assert.equal(again.status, 0);
   const label = 'doc-' + (bound - 1);
-  await until(label + ' to show the last design', async () => {
+  const want = 'Nummer ' + /entwurf-(\d+)\.lumo$/.exec(refused[0])[1];
+  await until(label + ' to show the refused design', async () => {
     const w = await app.hook.send('windows');
-    return w.some((x) => x.label === label && x.loaded) && (await brandOf(app.hook, label)) === 'Nummer ' + (total - 1);
+    return w.some((x) => x.label === label && x.loaded) && (await brandOf(app.hook, label)) === want;
   });
+  await app.quit();
+};
+
+// A copy of the app beside a stand-in tool whose every answer is a line of
+// `mib` MiB: the tool is looked for beside the executable.
+function appWithLongAnswers(mib) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vexa3d-reply-'));
+  made.homes.push(dir);
+  const exe = path.join(dir, 'vexa3d');
+  fs.copyFileSync(APP, exe);
+  fs.chmodSync(exe, 0o755);
+  fs.mkdirSync(path.join(dir, 'resources'));
+  fs.writeFileSync(path.join(dir, 'resources', 'manivexa-cli'),
+    '#!/bin/sh\ncat >/dev/null\nprintf \'{"ok":true,"pad":"\'\nhead -c ' + (mib * 1048576) + ' /dev/zero | tr "\\000" x\nprintf \'"}\\n\'\n',
+    { mode: 0o755 });
+  return exe;
+}
+
+// A long engine answer reaches the page whole while every window goes on:
+// the longest main-loop gap meanwhile is printed (and benched), not asserted.
+scenarios.big_reply = async () => {
+  const mib = 200;
+  const app = await launch({ exe: appWithLongAnswers(mib) });
+  await gapOf(app.hook);
+  const started = Date.now();
+  const got = await app.hook.eval('main', `
+    const text = await window.__WEMBRA__.core.invoke('manivexa_run', { op: 'build', payloadJson: '{}' });
+    const reply = JSON.parse(text);
+    return [text.length, reply.ok, reply.pad.length, /^x*$/.test(reply.pad)];`, 480000);
+  const seconds = (Date.now() - started) / 1000;
+  const gap = await gapOf(app.hook);
+  assert.deepEqual(got, [mib * 1048576 + 21, true, mib * 1048576, true]);
+  console.log('reply ' + mib + ' MiB: in the page after ' + seconds.toFixed(1) + ' s, longest main-loop gap ' + gap.toFixed(0) + ' ms');
+  // The address served once: nothing of it is left to fetch.
+  assert.equal(await app.hook.send('calls'), 0);
+  await app.quit();
+};
+
+// The longest main-loop gap while the page and a frame send long messages
+// and the engine gives a long answer: what a user sees as frozen windows.
+scenarios.bench_messages = async () => {
+  const app = await launch({ exe: appWithLongAnswers(200) });
+  const during = async (what, body) => {
+    await gapOf(app.hook);
+    const started = Date.now();
+    const r = await app.hook.eval('main', body, 480000);
+    const gap = await gapOf(app.hook);
+    console.log('message ' + what + ': ' + ((Date.now() - started) / 1000).toFixed(1) + ' s, longest main-loop gap ' + gap.toFixed(0) + ' ms (' + r + ')');
+  };
+  await during('from the page, 150 MiB', `
+    try { await window.__WEMBRA__.core.invoke('plugin:path|cache_dir', { pad: 'x'.repeat(150 * 1048576) }); return 'answered'; } catch (e) { return String(e).slice(0, 60); }`);
+  await during('from the page, 300 MiB', `
+    try { await window.__WEMBRA__.core.invoke('plugin:path|cache_dir', { pad: 'x'.repeat(300 * 1048576) }); return 'answered'; } catch (e) { return String(e).slice(0, 60); }`);
+  await during('from a sandboxed frame, 4 x 256 MiB', `
+    const f = document.createElement('iframe');
+    f.setAttribute('sandbox', 'allow-scripts');
+    f.srcdoc = '<script>(async () => { const t = "x".repeat(256 * 1048576); let r = []; for (let i = 0; i < 4; i++) { try { r.push(String(await window.webkit.messageHandlers.vexa3d.postMessage(t)).slice(0, 40)); } catch (e) { r.push("throw " + String(e).slice(0, 40)); } } parent.postMessage(r.join("; "), "*"); })()<' + '/script>';
+    const said = new Promise((resolve) => window.addEventListener('message', (e) => { if (e.source === f.contentWindow) resolve(e.data); }));
+    document.body.appendChild(f);
+    const r = await Promise.race([said, new Promise((resolve) => setTimeout(() => resolve('no answer'), 120000))]);
+    f.remove();
+    return r;`);
+  await during('reply of 200 MiB', `
+    const text = await window.__WEMBRA__.core.invoke('manivexa_run', { op: 'build', payloadJson: '{}' });
+    return text.length + ' characters';`);
   await app.quit();
 };
 
