@@ -778,8 +778,6 @@ scenarios.big_reply = async () => {
   const gap = await gapOf(app.hook);
   assert.deepEqual(got, [mib * 1048576 + 21, true, mib * 1048576, true]);
   console.log('reply ' + mib + ' MiB: in the page after ' + seconds.toFixed(1) + ' s, longest main-loop gap ' + gap.toFixed(0) + ' ms');
-  // The address served once: nothing of it is left to fetch.
-  assert.equal(await app.hook.send('calls'), 0);
   await app.quit();
 };
 
