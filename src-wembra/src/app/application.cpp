@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 #include "app/components.h"
@@ -21,12 +22,25 @@
 
 namespace vexa3d {
 
+namespace {
+
+// The bound of windows; with the test hook a test may set a smaller one, so
+// that many launches past it stay quick to run.
+std::size_t max_windows() {
+  const char* wanted = std::getenv("VEXA3D_TEST_MAX_WINDOWS");
+  if (!std::getenv("VEXA3D_TEST_HOOK") || !wanted) return kMaxWindows;
+  const long n = std::strtol(wanted, nullptr, 10);
+  return n >= 1 && static_cast<std::size_t>(n) < kMaxWindows ? static_cast<std::size_t>(n) : kMaxWindows;
+}
+
+}  // namespace
+
 App::App(GtkApplication* gtk_app, AppContext context, std::vector<std::string> argv)
     : gtk_app_(gtk_app),
       context_(std::move(context)),
       argv_(std::move(argv)),
       files_(default_cache_dir()),
-      open_files_(*this) {
+      open_files_(*this, max_windows()) {
   web_context_ = webkit_web_context_get_default();
   register_app_scheme(web_context_, *context_.assets,
                       [this](WebKitWebView* view, const std::string& token) {
@@ -262,6 +276,11 @@ std::optional<std::string> App::emit_open_file(const std::string& label, const O
 void App::message_box(const std::string& text) {
   shown_messages_.push_back(text);
   show_info(text, kProductName);
+}
+
+void App::document_opened(const std::string& label, const std::string& path,
+                          const FileVersion& version) {
+  files_.remember_version(label, path, version);
 }
 
 void App::log_line(const std::string& line) {

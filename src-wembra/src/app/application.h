@@ -55,12 +55,15 @@ class App : public ShellHost, public WindowHost, public SetupSteps {
 
   // WindowHost
   bool window_exists(const std::string& label) override;
+  std::size_t window_count() override { return windows_.size(); }
   std::optional<std::string> window_title(const std::string& label) override;
   std::optional<std::string> create_document_window(const std::string& label,
                                                     const std::string& title) override;
   std::optional<std::string> emit_open_file(const std::string& label,
                                             const OpenedFile& file) override;
   void message_box(const std::string& text) override;
+  void document_opened(const std::string& label, const std::string& path,
+                       const FileVersion& version) override;
   void log_line(const std::string& line) override;
   void off_main(std::function<void()> work, std::function<void()> then) override;
 

@@ -29,10 +29,10 @@ constexpr const char* kGateScript = R"JS(
   // On the prototype: an own property of navigator.mediaDevices would go
   // with its wrapper when the collector drops that.
   var proto = window.MediaDevices && window.MediaDevices.prototype;
-  var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.vexa3dCamera;
-  if (!proto || !handler || typeof proto.getUserMedia !== 'function') return;
+  if (!proto || typeof proto.getUserMedia !== 'function') return;
+@RELAY_CLIENT@
   var own = navigator.mediaDevices;
-  var post = handler.postMessage.bind(handler);
+  var post = relayPost;
   var token = '@TOKEN@';
   function gated(gate, call) {
     // Plain text, so no later page script sees the secret on its way.
@@ -220,12 +220,12 @@ void install_camera_access(WebKitWebView* view, WebKitUserContentManager* conten
              script_with(kOtherDocumentsScript, {{"@ORIGIN@", kOrigin}, {"@REFUSAL@", kRefusal}}),
              WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr);
   add_script(content,
-             script_with(kGateScript, {{"@TOKEN@", gate->token}, {"@REFUSAL@", kRefusal}}),
+             script_with(with_relay_client(kGateScript, "camera"), {{"@TOKEN@", gate->token}, {"@REFUSAL@", kRefusal}}),
              WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, kOwnPageOnly);
   g_signal_connect(content, "script-message-with-reply-received::vexa3dCamera",
                    G_CALLBACK(on_gate_message), gate);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName,
-                                                                         nullptr);
+                                                                         kBridgeWorld);
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), gate);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), gate);
 }

@@ -49,17 +49,17 @@ std::unique_ptr<T> take_carried(GObject* dialog) {
   return std::unique_ptr<T>(static_cast<T*>(g_object_steal_data(dialog, kDialogPendingKey)));
 }
 
-// Asks before a file is replaced that the user did not name exactly.
-void confirm_replace(App& app, ShellWindow& window, const std::string& path,
-                     std::function<void(bool)> then) {
+}  // namespace
+
+void ask_replace(App& app, ShellWindow& window, const std::string& question,
+                 const std::string& detail, std::function<void(bool)> then) {
   if (DialogStandIn* stand_in = app.dialog_stand_in()) {
     if (auto yes = stand_in->confirm_replace()) return then(*yes);
   }
-  const std::string name = last_component(path).value_or(path);
   GtkWidget* d = gtk_message_dialog_new(
       window.gtk_window(), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-      GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO, "\u201E%s\u201C gibt es schon. Ersetzen?",
-      name.c_str());
+      GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO, "%s", question.c_str());
+  if (!detail.empty()) gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(d), "%s", detail.c_str());
   struct Pending {
     ShellWindow* window;
     std::function<void(bool)> then;
@@ -77,6 +77,15 @@ void confirm_replace(App& app, ShellWindow& window, const std::string& path,
                    }),
                    nullptr);
   gtk_widget_show(d);
+}
+
+namespace {
+
+// Asks before a file is replaced that the user did not name exactly.
+void confirm_replace(App& app, ShellWindow& window, const std::string& path,
+                     std::function<void(bool)> then) {
+  const std::string name = last_component(path).value_or(path);
+  ask_replace(app, window, "\u201E" + name + "\u201C gibt es schon. Ersetzen?", "", std::move(then));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <glib.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,11 @@ class DialogStandIn {
 // window (to read, or as a save target) and answered.
 void dialog_call(App& app, ShellWindow& window, bool save, const DialogOptions& options,
                  Responder respond);
+
+// A yes/no question about replacing a file, shown for the window (or
+// answered by the stand-in); `then` gets the answer.
+void ask_replace(App& app, ShellWindow& window, const std::string& question,
+                 const std::string& detail, std::function<void(bool)> then);
 
 // A save target was picked: the filter's extension is added where it is
 // missing, a file of the extended name that exists is replaced only after

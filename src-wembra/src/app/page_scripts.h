@@ -17,11 +17,9 @@ inline constexpr const char* kBridgeScript = R"JS(
 (function () {
   'use strict';
   if (window.__WEMBRA__) return;
-  var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.vexa3d;
-  if (!handler) return;
+@RELAY_CLIENT@
   var token = @CALL_TOKEN@;
-  // Taken now, so that nothing the page or a frame replaces later sees it.
-  var post = handler.postMessage.bind(handler);
+  var post = relayPost;
   var stringify = JSON.stringify;
   var parse = JSON.parse;
   var fetchUrl = window.fetch.bind(window);
@@ -29,6 +27,7 @@ inline constexpr const char* kBridgeScript = R"JS(
   // characters is longer in bytes too, so it is refused here, unsent.
   var MESSAGE_LIMIT = @MESSAGE_LIMIT@;
   var MiB = 1048576;
+  var PIECE = @PIECE_UNITS@;
   // Large writes go in parts of this many bytes, far below the limit.
   var WRITE_PART = 8 * MiB;
 
@@ -47,10 +46,68 @@ inline constexpr const char* kBridgeScript = R"JS(
       return Promise.reject('Nachricht zu groß: ' + Math.ceil(text.length / MiB) + ' MiB (' + text.length +
                             ' Zeichen), höchstens ' + Math.floor(MESSAGE_LIMIT / MiB) + ' MiB');
     }
-    return post(text).then(function (reply) {
+    return send(text).then(function (reply) {
       var envelope = parse(reply);
+      if (envelope.ok && envelope.byAddress) return fetchReply(envelope.byAddress).then(parse);
+      return envelope;
+    }).then(function (envelope) {
       if (envelope.ok) return envelope.value;
       throw String(envelope.error);
+    });
+  }
+
+  // A long call goes in pieces, one after the other, none cut inside a
+  // character: each one holds the shell for a moment only. The answer to
+  // the last piece is the call's.
+  var calls = 0;
+  function send(text) {
+    if (text.length <= PIECE) return post(text);
+    var call = ++calls;
+    function from(at) {
+      var end = Math.min(at + PIECE, text.length);
+      var c = text.charCodeAt(end - 1);
+      if (end < text.length && c >= 0xD800 && c <= 0xDBFF) end--;
+      var last = end === text.length;
+      var head = '{"piece":' + call + ',"last":' + last + ',"token":"' + token + '"}\n';
+      return post(head + text.slice(at, end)).then(function (reply) {
+        if (last) return reply;
+        var envelope = parse(reply);
+        if (!envelope.ok) return reply;
+        return from(end);
+      });
+    }
+    return from(0);
+  }
+
+  // A long answer waits at an address of its own, served once: read in
+  // pieces into one buffer of the announced size, then decoded.
+  function fetchBytes(url, size, onPiece) {
+    var bytes = new Uint8Array(size);
+    var at = 0;
+    return fetchUrl(url, { cache: 'no-store', credentials: 'omit' }).then(function (response) {
+      if (!response.ok) throw 'Abruf abgewiesen (' + response.status + ')';
+      var reader = response.body.getReader();
+      function next() {
+        return reader.read().then(function (piece) {
+          if (piece.done) return;
+          if (at + piece.value.length > bytes.length) throw 'mehr Bytes als angekündigt';
+          bytes.set(piece.value, at);
+          at += piece.value.length;
+          if (onPiece) onPiece(at, bytes.length);
+          return next();
+        });
+      }
+      return next();
+    }).then(function () {
+      if (at !== bytes.length) throw 'beim Lesen verändert';
+      return bytes;
+    });
+  }
+  function fetchReply(where) {
+    return fetchBytes(where.url, where.size).then(function (bytes) {
+      return new TextDecoder().decode(bytes);
+    }, function (e) {
+      throw 'Antwort nicht abrufbar: ' + String(e);
     });
   }
 
@@ -81,27 +138,8 @@ inline constexpr const char* kBridgeScript = R"JS(
       var failed = 'Datei nicht lesbar (' + pathInMessage(path) + '): ';
       // Read into one buffer of the announced size: the pieces are
       // copied as they come, so the bytes are held once.
-      var bytes = new Uint8Array(got.size);
-      var at = 0;
       tell(0, got.size);
-      return fetchUrl(got.url, { cache: 'no-store', credentials: 'omit' }).then(function (response) {
-        if (!response.ok) throw 'Abruf abgewiesen (' + response.status + ')';
-        var reader = response.body.getReader();
-        function next() {
-          return reader.read().then(function (piece) {
-            if (piece.done) return;
-            if (at + piece.value.length > bytes.length) throw 'mehr Bytes als angekündigt';
-            bytes.set(piece.value, at);
-            at += piece.value.length;
-            tell(at, bytes.length);
-            return next();
-          });
-        }
-        return next();
-      }).then(function () {
-        if (at !== bytes.length) throw 'beim Lesen verändert';
-        return bytes;
-      }, function (e) {
+      return fetchBytes(got.url, got.size, tell).then(null, function (e) {
         throw failed + String(e);
       });
     });
@@ -229,13 +267,79 @@ inline constexpr const char* kBridgeScript = R"JS(
 })();
 )JS";
 
+// The shell's message handlers live in a script world of their own, which
+// only this relay uses, in the top frame of the app's page: no frame and no
+// page script can post to them, and a frame never makes the shell copy its
+// messages. The page's side (the bridge, the camera gate) hands its text to
+// the relay as an event on the top document, which frames of other origins
+// cannot reach, and hears the answer the same way.
+inline constexpr const char* kBridgeWorld = "vexa3d-bridge";
+inline constexpr const char* kRelayScript = R"JS(
+(function () {
+  'use strict';
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  if (!handlers) return;
+  var names = { bridge: 'vexa3d', camera: 'vexa3dCamera' };
+  var doc = document;
+  doc.addEventListener('vexa3d-send', function (e) {
+    var d = e.detail;
+    if (!d || typeof d.text !== 'string' || typeof d.id !== 'number' || !Object.prototype.hasOwnProperty.call(names, d.to)) return;
+    var answer = function (reply, failed) {
+      doc.dispatchEvent(new CustomEvent('vexa3d-answer', { detail: { to: d.to, id: d.id, reply: reply, failed: failed } }));
+    };
+    handlers[names[d.to]].postMessage(d.text).then(function (reply) { answer(reply, null); },
+      function (err) { answer(null, String(err)); });
+  });
+})();
+)JS";
+
+// The page's side of the relay, put into the bridge's and the gate's own
+// closure: relayPost(text) answers with what the shell's handler `relayTo`
+// answered.
+inline constexpr const char* kRelayClient = R"JS(
+  var relayTo = '@RELAY_TO@';
+  var relayDoc = document;
+  var relaySend = EventTarget.prototype.dispatchEvent;
+  var RelayEvent = CustomEvent;
+  var relayWaiting = new Map();
+  var relayNext = 1;
+  relayDoc.addEventListener('vexa3d-answer', function (e) {
+    var d = e.detail;
+    if (!d || d.to !== relayTo) return;
+    var p = relayWaiting.get(d.id);
+    if (!p) return;
+    relayWaiting.delete(d.id);
+    if (d.failed === null || d.failed === undefined) p.resolve(d.reply);
+    else p.reject(d.failed);
+  });
+  function relayPost(text) {
+    return new Promise(function (resolve, reject) {
+      var id = relayNext++;
+      relayWaiting.set(id, { resolve: resolve, reject: reject });
+      relaySend.call(relayDoc, new RelayEvent('vexa3d-send', { detail: { to: relayTo, id: id, text: text } }));
+    });
+  }
+)JS";
+
+// `to` is "bridge" or "camera".
+inline std::string with_relay_client(std::string script, const std::string& to) {
+  std::string client = kRelayClient;
+  const std::string to_mark = "@RELAY_TO@";
+  client.replace(client.find(to_mark), to_mark.size(), to);
+  const std::string mark = "@RELAY_CLIENT@";
+  script.replace(script.find(mark), mark.size(), client);
+  return script;
+}
+
 // The bridge for one window, with its call token (hex, so safe as written).
 inline std::string bridge_script(const std::string& token) {
-  std::string script = kBridgeScript;
+  std::string script = with_relay_client(kBridgeScript, "bridge");
   const std::string mark = "@CALL_TOKEN@";
   script.replace(script.find(mark), mark.size(), "'" + token + "'");
   const std::string limit = "@MESSAGE_LIMIT@";
   script.replace(script.find(limit), limit.size(), std::to_string(kMessageSizeLimit));
+  const std::string piece = "@PIECE_UNITS@";
+  script.replace(script.find(piece), piece.size(), std::to_string(kMessagePieceUnits));
   return script;
 }
 

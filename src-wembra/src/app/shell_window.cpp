@@ -1,6 +1,7 @@
 #include "app/shell_window.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <deque>
 #include <optional>
@@ -11,9 +12,12 @@
 #include "app/camera_access.h"
 #include "app/page_scripts.h"
 #include "lib/drag_geometry.h"
+#include "lib/file_handles.h"
+#include "lib/memory_file.h"
 #include "lib/page_messages.h"
 #include "lib/random_token.h"
 #include "lib/reply.h"
+#include "text/os_error.h"
 
 namespace vexa3d {
 
@@ -96,6 +100,24 @@ namespace {
 // hundred KiB takes milliseconds.
 constexpr std::size_t kParseOnMainLimit = 256 * 1024;
 
+// Longer answers are fetched by address; shorter ones cost the main loop
+// a millisecond or two.
+constexpr std::size_t kReplyInlineLimit = 1024 * 1024;
+
+// The envelope that names where the whole answer `text` waits: a sealed
+// memory file served once to this window. If none can be made, a rejection.
+std::string reply_by_address(FileHandles& handles, const std::string& label, const std::string& text) {
+  const int fd = sealed_memory_file(text, "vexa3d-reply");
+  std::string refused = fd < 0 ? os_error_text(errno) : "";
+  std::optional<std::string> token;
+  if (fd >= 0) token = handles.add(label, fd, text.size(), &refused);
+  if (!token) return envelope_text(Reply::reject("Antwort nicht übergeben: " + refused));
+  return nlohmann::json{{"ok", true},
+                        {"byAddress", {{"url", std::string(kOrigin) + file_handle_path(*token).substr(1)},
+                                       {"size", text.size()}}}}
+      .dump();
+}
+
 }  // namespace
 
 
@@ -117,10 +139,15 @@ ShellWindow::ShellWindow(App& app, const WindowSettings& wanted)
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kOwnPageOnly, nullptr);
   webkit_user_content_manager_add_script(content_, script);
   webkit_user_script_unref(script);
+  WebKitUserScript* relay = webkit_user_script_new_for_world(
+      kRelayScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      kBridgeWorld, kOwnPageOnly, nullptr);
+  webkit_user_content_manager_add_script(content_, relay);
+  webkit_user_script_unref(relay);
   g_signal_connect(content_, "script-message-with-reply-received::vexa3d", G_CALLBACK(on_message),
                    this);
   webkit_user_content_manager_register_script_message_handler_with_reply(content_, "vexa3d",
-                                                                         nullptr);
+                                                                         kBridgeWorld);
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_webgl(settings, TRUE);
@@ -235,7 +262,11 @@ gboolean ShellWindow::on_state(GtkWidget*, GdkEventWindowState* event, gpointer 
 
 void ShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   auto* w = static_cast<ShellWindow*>(self);
-  if (event == WEBKIT_LOAD_STARTED) w->loaded_ = false;
+  if (event == WEBKIT_LOAD_STARTED) {
+    w->loaded_ = false;
+    // What the page before sent of a call in pieces is no call any more.
+    w->drop_pieces();
+  }
   if (event == WEBKIT_LOAD_FINISHED) w->loaded_ = true;
   w->app_.page_load_event(*w, event);
 }
@@ -244,6 +275,7 @@ void ShellWindow::run_parsed() {
   while (!parsing_->queue.empty() && parsing_->queue.front()->ready) {
     std::shared_ptr<ParsedCall> next = std::move(parsing_->queue.front());
     parsing_->queue.pop_front();
+    if (!next->call || !next->parsed) continue;  // a call in pieces that never ended
     dispatch(next->call, std::move(*next->parsed));
   }
 }
@@ -255,9 +287,12 @@ void ShellWindow::dispatch(const std::shared_ptr<PageCall>& call, Result<BridgeC
       PageCall::settle(call, envelope_text(Reply::reject(parsed.error())));
       return;
     }
-    // Answered once, on the main loop, wherever the command finished.
-    Responder respond = [call](Reply r) {
+    // Answered once, on the main loop, wherever the command finished. A
+    // long answer goes by address as a handed-over document does: the main
+    // loop passes only the address, and the page fetches the text in pieces.
+    Responder respond = [call, &files = app_.file_handles(), label = label_](Reply r) {
       auto text = std::make_shared<std::string>(envelope_text(r));
+      if (text->size() > kReplyInlineLimit) *text = reply_by_address(files, label, *text);
       on_main_thread([call, text] { PageCall::settle(call, *text); });
     };
     const BridgeCall& c = parsed.value();
@@ -292,6 +327,10 @@ gboolean ShellWindow::on_message(WebKitUserContentManager*, JSCValue* message,
     // Kept as the web view made it: a long message is not copied again.
     std::shared_ptr<char> raw(jsc_value_to_string(message), g_free);
     const std::string_view text(raw ? raw.get() : "");
+    if (is_message_piece(text)) {
+      w->take_piece(call, text);
+      return TRUE;
+    }
     auto slot = std::make_shared<ParsedCall>();
     slot->call = call;
     w->parsing_->queue.push_back(slot);
@@ -304,11 +343,77 @@ gboolean ShellWindow::on_message(WebKitUserContentManager*, JSCValue* message,
     }
     // A long one (an engine request with a large design) is parsed off the
     // main loop, which goes on drawing every window meanwhile.
-    std::weak_ptr<Parsing> parsing = w->parsing_;
-    w->app_.pool().submit(
-        [slot, raw, text, token = w->call_token_]() mutable {
-          slot->parsed = parse_bridge_message(text, token);
-          raw.reset();
+    w->parse_aside(slot, [raw, text, token = w->call_token_]() mutable {
+      auto parsed = parse_bridge_message(text, token);
+      raw.reset();
+      return parsed;
+    });
+  } catch (...) {
+    if (call) PageCall::settle(call, envelope_text(Reply::reject("Aufruf fehlgeschlagen")));
+  }
+  return TRUE;
+}
+
+void ShellWindow::take_piece(const std::shared_ptr<PageCall>& call, std::string_view message) {
+  auto refuse = [&call](const std::string& text) {
+    PageCall::settle(call, envelope_text(Reply::reject(text)));
+  };
+  auto piece = parse_message_piece(message, call_token_);
+  if (!piece.ok()) return refuse(piece.error());
+  const MessagePiece& p = piece.value();
+  // Every call in pieces together stays within the bound of one message.
+  pieces_size_ += p.text.size();
+  if (pieces_size_ > kMessageSizeLimit) {
+    const std::size_t size = pieces_size_;
+    drop_pieces();
+    return refuse(message_too_large_text(size));
+  }
+  auto [it, first] = pieces_.try_emplace(p.call);
+  Pieces& pieces = it->second;
+  if (first) {
+    // The call keeps its place in the order from its first piece on: the
+    // calls sent after it wait for it.
+    pieces.slot = std::make_shared<ParsedCall>();
+    parsing_->queue.push_back(pieces.slot);
+  }
+  pieces.parts.emplace_back(p.text);
+  if (!p.last) {
+    PageCall::settle(call, envelope_text(Reply::resolve(nullptr)));
+    return;
+  }
+  auto whole = std::make_shared<std::vector<std::string>>(std::move(pieces.parts));
+  auto slot = std::move(pieces.slot);
+  pieces_.erase(it);
+  for (const auto& part : *whole) pieces_size_ -= part.size();
+  slot->call = call;
+  parse_aside(slot, [whole, token = call_token_] {
+    std::string text;
+    std::size_t size = 0;
+    for (const auto& part : *whole) size += part.size();
+    text.reserve(size);
+    for (auto& part : *whole) {
+      text += part;
+      std::string().swap(part);
+    }
+    return parse_bridge_message(text, token);
+  });
+}
+
+void ShellWindow::drop_pieces() {
+  // Their places in the order are given up: nothing is left to answer.
+  for (auto& [number, pieces] : pieces_) pieces.slot->ready = true;
+  pieces_.clear();
+  pieces_size_ = 0;
+  run_parsed();
+}
+
+void ShellWindow::parse_aside(const std::shared_ptr<ParsedCall>& slot,
+                              std::function<Result<BridgeCall>()> parse) {
+  std::weak_ptr<Parsing> parsing = parsing_;
+  app_.pool().submit(
+        [slot, parse = std::move(parse)]() mutable {
+          slot->parsed = parse();
+          parse = nullptr;
         },
         [slot, parsing](BlockingPool::Outcome outcome) {
           on_main_thread([slot, parsing, outcome] {
@@ -320,10 +425,6 @@ gboolean ShellWindow::on_message(WebKitUserContentManager*, JSCValue* message,
             if (p && p->owner) p->owner->run_parsed();
           });
         });
-  } catch (...) {
-    if (call) PageCall::settle(call, envelope_text(Reply::reject("Aufruf fehlgeschlagen")));
-  }
-  return TRUE;
 }
 
 gboolean ShellWindow::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {

@@ -5,8 +5,12 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <set>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,7 @@ namespace vexa3d {
 
 class App;
 struct PageCall;
+struct ParsedCall;
 
 // Page calls not answered yet, over all windows (for the test hook).
 long unanswered_page_calls();
@@ -72,6 +77,13 @@ class ShellWindow : public WindowOps {
   // Dispatches the calls at the head of the queue whose parse has ended.
   void run_parsed();
   void dispatch(const std::shared_ptr<PageCall>& call, Result<BridgeCall> parsed);
+  // A piece of a long call; the last one parses the whole call aside.
+  void take_piece(const std::shared_ptr<PageCall>& call, std::string_view message);
+  // Calls in pieces that will not end (a reload, the bound): dropped.
+  void drop_pieces();
+  // Runs `parse` on the pool, then the calls whose turn it is.
+  void parse_aside(const std::shared_ptr<ParsedCall>& slot,
+                   std::function<Result<BridgeCall>()> parse);
 
   App& app_;
   std::string label_;
@@ -89,6 +101,12 @@ class ShellWindow : public WindowOps {
   std::shared_ptr<OpenCalls> open_calls_ = std::make_shared<OpenCalls>();
   struct Parsing;
   std::shared_ptr<Parsing> parsing_;
+  struct Pieces {
+    std::vector<std::string> parts;
+    std::shared_ptr<ParsedCall> slot;  // its place in the order
+  };
+  std::map<std::uint64_t, Pieces> pieces_;  // by the page's call number
+  std::size_t pieces_size_ = 0;
   std::vector<GObject*> dialogs_;
   GtkWindow* window_ = nullptr;
   GtkOverlay* overlay_ = nullptr;

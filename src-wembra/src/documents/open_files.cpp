@@ -1,5 +1,7 @@
 #include "documents/open_files.h"
 
+#include "documents/design_text.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,6 +28,7 @@ ReadText read_utf8_file(const std::string& path, std::uint64_t limit) {
     return out;
   }
   WholeFile read = read_whole_file(fd, limit);
+  out.version = version_of_fd(fd);
   close(fd);
   if (read.too_large) {
     out.error = too_large_text(read.too_large, limit);
@@ -33,8 +36,6 @@ ReadText read_utf8_file(const std::string& path, std::uint64_t limit) {
     out.error = kNotRegular;
   } else if (!read.bytes) {
     out.error = os_error_text(read.error);
-  } else if (check_utf8(*read.bytes)) {
-    out.error = "stream did not contain valid UTF-8";
   } else {
     out.text = std::move(read.bytes);
   }
@@ -62,6 +63,12 @@ void OpenFiles::read_next() {
       [path, read] {
         try {
           *read = read_utf8_file(*path);
+          if (read->text) {
+            if (auto problem = design_text_problem(*read->text)) {
+              read->text.reset();
+              read->error = std::move(*problem);
+            }
+          }
         } catch (const std::exception& e) {
           read->error = e.what();
         }
@@ -74,19 +81,23 @@ void OpenFiles::read_next() {
           host_.message_box("\"" + path_in_message(*path) + "\" konnte nicht geoeffnet werden: " + read->error);
         } else {
           route(*path, OpenedFile{utf8_lossy(last_component(*path).value_or("")),
-                                  std::move(*read->text)});
+                                  std::move(*read->text)},
+                read->version);
         }
         read_next();
       });
 }
 
-void OpenFiles::route(const std::string& path, OpenedFile file) {
+void OpenFiles::route(const std::string& path, OpenedFile file,
+                      const std::optional<FileVersion>& version) {
   const std::string shown = utf8_lossy(path);
 
   // Looked up before the lock: the registry is ours (main thread) and holds
   // no lock, so the order state-then-registry cannot invert.
   const bool main_exists = host_.window_exists("main");
+  const std::size_t open_windows = host_.window_count();
   std::string label;
+  bool full = false;
   {
     std::lock_guard<std::mutex> lock(mu_);
     // Main takes the document only while its page is not ready yet (the
@@ -95,13 +106,26 @@ void OpenFiles::route(const std::string& path, OpenedFile file) {
     const bool main_ready = state_.ready_labels.count("main") > 0;
     if (!state_.main_claimed && !main_ready && (main_exists || !state_.main_seen)) {
       label = "main";
+    } else if (open_windows >= max_windows_) {
+      full = true;
     } else {
       label = "doc-" + std::to_string(state_.next_doc++);
     }
-    state_.main_claimed = true;
-    state_.pending_files[label] = std::move(file);
+    if (!full) {
+      state_.main_claimed = true;
+      state_.pending_files[label] = std::move(file);
+    }
+  }
+  if (full) {
+    const std::string why = "schon " + std::to_string(open_windows) + " Fenster offen, mehr nicht zugleich";
+    host_.log_line("UI_openfile: " + shown + " nicht geoeffnet: " + why);
+    host_.message_box("\"" + path_in_message(path) + "\" wurde nicht geöffnet: Es sind schon " +
+                      std::to_string(open_windows) +
+                      " Fenster offen. Bitte schließe ein Fenster und öffne die Datei dann noch einmal.");
+    return;
   }
   host_.log_line("UI_openfile: " + shown + " -> Fenster " + label);
+  if (version) host_.document_opened(label, path, *version);
   if (label == "main") {
     deliver_pending(label);
     return;

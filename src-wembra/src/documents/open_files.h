@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/file_version.h"
 #include "lib/whole_file.h"
 
 namespace vexa3d {
@@ -21,6 +22,12 @@ struct OpenedFile {
   std::string name;
   std::string text;
 };
+
+// Every window is a web process of its own with its page and its drawing;
+// past this many at once a handed-over document is refused with a message
+// (the user closes a window and opens it again), instead of the app and the
+// machine running out of room.
+inline constexpr std::size_t kMaxWindows = 24;
 
 struct OpenFileState {
   std::map<std::string, OpenedFile> pending_files;  // at most one per label
@@ -35,6 +42,8 @@ class WindowHost {
  public:
   virtual ~WindowHost() = default;
   virtual bool window_exists(const std::string& label) = 0;
+  // Windows open now, main included.
+  virtual std::size_t window_count() = 0;
   virtual std::optional<std::string> window_title(const std::string& label) = 0;
   // Creates a document window with its drag strip; the error text on failure.
   virtual std::optional<std::string> create_document_window(const std::string& label,
@@ -43,6 +52,9 @@ class WindowHost {
   virtual std::optional<std::string> emit_open_file(const std::string& label,
                                                     const OpenedFile& file) = 0;
   virtual void message_box(const std::string& text) = 0;
+  // The window got the document read from `path` in this state.
+  virtual void document_opened(const std::string& label, const std::string& path,
+                               const FileVersion& version) {}
   virtual void log_line(const std::string& line) = 0;
   // Runs `work` off the main thread, then `then` on it. Here at once, in
   // turn, for hosts without threads.
@@ -54,10 +66,12 @@ class WindowHost {
 
 class OpenFiles {
  public:
-  explicit OpenFiles(WindowHost& host) : host_(host) {}
+  explicit OpenFiles(WindowHost& host, std::size_t max_windows = kMaxWindows)
+      : host_(host), max_windows_(max_windows) {}
 
   // A document path: filtered by extension, read and checked off the main
-  // thread, and routed to main or to a new document window. Documents are
+  // thread (a file that is no design gets a message and no window), and
+  // routed to main or to a new document window. Documents are
   // read one after the other and routed in the order they were handed over.
   void open_file_in_app(const std::string& path);
   // The open-documents event: file URLs in list order.
@@ -83,20 +97,22 @@ class OpenFiles {
 
  private:
   void read_next();
-  void route(const std::string& path, OpenedFile file);
+  void route(const std::string& path, OpenedFile file, const std::optional<FileVersion>& version);
 
   std::deque<std::string> to_read_;  // main thread only
   bool reading_ = false;
   WindowHost& host_;
+  const std::size_t max_windows_;
   mutable std::mutex mu_;
   OpenFileState state_;
 };
 
-// The whole file as UTF-8 text, or the error text; a file above `limit`
-// is refused by its size, unread.
+// The whole file's bytes (checked afterwards by design_text_problem), or
+// the error text; a file above `limit` is refused by its size, unread.
 struct ReadText {
   std::optional<std::string> text;
   std::string error;
+  std::optional<FileVersion> version;  // of the file as read
 };
 ReadText read_utf8_file(const std::string& path, std::uint64_t limit = kDocumentLimit);
 

@@ -171,6 +171,30 @@ std::string FileAccess::bytes_of(const std::string& window, const std::string& p
 void FileAccess::drop_window(const std::string& window) {
   std::lock_guard<std::mutex> lock(mu_);
   grants_.erase(window);
+  versions_.erase(window);
+}
+
+void FileAccess::remember_version(const std::string& window, const std::string& path,
+                                  const FileVersion& v) {
+  const auto resolved = resolve_path(bytes_of(window, path));
+  if (!resolved.empty()) note_version(window, resolved, v);
+}
+
+void FileAccess::note_version(const std::string& window, const std::string& resolved,
+                              const FileVersion& v) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  versions_[window][resolved] = v;
+}
+
+std::optional<FileVersion> FileAccess::known_version(const std::string& window,
+                                                     const std::string& path) const {
+  const auto resolved = resolve_path(bytes_of(window, path));
+  std::lock_guard<std::mutex> lock(mu_);
+  const auto w = versions_.find(window);
+  if (w == versions_.end()) return std::nullopt;
+  const auto v = w->second.find(resolved);
+  if (v == w->second.end()) return std::nullopt;
+  return v->second;
 }
 
 bool FileAccess::in_cache(const std::string& resolved) const {
@@ -322,7 +346,7 @@ int rewrite_in_place(int fd, const std::string& bytes, bool* touched) {
 }  // namespace
 
 FileAccess::Replaced FileAccess::replace(const std::string& window, const std::string& path,
-                                         const std::string& bytes) const {
+                                         const std::string& bytes, bool over_changes) const {
   Replaced out;
   // By the bytes the user picked, as reads and chunk writes go.
   const auto resolved = resolve_path(bytes_of(window, path));
@@ -382,6 +406,15 @@ FileAccess::Replaced FileAccess::replace(const std::string& window, const std::s
       return out;
     }
     old = opened;
+    if (!over_changes) {
+      const auto known = known_version(window, path);
+      if (known && *known != version_of(old)) {
+        close(target);
+        close(dir);
+        out.changed = true;
+        return out;
+      }
+    }
   } else if (errno != ENOENT) {
     out.error = errno;
     close(dir);
@@ -389,6 +422,9 @@ FileAccess::Replaced FileAccess::replace(const std::string& window, const std::s
   }
   auto finish_in_place = [&] {
     out.error = rewrite_in_place(target, bytes, &out.in_place);
+    if (!out.error) {
+      if (const auto v = version_of_fd(target)) note_version(window, resolved, *v);
+    }
     const int closed = close(target);
     if (!out.error && closed != 0) out.error = errno;
     out.replaced = out.error == 0;
@@ -436,11 +472,14 @@ FileAccess::Replaced FileAccess::replace(const std::string& window, const std::s
   };
   if (const int err = write_all(fd, bytes)) return fail(err);
   if (fsync(fd) != 0) return fail(errno);
+  // A rename keeps the inode and the time of change: this is the saved state.
+  const auto saved = version_of_fd(fd);
   const int closed = close(fd);
   fd = -1;
   if (closed != 0) return fail(errno);
   if (renameat(dir, temp.c_str(), dir, name.c_str()) != 0) return fail(errno);
   out.replaced = true;
+  if (saved) note_version(window, resolved, *saved);
   // The new name is on disk only once the folder is; the data is already.
   if (fsync(dir) != 0 && errno != EINVAL) out.error = errno;
   close(dir);

@@ -12,6 +12,8 @@
 
 #include <sys/types.h>
 
+#include "lib/file_version.h"
+
 namespace vexa3d {
 
 class FileAccess {
@@ -26,6 +28,12 @@ class FileAccess {
   void grant_write(const std::string& window, const std::string& path);
   // The window is gone: its grants go with it.
   void drop_window(const std::string& window);
+
+  // The state of a file as this window read or last saved it (by the path
+  // the page uses, or the path handed over): a later save onto it that finds
+  // another state has to be confirmed.
+  void remember_version(const std::string& window, const std::string& path, const FileVersion& v);
+  std::optional<FileVersion> known_version(const std::string& window, const std::string& path) const;
 
   // Opens what the check allowed, and checks what was opened: no link is
   // followed on the way (one swapped in after the check, or a dangling one,
@@ -63,9 +71,14 @@ class FileAccess {
                                    // syncing the folder failed)
     bool in_place = false;         // with `error`: the failure came while the old
                                    // file was being rewritten in place
+    bool changed = false;          // the file is not as this window last saw it
+                                   // (saved from elsewhere); nothing changed
   };
-  Replaced replace(const std::string& window, const std::string& path,
-                   const std::string& bytes) const;
+  // Unless `over_changes`, a file that changed since the window's remembered
+  // version is left alone (`changed`); a replaced file's new version is
+  // remembered for the window.
+  Replaced replace(const std::string& window, const std::string& path, const std::string& bytes,
+                   bool over_changes = false) const;
 
   // Unlinks a path in the cache folder, through its checked folder. Missing
   // (also a missing folder on the way) counts as removed.
@@ -93,6 +106,10 @@ class FileAccess {
   const std::string cache_dir_;
   mutable std::mutex mu_;
   std::map<std::string, Grants> grants_;  // by window label
+  // By window label, then resolved path; written by saves, hence mutable.
+  mutable std::map<std::string, std::map<std::string, FileVersion>> versions_;
+  void note_version(const std::string& window, const std::string& resolved,
+                    const FileVersion& v) const;
 };
 
 // A fresh hidden name for the temporary file of a save of `name` in the same

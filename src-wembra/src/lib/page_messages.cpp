@@ -52,6 +52,31 @@ std::string message_too_large_text(std::size_t size, std::size_t limit) {
          std::to_string(size) + " Bytes), höchstens " + std::to_string(limit / kMiB) + " MiB";
 }
 
+bool is_message_piece(std::string_view message) {
+  return message.substr(0, 9) == "{\"piece\":";
+}
+
+Result<MessagePiece> parse_message_piece(std::string_view message, std::string_view token) {
+  using R = Result<MessagePiece>;
+  const auto end = message.find('\n');
+  // The header is a few dozen bytes; a longer one is no header.
+  if (end == std::string_view::npos || end > 256) return R::failure("ungueltiges Stück eines Aufrufs");
+  auto parsed = parse_object(message.substr(0, end), 256, "ungueltiges Stück eines Aufrufs");
+  if (!parsed.ok()) return R::failure(parsed.error());
+  const json& m = parsed.value();
+  if (!token_matches(m, token)) return R::failure(kNotOwnPage);
+  const auto call = m.find("piece");
+  const auto last = m.find("last");
+  if (call == m.end() || !call->is_number_unsigned() || last == m.end() || !last->is_boolean()) {
+    return R::failure("ungueltiges Stück eines Aufrufs");
+  }
+  MessagePiece piece;
+  piece.call = call->get<std::uint64_t>();
+  piece.last = last->get<bool>();
+  piece.text = message.substr(end + 1);
+  return R::success(piece);
+}
+
 Result<BridgeCall> parse_bridge_message(std::string_view text, std::string_view token) {
   using R = Result<BridgeCall>;
   auto parsed = parse_object(text, kMessageSizeLimit, kNotOwnPage);

@@ -3,6 +3,7 @@
 // malformed message is refused here, and nothing throws.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,19 @@ struct BridgeCall {
 // The refusal text is what the page's promise rejects with. An empty token
 // refuses every call.
 Result<BridgeCall> parse_bridge_message(std::string_view text, std::string_view token);
+
+// A long call comes in pieces of at most this many UTF-16 units (a few MiB
+// as UTF-8), so that no single message holds the main loop for long.
+inline constexpr std::size_t kMessagePieceUnits = 1024 * 1024;
+// A header line, then that piece of the call's text:
+// {"piece":<call number>,"last":true|false,"token":"..."}\n<text>
+struct MessagePiece {
+  std::uint64_t call = 0;
+  bool last = false;
+  std::string_view text;  // within the message
+};
+bool is_message_piece(std::string_view message);
+Result<MessagePiece> parse_message_piece(std::string_view message, std::string_view token);
 
 // A gate change: {"token":"...","gate":"camera"|"devices","open":true|false}.
 enum class Gate { camera, devices };

@@ -7,11 +7,19 @@
 
 namespace vexa3d {
 
+std::string changed_refusal(const std::string& path) {
+  return "Nicht gespeichert (" + path_in_message(path) +
+         "): die Datei wurde seit dem Öffnen verändert, sie bleibt, wie sie war";
+}
+
 Result<Nothing> write_whole_file(const FileAccess& access, const std::string& window,
-                                 const std::string& page_path, const std::string& bytes) {
+                                 const std::string& page_path, const std::string& bytes,
+                                 bool over_changes, bool* changed) {
   using R = Result<Nothing>;
-  const auto r = access.replace(window, page_path, bytes);
+  const auto r = access.replace(window, page_path, bytes, over_changes);
+  if (changed) *changed = r.changed;
   if (r.refused) return R::failure(*r.refused);
+  if (r.changed) return R::failure(changed_refusal(page_path));
   const std::string path = path_in_message(page_path);
   const std::string failed = "Datei nicht schreibbar (" + path + "): ";
   const std::string kept = "; die Datei bleibt, wie sie war";

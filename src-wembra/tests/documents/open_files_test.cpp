@@ -19,6 +19,7 @@ using Lines = std::vector<std::string>;
 class FakeHost : public WindowHost {
  public:
   bool window_exists(const std::string& label) override { return windows.count(label) > 0; }
+  std::size_t window_count() override { return windows.size(); }
   std::optional<std::string> window_title(const std::string& label) override {
     auto it = windows.find(label);
     if (it == windows.end()) return std::nullopt;
@@ -39,11 +40,15 @@ class FakeHost : public WindowHost {
   }
   void message_box(const std::string& text) override { boxes.push_back(text); }
   void log_line(const std::string& line) override { log.push_back(line); }
+  void document_opened(const std::string& label, const std::string& path,
+                       const FileVersion& version) override {
+    opened.push_back(label + " " + path + " " + std::to_string(version.size));
+  }
 
   std::map<std::string, std::string> windows{{"main", "LUMO3D brivo"}};
   bool fail_create = false;
   bool fail_emit = false;
-  Lines created, emitted, boxes, log;
+  Lines created, emitted, boxes, log, opened;
 };
 
 class OpenFilesTest : public ::testing::Test {
@@ -59,7 +64,7 @@ class OpenFilesTest : public ::testing::Test {
 };
 
 TEST_F(OpenFilesTest, LaunchDocumentWaitsForMainThenTheTakeAnswersIt) {
-  const auto a = doc("a.lumo", "\xEF\xBB\xBF{\"objects\":[]}");  // BOM kept
+  const auto a = doc("a.lumo", "\xEF\xBB\xBF{\"objects\":[]}");  // the mark is skipped
   files.open_file_in_app(a);
   EXPECT_EQ(host.log, (Lines{"UI_openfile: " + a + " -> Fenster main"}));
   EXPECT_TRUE(host.emitted.empty()) << "main's page is not ready yet";
@@ -67,7 +72,7 @@ TEST_F(OpenFilesTest, LaunchDocumentWaitsForMainThenTheTakeAnswersIt) {
   const auto taken = files.take_opened_file("main");
   ASSERT_TRUE(taken);
   EXPECT_EQ(taken->name, "a.lumo");
-  EXPECT_EQ(taken->text, "\xEF\xBB\xBF{\"objects\":[]}");
+  EXPECT_EQ(taken->text, "{\"objects\":[]}");
   EXPECT_FALSE(files.take_opened_file("main")) << "a second take answers null";
 }
 
@@ -137,12 +142,12 @@ TEST_F(OpenFilesTest, FilterAndReadFailures) {
   files.open_file_in_app(missing);
   files.open_file_in_app(folder);
   EXPECT_EQ(host.log, (Lines{
-                          "UI_openfile: " + bad + " nicht lesbar: stream did not contain valid UTF-8",
+                          "UI_openfile: " + bad + " nicht lesbar: kein UTF-8-Text (ungültiges Byte an Stelle 10)",
                           "UI_openfile: " + missing + " nicht lesbar: No such file or directory (os error 2)",
                           "UI_openfile: " + folder + " nicht lesbar: Is a directory (os error 21)",
                       }));
   EXPECT_EQ(host.boxes.at(0),
-            "\"" + bad + "\" konnte nicht geoeffnet werden: stream did not contain valid UTF-8");
+            "\"" + bad + "\" konnte nicht geoeffnet werden: kein UTF-8-Text (ungültiges Byte an Stelle 10)");
   // A path of kilobytes: the box names it by its beginning and its end.
   std::string deep = dir.path();
   while (deep.size() < 3500) deep += "/ordner";
@@ -194,6 +199,57 @@ TEST_F(OpenFilesTest, HandedPathsOpenByTheirBytes) {
   EXPECT_EQ(taken->text, "{\"objects\":[1]}");
 }
 
+// A file that is no design gets one message naming it and why, and no
+// window: main keeps its start document for the next one that is.
+TEST_F(OpenFilesTest, BrokenFilesGetOneMessageAndNoWindow) {
+  host.windows["doc-7"] = "LUMO3D brivo";  // a window already there changes nothing
+  const std::pair<std::string, std::string> broken[] = {
+      {"leer.lumo", ""},
+      {"halb.lumo", "{\"objects\":[{\"type\":"},
+      {"utf16.lumo", std::string("\xFF\xFE{\0}\0", 6)},
+      {"utf16ohne.lumo", std::string("{\0\"\0o\0\"\0", 8)},
+  };
+  for (const auto& [name, text] : broken) files.open_file_in_app(doc(name, text));
+  ASSERT_EQ(host.boxes.size(), 4u);
+  EXPECT_EQ(host.boxes[0], "\"" + (dir / "leer.lumo") + "\" konnte nicht geoeffnet werden: die Datei ist leer");
+  EXPECT_EQ(host.boxes[1], "\"" + (dir / "halb.lumo") +
+                               "\" konnte nicht geoeffnet werden: der Text bricht mitten im Entwurf ab (abgeschnitten)");
+  EXPECT_EQ(host.boxes[2], "\"" + (dir / "utf16.lumo") +
+                               "\" konnte nicht geoeffnet werden: UTF-16-Text; LUMO-Dateien sind UTF-8-Text");
+  EXPECT_EQ(host.boxes[3], "\"" + (dir / "utf16ohne.lumo") +
+                               "\" konnte nicht geoeffnet werden: UTF-16-Text ohne Kennung; LUMO-Dateien sind UTF-8-Text");
+  EXPECT_TRUE(host.created.empty());
+  EXPECT_TRUE(host.opened.empty());
+  EXPECT_FALSE(files.snapshot().main_claimed);
+  const auto good = doc("gut.lumo");
+  files.open_file_in_app(good);
+  EXPECT_EQ(host.log.back(), "UI_openfile: " + good + " -> Fenster main");
+  // The window learns the state it read, for its later saves.
+  EXPECT_EQ(host.opened, (Lines{"main " + good + " 14"}));
+}
+
+// Past the bound of windows a document is refused with a message that names
+// it, and takes no number; once a window closes the next one opens.
+TEST_F(OpenFilesTest, DocumentsPastTheWindowBoundAreRefusedAloud) {
+  files.set_main_seen();
+  files.page_finished("main");
+  for (std::size_t i = 1; i < kMaxWindows; ++i) files.open_file_in_app(doc("d" + std::to_string(i) + ".lumo"));
+  ASSERT_EQ(host.windows.size(), kMaxWindows);
+  EXPECT_TRUE(host.boxes.empty());
+  const auto over = doc("zuviel.lumo");
+  files.open_file_in_app(over);
+  EXPECT_EQ(host.windows.size(), kMaxWindows);
+  EXPECT_EQ(host.boxes, (Lines{"\"" + over + "\" wurde nicht geöffnet: Es sind schon " + std::to_string(kMaxWindows) +
+                               " Fenster offen. Bitte schließe ein Fenster und öffne die Datei dann noch einmal."}));
+  EXPECT_EQ(host.log.back(), "UI_openfile: " + over + " nicht geoeffnet: schon " + std::to_string(kMaxWindows) +
+                                 " Fenster offen, mehr nicht zugleich");
+  EXPECT_EQ(files.snapshot().next_doc, kMaxWindows - 1);
+  EXPECT_EQ(files.snapshot().pending_files.count("doc-" + std::to_string(kMaxWindows - 1)), 0u);
+  host.windows.erase("doc-3");
+  files.open_file_in_app(over);
+  EXPECT_EQ(host.created.back(), "doc-" + std::to_string(kMaxWindows - 1) + " \"LUMO3D brivo\"");
+}
+
 // A document above the bound is refused by its size before it is read; the
 // file is sparse, so nothing large is written.
 TEST_F(OpenFilesTest, LargeDocumentIsRefusedBySize) {
@@ -238,7 +294,7 @@ TEST_F(OpenFilesTest, ReadsOffTheMainThreadKeepTheirOrder) {
   while (h.finish_one()) {
   }
   EXPECT_EQ(h.log, (Lines{"UI_openfile: " + a + " -> Fenster main",
-                          "UI_openfile: " + bad + " nicht lesbar: stream did not contain valid UTF-8",
+                          "UI_openfile: " + bad + " nicht lesbar: kein UTF-8-Text (ungültiges Byte an Stelle 1)",
                           "UI_openfile: " + b + " -> Fenster doc-0"}));
   // A document handed over later waits for the reads before it.
   f.open_file_in_app(doc("c.lumo"));

@@ -114,17 +114,17 @@ class Hook {
       }
     });
   }
-  send(line) {
+  send(line, ms = 150000) {
     return new Promise((resolve, reject) => {
       // Bounds a hang, not a speed: a loaded machine may take minutes.
-      const t = setTimeout(() => reject(new Error('no answer to ' + line.slice(0, 80))), 150000);
+      const t = setTimeout(() => reject(new Error('no answer to ' + line.slice(0, 80))), ms);
       this.waiting.push((v) => { clearTimeout(t); resolve(v); });
       this.socket.write(line.replace(/\n/g, ' ') + '\n');
     });
   }
   // Runs an async function body in the window's page; its result as JSON.
-  async eval(label, body) {
-    const r = await this.send('eval ' + label + ' ' + JSON.stringify(body));
+  async eval(label, body, ms) {
+    const r = await this.send('eval ' + label + ' ' + JSON.stringify(body), ms);
     if (r.error) throw new Error('eval in ' + label + ': ' + r.error);
     return r.value;
   }
@@ -374,7 +374,8 @@ scenarios.bridge = async () => {
       data: await load((f) => { f.src = 'data:text/html,' + encodeURIComponent(probe); }),
       blob: await load((f) => { f.src = URL.createObjectURL(new Blob([probe], { type: 'text/html' })); }),
       sameOrigin: await load((f) => { f.srcdoc = probe; }),
-      sandboxed: await load((f) => { f.setAttribute('sandbox', 'allow-scripts'); f.srcdoc = '<script>parent.postMessage("shown", "*")<' + '/script>'; })
+      sandboxed: await load((f) => { f.setAttribute('sandbox', 'allow-scripts'); f.srcdoc = '<script>parent.postMessage("shown", "*")<' + '/script>'; }),
+      sandboxedProbe: await load((f) => { f.setAttribute('sandbox', 'allow-scripts'); f.srcdoc = probe; })
     };`);
   const leaked = (v) => typeof v === 'object' && /YWJjZGVm/.test(v.probe);
   for (const kind of ['data', 'blob', 'sameOrigin']) {
@@ -382,7 +383,10 @@ scenarios.bridge = async () => {
   }
   assert.equal(frames.data, 'no answer', 'a data: frame does not load');
   assert.equal(frames.blob, 'no answer', 'a blob: frame does not load');
-  assert.match(frames.sameOrigin.probe, /Aufruf nur aus der eigenen Seite/);
+  // The shell's handlers are in a world of the bridge's own: no frame
+  // reaches them at all.
+  assert.match(frames.sameOrigin.probe, /^throw TypeError: undefined is not an object/);
+  assert.match(frames.sandboxedProbe.probe, /^throw TypeError: undefined is not an object/);
   assert.equal(frames.sandboxed, 'shown', 'an inline sandboxed page shows');
 
   // The update member answers as this build does: no endpoints, no network.
@@ -398,7 +402,21 @@ scenarios.messages = async () => {
   const app = await launch();
   const r = await app.hook.eval('main', `
     const out = {};
-    const post = (name, text) => window.webkit.messageHandlers[name].postMessage(text).then((v) => v, (e) => 'throw ' + e);
+    // The page's scripts reach the shell only through the relay of the
+    // bridge's world, which passes on whatever text it is handed.
+    out.handlers = typeof window.webkit;
+    let relayId = 1e9;
+    const post = (name, text) => new Promise((resolve) => {
+      const id = relayId++;
+      const to = name === 'vexa3dCamera' ? 'camera' : 'bridge';
+      const heard = (e) => {
+        if (!e.detail || e.detail.id !== id || e.detail.to !== to) return;
+        document.removeEventListener('vexa3d-answer', heard);
+        resolve(e.detail.failed ? 'throw ' + e.detail.failed : e.detail.reply);
+      };
+      document.addEventListener('vexa3d-answer', heard);
+      document.dispatchEvent(new CustomEvent('vexa3d-send', { detail: { to, id, text } }));
+    });
     out.gate = await post('vexa3dCamera', '{"token":1,"gate":"camera","open":true}');
     out.gateDeep = await post('vexa3dCamera', '{"token":"x","gate":"camera","open":true,"x":' + '['.repeat(200000) + ']'.repeat(200000) + '}');
     out.deep = await post('vexa3d', '{"cmd":"manivexa_probe","token":"x","args":' + '['.repeat(200000) + ']'.repeat(200000) + '}');
@@ -423,6 +441,7 @@ scenarios.messages = async () => {
     try { out.probe = await window.__WEMBRA__.core.invoke('vexa_android_take_opened_file', { a: 1 }); } finally { delete Object.prototype.toJSON; }
     out.seen = seen;
     return out;`);
+  assert.equal(r.handlers, 'undefined', 'no handler in the page\'s own world');
   assert.equal(r.gate, false, 'the gate takes no message without its token');
   assert.match(app.stderr(), /^vexa3d: Kamera-Nachricht abgewiesen: falsches Token$/m);
   assert.equal(r.gateDeep, false);
@@ -510,6 +529,14 @@ scenarios.messages = async () => {
   await first.quit();
 };
 
+// Closes a window from its own page. The close is an eval of its own: the
+// window may go before WebKit hands back that eval's result, so its answer
+// counts for nothing, only that the window went.
+async function closeWindow(hook, label) {
+  await hook.eval(label, `window.__WEMBRA__.core.invoke('plugin:window|close', {}).catch(() => {}); return true`).catch(() => {});
+  await until(label + ' to close', async () => !(await hook.send('windows')).some((x) => x.label === label));
+}
+
 function lumo(name, objects) {
   return JSON.stringify({ vid: 'v-' + name, name, objects: objects || [{ vid: 'o1', name: 'Teil ' + name, type: 'cube' }] });
 }
@@ -544,9 +571,9 @@ scenarios.documents = async () => {
   assert.equal(await app.hook.eval('main', `return VEXA3D.tabs.tab1.file.objects.length`), 2, 'main keeps its edits');
   const abs = (n) => path.join(home, n).replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
   assert.match(app.stderr(), new RegExp('UI_openfile: ' + abs('b.lumo') + ' -> Fenster doc-0'));
-  assert.match(app.stderr(), new RegExp('UI_openfile: ' + abs('kaputt.lumo') + ' nicht lesbar: stream did not contain valid UTF-8'));
+  assert.match(app.stderr(), new RegExp('UI_openfile: ' + abs('kaputt.lumo') + ' nicht lesbar: kein UTF-8-Text \\(ungültiges Byte an Stelle 2\\)'));
   const m = await app.hook.send('messages');
-  assert.deepEqual(m.boxes, ['"' + path.join(home, 'kaputt.lumo') + '" konnte nicht geoeffnet werden: stream did not contain valid UTF-8']);
+  assert.deepEqual(m.boxes, ['"' + path.join(home, 'kaputt.lumo') + '" konnte nicht geoeffnet werden: kein UTF-8-Text (ungültiges Byte an Stelle 2)']);
   // A line break in a document's name stays inside its one log line.
   const odd = cp.spawnSync(APP, ['zeile\nzwei.lumo'], { env: app.env, cwd: home, encoding: 'utf8', timeout: 30000 });
   assert.equal(odd.status, 0);
@@ -557,11 +584,9 @@ scenarios.documents = async () => {
   // finds no page, and the app goes on.
   const example = fs.readFileSync(path.join(__dirname, '../../../addons/CSG_manivexainapp/native/examples/example.json'), 'utf8');
   await app.hook.eval('doc-1', `
-    const inv = window.__WEMBRA__.core.invoke;
-    inv('manivexa_run', { op: 'build', payloadJson: ${JSON.stringify(example)} }).catch(() => {});
-    setTimeout(() => inv('plugin:window|close', {}), 0);
+    window.__WEMBRA__.core.invoke('manivexa_run', { op: 'build', payloadJson: ${JSON.stringify(example)} }).catch(() => {});
     return true;`);
-  await until('doc-1 to close', async () => !(await app.hook.send('windows')).some((x) => x.label === 'doc-1'));
+  await closeWindow(app.hook, 'doc-1');
   await sleep(3000);
   assert.equal(await app.hook.eval('doc-0', `return JSON.parse(await window.__WEMBRA__.core.invoke('manivexa_probe')).ok`), true);
 
@@ -569,11 +594,220 @@ scenarios.documents = async () => {
   // the call is settled, not left pending.
   await app.hook.eval('doc-0', `
     window.__WEMBRA__.dialog.open({ multiple: false }).catch(() => {});
-    setTimeout(() => window.__WEMBRA__.core.invoke('plugin:window|close', {}), 1000);
     return true;`);
-  await until('doc-0 to close', async () => !(await app.hook.send('windows')).some((x) => x.label === 'doc-0'));
+  await closeWindow(app.hook, 'doc-0');
   await until('every call to be answered', async () => (await app.hook.send('calls')) === 0, 10000);
   assert.equal(await app.hook.eval('main', `return JSON.parse(await window.__WEMBRA__.core.invoke('manivexa_probe')).ok`), true);
+  await app.quit();
+};
+
+// One design in two windows, each saved through "Speichern unter" onto it:
+// the second save finds the first's work there and asks before replacing it.
+scenarios.two_windows = async () => {
+  const home = makeHome();
+  const shared = path.join(home, 'gemeinsam.lumo');
+  fs.writeFileSync(shared, lumo('Gemeinsam'));
+  const app = await launch({ home, args: [shared] });
+  await until('main to show the design', async () => (await brandOf(app.hook, 'main')) === 'Gemeinsam');
+  const second = cp.spawnSync(APP, [shared], { env: app.env, cwd: home, encoding: 'utf8', timeout: 30000 });
+  assert.equal(second.status, 0, second.stderr);
+  await until('doc-0 to show the design', async () => {
+    const w = await app.hook.send('windows');
+    return w.some((x) => x.label === 'doc-0' && x.loaded) && (await brandOf(app.hook, 'doc-0')) === 'Gemeinsam';
+  });
+  // Each window adds an object of its own and saves the whole design.
+  // The answers in the order asked: the save dialog (whose own question
+  // before replacing asks alike in both windows) and, if given, "seit dem
+  // Öffnen verändert".
+  const saveAs = async (label, part, changed) => {
+    await app.hook.send('dialog-answer ' + JSON.stringify(shared));
+    if (changed !== undefined) await app.hook.send('dialog-answer ' + changed);
+    return app.hook.eval(label, `
+      const file = VEXA3D.tabs.tab1.file;
+      if (!file.objects.some((o) => o.vid === ${JSON.stringify(part)})) file.objects.push({ vid: ${JSON.stringify(part)}, name: ${JSON.stringify(part)}, type: 'cube' });
+      const a = document.createElement('a');
+      a.href = URL.createObjectURL(new Blob([JSON.stringify(file)]));
+      a.download = 'gemeinsam.lumo';
+      document.body.appendChild(a);
+      a.click();
+      return true;`);
+  };
+  const parts = () => JSON.parse(fs.readFileSync(shared, 'utf8')).objects.map((o) => o.vid);
+  const alerts = async () => (await app.hook.send('messages')).alerts;
+  await saveAs('main', 'von-main');
+  await until('main\'s save', () => parts().includes('von-main'));
+  assert.deepEqual(parts(), ['o1', 'von-main']);
+  // doc-0's save: the question is answered no, and main's work stays; the
+  // page keeps doc-0's work in the download folder and says so.
+  await saveAs('doc-0', 'von-doc-0', false);
+  const said = await until('the page to say where doc-0\'s work went', async () => (await alerts()).length && alerts());
+  assert.match(said[0], /^Gespeichert im app-internen Download-Ordner: gemeinsam\.lumo\n\(Direkter Speicherversuch fehlgeschlagen: Nicht gespeichert \(.*gemeinsam\.lumo\): die Datei wurde seit dem Öffnen verändert, sie bleibt, wie sie war\)$/);
+  assert.deepEqual(parts(), ['o1', 'von-main'], 'main\'s work is kept');
+  assert.deepEqual(JSON.parse(fs.readFileSync(path.join(home, 'Downloads', 'gemeinsam.lumo'), 'utf8')).objects.map((o) => o.vid), ['o1', 'von-doc-0']);
+  // Again, answered yes: doc-0's work replaces it.
+  await saveAs('doc-0', 'von-doc-0', true);
+  await until('doc-0\'s save', () => parts().includes('von-doc-0'));
+  assert.deepEqual(parts(), ['o1', 'von-doc-0']);
+  // main's next save asks again: the file is doc-0's now.
+  await saveAs('main', 'von-main', false);
+  await until('the second refusal', async () => (await alerts()).length === 2);
+  assert.deepEqual(parts(), ['o1', 'von-doc-0']);
+  await app.quit();
+};
+
+// A handed-over file that is no design: one message naming it and why, and
+// no window; one with a UTF-8 mark opens.
+scenarios.broken_files = async () => {
+  const home = makeHome();
+  fs.writeFileSync(path.join(home, 'mit-kennung.lumo'), Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from(lumo('Kennung'))]));
+  const app = await launch({ home, args: ['mit-kennung.lumo'] });
+  await until('main to show the marked design', async () => (await brandOf(app.hook, 'main')) === 'Kennung');
+  const broken = {
+    'leer.lumo': [Buffer.alloc(0), 'die Datei ist leer'],
+    'halb.lumo': [Buffer.from(lumo('Halb')).subarray(0, 25), 'der Text bricht mitten im Entwurf ab (abgeschnitten)'],
+    'utf16.lumo': [Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(lumo('Sechzehn'), 'utf16le')]), 'UTF-16-Text; LUMO-Dateien sind UTF-8-Text'],
+    'utf16-ohne.lumo': [Buffer.from(lumo('Sechzehn'), 'utf16le'), 'UTF-16-Text ohne Kennung; LUMO-Dateien sind UTF-8-Text']
+  };
+  for (const [name, [bytes]] of Object.entries(broken)) fs.writeFileSync(path.join(home, name), bytes);
+  fs.writeFileSync(path.join(home, 'gut.lumo'), lumo('Gut'));
+  const second = cp.spawnSync(APP, Object.keys(broken).concat(['gut.lumo']), { env: app.env, cwd: home, encoding: 'utf8', timeout: 30000 });
+  assert.equal(second.status, 0, second.stderr);
+  // Documents are read in turn: once the good one has its window, every
+  // broken one before it has had its say.
+  await until('the good document', async () => {
+    const w = await app.hook.send('windows');
+    return w.some((x) => x.label === 'doc-0' && x.loaded) && (await brandOf(app.hook, 'doc-0')) === 'Gut';
+  });
+  assert.deepEqual((await app.hook.send('windows')).map((x) => x.label).sort(), ['doc-0', 'main']);
+  assert.deepEqual((await app.hook.send('messages')).boxes,
+    Object.entries(broken).map(([name, [, why]]) => '"' + path.join(home, name) + '" konnte nicht geoeffnet werden: ' + why));
+  assert.equal(await brandOf(app.hook, 'main'), 'Kennung');
+  await app.quit();
+};
+
+// Fifty second launches, each with a design of its own: the app opens
+// windows up to its bound and refuses the rest aloud, naming each file. The
+// bound is set low here: every window is a web process drawing its page,
+// which a CI machine of two cores takes minutes to load by the dozen.
+scenarios.many_windows = async () => {
+  const home = makeHome();
+  const app = await launch({ home, env: { VEXA3D_TEST_MAX_WINDOWS: '6' } });
+  const total = 50;
+  const names = [];
+  for (let i = 0; i < total; i++) {
+    names.push('entwurf-' + i + '.lumo');
+    fs.writeFileSync(path.join(home, names[i]), lumo('Nummer ' + i));
+  }
+  const started = Date.now();
+  // Five launches at a time: a launch starts GTK before it hands over, which
+  // takes seconds on a loaded machine.
+  const handOver = (name) => new Promise((resolve) => {
+    const p = cp.spawn(APP, [name], { env: app.env, cwd: home, stdio: 'ignore' });
+    p.on('exit', (code) => resolve([name, code]));
+  });
+  for (let i = 0; i < total; i += 5) {
+    for (const [name, code] of await Promise.all(names.slice(i, i + 5).map(handOver))) assert.equal(code, 0, name);
+  }
+  console.log(total + ' launches handed over in ' + ((Date.now() - started) / 1000).toFixed(0) + ' s');
+  const bound = await until('every launch to be handled', async () => {
+    const w = await app.hook.send('windows');
+    const boxes = (await app.hook.send('messages')).boxes;
+    return w.length + boxes.length === total + 1 && w.every((x) => x.loaded) && w.length;
+  }, 300000);
+  const windows = (await app.hook.send('windows')).map((x) => x.label);
+  const boxes = (await app.hook.send('messages')).boxes;
+  console.log('windows open: ' + windows.length + ', launches refused: ' + boxes.length + ', after ' + ((Date.now() - started) / 1000).toFixed(0) + ' s');
+  assert.equal(bound, 6);
+  // Each launch has a window showing its design or a message naming it,
+  // never both and never neither.
+  const shown = [];
+  for (let i = 0; i < bound - 1; i++) {
+    assert.ok(windows.includes('doc-' + i), 'doc-' + i);
+    shown.push(await until('doc-' + i + ' to show its design', async () => {
+      const brand = await brandOf(app.hook, 'doc-' + i);
+      return /^Nummer \d+$/.test(brand) && brand;
+    }));
+  }
+  const refused = boxes.map((b) => {
+    const m = /^"(.*)" wurde nicht geöffnet: Es sind schon (\d+) Fenster offen\. Bitte schließe ein Fenster und öffne die Datei dann noch einmal\.$/.exec(b);
+    assert.ok(m && m[2] === String(bound), b);
+    return m[1];
+  });
+  const byNumber = (n) => path.join(home, 'entwurf-' + n.replace('Nummer ', '') + '.lumo');
+  assert.deepEqual(shown.map(byNumber).concat(refused).sort(), names.map((n) => path.join(home, n)).sort());
+  // A window closed makes room for a refused one, opened again.
+  await closeWindow(app.hook, 'doc-0');
+  const again = cp.spawnSync(APP, [refused[0]], { env: app.env, cwd: home, encoding: 'utf8', timeout: 60000 });
+  assert.equal(again.status, 0);
+  const label = 'doc-' + (bound - 1);
+  const want = 'Nummer ' + /entwurf-(\d+)\.lumo$/.exec(refused[0])[1];
+  await until(label + ' to show the refused design', async () => {
+    const w = await app.hook.send('windows');
+    return w.some((x) => x.label === label && x.loaded) && (await brandOf(app.hook, label)) === want;
+  });
+  await app.quit();
+};
+
+// A copy of the app beside a stand-in tool whose every answer is a line of
+// `mib` MiB: the tool is looked for beside the executable.
+function appWithLongAnswers(mib) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vexa3d-reply-'));
+  made.homes.push(dir);
+  const exe = path.join(dir, 'vexa3d');
+  fs.copyFileSync(APP, exe);
+  fs.chmodSync(exe, 0o755);
+  fs.mkdirSync(path.join(dir, 'resources'));
+  fs.writeFileSync(path.join(dir, 'resources', 'manivexa-cli'),
+    '#!/bin/sh\ncat >/dev/null\nprintf \'{"ok":true,"pad":"\'\nhead -c ' + (mib * 1048576) + ' /dev/zero | tr "\\000" x\nprintf \'"}\\n\'\n',
+    { mode: 0o755 });
+  return exe;
+}
+
+// A long engine answer reaches the page whole while every window goes on:
+// the longest main-loop gap meanwhile is printed (and benched), not asserted.
+scenarios.big_reply = async () => {
+  const mib = 200;
+  const app = await launch({ exe: appWithLongAnswers(mib) });
+  await gapOf(app.hook);
+  const started = Date.now();
+  const got = await app.hook.eval('main', `
+    const text = await window.__WEMBRA__.core.invoke('manivexa_run', { op: 'build', payloadJson: '{}' });
+    const reply = JSON.parse(text);
+    return [text.length, reply.ok, reply.pad.length, /^x*$/.test(reply.pad)];`, 480000);
+  const seconds = (Date.now() - started) / 1000;
+  const gap = await gapOf(app.hook);
+  assert.deepEqual(got, [mib * 1048576 + 21, true, mib * 1048576, true]);
+  console.log('reply ' + mib + ' MiB: in the page after ' + seconds.toFixed(1) + ' s, longest main-loop gap ' + gap.toFixed(0) + ' ms');
+  await app.quit();
+};
+
+// The longest main-loop gap while the page and a frame send long messages
+// and the engine gives a long answer: what a user sees as frozen windows.
+scenarios.bench_messages = async () => {
+  const app = await launch({ exe: appWithLongAnswers(200) });
+  const during = async (what, body) => {
+    await gapOf(app.hook);
+    const started = Date.now();
+    const r = await app.hook.eval('main', body, 480000);
+    const gap = await gapOf(app.hook);
+    console.log('message ' + what + ': ' + ((Date.now() - started) / 1000).toFixed(1) + ' s, longest main-loop gap ' + gap.toFixed(0) + ' ms (' + r + ')');
+  };
+  await during('from the page, 150 MiB', `
+    try { await window.__WEMBRA__.core.invoke('plugin:path|cache_dir', { pad: 'x'.repeat(150 * 1048576) }); return 'answered'; } catch (e) { return String(e).slice(0, 60); }`);
+  await during('from the page, 300 MiB', `
+    try { await window.__WEMBRA__.core.invoke('plugin:path|cache_dir', { pad: 'x'.repeat(300 * 1048576) }); return 'answered'; } catch (e) { return String(e).slice(0, 60); }`);
+  await during('from a sandboxed frame, 4 x 256 MiB', `
+    const f = document.createElement('iframe');
+    f.setAttribute('sandbox', 'allow-scripts');
+    f.srcdoc = '<script>(async () => { const t = "x".repeat(256 * 1048576); let r = []; for (let i = 0; i < 4; i++) { try { r.push(String(await window.webkit.messageHandlers.vexa3d.postMessage(t)).slice(0, 40)); } catch (e) { r.push("throw " + String(e).slice(0, 40)); } } parent.postMessage(r.join("; "), "*"); })()<' + '/script>';
+    const said = new Promise((resolve) => window.addEventListener('message', (e) => { if (e.source === f.contentWindow) resolve(e.data); }));
+    document.body.appendChild(f);
+    const r = await Promise.race([said, new Promise((resolve) => setTimeout(() => resolve('no answer'), 120000))]);
+    f.remove();
+    return r;`);
+  await during('reply of 200 MiB', `
+    const text = await window.__WEMBRA__.core.invoke('manivexa_run', { op: 'build', payloadJson: '{}' });
+    return text.length + ' characters';`);
   await app.quit();
 };
 

@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -358,6 +360,80 @@ TEST(FileAccess, DefaultCacheFolderFollowsXdg) {
   EXPECT_EQ(default_cache_dir(), "/tmp/xdg-cache/de.lumo3d.brivo");
   if (old) setenv("XDG_CACHE_HOME", saved.c_str(), 1);
   else unsetenv("XDG_CACHE_HOME");
+}
+
+}  // namespace
+}  // namespace vexa3d
+
+namespace vexa3d {
+namespace {
+
+// Two windows with one file: a save onto it that finds it other than the
+// window last saw it leaves it alone until the user agrees.
+TEST(FileAccess, SaveOntoAFileChangedElsewhereWaitsForConsent) {
+  struct Row {
+    const char* what;
+    // Changes the file (or not) after both windows have read it.
+    std::function<void(const FileAccess&, const std::string& path)> change;
+    bool asks;
+    std::string before_consent;  // the content when main's first save returns
+  };
+  const Row rows[] = {
+      {"unchanged", [](const FileAccess&, const std::string&) {}, false, "von main"},
+      {"saved by the other window (rename)",
+       [](const FileAccess& a, const std::string& p) {
+         ASSERT_TRUE(a.replace("doc-0", p, "von doc-0").replaced);
+       },
+       true, "von doc-0"},
+      {"rewritten in place, same inode",
+       [](const FileAccess&, const std::string& p) {
+         std::ofstream(p, std::ios::binary | std::ios::app) << " und mehr";
+       },
+       true, "alt und mehr"},
+      {"only its time of change moved",
+       [](const FileAccess&, const std::string& p) {
+         struct stat st;
+         ASSERT_EQ(stat(p.c_str(), &st), 0);
+         timespec times[2] = {st.st_atim, st.st_mtim};
+         times[1].tv_sec += 7;
+         ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+       },
+       true, "alt"},
+      {"removed since", [](const FileAccess&, const std::string& p) { unlink(p.c_str()); }, false,
+       "von main"},
+  };
+  for (const auto& row : rows) {
+    TempDir dir;
+    FileAccess access(dir / "cache");
+    const std::string path = dir / "gemeinsam.lumo";
+    testing::write_file(path, "alt");
+    for (const char* w : {"main", "doc-0"}) {
+      access.grant_read(w, path);
+      access.grant_write(w, path);
+      const auto opened = access.open_read(w, path);
+      ASSERT_GE(opened.fd, 0) << row.what;
+      access.remember_version(w, path, *version_of_fd(opened.fd));
+      close(opened.fd);
+    }
+    row.change(access, path);
+    const auto first = access.replace("main", path, "von main");
+    EXPECT_EQ(first.changed, row.asks) << row.what;
+    EXPECT_EQ(first.replaced, !row.asks) << row.what;
+    EXPECT_EQ(testing::read_file(path), row.before_consent) << row.what;
+    if (row.asks) {
+      EXPECT_TRUE(access.replace("main", path, "von main", true).replaced) << row.what;
+      EXPECT_EQ(testing::read_file(path), "von main") << row.what;
+    }
+    // Its own save is what main has seen now: the next one goes through.
+    EXPECT_TRUE(access.replace("main", path, "wieder main").replaced) << row.what;
+    EXPECT_FALSE(access.replace("doc-0", path, "doc-0 spaet").replaced) << row.what;
+    // A window that never saw the file asks nothing; a closed one forgets.
+    access.grant_write("doc-1", path);
+    EXPECT_TRUE(access.replace("doc-1", path, "von doc-1").replaced) << row.what;
+    access.drop_window("doc-0");
+    access.grant_write("doc-0", path);
+    EXPECT_TRUE(access.replace("doc-0", path, "neu doc-0").replaced) << row.what;
+  }
 }
 
 }  // namespace

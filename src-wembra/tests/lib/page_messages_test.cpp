@@ -149,3 +149,48 @@ TEST(PageMessages, EmptyTokenRefusesAll) {
 
 }  // namespace
 }  // namespace vexa3d
+
+namespace vexa3d {
+namespace {
+
+// The pieces of a long call: a header line with the token, then the text.
+TEST(MessagePieces, HeaderThenText) {
+  const std::string token = "0123456789abcdef0123456789abcdef";
+  const std::string head = R"({"piece":7,"last":false,"token":")" + token + "\"}\n";
+  struct Row {
+    std::string message;
+    std::string error;  // empty: taken apart
+    std::uint64_t call = 0;
+    bool last = false;
+    std::string text;
+  };
+  const Row rows[] = {
+      {head + "{\"cmd\":\"a", "", 7, false, "{\"cmd\":\"a"},
+      {R"({"piece":8,"last":true,"token":")" + token + "\"}\n", "", 8, true, ""},
+      {head + "zwei\nZeilen", "", 7, false, "zwei\nZeilen"},
+      {R"({"piece":7,"last":false,"token":"falsch"})" "\n", "Aufruf nur aus der eigenen Seite"},
+      {R"({"piece":7,"last":false})" "\n", "Aufruf nur aus der eigenen Seite"},
+      {R"({"piece":-1,"last":false,"token":")" + token + "\"}\n", "ungueltiges Stück eines Aufrufs"},
+      {R"({"piece":1,"last":"ja","token":")" + token + "\"}\n", "ungueltiges Stück eines Aufrufs"},
+      {R"({"piece":1,"last":true,"token":")" + token + "\"}", "ungueltiges Stück eines Aufrufs"},
+      {"{\"piece\":1," + std::string(300, ' ') + "\n", "ungueltiges Stück eines Aufrufs"},
+  };
+  for (const auto& row : rows) {
+    ASSERT_TRUE(is_message_piece(row.message)) << row.message;
+    const auto piece = parse_message_piece(row.message, token);
+    if (!row.error.empty()) {
+      ASSERT_FALSE(piece.ok()) << row.message;
+      EXPECT_EQ(piece.error(), row.error) << row.message;
+      continue;
+    }
+    ASSERT_TRUE(piece.ok()) << piece.error();
+    EXPECT_EQ(piece.value().call, row.call);
+    EXPECT_EQ(piece.value().last, row.last);
+    EXPECT_EQ(piece.value().text, row.text);
+  }
+  EXPECT_FALSE(is_message_piece(R"({"cmd":"piece"})"));
+  EXPECT_FALSE(parse_message_piece(head, "").ok()) << "an empty token refuses every piece";
+}
+
+}  // namespace
+}  // namespace vexa3d
