@@ -110,7 +110,7 @@ std::string reply_by_address(FileHandles& handles, const std::string& label, con
   const int fd = sealed_memory_file(text, "vexa3d-reply");
   std::string refused = fd < 0 ? os_error_text(errno) : "";
   std::optional<std::string> token;
-  if (fd >= 0) token = handles.add(label, fd, text.size(), &refused);
+  if (fd >= 0) token = handles.add(label, fd, text.size(), &refused, FileHandles::kReplyLapse);
   if (!token) return envelope_text(Reply::reject("Antwort nicht übergeben: " + refused));
   return nlohmann::json{{"ok", true},
                         {"byAddress", {{"url", std::string(kOrigin) + file_handle_path(*token).substr(1)},

@@ -27,7 +27,7 @@ std::optional<std::string> FileHandles::room_for(const std::string& window) {
 }
 
 std::optional<std::string> FileHandles::add(const std::string& window, int fd, std::uint64_t size,
-                                            std::string* refused) {
+                                            std::string* refused, std::chrono::seconds lapse) {
   auto refuse = [&](std::string why) -> std::optional<std::string> {
     close(fd);
     if (refused) *refused = std::move(why);
@@ -42,7 +42,7 @@ std::optional<std::string> FileHandles::add(const std::string& window, int fd, s
     const auto now = now_();
     drop_lapsed(now);
     if (held_by(window) >= kPerWindow) return refuse(too_many_handles_text());
-    held_[*token] = Held{Entry{fd, size}, window, now};
+    held_[*token] = Held{Entry{fd, size}, window, now + lapse};
     wake_at = wake_needed();
     wake = wake_;
   }
@@ -103,7 +103,7 @@ std::size_t FileHandles::pending() const {
 std::size_t FileHandles::drop_lapsed(Clock::time_point now) {
   std::size_t dropped = 0;
   for (auto it = held_.begin(); it != held_.end();) {
-    if (now - it->second.made >= kLapse) {
+    if (now >= it->second.lapses) {
       close(it->second.entry.fd);
       it = held_.erase(it);
       ++dropped;
@@ -122,9 +122,9 @@ std::size_t FileHandles::held_by(const std::string& window) const {
 std::optional<FileHandles::Clock::time_point> FileHandles::wake_needed() {
   if (held_.empty()) return std::nullopt;
   Clock::time_point first = Clock::time_point::max();
-  for (const auto& [token, held] : held_) first = std::min(first, held.made + kLapse);
-  // One wake-up at a time: later handles lapse later, so the one asked for
-  // comes first.
+  for (const auto& [token, held] : held_) first = std::min(first, held.lapses);
+  // One wake-up at a time, for the handle that lapses first; a later one is
+  // asked for only when it comes sooner.
   if (wake_at_ && *wake_at_ <= first) return std::nullopt;
   wake_at_ = first;
   return first;

@@ -25,6 +25,8 @@ class FileHandles {
  public:
   using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::seconds kLapse{60};
+  // A long answer waits for a page that may be busy for minutes taking it in.
+  static constexpr std::chrono::seconds kReplyLapse{600};
   // Far more than a page fetches at once (its bridge keeps a few in flight),
   // far fewer than the usual limit of 1024 descriptors.
   static constexpr std::size_t kPerWindow = 64;
@@ -51,11 +53,13 @@ class FileHandles {
   // the refusal text. Asked before a file is opened for a handle.
   std::optional<std::string> room_for(const std::string& window);
 
-  // Keeps the open `fd` (closed here from now on) for `window`: its token,
-  // or none (fd closed, and why in `refused`) beyond the window's bound or
-  // when the system gives no randomness.
+  // Keeps the open `fd` (closed here from now on) for `window` until it is
+  // fetched or `lapse` is up: its token, or none (fd closed, and why in
+  // `refused`) beyond the window's bound or when the system gives no
+  // randomness.
   std::optional<std::string> add(const std::string& window, int fd, std::uint64_t size,
-                                 std::string* refused = nullptr);
+                                 std::string* refused = nullptr,
+                                 std::chrono::seconds lapse = kLapse);
   // The entry, removed, when the token is known, has not lapsed and was made
   // for `window`. A token asked for by another window is dropped as well.
   std::optional<Entry> take(const std::string& token, const std::string& window);
@@ -70,7 +74,7 @@ class FileHandles {
   struct Held {
     Entry entry;
     std::string window;
-    Clock::time_point made;
+    Clock::time_point lapses;
   };
   std::size_t drop_lapsed(Clock::time_point now);  // mu_ held
   std::size_t held_by(const std::string& window) const;  // mu_ held

@@ -106,6 +106,34 @@ TEST(FileHandles, ALapsedHandleIsClosedOnTimeWithoutAnotherCall) {
   EXPECT_EQ(wakes.size(), 2u) << "nothing left to wake for";
 }
 
+// A long answer's handle waits longer than a picked file's; a file added
+// after it still lapses first and is woken for first.
+TEST(FileHandles, AnAnswerWaitsLongerThanAPickedFile) {
+  FakeClock clock;
+  std::vector<Clock::time_point> wakes;
+  FileHandles handles(clock.now(), [&](Clock::time_point at) { wakes.push_back(at); });
+  const auto t0 = clock.t;
+  const int answer = new_fd();
+  const auto reply = handles.add("main", answer, 1, nullptr, FileHandles::kReplyLapse);
+  ASSERT_TRUE(reply.has_value());
+  const int picked = new_fd();
+  ASSERT_TRUE(handles.add("main", picked, 1));
+  ASSERT_EQ(wakes.size(), 2u);
+  EXPECT_EQ(wakes[1], t0 + FileHandles::kLapse) << "the sooner lapse is asked for";
+
+  clock.t = wakes[1];
+  EXPECT_EQ(handles.close_lapsed(), 1u);
+  EXPECT_FALSE(is_open(picked));
+  EXPECT_TRUE(is_open(answer));
+  ASSERT_EQ(wakes.size(), 3u);
+  EXPECT_EQ(wakes[2], t0 + FileHandles::kReplyLapse);
+
+  clock.t = t0 + FileHandles::kReplyLapse - std::chrono::seconds(1);
+  auto got = handles.take(*reply, "main");
+  ASSERT_TRUE(got.has_value());
+  close(got->fd);
+}
+
 // A window holds a bounded number of unfetched handles: beyond it, it is
 // refused before anything is opened, and room comes back as handles are
 // fetched or lapse. Other windows have their own room.
