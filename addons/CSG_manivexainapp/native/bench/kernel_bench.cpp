@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "kernel/manifold.h"
-#include "kernel/prism_boolean.h"
 
 using kernel::Manifold;
 using kernel::OpType;
@@ -79,8 +78,33 @@ Manifold TwentyPrimitives(int n) {
   return Manifold::BatchBoolean(parts, OpType::Add);
 }
 
+// The sponge of boxes as manifold's own sample builds it: the unit cube less, along each
+// axis, the bars of side 3^-k (k = 1..n) at every hole position, the bars of one axis put
+// together first (they lie apart).
+void Holes(std::vector<Manifold>& out, double w, double x, double y, int depth, int n) {
+  w /= 3;
+  out.push_back(Manifold::Cube({w, w, 1}, true).Translate({x, y, 0}));
+  if (depth == n) return;
+  for (int i = -1; i <= 1; ++i)
+    for (int j = -1; j <= 1; ++j)
+      if (i || j) Holes(out, w, x + i * w, y + j * w, depth + 1, n);
+}
+
+Manifold MengerSponge(int n) {
+  std::vector<Manifold> bars;
+  Holes(bars, 1, 0, 0, 1, n);
+  const Manifold hole = Manifold::BatchBoolean(bars, OpType::Add);
+  Manifold r = Manifold::Cube({1, 1, 1}, true) - hole;
+  r = r - hole.Rotate(90, 0, 0);
+  return r - hole.Rotate(0, 90, 0);
+}
+
+// Cases too slow to repeat: run once, and only when asked for (--heavy).
+std::vector<Case> HeavyCases() { return {{"menger_sponge_4", [] { return MengerSponge(4); }}}; }
+
 std::vector<Case> Cases() {
   std::vector<Case> cases;
+  cases.push_back({"menger_sponge_3", [] { return MengerSponge(3); }});
   for (int n : {32, 64, 128, 256})
     cases.push_back({"sphere_minus_moved_" + std::to_string(n), [n] { return SphereMinusMoved(n); }});
   cases.push_back({"cylinder_grid_union", [] {
@@ -118,6 +142,7 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
   bool json = false;
   int runs = 5;
+  bool heavy = false;
   std::string only;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--json")) {
@@ -126,19 +151,22 @@ int main(int argc, char** argv) {
       runs = std::max(1, std::atoi(argv[++i]));
     } else if (!std::strcmp(argv[i], "--case") && i + 1 < argc) {
       only = argv[++i];
+    } else if (!std::strcmp(argv[i], "--heavy")) {
+      heavy = true;
     } else if (!std::strcmp(argv[i], "--3d")) {
-      kernel::SetPrismBooleans(false);  // every boolean in 3D, for comparison
+      kernel::Manifold::SetBooleanMode(kernel::Manifold::BooleanMode::NoPrisms);  // every boolean in 3D, for comparison
     } else {
-      std::fprintf(stderr, "usage: bench_kernel [--json] [--runs N] [--case NAME] [--3d]\n");
+      std::fprintf(stderr, "usage: bench_kernel [--json] [--runs N] [--case NAME] [--3d] [--heavy]\n");
       return 2;
     }
   }
   if (!json) std::printf("%-28s %10s %12s %12s\n", "case", "triangles", "volume", "median ms");
   int failed = 0;
-  for (const Case& c : Cases()) {
+  for (const Case& c : heavy ? HeavyCases() : Cases()) {
     if (!only.empty() && c.name != only) continue;
     std::vector<double> ms;
     size_t tris = 0;
+    long genus = 0;
     double volume = 0;
     std::string error;
     for (int r = 0; r < runs && error.empty(); ++r) {
@@ -149,6 +177,8 @@ int main(int argc, char** argv) {
         auto t1 = std::chrono::steady_clock::now();
         ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         tris = mesh.NumTri();
+        // Euler: V - E + F = 2 - 2g for one closed surface, with E = 3F / 2.
+        genus = 1 - (static_cast<long>(m.NumVert()) - static_cast<long>(tris) / 2) / 2;
         volume = m.Volume();
       } catch (const std::exception& e) {
         error = e.what();
@@ -165,8 +195,8 @@ int main(int argc, char** argv) {
       continue;
     }
     if (json)
-      std::printf("{\"case\":\"%s\",\"triangles\":%zu,\"volume\":%.6f,\"ms\":%.3f,\"runs\":%d}\n",
-                  c.name.c_str(), tris, volume, Median(ms), runs);
+      std::printf("{\"case\":\"%s\",\"triangles\":%zu,\"genus\":%ld,\"volume\":%.7f,\"ms\":%.3f,\"runs\":%d}\n",
+                  c.name.c_str(), tris, genus, volume, Median(ms), runs);
     else
       std::printf("%-28s %10zu %12.3f %12.2f\n", c.name.c_str(), tris, volume, Median(ms));
     std::fflush(stdout);

@@ -2,8 +2,36 @@
 // and every intermediate object, so the caller can free them after timing.
 'use strict';
 
-function manifoldCases(wasm) {
+function manifoldCases(wasm, heavy = false) {
   const { Manifold } = wasm;
+
+  // The unit cube less, along each axis, the bars of side 3^-k (k = 1..n) at every hole
+  // position, the bars of one axis composed first.
+  function holes(bars, temps, w, x, y, depth, n) {
+    w /= 3;
+    const bar = Manifold.cube([w, w, 1], true);
+    temps.push(bar);
+    bars.push(bar.translate([x, y, 0]));
+    if (depth === n) return;
+    for (let i = -1; i <= 1; ++i) {
+      for (let j = -1; j <= 1; ++j) {
+        if (i || j) holes(bars, temps, w, x + i * w, y + j * w, depth + 1, n);
+      }
+    }
+  }
+
+  function mengerSponge(n) {
+    const temps = [], bars = [];
+    holes(bars, temps, 1, 0, 0, 1, n);
+    const hole = Manifold.compose(bars);
+    const cube = Manifold.cube([1, 1, 1], true);
+    const hx = hole.rotate([90, 0, 0]), hy = hole.rotate([0, 90, 0]);
+    const a = cube.subtract(hole), b = a.subtract(hx);
+    temps.push(...bars, hole, cube, hx, hy, a, b);
+    return { result: b.subtract(hy), temps };
+  }
+
+  if (heavy) return [{ name: 'menger_sponge_4', run: () => mengerSponge(4) }];
 
   function sphereMinusMoved(n) {
     const r = 10;
@@ -70,7 +98,7 @@ function manifoldCases(wasm) {
     return { result: Manifold.union(parts), temps };
   }
 
-  const cases = [];
+  const cases = [{ name: 'menger_sponge_3', run: () => mengerSponge(3) }];
   for (const n of [32, 64, 128, 256]) {
     cases.push({ name: `sphere_minus_moved_${n}`, run: () => sphereMinusMoved(n) });
   }

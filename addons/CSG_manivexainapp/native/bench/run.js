@@ -60,16 +60,16 @@ async function loadManifold() {
 }
 
 // One pass over the cases in manifold-3d.
-function runTheirs(wasm) {
+function runTheirs(wasm, heavy = false) {
   const out = new Map();
   if (!wasm) return out;
-  for (const c of manifoldCases(wasm)) {
+  for (const c of manifoldCases(wasm, heavy)) {
     try {
       const t0 = performance.now();
       const { result, temps } = c.run();
       const mesh = result.getMesh();
       const ms = performance.now() - t0;
-      out.set(c.name, { triangles: mesh.numTri, volume: result.volume(), ms });
+      out.set(c.name, { triangles: mesh.numTri, genus: result.genus(), volume: result.volume(), ms });
       result.delete();
       for (const t of temps) t.delete();
     } catch (e) {
@@ -113,11 +113,17 @@ async function main() {
     collect(theirs, runTheirs(wasm));
     if (opts.with3d) collect(solid, runOurs(opts.bench, 1, ['--3d']));
   }
+  // The heavy cases once each (BENCH_QUICK=1 leaves them out); an earlier build may not have them.
+  if (!process.env.BENCH_QUICK) {
+    collect(ours, runOurs(opts.bench, 1, ['--heavy']));
+    collect(theirs, runTheirs(wasm, true));
+    if (opts.before) collect(before, runOurs(opts.before, 1, ['--heavy']));
+  }
   medians(ours), medians(theirs), medians(solid), medians(before);
   const names = [...new Set([...ours.keys(), ...theirs.keys()])];
   console.log(`kernel benchmark: median of ${opts.runs} interleaved runs, build + operation + mesh export, ms` +
     (opts.before ? ` (before: ${opts.before})` : ''));
-  console.log(['case'.padEnd(28), cell('ours ms', 10), cell('tris', 8), cell('m3d ms', 10), cell('tris', 8), cell('ratio', 8), cell('volume diff', 12),
+  console.log(['case'.padEnd(28), cell('ours ms', 10), cell('tris', 8), cell('m3d ms', 10), cell('tris', 8), cell('ratio', 8), cell('volume diff', 12), cell('genus', 11),
     ...(opts.with3d ? [cell('3D path ms', 11)] : []), ...(opts.before ? [cell('before ms', 10), cell('before', 8)] : [])].join(' '));
   const fmt = (r, key, digits) => (!r ? '-' : r.error ? 'failed' : r[key].toFixed(digits));
   for (const name of names) {
@@ -131,12 +137,12 @@ async function main() {
       name.padEnd(28),
       cell(fmt(a, 'ms', 2), 10), cell(a && !a.error ? a.triangles : '-', 8),
       cell(fmt(b, 'ms', 2), 10), cell(b && !b.error ? b.triangles : '-', 8),
-      cell(ratio, 8), cell(dv, 12),
+      cell(ratio, 8), cell(dv, 12), cell(`${a && a.genus !== undefined ? a.genus : '-'}/${b && b.genus !== undefined ? b.genus : '-'}`, 11),
       ...(opts.with3d ? [cell(fmt(solid.get(name), 'ms', 2), 11)] : []),
       ...(opts.before ? [cell(fmt(before.get(name), 'ms', 2), 10), cell(ratioOf(before.get(name), b), 8)] : []),
     ].join(' '));
   }
-  console.log('ratio = ours / manifold-3d (below 1 means ours is faster); volume diff is relative');
+  console.log('ratio = ours / manifold-3d (below 1 means ours is faster); volume diff is relative; genus ours/theirs');
 }
 
 main().catch((e) => {

@@ -28,6 +28,9 @@
 //  9. The prism path (UniteGroups, Step, Boolean, BatchBoolean): every operand is a prism of
 //     vertical walls and horizontal caps (kernel/prism_boolean.h), so outlines are united or
 //     cut with Clipper and extruded, over one z range or as slabs (kernel/terraced_cut.h).
+//     Two solids of vertical walls and horizontal caps at any heights whose faces all look
+//     alike (blocks, a sponge of boxes) are read as slabs and combined slab by slab (Step,
+//     SlabBoolean, after the walled and touching paths decline).
 // 10. The walled path (Step): an operand remembers walls set into prism holes (a threaded
 //     plate), so the boolean runs on the solids without their holes and the walls are set in
 //     again (kernel/walled_boolean.h). Holes that meet are set in as one group; through
@@ -42,7 +45,7 @@
 //     onto an earlier one's faces, is left out.
 // 14. Walls set into holes (threads.cpp, CutThreadedHoles): a plate's threaded holes are
 //     walls set into prism holes instead of cuts by booleans (kernel/hole_walls.h).
-// Manifold::SetGeneralBooleans (or MANIVEXA_GENERAL_BOOLEANS=1) turns all of them off; only
+// Manifold::SetBooleanMode(General) (or MANIVEXA_GENERAL_BOOLEANS=1) turns all of them off; only
 // empty operands still skip the corefinement, as there is nothing to corefine.
 #include <algorithm>
 #include <cmath>
@@ -62,6 +65,7 @@
 #include "kernel/placements.h"
 #include "kernel/prism_boolean.h"
 #include "kernel/prism_outline.h"
+#include "kernel/terraced_cut.h"
 #include "kernel/touching_boolean.h"
 #include "kernel/walled_boolean.h"
 
@@ -69,13 +73,17 @@ namespace kernel {
 
 namespace {
 
-bool& GeneralOnly() {
-  static bool on = [] {
+Manifold::BooleanMode& Mode() {
+  static Manifold::BooleanMode mode = [] {
     const char* e = std::getenv("MANIVEXA_GENERAL_BOOLEANS");
-    return e && *e && std::string(e) != "0";
+    if (!e || !*e || std::string(e) == "0") return Manifold::BooleanMode::Planned;
+    if (std::string(e) == "exact") return Manifold::BooleanMode::Exact;
+    return std::string(e) == "prisms" ? Manifold::BooleanMode::NoPrisms : Manifold::BooleanMode::General;
   }();
-  return on;
+  return mode;
 }
+
+bool GeneralOnly() { return Mode() == Manifold::BooleanMode::General; }
 
 // How far a retry moves the second operand: far below any printable feature, and a few
 // float steps at the operands' coordinates, so that the faces it parts stay apart in the
@@ -142,7 +150,7 @@ Manifold TwoOperands(const MeshData& a, const MeshData& b, OpType op) {
   std::string failure, declined;
   MeshData crossing;  // the first exact result whose rounding crosses itself
   for (const Try& t : kTries) {
-    if (!t.exact && ForcedExactBooleans()) continue;
+    if (!t.exact && Mode() == Manifold::BooleanMode::Exact) continue;
     if (t.exact && pinched < 0) pinched = MeetsInAPoint(a) || MeetsInAPoint(b);
     if (t.separate && t.nudge < 0 && !pinched) continue;
     CheckTimeLimit(OpName(op));
@@ -184,7 +192,7 @@ Manifold TwoOperands(const MeshData& a, const MeshData& b, OpType op) {
 // A result of this layer taken as an operand again (a step of a tree): only doubles that
 // rounding left crossing are mended. Operands from outside are resolved before the tree.
 Manifold Mended(const Manifold& m) {
-  if (m.IsEmpty() || m.Data()->checked != 2) return m;
+  if (m.IsEmpty() || m.Data()->checked != Verdict::Crossing) return m;
   MeshData mended;
   if (RepairRounding(*m.Data(), &mended) && !mended.tris.empty()) return MakeManifold(std::move(mended));
   return m;
@@ -193,14 +201,14 @@ Manifold Mended(const Manifold& m) {
 // A boolean's result whose doubles cross themselves only because rounding left them a hair
 // apart, and no mending resolves that: as an operand it would be refused.
 bool CrossesByRounding(const Manifold& m) {
-  return !m.IsEmpty() && m.Data()->checked == 2 && m.Data()->roundedCrossing;
+  return !m.IsEmpty() && m.Data()->checked == Verdict::Crossing && m.Data()->roundedCrossing;
 }
 
 // The clean solids whose union the doubles of `m` stand for, when they cross themselves.
 const std::vector<Manifold>* CrossingPieces(const Manifold& m) {
   if (m.IsEmpty() || m.Data()->pieces.empty()) return nullptr;
   try {
-    return CheckOperand(*m.Data()) == 2 ? &m.Data()->pieces : nullptr;
+    return CheckOperand(*m.Data()) == Verdict::Crossing ? &m.Data()->pieces : nullptr;
   } catch (const KernelError&) {
     return nullptr;
   }
@@ -224,6 +232,7 @@ Manifold Step(const Manifold& a, const Manifold& b, OpType op) {
     if (WalledBoolean(a, b, op, Step, &prism)) return prism;  // threaded holes set in again
     if (PrismBoolean({a.Data().get(), b.Data().get()}, op, &prism)) return prism;
     if (TouchingBoolean(a, b, op, &prism)) return prism;  // stacked face to face
+    if (SlabBoolean(a, b, op, &prism)) return prism;  // blocks of several heights
   }
   CheckTimeLimit(OpName(op));
   const Manifold ma = Mended(a), mb = Mended(b);
@@ -231,7 +240,7 @@ Manifold Step(const Manifold& a, const Manifold& b, OpType op) {
   if (op != OpType::Add || !CrossesByRounding(r)) return r;
   // Both operands passed the check, so the union of the two stands for the crossing doubles.
   MeshData m = CopyOf(*r.Data());
-  m.checked = 2;
+  m.checked = Verdict::Crossing;
   m.roundedCrossing = true;
   for (const Manifold& operand : {ma, mb}) {
     const auto& inner = operand.Data()->pieces;
@@ -373,7 +382,7 @@ void Resolve(const Manifold& m, std::vector<Manifold>& out, bool again = true) {
   if (m.IsEmpty()) return;
   // An operand that cannot even be checked is left for the boolean to refuse with its reason.
   try {
-    if (CheckOperand(*m.Data()) != 2) return out.push_back(m);
+    if (CheckOperand(*m.Data()) != Verdict::Crossing) return out.push_back(m);
     if (!m.Data()->pieces.empty()) {
       // The clean solids whose union rounded into these doubles.
       for (const Manifold& p : m.Data()->pieces) Resolve(p, out, again);
@@ -481,14 +490,12 @@ Manifold Whole(const Manifold& m) {
 }  // namespace
 
 Manifold::Crossing Manifold::KnownCrossing() const {
-  if (IsEmpty() || data_->checked != 2) return Crossing::NotKnown;
+  if (IsEmpty() || data_->checked != Verdict::Crossing) return Crossing::NotKnown;
   return data_->roundedCrossing ? Crossing::ByRounding : Crossing::Crosses;
 }
 
-void Manifold::SetExactBooleans(bool on) { ForcedExactBooleans() = on; }
-bool Manifold::ExactBooleans() { return ForcedExactBooleans(); }
-void Manifold::SetGeneralBooleans(bool on) { GeneralOnly() = on; }
-bool Manifold::GeneralBooleans() { return GeneralOnly(); }
+void Manifold::SetBooleanMode(BooleanMode mode) { Mode() = mode; }
+Manifold::BooleanMode Manifold::GetBooleanMode() { return Mode(); }
 
 Manifold Manifold::Boolean(const Manifold& other, OpType op) const {
   if (op == OpType::Add) return Union({*this, other});

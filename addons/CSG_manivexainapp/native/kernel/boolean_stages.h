@@ -25,8 +25,8 @@ struct Corefined {
 // that meet in one point (by 1e-6 mm or four float steps each, kernel/corefine.cpp).
 Corefined Corefine(const MeshData& a, const MeshData& b, OpType op, bool exact, vec3 shift, bool separate);
 
-// The verdict on exactly these doubles, found once and cached: 1 clean, 2 self-intersecting.
-int CheckOperand(const MeshData& d);
+// The verdict on exactly these doubles, found once and cached: clean or crossing.
+Verdict CheckOperand(const MeshData& d);
 // Doubles that cross themselves only where rounding left points or corners a hair apart,
 // mended by joining and flipping within 1e-8 of MendingSize: true with the mended,
 // checked doubles in `out` (empty when the solid was thinner than that everywhere).
@@ -49,7 +49,5 @@ double MendingSize(const MeshData& d);
 
 // "3D union" and so on, for messages.
 const char* OpName(OpType op);
-// The switch behind Manifold::SetExactBooleans.
-bool& ForcedExactBooleans();
 
 }  // namespace kernel

@@ -476,7 +476,7 @@ Corefined Finish(Mesh& A, const Looks& looks) {
   if (r.tris.empty()) return {Corefined::Done, std::move(r), ""};
   if (!IsClosedOriented(r.tris)) return {Corefined::Declined, {}, "boolean result could not be rounded to a closed surface"};
   if (!(SignedVolume(r) > 0)) return {Corefined::Declined, {}, "boolean result is inside out"};
-  r.checked = CheckResultAgainstOperands(r, looks.a, looks.b);  // 0: left to the full check
+  r.checked = CheckResultAgainstOperands(r, looks.a, looks.b);  // unknown: left to the full check
   if (AcceptedAsClean(r)) return {Corefined::Done, std::move(r), ""};
   if (rounded) {
     // Points that lay a hair apart, joined.
@@ -488,7 +488,7 @@ Corefined Finish(Mesh& A, const Looks& looks) {
     if (RepairRounding(r, &w)) return {Corefined::Done, std::move(w), ""};
   }
   // Kept beside the refusal, with its verdict: the plan may still take it (boolean_stages.h).
-  r.checked = 2;
+  r.checked = Verdict::Crossing;
   r.roundedCrossing = true;
   return {Corefined::Declined, std::move(r), "boolean result crosses itself once rounded to doubles"};
 }
@@ -522,8 +522,8 @@ Corefined Run(const MeshData& a, const MeshData& b, OpType op, vec3 shift, bool 
   // meshes, so CGAL's own test could find nothing more); moved or separated ones are new.
   auto crosses = [op](const MeshData& d, const Mesh& m, bool changed) {
     if (changed) return CrossesItself(m, OpName(op));
-    if (!exact && d.checked == 0) d.checked = CrossesItself(m, OpName(op)) ? 2 : 1;
-    return CheckOperand(d) == 2;
+    if (!exact && d.checked == Verdict::Unknown) d.checked = CrossesItself(m, OpName(op)) ? Verdict::Crossing : Verdict::Clean;
+    return CheckOperand(d) == Verdict::Crossing;
   };
   if (crosses(a, A, separate) || crosses(b, B, separate || !(shift == vec3{0, 0, 0})))
     return {Corefined::Failed, {}, "boolean operand intersects itself and cannot be repaired"};
@@ -560,14 +560,6 @@ const char* OpName(OpType op) {
   return "3D boolean";
 }
 
-bool& ForcedExactBooleans() {
-  static bool forced = [] {
-    const char* e = std::getenv("VEXA_EXACT_BOOLEANS");
-    return e && *e && std::string(e) != "0";
-  }();
-  return forced;
-}
-
 bool MeetsInAPoint(const MeshData& d) {
   const std::vector<char> later = LaterCopies(d.verts);
   if (std::find(later.begin(), later.end(), 1) != later.end()) return true;
@@ -577,17 +569,17 @@ bool MeetsInAPoint(const MeshData& d) {
   return copy.verts.size() != d.verts.size();
 }
 
-int CheckOperand(const MeshData& d) {
-  if (d.checked == 0) {
+Verdict CheckOperand(const MeshData& d) {
+  if (d.checked == Verdict::Unknown) {
     // On an inexact copy: the same doubles, the same exact predicates.
     MeshOf<Fast> m;
     DoublesToMesh(d, 0, {0, 0, 0}, m);
-    d.checked = CrossesItself(m, kSolidCheck) ? 2 : 1;
+    d.checked = CrossesItself(m, kSolidCheck) ? Verdict::Crossing : Verdict::Clean;
   }
   return d.checked;
 }
 
-bool AcceptedAsClean(const MeshData& d) { return CheckOperand(d) == 1 || (MeetsInAPoint(d) && !SeparatedCrosses(d)); }
+bool AcceptedAsClean(const MeshData& d) { return CheckOperand(d) == Verdict::Clean || (MeetsInAPoint(d) && !SeparatedCrosses(d)); }
 
 bool AcceptedAsSolid(const MeshData& d) {
   return IsClosedOriented(d.tris) && SignedVolume(d) > 0 && AcceptedAsClean(d);

@@ -13,6 +13,7 @@
 #include "kernel/mesh_data.h"
 #include "kernel/mesh_topology.h"
 #include "kernel/triangulate.h"
+#include "kernel/walled_boolean.h"
 
 namespace kernel {
 
@@ -386,7 +387,8 @@ Manifold ConvexPrism(const SimplePolygon& rim, double lo, double hi) {
   return Manifold(mesh);
 }
 
-PrismSide SideOfPrism(const HoleWall& h, const MeshData& solid, double tolerance) {
+PrismSide SideOfPrism(const HoleWall& h, const Manifold& m, double tolerance) {
+  const MeshData& solid = *m.Data();
   Box box, prism;
   for (const vec3& v : solid.verts) box.Union(v);
   for (const vec2& p : h.rim) prism.Union({p.x, p.y, h.lo}), prism.Union({p.x, p.y, h.hi});

@@ -23,19 +23,13 @@ struct HoleWall {
   Manifold cut;
 };
 
-// A solid with walls set into prism holes, as the parts it was made of.
-struct WalledParts {
-  Manifold solid;
-  std::vector<HoleWall> holes;
-};
-
 // The solid minus the prisms plus their walls, without a boolean: the walls' faces on the
 // prisms' sides, floors and open ends are dropped, and the faces of the solid in which the
 // prisms open are triangulated anew around the rims the walls are left with. False, leaving
 // *out alone, unless every prism lies wholly inside the solid, apart from the others, and the
 // result closes: the caller then cuts by booleans. Faces keep their channels; the faces
 // triangulated anew take those of the faces they replace, which must agree. `tolerance` decides what lies on a prism's faces. The result remembers its
-// parts (MeshData::walled).
+// parts, so a later boolean can be done on the solid and the walls set in again.
 bool SetWallsIntoHoles(const Manifold& solid, const std::vector<HoleWall>& holes,
                        double tolerance, Manifold* out);
 
@@ -45,6 +39,6 @@ Manifold ConvexPrism(const SimplePolygon& rim, double lo, double hi);
 // Where the hole's prism lies against a solid: wholly outside it, wholly inside it, or
 // neither (a face of the solid reaches into the prism, within tolerance).
 enum class PrismSide { Outside, Inside, Reaches };
-PrismSide SideOfPrism(const HoleWall& h, const MeshData& solid, double tolerance);
+PrismSide SideOfPrism(const HoleWall& h, const Manifold& solid, double tolerance);
 
 }  // namespace kernel

@@ -60,6 +60,15 @@ class Manifold {
   MeshGL GetMeshGL() const;
   MeshGL64 GetMeshGL64() const;
 
+  // Whether every placed copy this solid is made of is a copy one of `among` holds (the same
+  // base and map within 1e-9): it then lies inside their union. Always false under
+  // BooleanMode::General, which takes no shortcut.
+  bool HeldByCopiesIn(const std::vector<Manifold>& among) const;
+  // The same faces within tol: every face of this solid is a face of `other`, its corners
+  // matched by position (channels equal), and both have as many. A solid turned about an
+  // axis of its own symmetry is then the solid it was.
+  bool SameFaces(const Manifold& other, double tol) const;
+
   // Booleans. Throw KernelError when the result cannot be computed. Operands are taken as
   // the volume they bound (an inside-out mesh counts as turned round); an operand made of
   // overlapping parts counts as the region they enclose. Results are closed, outward doubles
@@ -121,16 +130,18 @@ class Manifold {
   Polygons Slice(double height = 0) const;
   Polygons Project() const;  // silhouette on the XY plane
 
-  // Booleans first corefine the doubles with inexact constructions and keep that result when
-  // exact predicates find it clean; otherwise they take the exact path. This forces the exact
-  // path for every boolean (the environment variable VEXA_EXACT_BOOLEANS=1 does the same).
-  static void SetExactBooleans(bool on);
-  static bool ExactBooleans();
-  // Every boolean on the general path, none of the shortcuts that the head of
-  // kernel/boolean_plan.cpp lists (the environment variable MANIVEXA_GENERAL_BOOLEANS=1 does
-  // the same): the same solids, only slower. Tests compare the two.
-  static void SetGeneralBooleans(bool on);
-  static bool GeneralBooleans();
+  // How booleans go. Planned (the default): the shortcuts that the head of
+  // kernel/boolean_plan.cpp lists where they apply, the general path for the rest, whose
+  // corefinement tries inexact constructions first and keeps that result when exact
+  // predicates find it clean. General: every boolean on the general path, the same solids,
+  // only slower; tests compare the two. Exact: as planned, but every corefinement on exact
+  // constructions from the start. NoPrisms: as planned, but no prism or slab boolean on
+  // outlines, for comparing those with corefinement. The environment variable
+  // MANIVEXA_GENERAL_BOOLEANS sets the mode a process starts in: 1 general, exact exact,
+  // prisms no prisms.
+  enum class BooleanMode { Planned, General, Exact, NoPrisms };
+  static void SetBooleanMode(BooleanMode mode);
+  static BooleanMode GetBooleanMode();
   // Booleans and other long steps started more than `seconds` after this call throw
   // TimeLimitError instead of running, and a running corefinement stops at its next step: a
   // request that would take minutes ends with a clear message. 0 or less: no limit (the

@@ -12,9 +12,9 @@ namespace kernel {
 void KeepConvexVerdict(MeshData& m) {
   // Two faces of a convex solid can only come to cross when rounding moves a corner by
   // about the height of a face above its longest edge. Rounding moves a corner by less than
-  // 1e-15 of its largest coordinate; the verdict (1, clean) is kept while every height is
+  // 1e-15 of its largest coordinate; the verdict (clean) is kept while every height is
   // above 1e-9 of that, and otherwise found by the check as for any mesh.
-  m.checked = 0;
+  m.checked = Verdict::Unknown;
   if (!m.convex) return;
   double hi = 0;
   for (const vec3& v : m.verts) hi = std::fmax(hi, std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z))));
@@ -28,7 +28,7 @@ void KeepConvexVerdict(MeshData& m) {
                                                 std::fmax(w.x * w.x + w.y * w.y + w.z * w.z, e.x * e.x + e.y * e.y + e.z * e.z)));
     if (!(area2 >= 1e-9 * hi * longest)) return;
   }
-  m.checked = 1;
+  m.checked = Verdict::Clean;
 }
 
 Manifold Manifold::Transform(const mat3x4& t) const {

@@ -14,7 +14,10 @@
 namespace kernel {
 
 struct MeshData;
-struct WalledParts;  // kernel/hole_walls.h
+struct WalledParts;  // kernel/walled_boolean.h
+
+// What the self-intersection check says of a mesh's doubles.
+enum class Verdict : uint8_t { Unknown, Clean, Crossing };
 
 // One placed copy of a shared base solid: the base's doubles under an affine map.
 struct Placement {
@@ -28,10 +31,9 @@ struct MeshData {
   int numProp = 0;                             // extra channels per face
   std::vector<double> faceProps;               // numProp values per triangle
 
-  // Cached verdict of the self-intersection check on exactly these doubles: 0 unknown,
-  // 1 clean, 2 self-intersecting. Never copied: a copy is new doubles and is checked anew.
-  // The kernel runs on one thread.
-  mutable int checked = 0;
+  // Cached verdict of the self-intersection check on exactly these doubles. Never copied: a
+  // copy is new doubles and is checked anew. The kernel runs on one thread.
+  mutable Verdict checked = Verdict::Unknown;
   // These doubles are a boolean's exact result rounded, crossing only where rounding left
   // them a hair apart; kept through moves and new channels, for messages.
   bool roundedCrossing = false;

@@ -195,14 +195,14 @@ Manifold ConcatenateParts(const std::vector<std::shared_ptr<const MeshData>>& pa
   std::vector<Box> boxes;
   for (const auto& p : parts) {
     if (!p) continue;
-    clean = clean && p->checked == 1;
+    clean = clean && p->checked == Verdict::Clean;
     Box b;
     for (const vec3& v : p->verts) b.Union(v);
     for (const Box& o : boxes) clean = clean && !o.Overlaps(b);
     boxes.push_back(b);
     if (!clean) break;
   }
-  if (clean) out.checked = 1;
+  if (clean) out.checked = Verdict::Clean;
   return MakeManifold(std::move(out));
 }
 

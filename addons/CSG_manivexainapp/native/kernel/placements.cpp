@@ -2,9 +2,13 @@
 #include "kernel/placements.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
+#include <set>
 #include <unordered_map>
+
+#include "kernel/mesh_topology.h"
 
 namespace kernel {
 
@@ -105,6 +109,64 @@ bool CopiesAmong(const Manifold& part, const std::vector<Manifold>& among) {
   const std::vector<size_t> first = FirstEqual(all);
   for (size_t i = known; i < all.size(); ++i)
     if (first[i] >= known) return false;
+  return true;
+}
+
+bool Manifold::HeldByCopiesIn(const std::vector<Manifold>& among) const {
+  return GetBooleanMode() != BooleanMode::General && CopiesAmong(*this, among);
+}
+
+bool Manifold::SameFaces(const Manifold& other, double tol) const {
+  const Manifold& a = *this;
+  const Manifold& b = other;
+  if (a.NumTri() != b.NumTri() || a.NumProp() != b.NumProp()) return false;
+  const MeshGL64 ma = a.GetMeshGL64(), mb = b.GetMeshGL64();
+  const size_t np = mb.numProp;
+  if (ma.numProp != np || np < 3) return false;
+  auto same = [&](const double* u, const double* v) {
+    for (size_t k = 0; k < np; ++k)
+      if (!(std::abs(u[k] - v[k]) <= (k < 3 ? tol : 0))) return false;
+    return true;
+  };
+  // Each vertex of b as the first of b's vertices at its place: the one every match names.
+  PointGrid grid(tol);
+  auto find = [&](const double* v) -> int64_t {
+    int64_t found = -1;
+    grid.Near({v[0], v[1], v[2]}, [&](uint32_t j) {
+      if (same(v, &mb.vertProperties[j * np])) found = j;
+      return found >= 0;
+    });
+    return found;
+  };
+  std::vector<uint64_t> canonB(mb.NumVert());
+  for (uint64_t j = 0; j < mb.NumVert(); ++j) {
+    const double* v = &mb.vertProperties[j * np];
+    const int64_t k = find(v);
+    if (k >= 0) {
+      canonB[j] = static_cast<uint64_t>(k);
+    } else {
+      canonB[j] = j;
+      grid.Add({v[0], v[1], v[2]}, static_cast<uint32_t>(j));
+    }
+  }
+  std::vector<int64_t> toB(ma.NumVert());
+  for (uint64_t i = 0; i < ma.NumVert(); ++i)
+    if ((toB[i] = find(&ma.vertProperties[i * np])) < 0) return false;
+  // Faces as corner triples, turned to start at their smallest corner.
+  auto face = [](uint64_t x, uint64_t y, uint64_t z) {
+    std::array<uint64_t, 3> t{x, y, z};
+    std::rotate(t.begin(), std::min_element(t.begin(), t.end()), t.end());
+    return t;
+  };
+  std::set<std::array<uint64_t, 3>> faces;
+  for (size_t f = 0; f < mb.NumTri(); ++f)
+    faces.insert(face(canonB[mb.triVerts[3 * f]], canonB[mb.triVerts[3 * f + 1]], canonB[mb.triVerts[3 * f + 2]]));
+  if (faces.size() != mb.NumTri()) return false;
+  for (size_t f = 0; f < ma.NumTri(); ++f) {
+    const auto t = face(static_cast<uint64_t>(toB[ma.triVerts[3 * f]]), static_cast<uint64_t>(toB[ma.triVerts[3 * f + 1]]),
+                        static_cast<uint64_t>(toB[ma.triVerts[3 * f + 2]]));
+    if (!faces.count(t)) return false;
+  }
   return true;
 }
 

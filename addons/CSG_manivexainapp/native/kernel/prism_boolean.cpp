@@ -21,17 +21,6 @@ namespace {
 
 using namespace prism;
 
-bool gEnabled = true;
-
-// Same bound as the outline layer: scaled values stay far inside Clipper's range.
-constexpr double kMaxCoord = 1e8;
-
-bool ToUnits(double mm, CL::cInt* u) {
-  if (!(std::fabs(mm) <= kMaxCoord)) return false;
-  *u = static_cast<CL::cInt>(std::llround(mm * kOutlineGrid));
-  return true;
-}
-
 bool SameChannels(const MeshData& d, size_t f, size_t g) {
   for (int c = 0; c < d.numProp; ++c)
     if (d.faceProps[f * d.numProp + c] != d.faceProps[g * d.numProp + c]) return false;
@@ -41,6 +30,15 @@ bool SameChannels(const MeshData& d, size_t f, size_t g) {
 }  // namespace
 
 namespace prism {
+
+// Same bound as the outline layer: scaled values stay far inside Clipper's range.
+constexpr double kMaxCoord = 1e8;
+
+bool ToUnits(double mm, CL::cInt* u) {
+  if (!(std::fabs(mm) <= kMaxCoord)) return false;
+  *u = static_cast<CL::cInt>(std::llround(mm * kOutlineGrid));
+  return true;
+}
 
 CL::Paths Run(CL::ClipType op, const CL::Paths& subject, const CL::Paths* clip) {
   CL::Paths out;
@@ -72,7 +70,7 @@ double TotalArea(const CL::Paths& ps) {
 
 // Reads the footprint and walls of a prism; false when the solid is not one.
 bool Detect(const MeshData& d, Prism* p, Originals* originals) {
-  if (d.tris.empty() || d.checked == 2) return false;
+  if (d.tris.empty() || d.checked == Verdict::Crossing) return false;
   double lo = INFINITY, hi = -INFINITY;
   for (const auto& t : d.tris)
     for (uint32_t i : t) lo = std::fmin(lo, d.verts[i].z), hi = std::fmax(hi, d.verts[i].z);
@@ -402,11 +400,9 @@ bool Compute(const std::vector<const MeshData*>& ordered, OpType op, Manifold* o
 
 }  // namespace
 
-void SetPrismBooleans(bool enabled) { gEnabled = enabled; }
-bool PrismBooleansEnabled() { return gEnabled; }
-
 bool PrismBoolean(const std::vector<const MeshData*>& ordered, OpType op, Manifold* out) {
-  if (!gEnabled || ordered.size() < 2 || op == OpType::Intersect) return false;
+  if (Manifold::GetBooleanMode() == Manifold::BooleanMode::NoPrisms || ordered.size() < 2 || op == OpType::Intersect)
+    return false;
   for (const MeshData* d : ordered)
     if (!d || d->tris.empty()) return false;
   try {
@@ -420,7 +416,7 @@ bool PrismBoolean(const std::vector<const MeshData*>& ordered, OpType op, Manifo
 }
 
 std::vector<Manifold> PrismsUnitedFirst(const std::vector<Manifold>& solids) {
-  if (!gEnabled) return solids;
+  if (Manifold::GetBooleanMode() == Manifold::BooleanMode::NoPrisms) return solids;
   std::vector<size_t> which;
   std::vector<Prism> ps;
   for (size_t i = 0; i < solids.size(); ++i) {

@@ -26,8 +26,4 @@ bool PrismBoolean(const std::vector<const MeshData*>& ordered, OpType op, Manifo
 // otherwise the solids as they are.
 std::vector<Manifold> PrismsUnitedFirst(const std::vector<Manifold>& solids);
 
-// On by default; off sends every boolean down the 3D path (tests compare the two).
-void SetPrismBooleans(bool enabled);
-bool PrismBooleansEnabled();
-
 }  // namespace kernel

@@ -106,7 +106,7 @@ std::vector<int32_t> KeptFaces(const MeshData& result, const MeshData& op, const
                                const FaceIndex& faceOf, bool* oneToOne) {
   std::vector<int32_t> kept(result.tris.size(), -1);
   *oneToOne = false;
-  if (op.checked != 1) return kept;
+  if (op.checked != Verdict::Clean) return kept;
   *oneToOne = true;
   std::vector<uint32_t> to(op.verts.size(), UINT32_MAX);
   std::vector<char> taken(result.verts.size(), 0);
@@ -227,16 +227,16 @@ struct Crossing {};
 
 }  // namespace
 
-int CheckResultAgainstOperands(const MeshData& result, const MeshData& a, const MeshData& b) {
+Verdict CheckResultAgainstOperands(const MeshData& result, const MeshData& a, const MeshData& b) {
   const MeshData& r = result;
   // With every position held by one vertex, sharing a position is sharing a corner, as
   // in a clean operand: the kept pairs are tested alike in both.
   PositionIndex at(r.verts.size());
   for (uint32_t v = 0; v < r.verts.size(); ++v)
-    if (!at.Add(r.verts[v], v)) return 0;
+    if (!at.Add(r.verts[v], v)) return Verdict::Unknown;
   FaceIndex faceOf(r.tris.size());
   for (uint32_t f = 0; f < r.tris.size(); ++f)
-    if (!faceOf.Add(Sorted(r.tris[f]), f)) return 0;  // a face twice: the full check
+    if (!faceOf.Add(Sorted(r.tris[f]), f)) return Verdict::Unknown;  // a face twice: the full check
   bool wholeA = false, wholeB = false;
   const std::vector<int32_t> inA = KeptFaces(r, a, at, faceOf, &wholeA), inB = KeptFaces(r, b, at, faceOf, &wholeB);
 
@@ -248,7 +248,7 @@ int CheckResultAgainstOperands(const MeshData& result, const MeshData& a, const 
   for (uint32_t f = 0; f < r.tris.size(); ++f) {
     const Corners& t = r.tris[f];
     // A kept face is one of a clean operand's faces, which are not degenerate.
-    if (inA[f] < 0 && inB[f] < 0 && CGAL::collinear(p[t[0]], p[t[1]], p[t[2]])) return 2;
+    if (inA[f] < 0 && inB[f] < 0 && CGAL::collinear(p[t[0]], p[t[1]], p[t[2]])) return Verdict::Crossing;
     boxes.emplace_back(p[t[0]].bbox() + p[t[1]].bbox() + p[t[2]].bbox(), f);
   }
   // Every pair of two faces kept from one operand, counted one to one, is a kept pair
@@ -278,9 +278,9 @@ int CheckResultAgainstOperands(const MeshData& result, const MeshData& a, const 
     CGAL::box_intersection_d<CGAL::Sequential_tag>(fresh.begin(), fresh.end(), kept.begin(), kept.end(), test, cutoff);
     CGAL::box_intersection_d<CGAL::Sequential_tag>(fromA.begin(), fromA.end(), fromB.begin(), fromB.end(), test, cutoff);
   } catch (const Crossing&) {
-    return 2;
+    return Verdict::Crossing;
   }
-  return 1;
+  return Verdict::Clean;
 }
 
 namespace {

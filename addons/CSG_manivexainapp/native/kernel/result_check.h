@@ -6,11 +6,10 @@
 
 namespace kernel {
 
-// The verdict CheckOperand would give these doubles (1 clean, 2 self-intersecting), or 0
-// when this check cannot tell (two vertices at one position); then the full check decides.
+// The verdict CheckOperand would give these doubles, or unknown when this check cannot tell (two vertices at one position); then the full check decides.
 // Faces of the result that are, corner for corner, two faces of one operand found clean
 // are the very pair that operand's check passed, so they are not tested again; every other
 // pair whose boxes meet is tested by the same exact predicates as the full check.
-int CheckResultAgainstOperands(const MeshData& result, const MeshData& a, const MeshData& b);
+Verdict CheckResultAgainstOperands(const MeshData& result, const MeshData& a, const MeshData& b);
 
 }  // namespace kernel

@@ -28,14 +28,6 @@ struct Cut {
   double lo, hi;
 };
 
-// A horizontal part of the result: facing up (a top or a floor) or down, at one level.
-struct Flat {
-  size_t level;
-  bool up;
-  CL::Paths paths;
-  std::vector<double> look;
-};
-
 // unite: the union of all, each slab the union of the outlines through it; otherwise the
 // first less the rest.
 bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* out) {
@@ -163,11 +155,47 @@ bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* 
     CL::Paths down = !above ? CL::Paths() : below ? Run(CL::ctDifference, *above, below) : *above;
     if (!addFlats(k, true, std::move(up)) || !addFlats(k, false, std::move(down))) return false;
   }
+  // Operand corners on the result's edges stay: a wall's channels may change there.
+  std::vector<CL::IntPoint> corners;
+  for (const Prism& p : ps)
+    for (const Wall& w : p.walls) corners.push_back(w.a), corners.push_back(w.b);
+  // Walls: every outline edge of a slab, standing on the base wall or the cut wall under it.
+  WallIndex walls;
+  WallLooks looks;
+  looks.prepare = [&](size_t s) {
+    walls = WallIndex();
+    std::vector<WallIndex::Entry> entries;
+    if (!unite)
+      for (const Wall& w : base.walls) entries.push_back({w.a, w.b, 0, ordered[0], w.face});
+    // The walls of a cut face the other way in the result.
+    for (size_t i : through[s])
+      for (const Wall& w : ps[i].walls)
+        entries.push_back(unite ? WallIndex::Entry{w.a, w.b, i, ordered[i], w.face}
+                                : WallIndex::Entry{w.b, w.a, rank[i], ordered[i], w.face});
+    if (entries.empty()) return 0;  // a gap between stacked parts of a union
+    return walls.Build(std::move(entries)) ? 1 : -1;
+  };
+  looks.look = [&](const CL::IntPoint& a, const CL::IntPoint& b, std::vector<double>* c) {
+    const WallIndex::Entry* e = walls.Find(a, b);
+    if (!e) return false;
+    *c = ChannelsOf(*e->d, e->face, np);
+    return true;
+  };
+  return MeshSlabs(levels, slabs, std::move(flats), corners, originals, np, looks, out);
+}
+
+}  // namespace
+
+namespace prism {
+
+bool MeshSlabs(const std::vector<double>& levels, const std::vector<CL::Paths>& slabs, std::vector<Flat> flats,
+               const std::vector<CL::IntPoint>& corners, const Originals& originals, int np, const WallLooks& looks,
+               Manifold* out) {
+  const size_t numLevels = levels.size(), numSlabs = numLevels - 1;
   if (flats.empty()) {
     *out = Manifold();
     return true;
   }
-
   // One numbering of outline points over every flat and slab, operand corners included,
   // and every edge given the points that lie on it: faces that meet share their vertices.
   std::vector<CL::IntPoint> pts;
@@ -187,8 +215,7 @@ bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* 
   };
   for (size_t f = 0; f < flats.size(); ++f) numberAll(flats[f].paths, loops[f]);
   for (size_t s = 0; s < numSlabs; ++s) numberAll(slabs[s], loops[flats.size() + s]);
-  for (const Prism& p : ps)
-    for (const Wall& w : p.walls) number(w.a), number(w.b);
+  for (const CL::IntPoint& q : corners) number(q);
   InsertSharedPoints(loops, pts);
   const uint32_t m = static_cast<uint32_t>(pts.size());
 
@@ -212,7 +239,7 @@ bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* 
     }
   }
 
-  // Walls: every outline edge of a slab, standing on the base wall or the cut wall under it.
+  // Walls: every outline edge of a slab, with the look the caller finds for it.
   struct WallEdge {
     uint32_t a, b;
     std::vector<double> look;
@@ -224,24 +251,16 @@ bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* 
   double expected = 0;
   for (size_t s = 0; s < numSlabs; ++s) {
     expected += TotalArea(slabs[s]) / (kOutlineGrid * kOutlineGrid) * (levels[s + 1] - levels[s]);
-    std::vector<WallIndex::Entry> entries;
-    if (!unite)
-      for (const Wall& w : base.walls) entries.push_back({w.a, w.b, 0, ordered[0], w.face});
-    // The walls of a cut face the other way in the result.
-    for (size_t i : through[s])
-      for (const Wall& w : ps[i].walls)
-        entries.push_back(unite ? WallIndex::Entry{w.a, w.b, i, ordered[i], w.face}
-                                : WallIndex::Entry{w.b, w.a, rank[i], ordered[i], w.face});
-    if (entries.empty()) continue;  // a gap between stacked parts of a union
-    WallIndex walls;
-    if (!walls.Build(std::move(entries))) return false;
+    const int ready = looks.prepare(s);
+    if (ready < 0) return false;
+    if (ready == 0) continue;
     for (const auto& loop : loops[flats.size() + s])
       for (size_t k = 0; k < loop.size(); ++k) {
         const uint32_t a = loop[k], b = loop[(k + 1) % loop.size()];
-        const WallIndex::Entry* e = walls.Find(pts[a], pts[b]);
-        if (!e) return false;
+        std::vector<double> look;
+        if (!looks.look(pts[a], pts[b], &look)) return false;
         edgeAt[s][edgeKey(a, b)] = edges[s].size();
-        edges[s].push_back({a, b, ChannelsOf(*e->d, e->face, np)});
+        edges[s].push_back({a, b, std::move(look)});
       }
   }
   // A wall that goes on through the next slab, looking the same, is one face from its
@@ -300,7 +319,153 @@ bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* 
   return true;
 }
 
+}  // namespace prism
+
+namespace {
+
+// Beyond this many heights the solid is no everyday block and the 3D path takes it.
+constexpr size_t kMaxSlabLevels = 1024;
+
+// A solid of vertical walls and horizontal caps at any number of heights, read as slabs:
+// between levels[s] and levels[s + 1] its outline is outlines[s].
+struct Slabs {
+  std::vector<double> levels;
+  std::vector<CL::Paths> outlines;
+};
+
+// false when the solid is not one of walls and caps.
+bool ReadSlabs(const MeshData& d, Slabs* s, Originals* originals) {
+  if (d.tris.empty() || d.checked == Verdict::Crossing) return false;
+  std::vector<CL::IntPoint> units(d.verts.size());
+  std::vector<char> used(d.verts.size(), 0);
+  std::vector<double>& levels = s->levels;
+  for (const auto& t : d.tris)
+    for (uint32_t i : t) {
+      if (used[i]) continue;
+      used[i] = 1;
+      const vec3& v = d.verts[i];
+      if (!std::isfinite(v.z) || !ToUnits(v.x, &units[i].X) || !ToUnits(v.y, &units[i].Y)) return false;
+      originals->emplace(units[i], vec2(v.x, v.y));
+      levels.push_back(v.z);
+    }
+  std::sort(levels.begin(), levels.end());
+  levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+  if (levels.size() < 2 || levels.size() > kMaxSlabLevels) return false;
+  auto levelOf = [&](double z) { return static_cast<size_t>(std::lower_bound(levels.begin(), levels.end(), z) - levels.begin()); };
+  // The caps at each level as triangles on the grid, counter-clockwise: tops, where the
+  // solid ends going up, and bottoms, where it starts. A wall stands upright: two of its
+  // corners share their place seen from above.
+  std::vector<CL::Paths> tops(levels.size()), bottoms(levels.size());
+  for (const auto& t : d.tris) {
+    const vec3 &a = d.verts[t[0]], &b = d.verts[t[1]], &c = d.verts[t[2]];
+    if (a.z == b.z && b.z == c.z) {
+      const CL::Path tri{units[t[0]], units[t[1]], units[t[2]]};
+      const double area = CL::Area(tri);
+      if (area == 0) return false;
+      if (area > 0) tops[levelOf(a.z)].push_back(tri);
+      else bottoms[levelOf(a.z)].push_back({tri[2], tri[1], tri[0]});
+      continue;
+    }
+    auto same = [](const vec3& p, const vec3& q) { return p.x == q.x && p.y == q.y; };
+    if (!same(a, b) && !same(b, c) && !same(c, a)) return false;
+  }
+  // From the bottom up, each slab is the one below less the tops at its floor, plus the
+  // bottoms there; its volume must be the solid's, but for the half step each outline point
+  // moved onto the grid.
+  CL::Paths cur;
+  double volume = 0, slack = 0;
+  for (size_t k = 0; k + 1 < levels.size(); ++k) {
+    CL::Paths kept = tops[k].empty() ? cur : Run(CL::ctDifference, cur, &tops[k]);
+    kept.insert(kept.end(), bottoms[k].begin(), bottoms[k].end());
+    cur = Run(CL::ctUnion, kept, nullptr);
+    const double h = levels[k + 1] - levels[k];
+    volume += TotalArea(cur) / (kOutlineGrid * kOutlineGrid) * h;
+    for (const CL::Path& p : cur)
+      for (size_t i = 0; i < p.size(); ++i)
+        slack += std::hypot(double(p[i].X - p[(i + 1) % p.size()].X), double(p[i].Y - p[(i + 1) % p.size()].Y)) /
+                 (kOutlineGrid * kOutlineGrid) * h;
+    s->outlines.push_back(cur);
+  }
+  const double want = SignedVolume(d);
+  return want > 0 && std::fabs(volume - want) <= slack + 1e-9 * want;
+}
+
 }  // namespace
+
+bool SlabBoolean(const Manifold& a, const Manifold& b, OpType op, Manifold* out) {
+  if (Manifold::GetBooleanMode() == Manifold::BooleanMode::NoPrisms || a.IsEmpty() || b.IsEmpty()) return false;
+  const MeshData &da = *a.Data(), &db = *b.Data();
+  // One look for every face: which operand gives a face its channels is not worked out here.
+  if (!OneLook({&da, &db})) return false;
+  try {
+    Slabs sa, sb;
+    Originals originals;
+    if (!ReadSlabs(da, &sa, &originals) || !ReadSlabs(db, &sb, &originals)) return false;
+    std::vector<double> levels = sa.levels;
+    levels.insert(levels.end(), sb.levels.begin(), sb.levels.end());
+    std::sort(levels.begin(), levels.end());
+    levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+    if (levels.size() > kMaxSlabLevels) return false;
+    const size_t numLevels = levels.size(), numSlabs = numLevels - 1;
+    // An operand's outline over the slab starting at z: none outside its heights.
+    const CL::Paths none;
+    auto outlineAt = [&](const Slabs& x, double z) -> const CL::Paths& {
+      if (z < x.levels.front() || z >= x.levels.back()) return none;
+      return x.outlines[std::upper_bound(x.levels.begin(), x.levels.end(), z) - x.levels.begin() - 1];
+    };
+    std::vector<CL::Paths> slabs(numSlabs);
+    for (size_t s = 0; s < numSlabs; ++s) {
+      const CL::Paths &pa = outlineAt(sa, levels[s]), &pb = outlineAt(sb, levels[s]);
+      if (op != OpType::Add) {
+        slabs[s] = Run(op == OpType::Subtract ? CL::ctDifference : CL::ctIntersection, pa, &pb);
+        continue;
+      }
+      CL::Paths both = pa;  // a union may have only the second operand in a slab
+      both.insert(both.end(), pb.begin(), pb.end());
+      slabs[s] = Run(CL::ctUnion, both, nullptr);
+    }
+    const int np = std::max(da.numProp, db.numProp);
+    const std::vector<double> look = ChannelsOf(da, 0, np);
+    std::vector<Flat> flats;
+    for (size_t k = 0; k < numLevels; ++k) {
+      const CL::Paths* below = k > 0 ? &slabs[k - 1] : nullptr;
+      const CL::Paths* above = k < numSlabs ? &slabs[k] : nullptr;
+      CL::Paths up = !below ? CL::Paths() : above ? Run(CL::ctDifference, *below, above) : *below;
+      CL::Paths down = !above ? CL::Paths() : below ? Run(CL::ctDifference, *above, below) : *above;
+      if (!up.empty()) flats.push_back({k, true, std::move(up), look});
+      if (!down.empty()) flats.push_back({k, false, std::move(down), look});
+    }
+    // Where walls along the axes cross, the new corner takes its x from one operand point and
+    // its y from another, so that boxes keep their doubles.
+    // (The smallest where doubles a hair apart share a grid line, whatever the map's order.)
+    std::unordered_map<CL::cInt, double> xOf, yOf;
+    for (const auto& [q, p] : originals) {
+      const auto x = xOf.emplace(q.X, p.x).first, y = yOf.emplace(q.Y, p.y).first;
+      x->second = std::min(x->second, p.x), y->second = std::min(y->second, p.y);
+    }
+    std::vector<std::pair<CL::IntPoint, vec2>> crossings;
+    auto cross = [&](const CL::Paths& paths) {
+      for (const CL::Path& path : paths)
+        for (const CL::IntPoint& q : path) {
+          if (originals.count(q)) continue;
+          const auto x = xOf.find(q.X), y = yOf.find(q.Y);
+          if (x != xOf.end() && y != yOf.end()) crossings.push_back({q, vec2(x->second, y->second)});
+        }
+    };
+    for (const CL::Paths& paths : slabs) cross(paths);
+    for (const Flat& f : flats) cross(f.paths);
+    for (const auto& [q, p] : crossings) originals.emplace(q, p);
+    WallLooks looks;
+    looks.prepare = [](size_t) { return 1; };
+    looks.look = [&](const CL::IntPoint&, const CL::IntPoint&, std::vector<double>* c) {
+      *c = look;
+      return true;
+    };
+    return MeshSlabs(levels, slabs, std::move(flats), {}, originals, np, looks, out);
+  } catch (const CL::clipperException&) {
+    return false;
+  }
+}
 
 namespace {
 

@@ -21,4 +21,11 @@ bool TerracedCut(const std::vector<const MeshData*>& ordered, Manifold* out);
 // otherwise, or when anything is doubtful, as above.
 bool TerracedUnion(const std::vector<const MeshData*>& ordered, Manifold* out);
 
+// The boolean of two solids of vertical walls and horizontal caps at any heights (blocks,
+// towers, perforated plates, the sponge of boxes), each read as slabs between the heights
+// of its vertices and combined slab by slab. Only where every face of both looks the same;
+// false otherwise, when anything is doubtful, as above, or when parts of the result would
+// meet along an edge, which the 3D path moves apart.
+bool SlabBoolean(const Manifold& a, const Manifold& b, OpType op, Manifold* out);
+
 }  // namespace kernel

@@ -383,7 +383,7 @@ bool TouchingBoolean(const Manifold& a, const Manifold& b, OpType op, Manifold* 
   if (a.IsEmpty() || b.IsEmpty()) return false;
   const MeshData &da = *a.Data(), &db = *b.Data();
   // Doubles known to cross are resolved or refused on the 3D path.
-  if (da.checked == 2 || db.checked == 2) return false;
+  if (da.checked == Verdict::Crossing || db.checked == Verdict::Crossing) return false;
   // Stacked first; then side by side across x or y.
   const Box ba = a.BoundingBox(), bb = b.BoundingBox();
   for (int axis : {2, 0, 1}) {

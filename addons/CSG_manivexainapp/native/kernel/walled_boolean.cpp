@@ -126,7 +126,7 @@ bool Within(const HoleWall& g, const Operand& x, const std::vector<const HoleWal
     prism = prism.SetProperties(d.numProp, [&](double* out, vec3, const double*) { std::copy(first.begin(), first.end(), out); });
   }
   Manifold base;
-  switch (SideOfPrism(g, *x.solid.Data(), tol)) {
+  switch (SideOfPrism(g, x.solid, tol)) {
     case PrismSide::Outside: base = Manifold(); break;
     case PrismSide::Inside: base = prism; break;
     case PrismSide::Reaches: base = step(prism, x.solid, OpType::Intersect); break;
@@ -219,7 +219,7 @@ bool Walled(const Manifold& a, const Manifold& b, OpType op, StepFn step, Manifo
     for (const HoleWall& h : x->holes) {
       holes.push_back(&h);
       owner.push_back(x == &A ? 0 : 1);
-      side.push_back(SideOfPrism(h, *other.solid.Data(), tol));
+      side.push_back(SideOfPrism(h, other.solid, tol));
     }
   }
   const size_t n = holes.size();
@@ -287,9 +287,9 @@ bool Walled(const Manifold& a, const Manifold& b, OpType op, StepFn step, Manifo
   if (kept.empty() && unite.empty()) return *out = q, true;
   if (q.IsEmpty()) return false;
   for (const HoleWall& h : kept)
-    if (SideOfPrism(h, *q.Data(), tol) != PrismSide::Inside) return false;
+    if (SideOfPrism(h, q, tol) != PrismSide::Inside) return false;
   for (size_t g : unite)
-    if (SideOfPrism(prisms[g], *q.Data(), tol) != PrismSide::Inside) return false;
+    if (SideOfPrism(prisms[g], q, tol) != PrismSide::Inside) return false;
   for (size_t g : unite) {
     // A union within the group's prism.
     HoleWall group = prisms[g];

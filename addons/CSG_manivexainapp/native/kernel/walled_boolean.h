@@ -14,11 +14,16 @@
 
 #include <memory>
 
+#include "kernel/hole_walls.h"
 #include "kernel/manifold.h"
 
 namespace kernel {
 
-struct WalledParts;
+// A solid with walls set into prism holes, as the parts it was made of.
+struct WalledParts {
+  Manifold solid;
+  std::vector<HoleWall> holes;
+};
 
 // The parts of a solid under a map that keeps heights (turns and mirrors about vertical axes,
 // moves), so its copies remember them too; null under any other map.

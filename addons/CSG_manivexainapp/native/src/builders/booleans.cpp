@@ -8,7 +8,6 @@
 #include "pipeline/resolve_2d.h"
 
 #include "builders/primitives.h"
-#include "kernel/placements.h"
 #include "pipeline/object_keys.h"
 
 namespace vexamanifold {
@@ -179,7 +178,7 @@ Manifold BuildSubtract(VexaPipeline& p, const json& doc, const json& obj, const 
   // (A u B) - (B u C) is A - (B u C), without uniting B only to cut it out again.
   NamedSolids base;
   for (size_t i = 0; i < c.base.solids.size(); ++i)
-    if (Manifold::GeneralBooleans() || !kernel::CopiesAmong(c.base.solids[i], c.cuts.solids))
+    if (!c.base.solids[i].HeldByCopiesIn(c.cuts.solids))
       base.solids.push_back(c.base.solids[i]), base.vids.push_back(c.base.vids[i]);
   return CutBase(base, c.cuts, kernel::OpType::Subtract);
 }

@@ -1,16 +1,13 @@
 #include "builders/copies.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <initializer_list>
-#include <set>
 #include <stdexcept>
 #include <vector>
 
 #include "builders/booleans.h"
 #include "builders/threads.h"
-#include "kernel/mesh_topology.h"
 #include "pipeline/accessors.h"
 #include "pipeline/object_keys.h"
 #include "pipeline/placement.h"
@@ -65,69 +62,13 @@ bool SameBox(const kernel::Box& a, const kernel::Box& b, double tol) {
          std::abs(a.max.y - b.max.y) <= tol && std::abs(a.max.z - b.max.z) <= tol;
 }
 
-// The same faces within tol: every face of `a` is a face of `b`, its corners matched by
-// position (channels equal), and both have as many. A solid turned about an axis of its own
-// symmetry, such as a turned part by a multiple of its segment angle, is then the solid it
-// was: its copy adds nothing to a union.
-bool SameFaces(const Manifold& a, const Manifold& b, double tol) {
-  if (a.NumTri() != b.NumTri() || a.NumProp() != b.NumProp()) return false;
-  const kernel::MeshGL64 ma = a.GetMeshGL64(), mb = b.GetMeshGL64();
-  const size_t np = mb.numProp;
-  if (ma.numProp != np || np < 3) return false;
-  auto same = [&](const double* u, const double* v) {
-    for (size_t k = 0; k < np; ++k)
-      if (!(std::abs(u[k] - v[k]) <= (k < 3 ? tol : 0))) return false;
-    return true;
-  };
-  // Each vertex of b as the first of b's vertices at its place: the one every match names.
-  kernel::PointGrid grid(tol);
-  auto find = [&](const double* v) -> int64_t {
-    int64_t found = -1;
-    grid.Near({v[0], v[1], v[2]}, [&](uint32_t j) {
-      if (same(v, &mb.vertProperties[j * np])) found = j;
-      return found >= 0;
-    });
-    return found;
-  };
-  std::vector<uint64_t> canonB(mb.NumVert());
-  for (uint64_t j = 0; j < mb.NumVert(); ++j) {
-    const double* v = &mb.vertProperties[j * np];
-    const int64_t k = find(v);
-    if (k >= 0) {
-      canonB[j] = static_cast<uint64_t>(k);
-    } else {
-      canonB[j] = j;
-      grid.Add({v[0], v[1], v[2]}, static_cast<uint32_t>(j));
-    }
-  }
-  std::vector<int64_t> toB(ma.NumVert());
-  for (uint64_t i = 0; i < ma.NumVert(); ++i)
-    if ((toB[i] = find(&ma.vertProperties[i * np])) < 0) return false;
-  // Faces as corner triples, turned to start at their smallest corner.
-  auto face = [](uint64_t x, uint64_t y, uint64_t z) {
-    std::array<uint64_t, 3> t{x, y, z};
-    std::rotate(t.begin(), std::min_element(t.begin(), t.end()), t.end());
-    return t;
-  };
-  std::set<std::array<uint64_t, 3>> faces;
-  for (size_t f = 0; f < mb.NumTri(); ++f)
-    faces.insert(face(canonB[mb.triVerts[3 * f]], canonB[mb.triVerts[3 * f + 1]], canonB[mb.triVerts[3 * f + 2]]));
-  if (faces.size() != mb.NumTri()) return false;
-  for (size_t f = 0; f < ma.NumTri(); ++f) {
-    const auto t = face(static_cast<uint64_t>(toB[ma.triVerts[3 * f]]), static_cast<uint64_t>(toB[ma.triVerts[3 * f + 1]]),
-                        static_cast<uint64_t>(toB[ma.triVerts[3 * f + 2]]));
-    if (!faces.count(t)) return false;
-  }
-  return true;
-}
-
 // Every operand copied to every placement, all united at once. Placements that repeat
 // an earlier one add nothing to the union and are left out.
 Manifold UniteCopies(const NamedSolids& named, const std::vector<Placement>& places,
                      const std::string& type, const std::string& vid) {
   const std::vector<Manifold>& operands = named.solids;
-  // With every shortcut off (Manifold::GeneralBooleans) the union gets every copy.
-  const bool general = Manifold::GeneralBooleans();
+  // With every shortcut off (BooleanMode::General) the union gets every copy.
+  const bool general = Manifold::GetBooleanMode() == Manifold::BooleanMode::General;
   std::vector<Placement> distinct;
   for (const Placement& pl : places) {
     bool seen = false;
@@ -155,7 +96,7 @@ Manifold UniteCopies(const NamedSolids& named, const std::vector<Placement>& pla
       bool repeats = false;
       if (pl.angle != 0 && !general)
         for (const auto& [earlier, eb] : kept)
-          if (SameBox(cb, eb, 1e-9 * size) && SameFaces(c, earlier, 1e-9 * size)) {
+          if (SameBox(cb, eb, 1e-9 * size) && c.SameFaces(earlier, 1e-9 * size)) {
             repeats = true;
             break;
           }
@@ -246,7 +187,7 @@ Manifold BuildRadialArray(VexaPipeline& p, const json& doc, const json& obj,
     places.push_back({a, {k.radius * kernel::cosd(a), k.radius * kernel::sind(a), i * rise}});
   }
   Manifold screws;
-  if (!Manifold::GeneralBooleans() && TurnedScrews(p, doc, refs, operands, places, &screws)) return screws;
+  if (!(Manifold::GetBooleanMode() == Manifold::BooleanMode::General) && TurnedScrews(p, doc, refs, operands, places, &screws)) return screws;
   return UniteCopies(operands, places, Js(obj, "type", ""), vid);
 }
 

@@ -506,7 +506,7 @@ bool SetThreadedWalls(const Manifold& solid, const std::vector<ThreadCut>& cuts,
     for (const kernel::vec2& p : shape.rim) prism.rim.push_back({p.x + c.x, p.y + c.y});
     prism.lo = shape.lo, prism.hi = shape.hi;
     // A hole off the plate cuts nothing: its cutters lie within its prism.
-    if (kernel::SideOfPrism(prism, *solid.Data(), 1e-9 * size) == kernel::PrismSide::Outside) continue;
+    if (kernel::SideOfPrism(prism, solid, 1e-9 * size) == kernel::PrismSide::Outside) continue;
     const Key key{c.radius, c.pitch, c.chamfer, c.mouth, c.inner, c.direction, c.screwSegments,
                   shape.lo, shape.hi};
     auto it = walls.find(key);
@@ -539,7 +539,7 @@ Manifold CutThreadedHoles(const Manifold& solid, const std::vector<ThreadCut>& c
   if (solid.IsEmpty()) return solid;
   Manifold fast;
   try {
-    if (solid.NumProp() == 0 && !Manifold::GeneralBooleans() && SetThreadedWalls(solid, cuts, &fast)) return fast;
+    if (solid.NumProp() == 0 && !(Manifold::GetBooleanMode() == Manifold::BooleanMode::General) && SetThreadedWalls(solid, cuts, &fast)) return fast;
   } catch (const kernel::TimeLimitError&) {
     throw;
   } catch (const kernel::KernelError&) {

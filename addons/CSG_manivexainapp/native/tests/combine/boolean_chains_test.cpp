@@ -87,12 +87,12 @@ class BooleanChains : public ::testing::TestWithParam<ChainCase> {};
 
 TEST_P(BooleanChains, BuildTheSameSolidOnBothPathsWithAndWithoutColours) {
   const ChainCase& c = GetParam();
-  const bool was = kernel::Manifold::ExactBooleans();
+  const kernel::Manifold::BooleanMode was = kernel::Manifold::GetBooleanMode();
   double first = NAN;
   for (bool exact : {false, true})
     for (bool colours : {false, true}) {
       SCOPED_TRACE(std::string(exact ? "exact" : "inexact") + (colours ? ", colours" : ""));
-      kernel::Manifold::SetExactBooleans(exact);
+      kernel::Manifold::SetBooleanMode(exact ? kernel::Manifold::BooleanMode::Exact : kernel::Manifold::BooleanMode::Planned);
       kernel::Manifold solid;
       ASSERT_NO_THROW(solid = BuildDoc(Document(c.objects), c.vid, colours));
       ASSERT_FALSE(solid.IsEmpty());
@@ -101,7 +101,7 @@ TEST_P(BooleanChains, BuildTheSameSolidOnBothPathsWithAndWithoutColours) {
       if (std::isnan(first)) first = v;
       EXPECT_NEAR(v, first, 1e-6 * first);
     }
-  kernel::Manifold::SetExactBooleans(was);
+  kernel::Manifold::SetBooleanMode(was);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BooleanChains, ::testing::ValuesIn(Cases()),

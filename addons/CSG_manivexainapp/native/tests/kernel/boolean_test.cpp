@@ -305,11 +305,11 @@ TEST(BooleanIdentity, RandomSolids) {
 // Runs a test body on the exact path and restores the switch afterwards.
 class ExactPath {
  public:
-  ExactPath() : was_(Manifold::ExactBooleans()) { Manifold::SetExactBooleans(true); }
-  ~ExactPath() { Manifold::SetExactBooleans(was_); }
+  ExactPath() : was_(Manifold::GetBooleanMode()) { Manifold::SetBooleanMode(Manifold::BooleanMode::Exact); }
+  ~ExactPath() { Manifold::SetBooleanMode(was_); }
 
  private:
-  bool was_;
+  Manifold::BooleanMode was_;
 };
 
 // A result leaves the exact path as doubles that were checked, so it serves as the next
@@ -318,7 +318,7 @@ TEST(BooleanExactPath, ResultsAreCheckedDoublesThatServeAfterMaps) {
   const ExactPath exactPath;
   const Manifold r = Manifold::Sphere(2, 24) - Manifold::Sphere(2, 24).Translate({1.1, 0.3, 0.7});
   ASSERT_FALSE(r.IsEmpty());
-  EXPECT_EQ(r.Data()->checked, 1) << "a result must leave the boolean checked and clean";
+  EXPECT_EQ(r.Data()->checked, kernel::Verdict::Clean) << "a result must leave the boolean checked and clean";
   const Manifold red = Coloured(r, 1, 0, 0);
   const struct {
     const char* name;
@@ -352,7 +352,7 @@ TEST(BooleanExactPath, NestedLevelsStartFromCheckedDoubles) {
   for (int i = 1; i <= 8; ++i) {
     r = r ^ Manifold::Cube({10, 10, 10}, true).Rotate(7.5 * i, 30, 45 * i);
     ASSERT_FALSE(r.IsEmpty());
-    EXPECT_EQ(r.Data()->checked, 1);
+    EXPECT_EQ(r.Data()->checked, kernel::Verdict::Clean);
   }
   EXPECT_TRUE(IsClosed(r));
   EXPECT_GT(r.Volume(), 0);
@@ -372,17 +372,17 @@ TEST(BooleanPaths, InexactAndExactAgree) {
       },
       [] { return Manifold::Cube({3, 3, 3}, true).Rotate(10, 20, 30) ^ Manifold::Sphere(1.9, 32); },
   };
-  const bool was = Manifold::ExactBooleans();
+  const Manifold::BooleanMode was = Manifold::GetBooleanMode();
   for (size_t i = 0; i < std::size(makers); ++i) {
     SCOPED_TRACE(i);
-    Manifold::SetExactBooleans(false);
+    Manifold::SetBooleanMode(Manifold::BooleanMode::Planned);
     const Manifold fast = makers[i]();
-    Manifold::SetExactBooleans(true);
+    Manifold::SetBooleanMode(Manifold::BooleanMode::Exact);
     const Manifold exact = makers[i]();
     EXPECT_TRUE(IsClosed(fast));
     EXPECT_NEAR(fast.Volume(), exact.Volume(), 1e-9 * exact.Volume());
   }
-  Manifold::SetExactBooleans(was);
+  Manifold::SetBooleanMode(was);
 }
 
 // Operands the next boolean used to refuse or turn into their complement.
@@ -469,19 +469,20 @@ TEST(BooleanAcceptance, PrimitiveVerdictsAreKnownAndSurviveMaps) {
   const struct {
     const char* name;
     Manifold solid;
-    int verdict;
+    kernel::Verdict verdict;
   } rows[] = {
-      {"cube", Manifold::Cube({60, 40, 20}), 1},
-      {"cylinder moved", cylinder.Translate({-130, 0, 20}), 1},
-      {"sphere turned and stretched", Manifold::Sphere(15, 96).Rotate(10, 20, 30).Scale({1, 2, 0.5}), 1},
-      {"cone mirrored", Manifold::Cylinder(10, 5, 0, 32).Mirror({1, 0, 0}), 1},
-      {"cylinder warped", cylinder.Warp([](vec3& v) { v.z += 0.01 * v.x; }), 0},
+      {"cube", Manifold::Cube({60, 40, 20}), kernel::Verdict::Clean},
+      {"cylinder moved", cylinder.Translate({-130, 0, 20}), kernel::Verdict::Clean},
+      {"sphere turned and stretched", Manifold::Sphere(15, 96).Rotate(10, 20, 30).Scale({1, 2, 0.5}), kernel::Verdict::Clean},
+      {"cone mirrored", Manifold::Cylinder(10, 5, 0, 32).Mirror({1, 0, 0}), kernel::Verdict::Clean},
+      {"cylinder warped", cylinder.Warp([](vec3& v) { v.z += 0.01 * v.x; }), kernel::Verdict::Unknown},
       // Rounding at 1e7 mm is too coarse for corners 1e-3 mm apart: found by the check.
-      {"small sphere far away", Manifold::Sphere(1e-3, 64).Translate({1e7, 0, 0}), 0},
+      {"small sphere far away", Manifold::Sphere(1e-3, 64).Translate({1e7, 0, 0}), kernel::Verdict::Unknown},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(r.solid.Data()->checked, r.verdict) << r.name;
-    if (r.verdict == 1) EXPECT_EQ(kernel::CheckOperand(kernel::CopyOf(*r.solid.Data())), 1) << r.name;
+    if (r.verdict == kernel::Verdict::Clean)
+      EXPECT_EQ(kernel::CheckOperand(kernel::CopyOf(*r.solid.Data())), kernel::Verdict::Clean) << r.name;
   }
 }
 

@@ -15,6 +15,7 @@
 #include "kernel/manifold.h"
 #include "kernel/mesh_data.h"
 #include "kernel/prism_boolean.h"
+#include "kernel/terraced_cut.h"
 #include "mesh_checks.h"
 
 namespace {
@@ -32,8 +33,9 @@ Manifold Green(const Manifold& m) { return Coloured(m, 0, 1, 0); }
 
 // Sends every boolean down the 3D path while alive.
 struct ThreeDOnly {
-  ThreeDOnly() { kernel::SetPrismBooleans(false); }
-  ~ThreeDOnly() { kernel::SetPrismBooleans(true); }
+  ThreeDOnly() : was(Manifold::GetBooleanMode()) { Manifold::SetBooleanMode(Manifold::BooleanMode::NoPrisms); }
+  ~ThreeDOnly() { Manifold::SetBooleanMode(was); }
+  Manifold::BooleanMode was;
 };
 
 // Area and area-weighted centre of the faces of one colour facing up, down or sideways.
@@ -418,3 +420,76 @@ TEST(PrismBooleans, CutThatRemovesEverythingIsEmpty) {
 }
 
 }  // namespace
+
+// Solids of boxes at several heights, which no prism range fits: read as slabs and combined
+// slab by slab, they must agree with the 3D path.
+TEST(SlabBooleans, AgreeWithThe3DPath) {
+  const Manifold plate = Box({0, 0, 0}, {6, 4, 1});
+  const Manifold tower = Box({0, 0, 0}, {2, 2, 2}) + Box({0.5, 0.5, 2}, {1.5, 1.5, 4});  // stacked
+  const Manifold tunnels = Box({-1, 1, 0.25}, {7, 1.5, 0.75}) + Box({-1, 2.5, 0.25}, {7, 3, 0.75});  // along x
+  const struct {
+    const char* name;
+    Manifold a, b;
+    OpType op;
+  } rows[] = {
+      {"plate less tunnels along x", plate, tunnels, OpType::Subtract},
+      {"plate with tunnels, less a tower", plate - tunnels, tower.Translate({2, 1, -1}), OpType::Subtract},
+      {"tower on a plate with tunnels", plate - tunnels, tower.Translate({3, 1, 0.5}), OpType::Add},
+      {"tower within a plate with tunnels", tower.Translate({0.5, 0.5, -1}), plate - tunnels, OpType::Intersect},
+      {"two towers", tower, tower.Translate({1, 0.5, 1}), OpType::Add},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    Manifold slabs;
+    ASSERT_TRUE(kernel::SlabBoolean(r.a, r.b, r.op, &slabs));
+    Manifold solid;
+    {
+      ThreeDOnly only;
+      solid = r.a.Boolean(r.b, r.op);
+    }
+    ExpectSameSolid(slabs, solid);
+  }
+}
+
+// Solids with a slanted face, or faces that look different, are left to the 3D path.
+TEST(SlabBooleans, OtherSolidsDecline) {
+  const Manifold tower = Box({0, 0, 0}, {2, 2, 2}) + Box({0.5, 0.5, 2}, {1.5, 1.5, 4});
+  const struct {
+    const char* name;
+    Manifold a, b;
+  } rows[] = {
+      {"sphere", tower, Manifold::Sphere(1, 16).Translate({1, 1, 2})},
+      {"turned box", tower, Box({0, 0, 0}, {1, 1, 1}).Rotate(0, 30, 0).Translate({1, 1, 1.5})},
+      {"two colours", tower, Red(Box({1, 1, 1}, {3, 3, 3}))},
+  };
+  for (const auto& r : rows) {
+    Manifold out;
+    EXPECT_FALSE(kernel::SlabBoolean(r.a, r.b, OpType::Subtract, &out)) << r.name;
+  }
+}
+
+// The sponge of boxes: a cube less three orthogonal grids of bars, every step on slabs.
+// Volume (20/27)^2 and genus 81, as manifold-3d gives them for this sponge.
+TEST(SlabBooleans, SpongeOfBoxesNeverCorefines) {
+  std::vector<Manifold> bars;
+  const std::function<void(double, double, double, int)> holes = [&](double w, double x, double y, int depth) {
+    w /= 3;
+    bars.push_back(Manifold::Cube({w, w, 1}, true).Translate({x, y, 0}));
+    if (depth == 2) return;
+    for (int i = -1; i <= 1; ++i)
+      for (int j = -1; j <= 1; ++j)
+        if (i || j) holes(w, x + i * w, y + j * w, depth + 1);
+  };
+  holes(1, 0, 0, 1);
+  const Manifold hole = Manifold::BatchBoolean(bars, OpType::Add);
+  Manifold r = Manifold::Cube({1, 1, 1}, true);
+  for (const Manifold& h : {hole, hole.Rotate(90, 0, 0), hole.Rotate(0, 90, 0)}) {
+    Manifold next;
+    ASSERT_TRUE(kernel::SlabBoolean(r, h, OpType::Subtract, &next));
+    r = next;
+  }
+  ASSERT_TRUE(IsClosed(r));
+  EXPECT_NEAR(r.Volume(), std::pow(20.0 / 27, 2), 1e-12);
+  const long chi = static_cast<long>(r.NumVert()) - static_cast<long>(r.NumTri()) / 2;
+  EXPECT_EQ(1 - chi / 2, 81);
+}

@@ -46,14 +46,14 @@ TEST(ResultCheck, GivesTheFullChecksVerdict) {
     MeshData result;
     const MeshData& a;
     const MeshData& b;
-    int verdict;
+    kernel::Verdict verdict;
   } rows[] = {
-      {"sphere minus moved sphere", kernel::CopyOf(*(sphere - moved).Data()), *sphere.Data(), *moved.Data(), 1},
-      {"torus and post", kernel::CopyOf(*(torus + post).Data()), ring, rod, 1},
+      {"sphere minus moved sphere", kernel::CopyOf(*(sphere - moved).Data()), *sphere.Data(), *moved.Data(), kernel::Verdict::Clean},
+      {"torus and post", kernel::CopyOf(*(torus + post).Data()), ring, rod, kernel::Verdict::Clean},
       // Every face kept, but from different operands: their pairs are tested.
-      {"faces of two boxes that overlap", Together(box, other), box, other, 2},
-      {"a corner pushed through a kept face", kernel::CopyOf(pushed), box, empty, 2},
-      {"an operand found crossing", kernel::CopyOf(crossing), crossing, empty, 2},
+      {"faces of two boxes that overlap", Together(box, other), box, other, kernel::Verdict::Crossing},
+      {"a corner pushed through a kept face", kernel::CopyOf(pushed), box, empty, kernel::Verdict::Crossing},
+      {"an operand found crossing", kernel::CopyOf(crossing), crossing, empty, kernel::Verdict::Crossing},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(kernel::CheckResultAgainstOperands(r.result, r.a, r.b), r.verdict) << r.name;
@@ -64,7 +64,7 @@ TEST(ResultCheck, GivesTheFullChecksVerdict) {
 // Two vertices at one position are told apart by the full check alone.
 TEST(ResultCheck, PositionsHeldTwiceAreLeftToTheFullCheck) {
   const MeshData a = Clean(Box({0, 0, 0}, {1, 1, 1})), b = Clean(Box({1, 1, 1}, {2, 2, 2}));
-  EXPECT_EQ(kernel::CheckResultAgainstOperands(Together(a, b), a, b), 0);
+  EXPECT_EQ(kernel::CheckResultAgainstOperands(Together(a, b), a, b), kernel::Verdict::Unknown);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ void ExpectCleanSolid(const Manifold& m, double volume) {
   EXPECT_TRUE(kernel::IsClosedOriented(m.Data()->tris));
   EXPECT_NEAR(m.Volume(), volume, 1e-9 * volume);
   // What the booleans check every operand and result with.
-  EXPECT_EQ(kernel::CheckOperand(*m.Data()), 1);
+  EXPECT_EQ(kernel::CheckOperand(*m.Data()), kernel::Verdict::Clean);
 }
 
 struct Case {

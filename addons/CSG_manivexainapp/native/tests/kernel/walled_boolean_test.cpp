@@ -73,7 +73,7 @@ TEST_P(WalledBooleans, MatchTheBooleansOfTheWholeSolids) {
   ASSERT_FALSE(result.IsEmpty());
   EXPECT_EQ(result.Data()->walled != nullptr, c.walled);
   EXPECT_TRUE(kernel_test::IsClosed(result));
-  EXPECT_EQ(kernel::CheckOperand(*result.Data()), 1);
+  EXPECT_EQ(kernel::CheckOperand(*result.Data()), kernel::Verdict::Clean);
   EXPECT_NEAR(result.Volume(), want.Volume(), 1e-9 * want.Volume());
 }
 
