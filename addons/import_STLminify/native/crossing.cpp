@@ -1,7 +1,6 @@
 // Whether faces of the current mesh cross each other. A repair can close a mesh whose
 // surface then passes through itself (a one-sided strip closed by its own border): every
 // edge is paired, so the engine builds it alone, but every boolean with it fails.
-#include <stdexcept>
 #include <unordered_set>
 
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
