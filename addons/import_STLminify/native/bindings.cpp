@@ -67,6 +67,11 @@ class MeshAnalyzer {
     return Run([&] { return CheckEngineSolid(mesh_, skips_); });
   }
 
+  // Whether faces of the current mesh cross each other.
+  std::string checkCrossing() {
+    return Run([&] { return CheckCrossing(mesh_); });
+  }
+
   // `progress` (a function or undefined) is called with the share of collapses done.
   std::string decimate(double targetVertices, double aspectRatio, double normalDeviation,
                        double hausdorffError, emscripten::val progress) {
@@ -143,6 +148,7 @@ EMSCRIPTEN_BINDINGS(meshfix_core) {
       .function("lastError", &MeshAnalyzer::lastError)
       .function("analyze", &MeshAnalyzer::analyze)
       .function("checkSolid", &MeshAnalyzer::checkSolid)
+      .function("checkCrossing", &MeshAnalyzer::checkCrossing)
       .function("decimate", &MeshAnalyzer::decimate)
       .function("weld", &MeshAnalyzer::weld)
       .function("removeDegenerates", &MeshAnalyzer::removeDegenerates)

@@ -53,6 +53,11 @@ size_t DropFacesBeyondTwoPerEdge(TriangleList* mesh);
 // out of the file that the engine would read.
 Json CheckEngineSolid(const TriangleList& mesh, const StlSkips& skips);
 
+// crossing.cpp: how many faces cross another face (`crossingFaces`; `crossingCapped` when
+// counting stopped early). `checked` is false when the mesh has an edge of more than two
+// faces, which this check cannot read.
+Json CheckCrossing(const TriangleList& mesh);
+
 // decimate.cpp: edge collapses down to targetVertices while every collapse keeps the
 // triangles' aspect ratio (quality 0..1) above aspectRatio, turns no normal by more than
 // normalDeviation degrees and keeps every original vertex within hausdorffError of the

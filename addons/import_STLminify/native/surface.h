@@ -1,5 +1,5 @@
-// The halfedge form of the current mesh, for the stages that need one (decimate.cpp,
-// repair.cpp only: CGAL headers are costly to compile).
+// The halfedge form of the current mesh, for the stages that need one (crossing.cpp,
+// decimate.cpp, repair.cpp only: CGAL headers are costly to compile).
 #pragma once
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>

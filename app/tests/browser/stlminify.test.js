@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
 const { start, PAGE_DIR } = require('../helpers/browser');
-const { binaryStl, sphere, withFins } = require('../helpers/meshfix');
+const { binaryStl, sphere, withFins, oneSidedStrip } = require('../helpers/meshfix');
 
 const FILES = ['addons/CSG_manivexainapp/js/manivexa.wasm', 'addons/import_STLminify/vendor/meshfix-wasm/meshfix-core.wasm'];
 const missing = FILES.filter((f) => !fs.existsSync(path.join(PAGE_DIR, f)));
@@ -199,11 +199,12 @@ function moebius(n) {
   return { positions, faces };
 }
 
-// An STL with fins, one with a vertex that is not finite, one open at an end of 120 edges and
-// a Moebius strip: the first three become solids that the engine builds; the strip's row and
-// its object say at once why it is no solid, and no engine request carries it. (A large
+// An STL with fins, one with a vertex that is not finite, one open at an end of 120 edges, a
+// Moebius strip and a one-sided wavy strip (its closed border would cross it): the first three
+// become solids that the engine builds; each strip's row and object say at once why it is no
+// solid, and no engine request carries it. (A large
 // import that stays open keeps its reduced mesh: the unit tests of the add-on show that.)
-test('STL rows with fins, a NaN vertex, a wide hole and a one-sided strip: a solid or a failure in words', { skip, timeout: 180000 }, async () => {
+test('STL rows with fins, a NaN vertex, a wide hole and one-sided strips: a solid or a failure in words', { skip, timeout: 180000 }, async () => {
   const page = await openPage(true);
   await page.evaluate(() => VEXA3D.menu.newFile());
   const nan = sphere(12, 10);
@@ -223,14 +224,15 @@ test('STL rows with fins, a NaN vertex, a wide hole and a one-sided strip: a sol
     ['flossen.stl', withFins(sphere(12, 10), 40)],
     ['nan.stl', nan],
     ['rohr.stl', tube],
-    ['band.stl', moebius(60)]
+    ['band.stl', moebius(60)],
+    ['streifen.stl', oneSidedStrip({ segments: 20, wave: 3 })]
   ].map(([name, m]) => [name, binaryStl(m.positions, m.faces).toString('base64')]);
   await page.evaluate((list) => {
     const dt = new DataTransfer();
     for (const [name, data] of list) dt.items.add(new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], name));
     document.querySelector('#three-container').dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
   }, files);
-  await page.waitForFunction(() => VEXA3D.tabs.tab1.file.objects.length === 4, null, { timeout: 120000 });
+  await page.waitForFunction(() => VEXA3D.tabs.tab1.file.objects.length === 5, null, { timeout: 120000 });
   const objects = await page.evaluate(() => VEXA3D.tabs.tab1.file.objects.map((o) => ({ vid: o.vid, name: o.name })));
   await page.waitForFunction((vids) => vids.every((vid) => window.__builds.some((b) => b.vid === vid)), objects.map((o) => o.vid), { timeout: 120000 });
   const stored = await page.evaluate(() => VEXA3D.tabs.tab1.file.attachments.map((a) => ({ size: a.content.length, record: a._stlminify || null })));
@@ -242,7 +244,7 @@ test('STL rows with fins, a NaN vertex, a wide hole and a one-sided strip: a sol
   const builds = await page.evaluate(() => window.__builds);
   const built = (vid) => builds.filter((b) => b.vid === vid).map((b) => b.mesh);
   // Fins dropped, the NaN triangle's hole filled, the tube's open end closed: all solid, all built.
-  assert.deepEqual(rows.map((r) => r.name), ['flossen.stl', 'nan.stl', 'rohr.stl', 'band.stl']);
+  assert.deepEqual(rows.map((r) => r.name), ['flossen.stl', 'nan.stl', 'rohr.stl', 'band.stl', 'streifen.stl']);
   assert.equal(rows[0].reduced, '1.192 → 1.152 Dreiecke');
   assert.equal(rows[1].reduced, '1.152 → 1.152 Dreiecke');
   assert.match(rows[2].reduced, /^360 → \d+ Dreiecke$/);
@@ -259,6 +261,14 @@ test('STL rows with fins, a NaN vertex, a wide hole and a one-sided strip: a sol
   const requests = await page.evaluate(() => window.__requests);
   assert.ok(requests.some((r) => r.vid === objects[3].vid));
   assert.deepEqual(requests.filter((r) => r.attachments.includes('band.stl')), []);
+  // The wavy strip's repair pairs every edge, but the closing faces cross the strip: it is
+  // kept as it came and said so like the Moebius strip, never built alone.
+  assert.deepEqual([stored[4].record, stored[4].size], [null, files[4][1].length]);
+  assert.deepEqual([rows[4].reduced, rows[4].problem], ['', 'Kein geschlossener Körper (42 offene Kanten), wird nicht gebaut']);
+  assert.equal(objects[4].name, 'streifen.stl (' + rows[4].problem + ')');
+  assert.deepEqual(built(objects[4].vid), [false]);
+  assert.ok(requests.some((r) => r.vid === objects[4].vid));
+  assert.deepEqual(requests.filter((r) => r.attachments.includes('streifen.stl')), []);
   fs.mkdirSync(SHOT_DIR, { recursive: true });
   await page.screenshot({ path: path.join(SHOT_DIR, 'stl-rows.png') });
   await page.close();

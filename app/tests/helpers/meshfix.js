@@ -228,5 +228,24 @@ function openDome({ rim = 180, rings = 12, radius = 20, height = 15, holes = [2,
   return { positions, faces };
 }
 
+// A one-sided strip of triangles, as a surface scan or a sheet model leaves it: `segments`
+// quads along x, `width` wide, one layer, its one border loop of 2 * segments + 2 edges;
+// `wave` lifts it into a wave along its length. Closing the border pairs every edge, but
+// the closing faces lie on or cross the strip.
+function oneSidedStrip({ segments = 20, length = 40, width = 4, wave = 0 } = {}) {
+  const positions = [];
+  const faces = [];
+  for (let i = 0; i <= segments; i++) {
+    const x = (length * i) / segments;
+    const z = wave * Math.sin((2 * Math.PI * i) / segments);
+    positions.push([x, 0, z], [x, width, z]);
+  }
+  for (let i = 0; i < segments; i++) {
+    const [a, b, c, d] = [2 * i, 2 * i + 1, 2 * i + 2, 2 * i + 3];
+    faces.push([a, c, d], [a, d, b]);
+  }
+  return { positions, faces };
+}
+
 module.exports = {
-  openDome, engineDefects, withFins, NodeMeshWorker, client, binaryStl, sphere, readStl, edgeDefects, signedVolume, skip, MODULE_DIR };
+  oneSidedStrip, openDome, engineDefects, withFins, NodeMeshWorker, client, binaryStl, sphere, readStl, edgeDefects, signedVolume, skip, MODULE_DIR };

@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { NodeMeshWorker, client, binaryStl, sphere, readStl, edgeDefects, signedVolume, skip } = require('../helpers/meshfix');
-const { engineDefects, withFins, openDome } = require('../helpers/meshfix');
+const { engineDefects, withFins, openDome, oneSidedStrip } = require('../helpers/meshfix');
 
 const arrayBuffer = (buf) => buf.buffer.slice(buf.byteOffset, buf.byteOffset + buf.byteLength);
 
@@ -264,5 +264,25 @@ test('an open dome: its base (180 or 900 edges) and its side holes are closed', 
     // About half a spheroid of radius 20 and height 15: 2/3 pi r^2 h.
     const volume = signedVolume(mesh);
     assert.ok(Math.abs(volume - (2 / 3) * Math.PI * 400 * 15) < 0.05 * (2 / 3) * Math.PI * 400 * 15, rim + ': ' + volume);
+  }
+});
+
+// Closing the border of a one-sided strip pairs every edge, so the edge check alone calls
+// it a solid; its faces lie on or cross each other, and the repair's check must say so.
+test('a one-sided strip closed by the repair is no solid: its faces cross', { skip }, async () => {
+  const rows = [
+    ['a wave, 20 quads', oneSidedStrip({ segments: 20, wave: 3 }), 100],
+    ['a wave, 100 quads, no hole limit', oneSidedStrip({ segments: 100, length: 100, wave: 5 }), 0]
+  ];
+  for (const [name, strip, maxHoleEdges] of rows) {
+    const { call } = await started();
+    const stats = (await call('analyze', { format: 'stl' }, arrayBuffer(binaryStl(strip.positions, strip.faces)))).result;
+    assert.equal(stats.boundaryEdges, strip.faces.length + 2, name + ': one border around the strip');
+    const r = (await call('repair', { weldEpsilon: 1e-6, minArea: 1e-10, maxHoleEdges })).result;
+    assert.equal(r.fillHoles.filled, 1, name + ': ' + JSON.stringify(r.fillHoles));
+    const mesh = readStl((await call('exportMesh', { format: 'stl' })).result.buffer);
+    assert.equal(engineDefects(mesh), 0, name + ': every edge paired, as the engine reads it');
+    assert.equal(r.check.solid, false, name + ': ' + JSON.stringify(r.check));
+    assert.ok(r.check.crossingFaces >= 2, name + ': ' + JSON.stringify(r.check));
   }
 });

@@ -298,6 +298,18 @@ test('pipeline failures leave the attachment as imported and say why', async () 
       'Manifold status=2 (NotManifold), numVert=50002, numTri=100004']);
   }
   {
+    // Every edge of the repaired mesh paired, but its faces cross: no solid either, said so.
+    const CROSSING = Object.assign({}, FINS, { status: 0, statusName: 'NoError', solid: false, unpairedEdges: 0, repeatedEdges: 0,
+      collapsedTriangles: 0, nonFiniteTriangles: 0, crossingFaces: 14 });
+    const { V, out } = page(bad({ checkSolid: OPEN, repair: Object.assign({}, GOOD.repair, { check: CROSSING }) }));
+    const a = attachment(bigStl(210000));
+    await V.stlMinify.prepareAttachment(a);
+    assert.equal(Buffer.from(a.content, 'base64').readUInt32LE(80), 4, 'the reduced mesh');
+    assert.equal(a._stlproblem, 'Kein geschlossener Körper (14 Flächen, die einander schneiden), wird nicht gebaut');
+    assert.deepEqual(out.warn, ['[import_STLminify] PMP repair: kein geschlossener Körper, das verkleinerte STL bleibt: ' +
+      'self-intersecting: 14 crossing faces, numVert=50002, numTri=100004']);
+  }
+  {
     // The reduced mesh is open but the import itself a solid: the import stays, untold.
     const { V } = page(bad({ repair: Object.assign({}, GOOD.repair, { check: OPEN }) }));
     const a = attachment(bigStl(210000));
@@ -400,7 +412,10 @@ test('why an import is no solid, in words, for its row and its object', () => {
     [{ nonFiniteTriangles: 2, collapsedTriangles: 1 },
       'Kein geschlossener Körper (2 Dreiecke mit ungültigen Ecken, 1 Dreieck ohne Fläche), wird nicht gebaut'],
     [{ outOfRangeVertices: 1 }, 'Kein geschlossener Körper (1 Ecke weiter als 21474,83647 mm vom Ursprung), wird nicht gebaut'],
-    [{ status: 2 }, 'Kein geschlossener Körper, wird nicht gebaut']
+    [{ status: 2 }, 'Kein geschlossener Körper, wird nicht gebaut'],
+    [{ status: 0, crossingFaces: 12 }, 'Kein geschlossener Körper (12 Flächen, die einander schneiden), wird nicht gebaut'],
+    [{ status: 0, crossingFaces: 9000, crossingCapped: true },
+      'Kein geschlossener Körper (mindestens 9000 Flächen, die einander schneiden), wird nicht gebaut']
   ];
   for (const [check, text] of rows) assert.equal(words(check), text, JSON.stringify(check));
   assert.equal(words(null), null);

@@ -149,6 +149,10 @@
 
   // The engine's words for a mesh it cannot make a solid of.
   function notSolidText(check) {
+    if (isCount(check.crossingFaces) && check.crossingFaces > 0) {
+      return 'self-intersecting: ' + (check.crossingCapped ? 'at least ' : '') + check.crossingFaces +
+        ' crossing faces, numVert=' + check.numVert + ', numTri=' + check.numTri;
+    }
     return 'Manifold status=' + check.status + ' (' + check.statusName + '), numVert=' + check.numVert +
       ', numTri=' + check.numTri;
   }
@@ -164,6 +168,9 @@
     count(check.unpairedEdges, 'offene Kante', 'offene Kanten');
     count(check.repeatedEdges, 'Kante mit zu vielen Flächen', 'Kanten mit zu vielen Flächen');
     count(check.collapsedTriangles, 'Dreieck ohne Fläche', 'Dreiecke ohne Fläche');
+    if (isCount(check.crossingFaces) && check.crossingFaces > 0) {
+      parts.push((check.crossingCapped ? 'mindestens ' : '') + check.crossingFaces + ' Flächen, die einander schneiden');
+    }
     return 'Kein geschlossener Körper' + (parts.length ? ' (' + parts.join(', ') + ')' : '') + ', wird nicht gebaut';
   };
 

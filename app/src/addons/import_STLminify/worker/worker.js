@@ -163,8 +163,17 @@ function repair(params, id) {
   out.facesBefore = before.faces;
   out.facesAfter = after.faces;
   out.watertight = after.watertight;
-  // Worth storing only when the engine makes a solid of it.
+  // Worth storing only when the engine makes a solid of it, and one whose faces do not
+  // cross: closing a one-sided surface pairs every edge, yet no boolean works with it.
   out.check = record(analyzer.checkSolid(), 'Failed to check mesh');
+  if (out.check.solid === true) {
+    var crossing = record(analyzer.checkCrossing(), 'Failed to check mesh');
+    if (crossing.checked && crossing.crossingFaces > 0) {
+      out.check.solid = false;
+      out.check.crossingFaces = crossing.crossingFaces;
+      out.check.crossingCapped = !!crossing.crossingCapped;
+    }
+  }
   return out;
 }
 
