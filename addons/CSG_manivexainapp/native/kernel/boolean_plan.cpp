@@ -141,8 +141,11 @@ Manifold TwoOperands(const MeshData& a, const MeshData& b, OpType op) {
   int pinched = -1;
   std::string failure, declined;
   MeshData crossing;  // the first exact result whose rounding crosses itself
+  // Faces that coincide but for rounding would stay as inner walls or sheets on the
+  // inexact path.
+  const bool exactFirst = ForcedExactBooleans() || NearlyCoplanar(a, b);
   for (const Try& t : kTries) {
-    if (!t.exact && ForcedExactBooleans()) continue;
+    if (!t.exact && exactFirst) continue;
     if (t.exact && pinched < 0) pinched = MeetsInAPoint(a) || MeetsInAPoint(b);
     if (t.separate && t.nudge < 0 && !pinched) continue;
     CheckTimeLimit(OpName(op));
@@ -400,6 +403,9 @@ void Resolve(const Manifold& m, std::vector<Manifold>& out, bool again = true) {
     // An operand thinner than the mending everywhere is not dropped here: the boolean
     // that takes it has already chosen its path by its shape.
     if (RepairRounding(*m.Data(), &mended) && !mended.tris.empty()) return out.push_back(MakeManifold(std::move(mended)));
+    // A surface that crosses itself for real (or by rounding no mending reaches) counts as
+    // the region it encloses.
+    if (ResolveCrossings(*m.Data(), &mended)) return out.push_back(MakeManifold(std::move(mended)));
   } catch (const TimeLimitError&) {
     throw;
   } catch (const KernelError&) {
@@ -478,6 +484,16 @@ Manifold Whole(const Manifold& m) {
   return GeneralOnly() ? Tree(std::move(pieces), OpType::Add) : UniteGroups(pieces);
 }
 
+// The result without parts thinner than the kernel's resolution, whichever path built it:
+// slivers of faces a hair apart (two solids overlapping by 1e-9 mm intersect to one) and
+// sheets of no thickness.
+Manifold WithoutThinParts(const Manifold& r) {
+  if (r.IsEmpty()) return r;
+  MeshData m = CopyOf(*r.Data());
+  if (DropThinParts(m, kResolution) == 0) return r;
+  return m.tris.empty() ? Manifold() : MakeManifold(std::move(m));
+}
+
 }  // namespace
 
 Manifold::Crossing Manifold::KnownCrossing() const {
@@ -490,20 +506,23 @@ bool Manifold::ExactBooleans() { return ForcedExactBooleans(); }
 void Manifold::SetGeneralBooleans(bool on) { GeneralOnly() = on; }
 bool Manifold::GeneralBooleans() { return GeneralOnly(); }
 
-Manifold Manifold::Boolean(const Manifold& other, OpType op) const {
-  if (op == OpType::Add) return Union({*this, other});
-  if (GeneralOnly()) return Step(Whole(*this), Whole(other), op);
+namespace {
+
+// The booleans before thin parts are dropped.
+Manifold Combine(const Manifold& self, const Manifold& other, OpType op) {
+  if (op == OpType::Add) return Union({self, other});
+  if (GeneralOnly()) return Step(Whole(self), Whole(other), op);
   // A solid less itself is nothing, and meets itself in itself.
-  if (!IsEmpty() && data_ == other.data_) return op == OpType::Subtract ? Manifold() : *this;
+  if (!self.IsEmpty() && self.Data() == other.Data()) return op == OpType::Subtract ? Manifold() : self;
   // A solid made of copies that the other one holds lies inside it: A n (A u B) is A.
-  if (op == OpType::Intersect && !IsEmpty() && !other.IsEmpty()) {
-    if (CopiesAmong(*this, {other})) return *this;
-    if (CopiesAmong(other, {*this})) return other;
+  if (op == OpType::Intersect && !self.IsEmpty() && !other.IsEmpty()) {
+    if (CopiesAmong(self, {other})) return self;
+    if (CopiesAmong(other, {self})) return other;
   }
-  if (IsEmpty() || other.IsEmpty() || !BoundingBox().Overlaps(other.BoundingBox())) return Step(*this, other, op);
+  if (self.IsEmpty() || other.IsEmpty() || !self.BoundingBox().Overlaps(other.BoundingBox())) return Step(self, other, op);
   // An operand that stands for the union of clean pieces takes part piece by piece:
   // (A u B) - C = (A - C) u (B - C), C - (A u B) = (C - A) - B, and likewise for n.
-  if (const std::vector<Manifold>* pieces = CrossingPieces(*this)) {
+  if (const std::vector<Manifold>* pieces = CrossingPieces(self)) {
     std::vector<Manifold> parts;
     for (const Manifold& p : *pieces) parts.push_back(p.Boolean(other, op));
     return Union(parts);
@@ -511,19 +530,19 @@ Manifold Manifold::Boolean(const Manifold& other, OpType op) const {
   if (const std::vector<Manifold>* pieces = CrossingPieces(other)) {
     if (op == OpType::Intersect) {
       std::vector<Manifold> parts;
-      for (const Manifold& p : *pieces) parts.push_back(Boolean(p, op));
+      for (const Manifold& p : *pieces) parts.push_back(self.Boolean(p, op));
       return Union(parts);
     }
-    Manifold rest = *this;
+    Manifold rest = self;
     for (const Manifold& p : *pieces) rest = rest.Boolean(p, op);
     return rest;
   }
   Manifold prism;
-  if (PrismBoolean({data_.get(), other.data_.get()}, op, &prism)) return prism;
-  return Step(Whole(*this), Whole(other), op);
+  if (PrismBoolean({self.Data().get(), other.Data().get()}, op, &prism)) return prism;
+  return Step(Whole(self), Whole(other), op);
 }
 
-Manifold Manifold::BatchBoolean(const std::vector<Manifold>& solids, OpType op) {
+Manifold BatchCombine(const std::vector<Manifold>& solids, OpType op) {
   if (solids.empty()) return Manifold();
   if (op == OpType::Subtract && GeneralOnly()) {
     const std::vector<Manifold> cutters(solids.begin() + 1, solids.end());
@@ -548,6 +567,14 @@ Manifold Manifold::BatchBoolean(const std::vector<Manifold>& solids, OpType op) 
     return Tree(std::move(parts), op);
   }
   return Union(solids);
+}
+
+}  // namespace
+
+Manifold Manifold::Boolean(const Manifold& other, OpType op) const { return WithoutThinParts(Combine(*this, other, op)); }
+
+Manifold Manifold::BatchBoolean(const std::vector<Manifold>& solids, OpType op) {
+  return WithoutThinParts(BatchCombine(solids, op));
 }
 
 }  // namespace kernel
