@@ -141,9 +141,10 @@ Manifold TwoOperands(const MeshData& a, const MeshData& b, OpType op) {
   int pinched = -1;
   std::string failure, declined;
   MeshData crossing;  // the first exact result whose rounding crosses itself
-  // Faces that coincide but for rounding would stay as inner walls or sheets on the
-  // inexact path.
-  const bool exactFirst = ForcedExactBooleans() || NearlyCoplanar(a, b);
+  // A cut whose faces lie on the base's but for rounding would leave sheets on the inexact
+  // path. Unions are left to it: the test costs the copies of a pattern, whose faces often
+  // meet so, the exact path at every level.
+  const bool exactFirst = ForcedExactBooleans() || (op != OpType::Add && NearlyCoplanar(a, b));
   for (const Try& t : kTries) {
     if (!t.exact && exactFirst) continue;
     if (t.exact && pinched < 0) pinched = MeetsInAPoint(a) || MeetsInAPoint(b);
@@ -370,8 +371,10 @@ std::vector<Manifold> Components(const MeshData& d) {
 // of placed copies (moving or turning the united doubles rounded them into a crossing) as
 // its copies, each placed afresh; parts that overlap each other, each clean and outward, as
 // those parts. Otherwise, where it crosses only because rounding (of a boolean, a turn or a
-// stretch) left points or slivers a hair apart, it is mended; failing that it stays as it
-// is, and the boolean refuses it. Nothing here runs a boolean.
+// stretch) left points or slivers a hair apart, it is mended; failing that (or where it
+// crosses for real) it is refined at its crossings and only the surface of the region it
+// encloses is kept (ResolveCrossings). Only where that fails too does it stay as it is, and
+// the boolean refuses it, naming it. Nothing here runs a boolean.
 void Resolve(const Manifold& m, std::vector<Manifold>& out, bool again = true) {
   if (m.IsEmpty()) return;
   // An operand that cannot even be checked is left for the boolean to refuse with its reason.
