@@ -406,9 +406,11 @@ void Resolve(const Manifold& m, std::vector<Manifold>& out, bool again = true) {
     // An operand thinner than the mending everywhere is not dropped here: the boolean
     // that takes it has already chosen its path by its shape.
     if (RepairRounding(*m.Data(), &mended) && !mended.tris.empty()) return out.push_back(MakeManifold(std::move(mended)));
-    // A surface that crosses itself for real (or by rounding no mending reaches) counts as
-    // the region it encloses.
-    if (ResolveCrossings(*m.Data(), &mended)) return out.push_back(MakeManifold(std::move(mended)));
+    // A surface that crosses itself as it was made counts as the region it encloses. A
+    // boolean's result that rounding made cross is left to the retries and pieces above:
+    // refining it exactly costs a chain of unions twice its time.
+    if (!m.Data()->roundedCrossing && ResolveCrossings(*m.Data(), &mended))
+      return out.push_back(MakeManifold(std::move(mended)));
   } catch (const TimeLimitError&) {
     throw;
   } catch (const KernelError&) {
