@@ -675,9 +675,10 @@ Corefined Run(const MeshData& a, const MeshData& b, OpType op, vec3 shift, bool 
   };
   if (crosses(a, A, separate) || crosses(b, B, separate || !(shift == vec3{0, 0, 0})))
     return {Corefined::Failed, {}, "boolean operand intersects itself and cannot be repaired"};
-  if (exact) {
+  if (exact && op != OpType::Add) {
     // Faces that coincide but for rounding are put onto one plane, each operand onto the
-    // other's; a move that makes an operand cross itself is taken back.
+    // other's; a move that makes an operand cross itself is taken back. Unions are left as
+    // they are, as on the inexact path (kernel/boolean_plan.cpp).
     const double reach = CoplanarReach(a, b);
     const size_t moved = SnapOntoPlanes(A, B, reach) + SnapOntoPlanes(B, A, reach);
     if (moved > 0 && (CrossesItself(A, OpName(op)) || CrossesItself(B, OpName(op)))) {
