@@ -149,8 +149,12 @@ Manifold TwoOperands(const MeshData& a, const MeshData& b, OpType op) {
   int pinched = -1;
   std::string failure, declined;
   MeshData crossing;  // the first exact result whose rounding crosses itself
+  // A cut whose faces lie on the base's but for rounding would leave sheets on the inexact
+  // path. Unions are left to it: the test costs the copies of a pattern, whose faces often
+  // meet so, the exact path at every level.
+  const bool exactFirst = Mode() == Manifold::BooleanMode::Exact || (op != OpType::Add && NearlyCoplanar(a, b));
   for (const Try& t : kTries) {
-    if (!t.exact && Mode() == Manifold::BooleanMode::Exact) continue;
+    if (!t.exact && exactFirst) continue;
     if (t.exact && pinched < 0) pinched = MeetsInAPoint(a) || MeetsInAPoint(b);
     if (t.separate && t.nudge < 0 && !pinched) continue;
     CheckTimeLimit(OpName(op));
@@ -376,8 +380,10 @@ std::vector<Manifold> Components(const MeshData& d) {
 // of placed copies (moving or turning the united doubles rounded them into a crossing) as
 // its copies, each placed afresh; parts that overlap each other, each clean and outward, as
 // those parts. Otherwise, where it crosses only because rounding (of a boolean, a turn or a
-// stretch) left points or slivers a hair apart, it is mended; failing that it stays as it
-// is, and the boolean refuses it. Nothing here runs a boolean.
+// stretch) left points or slivers a hair apart, it is mended; failing that (or where it
+// crosses for real) it is refined at its crossings and only the surface of the region it
+// encloses is kept (ResolveCrossings). Only where that fails too does it stay as it is, and
+// the boolean refuses it, naming it. Nothing here runs a boolean.
 void Resolve(const Manifold& m, std::vector<Manifold>& out, bool again = true) {
   if (m.IsEmpty()) return;
   // An operand that cannot even be checked is left for the boolean to refuse with its reason.
@@ -409,6 +415,11 @@ void Resolve(const Manifold& m, std::vector<Manifold>& out, bool again = true) {
     // An operand thinner than the mending everywhere is not dropped here: the boolean
     // that takes it has already chosen its path by its shape.
     if (RepairRounding(*m.Data(), &mended) && !mended.tris.empty()) return out.push_back(MakeManifold(std::move(mended)));
+    // A surface that crosses itself as it was made counts as the region it encloses. A
+    // boolean's result that rounding made cross is left to the retries and pieces above:
+    // refining it exactly costs a chain of unions twice its time.
+    if (!m.Data()->roundedCrossing && ResolveCrossings(*m.Data(), &mended))
+      return out.push_back(MakeManifold(std::move(mended)));
   } catch (const TimeLimitError&) {
     throw;
   } catch (const KernelError&) {
@@ -487,6 +498,16 @@ Manifold Whole(const Manifold& m) {
   return GeneralOnly() ? Tree(std::move(pieces), OpType::Add) : UniteGroups(pieces);
 }
 
+// The result without parts thinner than the kernel's resolution, whichever path built it:
+// slivers of faces a hair apart (two solids overlapping by 1e-9 mm intersect to one) and
+// sheets of no thickness.
+Manifold WithoutThinParts(const Manifold& r) {
+  if (r.IsEmpty()) return r;
+  MeshData m = CopyOf(*r.Data());
+  if (DropThinParts(m, kResolution) == 0) return r;
+  return m.tris.empty() ? Manifold() : MakeManifold(std::move(m));
+}
+
 }  // namespace
 
 Manifold::Crossing Manifold::KnownCrossing() const {
@@ -497,20 +518,23 @@ Manifold::Crossing Manifold::KnownCrossing() const {
 void Manifold::SetBooleanMode(BooleanMode mode) { Mode() = mode; }
 Manifold::BooleanMode Manifold::GetBooleanMode() { return Mode(); }
 
-Manifold Manifold::Boolean(const Manifold& other, OpType op) const {
-  if (op == OpType::Add) return Union({*this, other});
-  if (GeneralOnly()) return Step(Whole(*this), Whole(other), op);
+namespace {
+
+// The booleans before thin parts are dropped.
+Manifold Combine(const Manifold& self, const Manifold& other, OpType op) {
+  if (op == OpType::Add) return Union({self, other});
+  if (GeneralOnly()) return Step(Whole(self), Whole(other), op);
   // A solid less itself is nothing, and meets itself in itself.
-  if (!IsEmpty() && data_ == other.data_) return op == OpType::Subtract ? Manifold() : *this;
+  if (!self.IsEmpty() && self.Data() == other.Data()) return op == OpType::Subtract ? Manifold() : self;
   // A solid made of copies that the other one holds lies inside it: A n (A u B) is A.
-  if (op == OpType::Intersect && !IsEmpty() && !other.IsEmpty()) {
-    if (CopiesAmong(*this, {other})) return *this;
-    if (CopiesAmong(other, {*this})) return other;
+  if (op == OpType::Intersect && !self.IsEmpty() && !other.IsEmpty()) {
+    if (CopiesAmong(self, {other})) return self;
+    if (CopiesAmong(other, {self})) return other;
   }
-  if (IsEmpty() || other.IsEmpty() || !BoundingBox().Overlaps(other.BoundingBox())) return Step(*this, other, op);
+  if (self.IsEmpty() || other.IsEmpty() || !self.BoundingBox().Overlaps(other.BoundingBox())) return Step(self, other, op);
   // An operand that stands for the union of clean pieces takes part piece by piece:
   // (A u B) - C = (A - C) u (B - C), C - (A u B) = (C - A) - B, and likewise for n.
-  if (const std::vector<Manifold>* pieces = CrossingPieces(*this)) {
+  if (const std::vector<Manifold>* pieces = CrossingPieces(self)) {
     std::vector<Manifold> parts;
     for (const Manifold& p : *pieces) parts.push_back(p.Boolean(other, op));
     return Union(parts);
@@ -518,19 +542,19 @@ Manifold Manifold::Boolean(const Manifold& other, OpType op) const {
   if (const std::vector<Manifold>* pieces = CrossingPieces(other)) {
     if (op == OpType::Intersect) {
       std::vector<Manifold> parts;
-      for (const Manifold& p : *pieces) parts.push_back(Boolean(p, op));
+      for (const Manifold& p : *pieces) parts.push_back(self.Boolean(p, op));
       return Union(parts);
     }
-    Manifold rest = *this;
+    Manifold rest = self;
     for (const Manifold& p : *pieces) rest = rest.Boolean(p, op);
     return rest;
   }
   Manifold prism;
-  if (PrismBoolean({data_.get(), other.data_.get()}, op, &prism)) return prism;
-  return Step(Whole(*this), Whole(other), op);
+  if (PrismBoolean({self.Data().get(), other.Data().get()}, op, &prism)) return prism;
+  return Step(Whole(self), Whole(other), op);
 }
 
-Manifold Manifold::BatchBoolean(const std::vector<Manifold>& solids, OpType op) {
+Manifold BatchCombine(const std::vector<Manifold>& solids, OpType op) {
   if (solids.empty()) return Manifold();
   if (op == OpType::Subtract && GeneralOnly()) {
     const std::vector<Manifold> cutters(solids.begin() + 1, solids.end());
@@ -555,6 +579,14 @@ Manifold Manifold::BatchBoolean(const std::vector<Manifold>& solids, OpType op) 
     return Tree(std::move(parts), op);
   }
   return Union(solids);
+}
+
+}  // namespace
+
+Manifold Manifold::Boolean(const Manifold& other, OpType op) const { return WithoutThinParts(Combine(*this, other, op)); }
+
+Manifold Manifold::BatchBoolean(const std::vector<Manifold>& solids, OpType op) {
+  return WithoutThinParts(BatchCombine(solids, op));
 }
 
 }  // namespace kernel

@@ -35,6 +35,13 @@ bool RepairRounding(const MeshData& d, MeshData* out);
 // `tol` of the edge across it flipped, as RepairRounding mends them, but judged by the caller:
 // false when the result is not closed and oriented (empty when nothing is left).
 bool CollapseSlivers(const MeshData& d, double tol, MeshData* out);
+// Doubles whose surface crosses itself, as the surface of the region it encloses (the
+// union of the volumes it wraps): refined at the crossings, the patches inside dropped,
+// rounded and checked. False where no such surface comes out.
+bool ResolveCrossings(const MeshData& d, MeshData* out);
+// Some face of one operand lies on the plane of a face of the other but for rounding (within
+// 1e-12 of their size), so only the exact path, which puts them onto one plane, merges them.
+bool NearlyCoplanar(const MeshData& a, const MeshData& b);
 // Parts of the surface meet in one point: at one position, or at one shared vertex.
 bool MeetsInAPoint(const MeshData& d);
 // What every stage accepts as an operand or a result: doubles free of self-intersections,

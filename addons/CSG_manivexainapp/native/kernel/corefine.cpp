@@ -16,12 +16,15 @@
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/boost/graph/Euler_operations.h>
 #include <CGAL/boost/graph/helpers.h>
+#include <CGAL/box_intersection_d.h>
 #if !defined(VEXA_CGAL_FIXED_ORDER_BOXES) || !defined(VEXA_CGAL_FIXED_ORDER_FACES) || !defined(VEXA_CGAL_FIXED_ORDER_TRIANGULATE)
 #error "CGAL's corefinement and triangulate_face headers must be the copies derived by cmake/cgal-fixed-order.cmake"
 #endif
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 #include <cstdlib>
 #include <string>
 #include <type_traits>
@@ -193,6 +196,155 @@ bool SeparatedCrosses(const MeshData& d) {
   return CrossesItself(m, kSolidCheck);
 }
 
+template <class Point>
+vec3 Approx(const Point& p) {
+  return {CGAL::to_double(p.x()), CGAL::to_double(p.y()), CGAL::to_double(p.z())};
+}
+
+// Faces of two operands that lie in one plane but for rounding: a boolean's result whose
+// new corners on a tilted face were rounded off its plane, or a cut that stops a hair short
+// of a face. Corefinement takes them for two surfaces a hair apart and keeps both, as inner
+// walls or fins. The reach is far below the nudges that part touching operands (at least
+// four float steps), so no retry is undone.
+double CoplanarReach(const MeshData& a, const MeshData& b) {
+  return 1e-12 * std::fmax(MendingSize(a), MendingSize(b));
+}
+
+using FaceBox = CGAL::Box_intersection_d::Box_with_info_d<double, 3, uint32_t, CGAL::Box_intersection_d::ID_EXPLICIT>;
+
+template <class Mesh>
+std::vector<std::array<vec3, 3>> FaceCorners(const Mesh& m, std::vector<Face>* faces) {
+  std::vector<std::array<vec3, 3>> out;
+  for (Face f : m.faces()) {
+    std::array<vec3, 3> c;
+    int k = 0;
+    for (Vertex v : CGAL::vertices_around_face(m.halfedge(f), m))
+      if (k < 3) c[k++] = Approx(m.point(v));
+    out.push_back(c);
+    if (faces) faces->push_back(f);
+  }
+  return out;
+}
+
+std::vector<std::array<vec3, 3>> FaceCorners(const MeshData& d) {
+  std::vector<std::array<vec3, 3>> out;
+  out.reserve(d.tris.size());
+  for (const auto& t : d.tris) out.push_back({d.verts[t[0]], d.verts[t[1]], d.verts[t[2]]});
+  return out;
+}
+
+std::vector<FaceBox> FaceBoxes(const std::vector<std::array<vec3, 3>>& corners, double reach) {
+  std::vector<FaceBox> boxes;
+  boxes.reserve(corners.size());
+  for (uint32_t i = 0; i < corners.size(); ++i) {
+    double lo[3], hi[3];
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = hi[a] = (&corners[i][0].x)[a];
+      for (int k = 1; k < 3; ++k) {
+        lo[a] = std::fmin(lo[a], (&corners[i][k].x)[a]);
+        hi[a] = std::fmax(hi[a], (&corners[i][k].x)[a]);
+      }
+      lo[a] -= reach, hi[a] += reach;
+    }
+    boxes.emplace_back(CGAL::Bbox_3(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]), i);
+  }
+  return boxes;
+}
+
+// Whether every corner of `p` lies within `reach` of the plane of `q`, the two facing along
+// one line: a face lying on the other's plane but for rounding (or exactly on it).
+bool OnPlaneWithin(const std::array<vec3, 3>& p, const std::array<vec3, 3>& q, double reach) {
+  const vec3 u = q[1] - q[0], w = q[2] - q[0];
+  const vec3 n{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
+  const double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+  if (!(len > 0)) return false;
+  for (const vec3& c : p) {
+    const vec3 d = c - q[0];
+    if (!(std::fabs(n.x * d.x + n.y * d.y + n.z * d.z) <= reach * len)) return false;
+  }
+  const vec3 s = p[1] - p[0], t = p[2] - p[0];
+  const vec3 m{s.y * t.z - s.z * t.y, s.z * t.x - s.x * t.z, s.x * t.y - s.y * t.x};
+  const double lm = std::sqrt(m.x * m.x + m.y * m.y + m.z * m.z);
+  return lm > 0 && std::fabs(m.x * n.x + m.y * n.y + m.z * n.z) >= (1 - 1e-9) * lm * len;
+}
+
+// Puts the corners of A's faces that lie within `reach` of the plane of a face of B (and
+// overlap it) onto that plane, by exact constructions, so that corefinement finds the faces
+// coplanar and merges them. A corner that already lies exactly on such a face's plane stays
+// (it is where the other face is right); a corner wanted on two or three planes goes to
+// their common line or point, and one that would move further than twice the reach stays
+// (faces of B a hair out of one plane: moving towards one of them would not help).
+// Returns how many corners moved.
+template <class Mesh>
+size_t SnapOntoPlanes(Mesh& A, const Mesh& B, double reach) {
+  using Point = typename Mesh::Point;
+  using K = typename CGAL::Kernel_traits<Point>::Kernel;
+  std::vector<Face> facesA, facesB;
+  const auto ca = FaceCorners(A, &facesA), cb = FaceCorners(B, &facesB);
+  std::vector<FaceBox> ba = FaceBoxes(ca, reach), bb = FaceBoxes(cb, reach);
+  std::vector<std::pair<uint32_t, uint32_t>> pairs;
+  CGAL::box_intersection_d<CGAL::Sequential_tag>(
+      ba.begin(), ba.end(), bb.begin(), bb.end(),
+      [&](const FaceBox& x, const FaceBox& y) {
+        if (OnPlaneWithin(ca[x.info()], cb[y.info()], reach)) pairs.push_back({x.info(), y.info()});
+      },
+      std::ptrdiff_t(10));
+  if (pairs.empty()) return 0;
+  std::sort(pairs.begin(), pairs.end());
+  auto pointsOf = [](const Mesh& m, Face f) {
+    std::array<Point, 3> p;
+    int k = 0;
+    for (Vertex v : CGAL::vertices_around_face(m.halfedge(f), m))
+      if (k < 3) p[k++] = m.point(v);
+    return p;
+  };
+  // For each corner of A: the faces of B whose plane it should lie on, and whether it lies
+  // exactly on one already.
+  std::map<Vertex, std::vector<uint32_t>> wanted;
+  std::map<Vertex, bool> anchored;
+  for (const auto& [fa, fb] : pairs) {
+    const auto q = pointsOf(B, facesB[fb]);
+    for (Vertex v : CGAL::vertices_around_face(A.halfedge(facesA[fa]), A)) {
+      if (CGAL::coplanar(q[0], q[1], q[2], A.point(v))) anchored[v] = true;
+      else wanted[v].push_back(fb);
+    }
+  }
+  size_t moved = 0;
+  for (auto& [v, faces] : wanted) {
+    if (anchored.count(v)) continue;
+    // Distinct planes only: a face coplanar with an earlier one adds nothing.
+    std::vector<typename K::Plane_3> planes;
+    for (uint32_t fb : faces) {
+      const auto q = pointsOf(B, facesB[fb]);
+      bool known = false;
+      for (const auto& pl : planes) known = known || (pl.has_on(q[0]) && pl.has_on(q[1]) && pl.has_on(q[2]));
+      if (!known) planes.emplace_back(q[0], q[1], q[2]);
+    }
+    const Point p = A.point(v);
+    Point to;
+    bool ok = false;
+    if (planes.size() == 1) {
+      to = planes[0].projection(p), ok = true;
+    } else if (planes.size() == 2) {
+      const auto x = CGAL::intersection(planes[0], planes[1]);
+      if (x) {
+        if (const auto* line = boost::get<typename K::Line_3>(&*x)) to = line->projection(p), ok = true;
+      }
+    } else if (planes.size() == 3) {
+      const auto x = CGAL::intersection(planes[0], planes[1], planes[2]);
+      if (x) {
+        if (const auto* pt = boost::get<Point>(&*x)) to = *pt, ok = true;
+      }
+    }
+    if (!ok) continue;
+    const vec3 d = Approx(to) - Approx(p);
+    if (!(d.x * d.x + d.y * d.y + d.z * d.z <= 4 * reach * reach)) continue;
+    A.point(v) = to;
+    ++moved;
+  }
+  return moved;
+}
+
 template <class Mesh>
 struct FanVisitor : PMP::Triangulate_faces::Default_visitor<Mesh> {
   using Map = decltype(Origins(std::declval<Mesh&>()));
@@ -201,11 +353,6 @@ struct FanVisitor : PMP::Triangulate_faces::Default_visitor<Mesh> {
   FanVisitor(Map o, size_t v) : origin(o), value(v) {}
   void after_subface_created(Face f) { origin[f] = value; }
 };
-
-template <class Point>
-vec3 Approx(const Point& p) {
-  return {CGAL::to_double(p.x()), CGAL::to_double(p.y()), CGAL::to_double(p.z())};
-}
 
 // Triangulates the planar face of `start` by cutting off ears. Validity rests on exact
 // orientation tests of the face's own points (`side` is the orientation of a triangle that
@@ -473,6 +620,7 @@ Corefined Finish(Mesh& A, const Looks& looks) {
   RemoveFlatVertices(A, looks);
   bool rounded = false;
   MeshData r = FromMesh(A, looks, &rounded);
+  DropThinParts(r, kResolution);
   if (r.tris.empty()) return {Corefined::Done, std::move(r), ""};
   if (!IsClosedOriented(r.tris)) return {Corefined::Declined, {}, "boolean result could not be rounded to a closed surface"};
   if (!(SignedVolume(r) > 0)) return {Corefined::Declined, {}, "boolean result is inside out"};
@@ -527,6 +675,18 @@ Corefined Run(const MeshData& a, const MeshData& b, OpType op, vec3 shift, bool 
   };
   if (crosses(a, A, separate) || crosses(b, B, separate || !(shift == vec3{0, 0, 0})))
     return {Corefined::Failed, {}, "boolean operand intersects itself and cannot be repaired"};
+  if (exact && op != OpType::Add) {
+    // Faces that coincide but for rounding are put onto one plane, each operand onto the
+    // other's; a move that makes an operand cross itself is taken back. Unions are left as
+    // they are, as on the inexact path (kernel/boolean_plan.cpp).
+    const double reach = CoplanarReach(a, b);
+    const size_t moved = SnapOntoPlanes(A, B, reach) + SnapOntoPlanes(B, A, reach);
+    if (moved > 0 && (CrossesItself(A, OpName(op)) || CrossesItself(B, OpName(op)))) {
+      A.clear(), B.clear();
+      DoublesToMesh(a, 0, {0, 0, 0}, A, separate);
+      DoublesToMesh(b, a.tris.size(), shift, B, separate);
+    }
+  }
   // Vertices that no face uses are refused here too.
   if (exact && !(CGAL::is_valid_polygon_mesh(A) && CGAL::is_valid_polygon_mesh(B)))
     return {Corefined::Failed, {}, "boolean operand is not a valid closed triangle mesh"};
@@ -617,6 +777,36 @@ bool RepairRounding(const MeshData& d, MeshData* out) {
   return false;
 }
 
+bool ResolveCrossings(const MeshData& d, MeshData* out) {
+  // Refined where it crosses itself, the surface keeps only the patches that bound the union
+  // of the volumes it wraps; CGAL's autorefinement does that on exact points, so only the
+  // rounding at the end can leave new contacts, which the usual mending takes.
+  if (d.tris.empty()) return false;
+  const char* what = "resolving a solid that crosses itself";
+  try {
+    MeshOf<Exact> m;
+    DoublesToMesh(d, 0, {0, 0, 0}, m);
+    size_t slot = kNoOrigin;
+    const auto np = PMP::parameters::vertex_point_map(DeadlinePointsOf(m, what))
+                        .visitor(OriginVisitor<MeshOf<Exact>>(&slot, what));
+    if (!PMP::experimental::autorefine_and_remove_self_intersections(m, np)) return false;
+    if (m.number_of_faces() == 0 || !CGAL::is_closed(m)) return false;
+    MeshData none;
+    const Corefined r = Finish(m, Looks{d, none});
+    if (r.kind != Corefined::Done || r.mesh.tris.empty()) return false;
+    *out = CopyOf(r.mesh);
+    out->checked = r.mesh.checked;
+    return true;
+  } catch (const TimeLimitError&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    // Faces that three others cross at one point, and the like: no region to be had here.
+    return false;
+  }
+}
+
 bool CollapseSlivers(const MeshData& d, double tol, MeshData* out) {
   MeshData w = CopyOf(d);
   CollapseShortEdges(w, tol);
@@ -628,6 +818,28 @@ bool CollapseSlivers(const MeshData& d, double tol, MeshData* out) {
   }
   *out = std::move(w);
   return true;
+}
+
+bool NearlyCoplanar(const MeshData& a, const MeshData& b) {
+  if (a.tris.empty() || b.tris.empty()) return false;
+  const double reach = CoplanarReach(a, b);
+  const auto ca = FaceCorners(a), cb = FaceCorners(b);
+  std::vector<FaceBox> ba = FaceBoxes(ca, reach), bb = FaceBoxes(cb, reach);
+  using P = Fast::Point_3;
+  auto pt = [](const vec3& v) { return P(v.x, v.y, v.z); };
+  bool found = false;
+  CGAL::box_intersection_d<CGAL::Sequential_tag>(
+      ba.begin(), ba.end(), bb.begin(), bb.end(),
+      [&](const FaceBox& x, const FaceBox& y) {
+        for (int side = 0; side < 2 && !found; ++side) {
+          const auto& p = side ? cb[y.info()] : ca[x.info()];
+          const auto& q = side ? ca[x.info()] : cb[y.info()];
+          if (!OnPlaneWithin(p, q, reach)) continue;
+          for (int k = 0; k < 3 && !found; ++k) found = !CGAL::coplanar(pt(q[0]), pt(q[1]), pt(q[2]), pt(p[k]));
+        }
+      },
+      std::ptrdiff_t(10));
+  return found;
 }
 
 Corefined Corefine(const MeshData& a, const MeshData& b, OpType op, bool exact, vec3 shift, bool separate) {

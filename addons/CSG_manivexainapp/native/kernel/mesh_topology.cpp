@@ -116,6 +116,43 @@ void CompactVertices(MeshData& mesh) {
   mesh.verts = std::move(verts);
 }
 
+size_t DropThinParts(MeshData& mesh, double thickness) {
+  VertexSets sets(mesh.verts.size());
+  for (const Tri& t : mesh.tris) sets.Join(t[1], t[0]), sets.Join(t[2], t[0]);
+  // Six times the volume and twice the area of every part, by its root vertex.
+  std::unordered_map<uint32_t, std::pair<double, double>> sums;
+  for (const Tri& t : mesh.tris) {
+    // About a corner of the part, so that a tiny part far from the origin keeps its digits.
+    const uint32_t root = sets.Find(t[0]);
+    const vec3& o = mesh.verts[root];
+    const vec3 a = mesh.verts[t[0]] - o, b = mesh.verts[t[1]] - o, c = mesh.verts[t[2]] - o;
+    const vec3 u = b - a, w = c - a;
+    const vec3 n{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
+    auto& s = sums[root];
+    s.first += a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x);
+    s.second += std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+  }
+  std::unordered_map<uint32_t, bool> thin;
+  for (const auto& [root, s] : sums) {
+    // 2 V / A, with V = s.first / 6 and A = s.second / 2.
+    const double mean = 2 * std::fabs(s.first) / 3 / s.second;
+    thin[root] = !(mean >= thickness);
+  }
+  std::vector<Tri> kept;
+  std::vector<double> props;
+  for (size_t f = 0; f < mesh.tris.size(); ++f) {
+    if (thin[sets.Find(mesh.tris[f][0])]) continue;
+    kept.push_back(mesh.tris[f]);
+    for (int c = 0; c < mesh.numProp; ++c) props.push_back(mesh.faceProps[f * mesh.numProp + c]);
+  }
+  const size_t dropped = mesh.tris.size() - kept.size();
+  if (dropped == 0) return 0;
+  mesh.tris.swap(kept);
+  mesh.faceProps.swap(props);
+  CompactVertices(mesh);
+  return dropped;
+}
+
 bool AllFinite(const std::vector<vec3>& verts) {
   for (const vec3& v : verts)
     if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return false;

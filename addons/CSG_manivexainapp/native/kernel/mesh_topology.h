@@ -113,6 +113,15 @@ using CollinearFn = std::function<bool(const vec3&, const vec3&, const vec3&)>;
 using StrictlyBetweenFn = std::function<bool(const vec3& a, const vec3& mid, const vec3& b)>;
 size_t FlipCaps(MeshData& mesh, const CollinearFn& collinear, const StrictlyBetweenFn& between);
 
+// Parts thinner than the kernel's resolution: below it no boolean's answer means anything,
+// and no printer makes it.
+constexpr double kResolution = 1e-6;
+// Drops every connected part (by edges) whose mean thickness, twice its volume over its
+// area, is below `thickness`: slivers that a boolean leaves where faces lie a hair apart,
+// and sheets of no thickness at all. Cavities count by their size alike. Returns how many
+// triangles went.
+size_t DropThinParts(MeshData& mesh, double thickness);
+
 // Solids known not to overlap, side by side in one mesh. The channel count is the largest
 // of the parts; faces of parts with fewer channels are padded with zeros.
 Manifold Concatenate(const std::vector<const MeshData*>& parts);

@@ -1,6 +1,7 @@
 #include "mesh_reply.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -100,6 +101,19 @@ double DecodedMesh::Volume() const {
            double(a[2]) * (double(b[0]) * c[1] - double(b[1]) * c[0]);
   }
   return (flipWinding ? -sum : sum) / 6.0;
+}
+
+double DecodedMesh::Area() const {
+  double sum = 0;
+  for (size_t t = 0; t < NumTri(); ++t) {
+    const float* a = &props[indices[3 * t] * numProp];
+    const float* b = &props[indices[3 * t + 1] * numProp];
+    const float* c = &props[indices[3 * t + 2] * numProp];
+    const double u[3] = {double(b[0]) - a[0], double(b[1]) - a[1], double(b[2]) - a[2]};
+    const double w[3] = {double(c[0]) - a[0], double(c[1]) - a[1], double(c[2]) - a[2]};
+    sum += std::hypot(u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]) / 2;
+  }
+  return sum;
 }
 
 bool DecodedMesh::IndicesValid() const {

@@ -24,6 +24,7 @@ struct DecodedMesh {
   std::array<double, 3> Min() const;
   std::array<double, 3> Max() const;
   double Volume() const;  // signed, with flipWinding applied
+  double Area() const;
   // Joined by float position (as an STL reader joins corners), every edge is used as often
   // in each direction (twice each where parts touch along it) and every triangle has three
   // distinct corners: closed and consistently oriented. Needs IndicesValid.

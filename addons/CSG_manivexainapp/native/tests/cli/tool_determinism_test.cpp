@@ -4,6 +4,7 @@
 // next, or (seed 23: a screw, plates and grids) the same triangles in another order.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "reach_cases.h"
 #include "shared_documents.h"
 #include "random_documents.h"
 #include "tool_runner.h"
@@ -91,6 +93,22 @@ std::vector<Document> Documents() {
 
 INSTANTIATE_TEST_SUITE_P(Table, SameReplyEveryRun, ::testing::ValuesIn(Documents()),
                          [](const ::testing::TestParamInfo<Document>& info) { return info.param.name; });
+
+// Booleans at the edge of the arithmetic's reach: coinciding tilted faces, slivers and
+// operands that cross themselves take retries and mending, whose order must not follow memory.
+std::vector<Document> ReachDocuments() {
+  std::vector<Document> out;
+  for (const ReachCase& c : ReachCaseTable()) out.push_back({c.name.c_str(), c.doc, c.vid, 32, false});
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Reach, SameReplyEveryRun, ::testing::ValuesIn(ReachDocuments()),
+                         [](const ::testing::TestParamInfo<Document>& info) {
+                           std::string n = info.param.name;
+                           for (char& ch : n)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
 
 }  // namespace
 }  // namespace clitest

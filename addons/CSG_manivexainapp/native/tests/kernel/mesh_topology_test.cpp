@@ -145,4 +145,42 @@ TEST(MeshTopology, ConcatenatePadsMissingChannels) {
   for (size_t i = 24; i < 48; ++i) EXPECT_EQ(props[i], 0.5);
 }
 
+// A box of the given sides at `at`, appended to `d` as a part of its own (turned inside out
+// for a cavity).
+void AddBox(MeshData& d, const vec3& at, const vec3& size, bool cavity = false) {
+  const MeshData c = CubeData();
+  const uint32_t base = static_cast<uint32_t>(d.verts.size());
+  for (const vec3& v : c.verts) d.verts.push_back({at.x + v.x * size.x, at.y + v.y * size.y, at.z + v.z * size.z});
+  for (const Tri& t : c.tris) d.tris.push_back(cavity ? Tri{base + t[0], base + t[2], base + t[1]} : Tri{base + t[0], base + t[1], base + t[2]});
+}
+
+TEST(MeshTopology, PartsThinnerThanTheResolutionGo) {
+  // Mean thickness (2 V / A) against 1e-6: a cube of side s has s / 3, a slab of thickness t
+  // a little under t.
+  struct Row {
+    const char* what;
+    vec3 size;
+    bool cavity, kept;
+  } rows[] = {
+      {"cube of 5e-10", {5e-10, 5e-10, 5e-10}, false, false},
+      {"sheet 2e-12 thick", {30, 20, 2e-12}, false, false},
+      {"flat box 1e-6 thick", {1, 1, 1e-6}, false, false},
+      {"cube of 1e-5", {1e-5, 1e-5, 1e-5}, false, true},
+      {"plate 3e-6 thick", {1, 1, 3e-6}, false, true},
+      {"cavity 1e-9 wide", {0.5, 0.5, 1e-9}, true, false},
+      {"cavity 0.1 wide", {0.5, 0.5, 0.1}, true, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    MeshData d;
+    AddBox(d, {0, 0, 0}, {4, 4, 4});
+    AddBox(d, r.cavity ? vec3{1, 1, 1} : vec3{10, 0, 0}, r.size, r.cavity);
+    const double whole = Volume(d);
+    EXPECT_EQ(kernel::DropThinParts(d, kernel::kResolution), r.kept ? 0u : 12u);
+    EXPECT_EQ(d.tris.size(), r.kept ? 24u : 12u);
+    EXPECT_EQ(d.verts.size(), r.kept ? 16u : 8u);
+    EXPECT_NEAR(Volume(d), r.kept ? whole : 64.0, 1e-12);
+  }
+}
+
 }  // namespace

@@ -277,6 +277,58 @@ test('a grid of rings that touch in points builds, with manifold-3d\'s volume', 
   assert.ok(Math.abs(got.volume - manifold) < 1e-6 * manifold, got.volume + ' vs ' + manifold);
 });
 
+// Surface area of a triangle mesh given as flat positions.
+function areaOf(vp, tv, stride) {
+  let a = 0;
+  for (let t = 0; t < tv.length; t += 3) {
+    const [p, q, r] = [tv[t], tv[t + 1], tv[t + 2]].map((i) => [vp[i * stride], vp[i * stride + 1], vp[i * stride + 2]]);
+    const u = [q[0] - p[0], q[1] - p[1], q[2] - p[2]], w = [r[0] - p[0], r[1] - p[1], r[2] - p[2]];
+    a += Math.hypot(u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]) / 2;
+  }
+  return a;
+}
+
+// Corners joined by float position, every edge used once each way.
+function closedByPosition(vp, tv, stride) {
+  const ids = new Map();
+  const id = (i) => {
+    const k = vp[i * stride] + ',' + vp[i * stride + 1] + ',' + vp[i * stride + 2];
+    if (!ids.has(k)) ids.set(k, ids.size);
+    return ids.get(k);
+  };
+  const edges = new Map();
+  for (let t = 0; t < tv.length; t += 3) {
+    const c = [id(tv[t]), id(tv[t + 1]), id(tv[t + 2])];
+    if (c[0] === c[1] || c[1] === c[2] || c[2] === c[0]) return false;
+    for (let k = 0; k < 3; k++) {
+      const e = c[k] + ' ' + c[(k + 1) % 3];
+      edges.set(e, (edges.get(e) || 0) + 1);
+    }
+  }
+  for (const [e, n] of edges) {
+    const [a, b] = e.split(' ');
+    if (n !== edges.get(b + ' ' + a)) return false;
+  }
+  return true;
+}
+
+test('booleans at the edge of the arithmetic\'s reach match manifold-3d', () => {
+  // The rows of the native table test, written by bench/reach_cases.js.
+  const rows = JSON.parse(fs.readFileSync(new URL('../cli/reach_cases.json', import.meta.url), 'utf8'));
+  for (const row of rows) {
+    const got = wasmBuild(JSON.stringify(row.doc), row.vid, { segments: 32 });
+    if (got.empty) {
+      assert.ok(row.volume === 0 && row.area === 0, row.name + ': nothing built');
+      continue;
+    }
+    const { vertProperties: vp, triVerts: tv, numProp } = got.mesh;
+    const area = areaOf(vp, tv, numProp);
+    assert.ok(Math.abs(got.volume - row.volume) <= 1e-6 * Math.max(1, Math.abs(row.volume)), row.name + ': volume ' + got.volume + ' vs ' + row.volume);
+    assert.ok(Math.abs(area - row.area) <= 1e-6 * Math.max(1, row.area), row.name + ': area ' + area + ' vs ' + row.area);
+    assert.ok(closedByPosition(vp, tv, numProp), row.name + ': not closed by float position');
+  }
+});
+
 test('a pipeline serves successive documents, and sections slice the current state', () => {
   const p = new engine.VexaPipeline();
   p.setDefaultCircularSegments(96);

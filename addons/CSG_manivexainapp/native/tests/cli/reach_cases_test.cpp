@@ -1,0 +1,61 @@
+// Booleans at the edge of the arithmetic's reach (faces that coincide on tilted planes,
+// slivers thinner than the kernel's resolution, operands that cross themselves), built by the
+// tool on both paths and held against manifold-3d's volume and surface area for the same
+// trees. The rows and their figures come from bench/reach_cases.js.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "mesh_reply.h"
+#include "reach_cases.h"
+#include "tool_runner.h"
+
+namespace clitest {
+namespace {
+
+using nlohmann::json;
+
+struct Path {
+  const char* name;
+  bool general;
+};
+
+void PrintTo(const Path& p, std::ostream* os) { *os << p.name; }
+
+class ReachCases : public ::testing::TestWithParam<Path> {};
+
+TEST_P(ReachCases, MatchManifoldClosedByFloatPosition) {
+  const bool general = GetParam().general;
+  for (const ReachCase& c : ReachCaseTable()) {
+    SCOPED_TRACE(c.name);
+    if (general) setenv("MANIVEXA_GENERAL_BOOLEANS", "1", 1);
+    const RunResult r = RunTool({"build"}, c.Request().dump(), 300);
+    unsetenv("MANIVEXA_GENERAL_BOOLEANS");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const json reply = json::parse(r.out);
+    if (reply.contains("empty")) {
+      EXPECT_EQ(c.volume, 0.0) << "nothing built";
+      EXPECT_EQ(c.area, 0.0) << "nothing built";
+      continue;
+    }
+    const DecodedMesh m = DecodeMeshReply(reply);
+    ASSERT_TRUE(m.IndicesValid());
+    EXPECT_NEAR(m.Volume(), c.volume, 1e-6 * std::fmax(1.0, std::fabs(c.volume)));
+    EXPECT_NEAR(m.Area(), c.area, 1e-6 * std::fmax(1.0, c.area));
+    EXPECT_TRUE(m.IsClosed());
+    EXPECT_TRUE(m.IsUncrossedByPosition());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ReachCases, ::testing::Values(Path{"AsPlanned", false}, Path{"General", true}),
+                         [](const ::testing::TestParamInfo<Path>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace clitest
