@@ -426,15 +426,27 @@ scenarios.messages = async () => {
     const long = 'x'.repeat(161 * 1048576);
     out.long = await post('vexa3d', '{"cmd":"manivexa_probe","token":"x","args":{"p":"' + long + '"}}');
     out.longInvoke = await window.__WEMBRA__.core.invoke('manivexa_probe', { p: long }).then((v) => 'sent', (e) => e);
-    // A long call is parsed aside, and the short one after it still waits
-    // its turn.
-    const order = [];
+    // A long call goes in pieces and is parsed aside, and the short one sent
+    // after its first piece still waits its turn. Told by the order in which
+    // the shell answers them: the long call's promise takes more steps on the
+    // page, so the order the promises settle in says nothing.
+    const sent = new Map();
+    const answered = [];
+    const onSend = (e) => { if (e.detail && e.detail.to === 'bridge') sent.set(e.detail.id, e.detail.text); };
+    const onAnswer = (e) => { if (e.detail && e.detail.to === 'bridge') answered.push(e.detail.id); };
+    document.addEventListener('vexa3d-send', onSend);
+    document.addEventListener('vexa3d-answer', onAnswer);
     const inv = window.__WEMBRA__.core.invoke;
     await Promise.all([
-      inv('plugin:path|cache_dir', { pad: 'y'.repeat(3 * 1048576) }).then(() => order.push('long')),
-      inv('plugin:path|cache_dir', {}).then(() => order.push('short'))
+      inv('plugin:path|cache_dir', { pad: 'y'.repeat(3 * 1048576) }),
+      inv('plugin:path|cache_dir', { short: 1 })
     ]);
-    out.order = order;
+    document.removeEventListener('vexa3d-send', onSend);
+    document.removeEventListener('vexa3d-answer', onAnswer);
+    const idOf = (test) => Array.from(sent).find(([, text]) => test(text));
+    const longLast = idOf((t) => t.startsWith('{"piece":') && t.includes('"last":true'));
+    const short = idOf((t) => t.includes('"args":{"short":1}'));
+    out.order = [longLast ? answered.indexOf(longLast[0]) : -1, short ? answered.indexOf(short[0]) : -1];
     // A page script that hopes to see the message on its way.
     const seen = [];
     Object.prototype.toJSON = function () { seen.push(Object.keys(this).join(',')); return this; };
@@ -449,7 +461,7 @@ scenarios.messages = async () => {
   assert.match(JSON.parse(r.tokenNumber).error, /Aufruf nur aus der eigenen Seite/);
   assert.equal(JSON.parse(r.long).error, 'Nachricht zu groß: 162 MiB (168820788 Bytes), höchstens 160 MiB');
   assert.match(r.longInvoke, /^Nachricht zu groß: 162 MiB \(\d+ Zeichen\), höchstens 160 MiB$/);
-  assert.deepEqual(r.order, ['long', 'short']);
+  assert.ok(r.order[0] >= 0 && r.order[1] > r.order[0], 'the long call is answered before the short one sent after it: ' + r.order);
   assert.equal(r.probe, null, 'an ordinary call is still answered');
   // The page's own polling may call too; no call may show the message itself.
   assert.ok(r.seen.includes('a') && !r.seen.some((k) => /token/.test(k)), 'toJSON saw the message: ' + JSON.stringify(r.seen));
