@@ -256,7 +256,11 @@ test('a font that cannot be read is said on its row and on the text; missing let
   await page.waitForFunction(() => document.querySelector('#elementList .item[data-vid="vidText1"] .item-notes').hidden);
   // The console says why the file was not read; nothing else went wrong.
   assert.deepEqual(env.errors.slice(errorsBefore).filter((e) => !e.startsWith('console: engrave: Font-Parse-Fehler, nutze Standard-Font')), []);
+  await page.close();
+});
+
 test('an SVG row says in words that the file\'s text and images are not drawn', async () => {
+  const errorsBefore = env.errors.length;
   const page = await fresh();
   const svg = (body) => '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><rect width="5" height="5"/>' + body + '</svg>';
   await drop(page, [
@@ -268,6 +272,6 @@ test('an SVG row says in words that the file\'s text and images are not drawn', 
     rows.map((r) => (r.querySelector('.attachment-problem') || {}).textContent || ''));
   assert.deepEqual(notes, ['Text der Datei wird nicht gezeichnet · Bilder der Datei werden nicht gezeichnet', '']);
   if (process.env.SHOT) await page.locator('#attachments-list').screenshot({ path: process.env.SHOT });
-  assert.deepEqual(env.errors, []);
+  assert.deepEqual(env.errors.slice(errorsBefore), []);
   await page.close();
 });
