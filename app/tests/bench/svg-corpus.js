@@ -1,26 +1,43 @@
 // Prints, for folders of real SVG files, how close the page's outline comes
 // to what resvg paints (area within 2 %, empty outlines) and how long the
-// engine request preparation of an svg object takes: the largest files, the
-// slowest, and a second preparation after a size edit. Figures only; nothing
-// here asserts a time.
+// engine request preparation of an svg object takes: every file once, the
+// slowest again, the largest, and a second preparation after a size edit.
+// Figures only; nothing here asserts a time.
 //   node tests/bench/svg-corpus.js [folder ...]     (default: the octicons)
+//   Folders are read with their subfolders.
 //   SVG_SAMPLE=n: at most n files per folder for the areas (default 150);
-//   SVG_RUNS=n: the best of n preparations (default 3).
+//   SVG_RUNS=n: the best of n preparations for the slowest and largest
+//   files (default 3).
+//   BRIVO_BEFORE_APP_DIR=<another page checkout>: the same figures of that
+//   page beside this one's, file by file in turn (before -> after).
 'use strict';
 
 const fs = require('fs');
 const path = require('path');
-const layout = require('../../tools/layout');
-const { load, runFile } = require('../helpers/vm-loader');
 const { renderedArea, frameOf, OCTICONS } = require('../helpers/svg-oracle');
 
 const IDS = ['csg-1', 'polygon-clipping', 'svgpath', 'clipper-lib', 'opentype', 'vexa-utils', 'parameter', 'engrave', 'vexa-csg'];
-const known = new Set([].concat(layout.libraries, layout.modules).map((s) => s.id));
 const quiet = { log() {}, info() {}, debug() {}, warn() {}, error() {} };
-const ctx = load(IDS.filter((id) => known.has(id)), { atob, console: quiet });
-runFile(ctx, 'src/addons/CSG_manivexainapp/prepare.js');
-const V = ctx.VEXA3D;
-const P = V.manivexa.prepare;
+
+// The page of a checkout: its preparation and its outline area.
+function pageOf(appDir) {
+  const layout = require(path.join(appDir, 'tools/layout'));
+  const { load, runFile } = require(path.join(appDir, 'tests/helpers/vm-loader'));
+  const known = new Set([].concat(layout.libraries, layout.modules).map((s) => s.id));
+  const ctx = load(IDS.filter((id) => known.has(id)), { atob, console: quiet });
+  runFile(ctx, 'src/addons/CSG_manivexainapp/prepare.js');
+  const V = ctx.VEXA3D;
+  const P = V.manivexa.prepare;
+  return {
+    P,
+    area(text) {
+      const f = frameOf(text);
+      const d = docOf(text, { x: f[2], y: f[3], keepRatio: false });
+      const cag = V.engrave.svgToCAG(d.objects[0], d, P.numberReader(d));
+      return cag.sides.length ? cag.area() : 0;
+    }
+  };
+}
 
 function docOf(text, size) {
   return {
@@ -42,7 +59,8 @@ function ms(fn) {
 // First preparation of a file not read before, then one after the
 // object's width changed. A trailing space makes each run a new file.
 let runs = 0;
-function preparation(text) {
+function preparation(page, text) {
+  const P = page.P;
   P.clearCache();
   const fresh = text + ' '.repeat(++runs % 64);
   const first = ms(() => P.prepareDocument(docOf(fresh, { x: 100, y: 100, z: 2 })));
@@ -50,18 +68,23 @@ function preparation(text) {
   return { first, edit };
 }
 
-const best = (list, k, t) => Math.min(...list.map((r) => r[k][t]));
-
-// Area of the outline in user units (the object sized as the frame).
-function pageArea(text) {
-  const f = frameOf(text);
-  const d = docOf(text, { x: f[2], y: f[3], keepRatio: false });
-  const cag = V.engrave.svgToCAG(d.objects[0], d, P.numberReader(d));
-  return cag.sides.length ? cag.area() : 0;
+// The best of n preparations: {first, firstCpu, edit, editCpu}.
+function timing(page, text, n) {
+  const list = Array.from({ length: n }, () => preparation(page, text));
+  const best = (k, t) => Math.min(...list.map((r) => r[k][t]));
+  return { first: best('first', 'wall'), firstCpu: best('first', 'cpu'), edit: best('edit', 'wall'), editCpu: best('edit', 'cpu') };
 }
 
 function filesIn(dir) {
-  return fs.readdirSync(dir).filter((f) => f.endsWith('.svg')).sort().map((f) => path.join(dir, f));
+  const out = [];
+  (function walk(d) {
+    for (const e of fs.readdirSync(d, { withFileTypes: true }).sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0))) {
+      const full = path.join(d, e.name);
+      if (e.isDirectory()) walk(full);
+      else if (e.name.endsWith('.svg')) out.push(full);
+    }
+  })(dir);
+  return out;
 }
 
 function sample(files, count) {
@@ -71,46 +94,62 @@ function sample(files, count) {
   return out;
 }
 
+const pages = [];
+if (process.env.BRIVO_BEFORE_APP_DIR) pages.push({ name: 'before', page: pageOf(path.resolve(process.env.BRIVO_BEFORE_APP_DIR)) });
+pages.push({ name: pages.length ? 'after' : 'this page', page: pageOf(path.join(__dirname, '../..')) });
+
 const folders = process.argv.slice(2).length ? process.argv.slice(2) : [OCTICONS];
 const count = Number(process.env.SVG_SAMPLE) || 150;
-console.log('SVG corpora: page outline against resvg, engine request preparation (node ' + process.version + ')');
+const RUNS = Number(process.env.SVG_RUNS) || 3;
+const SLOWEST = 10;
+const n = (v) => v.toFixed(1).padStart(7);
+const name = (f, dir) => path.relative(dir, f);
+console.log('SVG corpora: page outline against resvg, engine request preparation (node ' + process.version + ')' +
+  (pages.length > 1 ? '; before = ' + process.env.BRIVO_BEFORE_APP_DIR + ', each file timed with both in turn' : ''));
 for (const dir of folders) {
   const all = filesIn(dir);
   const picked = sample(all, count);
-  let within = 0, empty = 0, worst = [];
+  const stats = pages.map(() => ({ within: 0, empty: 0, worst: [], times: new Map() }));
   for (const f of picked) {
     const text = fs.readFileSync(f, 'utf8');
     const want = renderedArea(text, 384);
-    const got = pageArea(text);
-    const diff = want > 0 ? (got - want) / want : (got > 0 ? 1 : 0);
-    if (Math.abs(diff) <= 0.02) within++;
-    if (!(got > 0) && want > 0) empty++;
-    worst.push([diff, path.basename(f)]);
+    pages.forEach((p, i) => {
+      const got = p.page.area(text);
+      const diff = want > 0 ? (got - want) / want : (got > 0 ? 1 : 0);
+      const s = stats[i];
+      if (Math.abs(diff) <= 0.02) s.within++;
+      if (!(got > 0) && want > 0) s.empty++;
+      s.worst.push([diff, name(f, dir)]);
+    });
   }
-  worst.sort((a, b) => Math.abs(b[0]) - Math.abs(a[0]));
-  // Times: the sample and the ten largest files of the folder.
-  const largest = all.map((f) => [fs.statSync(f).size, f]).sort((a, b) => b[0] - a[0]).slice(0, 10).map((x) => x[1]);
-  const timed = [...new Set(picked.concat(largest))].map((f) => {
-    const text = fs.readFileSync(f, 'utf8');
-    const runs = Array.from({ length: Number(process.env.SVG_RUNS) || 3 }, () => preparation(text));
-    return {
-      name: path.basename(f), bytes: text.length,
-      first: best(runs, 'first', 'wall'), firstCpu: best(runs, 'first', 'cpu'), edit: best(runs, 'edit', 'wall'), editCpu: best(runs, 'edit', 'cpu')
-    };
+  // Times: every file once, then the slowest and the largest the best of
+  // RUNS, the pages in turn.
+  const texts = new Map(all.map((f) => [f, fs.readFileSync(f, 'utf8')]));
+  for (const f of all) pages.forEach((p, i) => stats[i].times.set(f, timing(p.page, texts.get(f), 1)));
+  const largest = all.slice().sort((a, b) => texts.get(b).length - texts.get(a).length).slice(0, SLOWEST);
+  const again = new Set(largest);
+  stats.forEach((s) => [...s.times].sort((a, b) => b[1].first - a[1].first).slice(0, SLOWEST).forEach(([f]) => again.add(f)));
+  for (const f of again) pages.forEach((p, i) => stats[i].times.set(f, timing(p.page, texts.get(f), RUNS)));
+
+  console.log('  ' + dir + ' (' + all.length + ' files)');
+  pages.forEach((p, i) => {
+    const s = stats[i];
+    const t = [...s.times.values()];
+    const maxOf = (k) => Math.max(...t.map((x) => x[k]));
+    const slow = (k) => t.filter((x) => x[k] >= 100).length;
+    s.worst.sort((a, b) => Math.abs(b[0]) - Math.abs(a[0]));
+    const slowest = [...s.times].sort((a, b) => b[1].first - a[1].first).slice(0, 5);
+    console.log('    ' + p.name + ': ' + s.within + ' of ' + picked.length + ' within 2 % of resvg, ' + s.empty + ' empty; worst ' +
+      s.worst.slice(0, 3).map((w) => w[1] + ' ' + (100 * w[0]).toFixed(1) + ' %').join(', '));
+    console.log('      preparation (wall / processor ms): max ' + maxOf('first').toFixed(1) + ' / ' + maxOf('firstCpu').toFixed(1) +
+      ', at 100 ms or more ' + slow('first') + ' / ' + slow('firstCpu') + ' of ' + t.length +
+      '; after a size edit max ' + maxOf('edit').toFixed(1) + ' / ' + maxOf('editCpu').toFixed(1));
+    console.log('      slowest: ' + slowest.map(([f, x]) => name(f, dir) + ' ' + x.first.toFixed(0) + ' / ' + x.firstCpu.toFixed(0)).join(', '));
   });
-  const slow = (k) => timed.filter((t) => t[k] >= 100).length;
-  const maxOf = (k) => Math.max(...timed.map((t) => t[k]));
-  const n = (v) => v.toFixed(1).padStart(8);
-  console.log('  ' + dir + ': ' + within + ' of ' + picked.length + ' within 2 % of resvg, ' + empty + ' empty;' +
-    ' worst ' + worst.slice(0, 3).map((w) => w[1] + ' ' + (100 * w[0]).toFixed(1) + ' %').join(', '));
-  console.log('    preparation of ' + timed.length + ' files (wall / processor ms): max ' + maxOf('first').toFixed(1) + ' / ' +
-    maxOf('firstCpu').toFixed(1) + ', at 100 ms or more ' + slow('first') + ' / ' + slow('firstCpu') +
-    '; after a size edit max ' + maxOf('edit').toFixed(1) + ' / ' + maxOf('editCpu').toFixed(1));
-  const slowest = timed.filter((t) => t.first >= 100).sort((a, b) => b.first - a.first).slice(0, 5);
-  if (slowest.length) console.log('    slowest: ' + slowest.map((t) => t.name + ' ' + t.first.toFixed(0) + ' / ' + t.firstCpu.toFixed(0) + ' ms').join(', '));
+  console.log('    largest files, first preparation and after a size edit (wall / processor ms' + (pages.length > 1 ? ', before -> after' : '') + '):');
   for (const f of largest) {
-    const t = timed.find((x) => x.name === path.basename(f));
-    console.log('    ' + t.name.padEnd(28) + String(t.bytes).padStart(8) + ' bytes  first' + n(t.first) + ' /' + n(t.firstCpu) +
-      ' ms   size edit' + n(t.edit) + ' /' + n(t.editCpu) + ' ms');
+    const cell = (k, c) => stats.map((s) => n(s.times.get(f)[k]) + ' /' + n(s.times.get(f)[c])).join('  ->');
+    console.log('      ' + name(f, dir).padEnd(26) + String(texts.get(f).length).padStart(8) + ' bytes  first ' + cell('first', 'firstCpu') +
+      '   size edit ' + cell('edit', 'editCpu'));
   }
 }
