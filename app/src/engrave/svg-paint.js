@@ -65,8 +65,57 @@
 
   // A reading of one drawing: ids, the sheet, the tolerance (root units),
   // the shapes found and what could not be drawn.
-  function reading(docRoot, tol) {
-    return { byId: idsOf(docRoot, {}), rules: S.sheet(docRoot), tol: tol, shapes: [], undrawn: {}, uses: [], budget: { left: MAX_VISITS } };
+  function reading(docRoot, tol, lazy) {
+    return {
+      byId: idsOf(docRoot, {}), rules: S.sheet(docRoot), tol: tol, shapes: [], undrawn: {}, uses: [], budget: { left: MAX_VISITS },
+      lazy: !!lazy, made: new Map()
+    };
+  }
+
+  // The subpaths of an element's geometry, read once per reading for each
+  // viewport and tolerance (a use draws its target again). Nobody changes
+  // them.
+  function geometryOf(r, el, vp, tol) {
+    var list = r.made.get(el);
+    if (!list) r.made.set(el, list = []);
+    for (var i = 0; i < list.length; i++) {
+      var g = list[i];
+      if (g.tol === tol && g.w === vp[0] && g.h === vp[1]) return g.subpaths;
+    }
+    var subpaths = S.geometry(el, vp, tol);
+    list.push({ tol: tol, w: vp[0], h: vp[1], subpaths: subpaths });
+    return subpaths;
+  }
+
+  // A property read the first time it is asked for; `lazy` stays on the
+  // object until then.
+  function later(obj, key, make) {
+    var value, done = false;
+    Object.defineProperty(obj, key, {
+      configurable: true,
+      enumerable: true,
+      get: function () {
+        if (!done) {
+          done = true;
+          value = make();
+          delete obj.lazy;
+        }
+        return value;
+      },
+      set: function (v) {
+        done = true;
+        value = v;
+        delete obj.lazy;
+      }
+    });
+    obj.lazy = true;
+    return obj;
+  }
+
+  function ringsOf(subpaths, m) {
+    return subpaths.filter(function (sp) { return sp.points.length >= 3; }).map(function (sp) {
+      return sp.points.map(function (p) { return S.apply(m, p); });
+    });
   }
 
   // Shapes of one element's own geometry by its fill and stroke.
@@ -83,19 +132,38 @@
     }
     var k = S.stretch(env.m);
     var local = r.tol > 0 && k > 0 ? r.tol / k : 0;
-    var subpaths = S.geometry(el, env.vp, local);
+    var m = env.m;
+    var rule = st['fill-rule'] === 'evenodd' ? 'evenodd' : 'nonzero';
+    if (width > 0 && !S.canStroke()) {
+      r.undrawn.stroke = true;
+      width = 0;
+      if (!fill) return;
+    }
+    // Path data is read only when its shape is asked for: a drawing whose
+    // field covers the whole frame needs none of its emblem (S.region).
+    // `data` tells how much there is to read.
+    if (r.lazy && el.tag === 'path') {
+      var subpathsOf = function () { return geometryOf(r, el, env.vp, local); };
+      var data = String(el.attrs.d || '').length;
+      if (fill) add(r, env, later({ rule: rule, data: data }, 'rings', function () { return ringsOf(subpathsOf(), m); }));
+      if (width > 0) {
+        var lazyStroke = later({ style: st, width: width, m: m }, 'subpaths', subpathsOf);
+        add(r, env, later({ rule: 'nonzero', rings: null, stroke: lazyStroke }, 'box', function () {
+          return S.strokeBox(lazyStroke.subpaths, st, width, m);
+        }));
+      }
+      return;
+    }
+    var subpaths = geometryOf(r, el, env.vp, local);
     if (!subpaths.length) return;
     if (fill) {
-      var rings = subpaths.filter(function (sp) { return sp.points.length >= 3; }).map(function (sp) {
-        return sp.points.map(function (p) { return S.apply(env.m, p); });
-      });
-      if (rings.length) add(r, env, { rule: st['fill-rule'] === 'evenodd' ? 'evenodd' : 'nonzero', rings: rings });
+      var rings = ringsOf(subpaths, m);
+      if (rings.length) add(r, env, { rule: rule, rings: rings });
     }
     if (width > 0) {
       // The outline is made only when the shape is not hidden under a
       // filled rectangle (S.region); its box bounds any join's reach.
-      if (!S.canStroke()) r.undrawn.stroke = true;
-      else add(r, env, { rule: 'nonzero', rings: null, stroke: { subpaths: subpaths, style: st, width: width, m: env.m }, box: S.strokeBox(subpaths, st, width, env.m) });
+      add(r, env, { rule: 'nonzero', rings: null, stroke: { subpaths: subpaths, style: st, width: width, m: m }, box: S.strokeBox(subpaths, st, width, m) });
     }
   }
 
@@ -118,7 +186,7 @@
       if (!box) return { shapes: [] };
       m = S.multiply(m, [box[2] - box[0], 0, 0, box[3] - box[1], box[0], box[1]]);
     }
-    var inner = { byId: r.byId, rules: r.rules, tol: r.tol, shapes: [], undrawn: {}, uses: r.uses.concat([target]), clipping: true, budget: r.budget };
+    var inner = { byId: r.byId, rules: r.rules, tol: r.tol, shapes: [], undrawn: {}, uses: r.uses.concat([target]), clipping: true, budget: r.budget, lazy: r.lazy, made: r.made };
     var style = S.styleOf(target, env.style, r.rules);
     var cenv = { m: m, style: style, vp: env.vp, clips: null, depth: env.depth };
     var own = style['clip-path'] !== 'none' ? clipRegion(r, style['clip-path'], cenv, target) : undefined;
@@ -130,7 +198,7 @@
 
   // Bounds [x0, y0, x1, y1] of an element's fill in its own user units.
   function boundsOf(r, el, env) {
-    var inner = { byId: r.byId, rules: r.rules, tol: r.tol, shapes: [], undrawn: {}, uses: r.uses, budget: r.budget };
+    var inner = { byId: r.byId, rules: r.rules, tol: r.tol, shapes: [], undrawn: {}, uses: r.uses, budget: r.budget, made: r.made };
     // The walk applies the element's own transform; the box lies before it.
     var undo = S.invert(S.parseTransform(el.attrs.transform));
     if (!undo) return null;
@@ -238,8 +306,11 @@
   // The shapes {rings, rule, clips} of a root svg element in its user
   // units (y down), curves within tol of those units, and what it holds
   // that is not drawn: { shapes, undrawn: { text, image, stroke } }.
-  S.paint = function (svg, tol, docRoot, frame) {
-    var r = reading(docRoot || svg, tol);
+  // With `lazy`, shapes of long path data carry `lazy: true` and read
+  // their data when their rings (or their stroke's subpaths and box) are
+  // first asked for; empty ones stay in the list then.
+  S.paint = function (svg, tol, docRoot, frame, lazy) {
+    var r = reading(docRoot || svg, tol, lazy);
     var f = frame || S.frame(svg);
     walk(r, svg, { m: IDENTITY, style: null, vp: [f[2], f[3]], clips: null, depth: 0 });
     return { shapes: r.shapes, undrawn: r.undrawn };

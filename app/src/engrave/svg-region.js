@@ -11,6 +11,16 @@
   var GRID_PER_TOLERANCE = 64;
   var MAX_COVERS = 64;
   var FAST_RANGE = 4e7;
+  // Shapes of at most this many points (read when their path data is at
+  // most this long), whose box holds at least this share of the frame,
+  // tried as the frame's cover (a flag's field and stripes) in document
+  // order: the first few, then a few more. One sweep over many small
+  // shapes costs more than it can spare.
+  var COVER_POINTS = 32;
+  var COVER_DATA = 256;
+  var COVER_SHARE = 1 / 1024;
+  var COVER_STAGES = [4, 16];
+  var MAX_OPEN = 64;
 
   function clipperOps(C, scale) {
     function run(type, subject, clip, rule) {
@@ -150,30 +160,124 @@
     });
   }
 
+  // A filled shape of few points whose clips are such shapes too: one that
+  // may show the frame covered. Short path data is read for it.
+  function small(s) {
+    if (s.stroke || s.lazy && !(s.data <= COVER_DATA)) return false;
+    var n = 0;
+    for (var i = 0; i < s.rings.length; i++) n += s.rings[i].length;
+    return n <= COVER_POINTS && (s.clips || []).every(function (c) { return c.shapes.every(small); });
+  }
+
+  // The field of a drawing: what its first small shapes alone, each cut by
+  // its clips, cover of the frame box [x0, y0, x1, y1]. Null when they
+  // cover less than half of it; else { shapes, open }, `open` the boxes of
+  // the parts of the frame left uncovered (null when there are too many),
+  // and `region`, the multipolygon the frame shows, when they cover all of
+  // it but a band along its edges narrower than the tolerance: then
+  // nothing else can change what the frame shows by more than the
+  // tolerance, and a flag's emblem need not be read at all.
+  function fieldOf(C, shapes, box, tol) {
+    if (!(tol > 0)) return null;
+    var inner = [box[0] + tol, box[1] + tol, box[2] - tol, box[3] - tol];
+    if (!(inner[0] < inner[2] && inner[1] < inner[3])) return null;
+    var whole = (box[2] - box[0]) * (box[3] - box[1]);
+    var few = [], next = 0, sum = 0;
+    var reach = 0;
+    box.forEach(function (v) { reach = Math.max(reach, Math.abs(v)); });
+    var field = null;
+    for (var k = 0; k < COVER_STAGES.length; k++) {
+      var grown = false;
+      while (next < shapes.length && few.length < COVER_STAGES[k]) {
+        var s = shapes[next++];
+        if (!small(s)) continue;
+        var b = s.box = boundsOf(s);
+        var area = (Math.min(b[2], box[2]) - Math.max(b[0], box[0])) * (Math.min(b[3], box[3]) - Math.max(b[1], box[1]));
+        if (!(area >= COVER_SHARE * whole) || b[2] < box[0] || b[0] > box[2]) continue;
+        few.push(s);
+        grown = true;
+        sum += area;
+        reach = Math.max(reach, -b[0], -b[1], b[2], b[3]);
+      }
+      if (!grown || sum < whole / 2) continue;
+      var scale = Math.min(GRID_PER_TOLERANCE / tol, FAST_RANGE / (reach || 1));
+      var region = E._unitedRegion(clipperOps(C, scale), E._keptShapes(few));
+      var c = new C.Clipper();
+      c.AddPath(gridRing(C, inner, scale), C.PolyType.ptSubject, true);
+      c.AddPaths(region, C.PolyType.ptClip, true);
+      var left = [];
+      c.Execute(C.ClipType.ctDifference, left, C.PolyFillType.pftNonZero, C.PolyFillType.pftNonZero);
+      var open = 0;
+      left.forEach(function (ring) { open += Math.abs(C.Clipper.Area(ring)); });
+      if (open > whole * scale * scale / 2) continue;
+      // Rounded crossings may leave slivers of a grid step.
+      if (open <= 2 * scale * (inner[2] - inner[0] + inner[3] - inner[1])) return { shapes: few, region: cut(C, region, box, scale) };
+      // What is left open of the whole frame: its rings' boxes, a grid
+      // step wider.
+      c = new C.Clipper();
+      c.AddPath(gridRing(C, box, scale), C.PolyType.ptSubject, true);
+      c.AddPaths(region, C.PolyType.ptClip, true);
+      left = [];
+      c.Execute(C.ClipType.ctDifference, left, C.PolyFillType.pftNonZero, C.PolyFillType.pftNonZero);
+      field = {
+        shapes: few.slice(),
+        open: left.length > MAX_OPEN ? null : left.map(function (ring) {
+          var o = [Infinity, Infinity, -Infinity, -Infinity];
+          ring.forEach(function (p) {
+            o = [Math.min(o[0], p.X), Math.min(o[1], p.Y), Math.max(o[2], p.X), Math.max(o[3], p.Y)];
+          });
+          return [(o[0] - 2) / scale, (o[1] - 2) / scale, (o[2] + 2) / scale, (o[3] + 2) / scale];
+        })
+      };
+    }
+    return field;
+  }
+
+  function meets(a, b) {
+    return a[0] <= b[2] && b[0] <= a[2] && a[1] <= b[3] && b[1] <= a[3];
+  }
+
+  // A region (Clipper paths) cut to the box, as a multipolygon.
+  function cut(C, region, box, scale) {
+    var c = new C.Clipper();
+    c.AddPaths(region, C.PolyType.ptSubject, true);
+    c.AddPath(gridRing(C, box, scale), C.PolyType.ptClip, true);
+    var tree = new C.PolyTree();
+    c.Execute(C.ClipType.ctIntersection, tree, C.PolyFillType.pftNonZero, C.PolyFillType.pftNonZero);
+    return multipolygon(tree, scale);
+  }
+
+  function gridRing(C, box, scale) {
+    return [[box[0], box[1]], [box[2], box[1]], [box[2], box[3]], [box[0], box[3]]].map(function (p) {
+      return new C.IntPoint(Math.round(p[0] * scale), Math.round(p[1] * scale));
+    });
+  }
+
   // The multipolygon that shapes {rings, rule, clips} cover (root units),
   // cut to the box [x0, y0, x1, y1].
   S.region = function (shapes, box, tol) {
     var C = root.ClipperLib;
     if (!C || typeof C.Clipper !== 'function') return E._shapesToRegion(shapes, box);
+    var field = fieldOf(C, shapes, box, tol);
+    if (field && field.region) return field.region;
     var reach = 0;
     box.forEach(function (v) { reach = Math.max(reach, Math.abs(v)); });
     shapes.forEach(function (s) {
       if (!s.stroke) s.box = boundsOf(s);
       if (s.box[0] < s.box[2]) reach = Math.max(reach, -s.box[0], -s.box[1], s.box[2], s.box[3]);
     });
+    // Beside the field's own shapes, only those that reach a part of the
+    // frame it leaves open can change what the frame shows.
+    if (field && field.open) {
+      shapes = shapes.filter(function (s) {
+        return field.shapes.indexOf(s) >= 0 || s.box[0] <= s.box[2] && field.open.some(function (o) { return meets(s.box, o); });
+      });
+    }
     var scale = Math.min(tol > 0 ? GRID_PER_TOLERANCE / tol : Infinity, FAST_RANGE / (reach || 1));
     var kept = E._keptShapes(S.withStrokes(uncovered(C, shapes, scale), tol));
     if (!kept.length) return [];
     var ops = clipperOps(C, scale);
     var region = E._unitedRegion(ops, kept);
-    var frame = [[box[0], box[1]], [box[2], box[1]], [box[2], box[3]], [box[0], box[3]]].map(function (p) {
-      return new C.IntPoint(Math.round(p[0] * scale), Math.round(p[1] * scale));
-    });
-    var c = new C.Clipper();
-    c.AddPaths(region, C.PolyType.ptSubject, true);
-    c.AddPath(frame, C.PolyType.ptClip, true);
-    var tree = new C.PolyTree();
-    c.Execute(C.ClipType.ctIntersection, tree, C.PolyFillType.pftNonZero, C.PolyFillType.pftNonZero);
-    return multipolygon(tree, scale);
+    return cut(C, region, box, scale);
   };
 })(typeof self !== 'undefined' ? self : this);

@@ -492,7 +492,7 @@
   function painted(read, tol) {
     var got = read.entry.regions[tol];
     if (!got) {
-      var p = S.paint(read.svg, tol);
+      var p = S.paint(read.svg, tol, null, null, true);
       var f = read.frame;
       got = { undrawn: p.undrawn, region: p.shapes.length ? S.region(p.shapes, [f[0], f[1], f[0] + f[2], f[1] + f[3]], tol) : [] };
       read.entry.regions[tol] = got;
@@ -533,7 +533,7 @@
     if (!read) return [];
     var entry = read.entry;
     // Only which elements are drawn matters here, not how finely.
-    if (!entry.undrawn) entry.undrawn = S.paint(read.svg, Math.min(read.frame[2], read.frame[3]) / 100).undrawn;
+    if (!entry.undrawn) entry.undrawn = S.paint(read.svg, Math.min(read.frame[2], read.frame[3]) / 100, null, null, true).undrawn;
     var u = entry.undrawn;
     return ['text', 'image', 'stroke', 'effects'].filter(function (k) { return u[k]; });
   };
