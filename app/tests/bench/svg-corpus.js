@@ -1,7 +1,8 @@
 // Prints, for folders of real SVG files, how close the page's outline comes
 // to what resvg paints (area within 2 %, empty outlines) and how long the
 // engine request preparation of an svg object takes: every file once, the
-// slowest again, the largest, and a second preparation after a size edit.
+// slowest again (by wall and processor time, first and after a size edit),
+// the largest, and a second preparation after a size edit.
 // Figures only; nothing here asserts a time.
 //   node tests/bench/svg-corpus.js [folder ...]     (default: the octicons)
 //   Folders are read with their subfolders.
@@ -182,7 +183,11 @@ async function main() {
     for (const f of all) for (let i = 0; i < pages.length; i++) stats[i].times.set(f, await pages[i].page.timing(texts.get(f), 1));
     const largest = all.slice().sort((a, b) => texts.get(b).length - texts.get(a).length).slice(0, SLOWEST);
     const again = new Set(largest);
-    stats.forEach((s) => [...s.times].sort((a, b) => b[1].first - a[1].first).slice(0, SLOWEST).forEach(([f]) => again.add(f)));
+    // A wall time may hold a pause of the machine: the slowest by each
+    // figure are timed again.
+    stats.forEach((s) => ['first', 'firstCpu', 'edit', 'editCpu'].forEach((k) => {
+      [...s.times].sort((a, b) => b[1][k] - a[1][k]).slice(0, SLOWEST).forEach(([f]) => again.add(f));
+    }));
     for (const f of again) for (let i = 0; i < pages.length; i++) stats[i].times.set(f, await pages[i].page.timing(texts.get(f), RUNS));
 
     console.log('  ' + dir + ' (' + all.length + ' files)');
