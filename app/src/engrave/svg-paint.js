@@ -126,8 +126,14 @@
     var stroke = !env.plain && S.paints(st.stroke, st, r.byId) && S.opacity(st['stroke-opacity']) > 0;
     var width = stroke ? S.length(st['stroke-width'], S.diagonal(env.vp), 1) : 0;
     if (!fill && !(width > 0)) return;
-    if (!r.clipping && (['marker', 'marker-start', 'marker-mid', 'marker-end'].some(function (p) { return S.reference(st[p]); }) ||
-        width > 0 && /[1-9]/.test(String(st['stroke-dasharray'])) && !/^\s*none\s*$/i.test(st['stroke-dasharray']))) {
+    // A pattern is painted as a plain fill: it covers its whole shape.
+    var pattern = function (v) {
+      var target = r.byId[S.reference(v)];
+      return !!target && target.tag === 'pattern';
+    };
+    if (!r.clipping && !env.plain && (['marker', 'marker-start', 'marker-mid', 'marker-end'].some(function (p) { return S.reference(st[p]); }) ||
+        width > 0 && /[1-9]/.test(String(st['stroke-dasharray'])) && !/^\s*none\s*$/i.test(st['stroke-dasharray']) ||
+        fill && pattern(st.fill) || width > 0 && pattern(st.stroke))) {
       r.undrawn.effects = true;
     }
     var k = S.stretch(env.m);

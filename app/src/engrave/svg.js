@@ -526,7 +526,8 @@
 
   // What an SVG attachment holds that the reader does not draw: a list of
   // "text", "image", "stroke" (strokes without the offsetting library) and
-  // "effects" (masks, markers, filters and dashes, drawn without them).
+  // "effects" (masks, markers, filters, patterns and dashes, drawn without
+  // them).
   E.svgUndrawn = function (attachment) {
     if (!attachment || typeof attachment.content !== 'string' || !attachment.content) return [];
     var read = parsed(attachment.content);

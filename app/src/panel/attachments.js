@@ -339,12 +339,13 @@
   };
 
   // What an SVG attachment holds that the page does not draw (text,
-  // images), in words of the page's language, for its row.
+  // images, effects and patterns), in words of the page's language, for
+  // its row.
   var UNDRAWN = {
     text: ['svgUndrawnText', 'Text der Datei wird nicht gezeichnet'],
     image: ['svgUndrawnImage', 'Bilder der Datei werden nicht gezeichnet'],
     stroke: ['svgUndrawnStroke', 'Linien der Datei werden nicht gezeichnet'],
-    effects: ['svgUndrawnEffects', 'Masken, Marker, Filter und Strichelungen der Datei werden nicht gezeichnet']
+    effects: ['svgUndrawnEffects', 'Masken, Marker, Filter, Muster und Strichelungen der Datei werden nicht gezeichnet']
   };
   A.undrawnText = function (att) {
     var E = V.engrave;

@@ -71,7 +71,7 @@ test('an SVG row says what the file holds and the page does not draw', () => {
   const svg = (body) => ({ filetype: 'image/svg+xml', content: Buffer.from('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10">' + body + '</svg>').toString('base64') });
   const TEXT = 'Text der Datei wird nicht gezeichnet';
   const IMAGE = 'Bilder der Datei werden nicht gezeichnet';
-  const EFFECTS = 'Masken, Marker, Filter und Strichelungen der Datei werden nicht gezeichnet';
+  const EFFECTS = 'Masken, Marker, Filter, Muster und Strichelungen der Datei werden nicht gezeichnet';
   const cases = [
     ['shapes only', '<rect width="5" height="5"/>', ''],
     ['a text', '<rect width="5" height="5"/><text x="1" y="8">Hallo</text>', TEXT],
@@ -82,7 +82,12 @@ test('an SVG row says what the file holds and the page does not draw', () => {
     ['a filter in a style', '<rect width="5" height="5" style="filter: url(#f)"/>', EFFECTS],
     ['a marker', '<path d="M0 0L5 5" stroke="black" marker-end="url(#a)"/>', EFFECTS],
     ['a dashed stroke', '<path d="M0 0L5 5" stroke="black" stroke-dasharray="2 1"/>', EFFECTS],
-    ['dashes of nothing, a dashed line without stroke', '<path d="M0 0L5 5" stroke="black" stroke-dasharray="0"/><path d="M0 0L5 5" stroke-dasharray="2"/>', '']
+    ['dashes of nothing, a dashed line without stroke', '<path d="M0 0L5 5" stroke="black" stroke-dasharray="0"/><path d="M0 0L5 5" stroke-dasharray="2"/>', ''],
+    ['a fill of a pattern', '<pattern id="p" width="2" height="2"><rect width="1" height="1"/></pattern><rect width="5" height="5" fill="url(#p)"/>', EFFECTS],
+    ['a stroke of a pattern', '<pattern id="p" width="2" height="2"><rect width="1" height="1"/></pattern><path d="M0 0L5 5" stroke="url(#p)"/>', EFFECTS],
+    ['a gradient is a colour, a pattern clip or unused says nothing', '<linearGradient id="g"><stop offset="0" stop-color="red"/></linearGradient>' +
+      '<pattern id="p" width="2" height="2"><rect width="1" height="1"/></pattern><clipPath id="c"><rect width="5" height="5" fill="url(#p)"/></clipPath>' +
+      '<rect width="5" height="5" fill="url(#g)" clip-path="url(#c)"/>', '']
   ];
   for (const [name, body, want] of cases) assert.equal(P.undrawnText(svg(body)), want, name);
   assert.equal(P.undrawnText({ filetype: 'font/ttf', content: svg('<text>a</text>').content }), '');
