@@ -1,6 +1,8 @@
 // Clipper's JavaScript port (npm clipper-lib) as a classic script for the
 // page, the evaluator worker and node test contexts. The library reads
 // `navigator` as it loads, which a test context lacks: it gets a plain one.
+// Math is bound once: in a node vm context every read of a global costs
+// a hundred times a local one, and the library reads Math in its loops.
 'use strict';
 
 const fs = require('fs');
@@ -18,6 +20,7 @@ function clipperScript(appDir) {
     '/* clipper-lib ' + version + ' (Boost Software License), with a navigator where none is. */',
     '(function () {',
     '  var navigator = (typeof self !== "undefined" && self.navigator) || { userAgent: "", appName: "Netscape" };',
+    '  var Math = (typeof self !== "undefined" && self.Math) || this.Math;',
     fs.readFileSync(file, 'utf8').replace(/\s+$/, ''),
     '})();'
   ].join('\n');

@@ -1,7 +1,8 @@
 // The SVG path-data parser that the page's SVG reader uses, svgpath from its
 // npm package. The package is CommonJS in several files, so the build joins
 // them into one classic script that sets the global `svgpath`, as the page
-// and the evaluator worker load their other libraries.
+// and the evaluator worker load their other libraries. Math is bound once,
+// as for Clipper (tools/clipper-lib.js).
 'use strict';
 
 const fs = require('fs');
@@ -37,6 +38,7 @@ function svgpathScript(appDir) {
     '/* svgpath ' + JSON.parse(fs.readFileSync(path.join(dir, 'package.json'), 'utf8')).version +
       ' (MIT), its CommonJS files joined for a classic script. */',
     '(function (root) {',
+    '  var Math = root.Math;',
     '  var sources = {',
     table,
     '  };',
