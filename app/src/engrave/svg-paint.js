@@ -312,7 +312,7 @@
   // The shapes {rings, rule, clips} of a root svg element in its user
   // units (y down), curves within tol of those units, and what it holds
   // that is not drawn: { shapes, undrawn: { text, image, stroke } }.
-  // With `lazy`, shapes of long path data carry `lazy: true` and read
+  // With `lazy`, the shapes of path elements carry `lazy: true` and read
   // their data when their rings (or their stroke's subpaths and box) are
   // first asked for; empty ones stay in the list then.
   S.paint = function (svg, tol, docRoot, frame, lazy) {

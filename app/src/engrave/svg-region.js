@@ -14,12 +14,12 @@
   // Shapes of at most this many points (read when their path data is at
   // most this long), whose box holds at least this share of the frame,
   // tried as the frame's cover (a flag's field and stripes) in document
-  // order: the first few, then a few more. One sweep over many small
+  // order: the first few, then a few more, twice. One sweep over many small
   // shapes costs more than it can spare.
   var COVER_POINTS = 32;
   var COVER_DATA = 256;
   var COVER_SHARE = 1 / 1024;
-  var COVER_STAGES = [4, 16];
+  var COVER_STAGES = [4, 8, 16];
   var MAX_OPEN = 64;
 
   function clipperOps(C, scale) {
@@ -182,24 +182,27 @@
     var inner = [box[0] + tol, box[1] + tol, box[2] - tol, box[3] - tol];
     if (!(inner[0] < inner[2] && inner[1] < inner[3])) return null;
     var whole = (box[2] - box[0]) * (box[3] - box[1]);
-    var few = [], next = 0, sum = 0;
+    var few = [], next = 0, sum = 0, tried = 0;
+    var all = [Infinity, Infinity, -Infinity, -Infinity];
     var reach = 0;
     box.forEach(function (v) { reach = Math.max(reach, Math.abs(v)); });
     var field = null;
     for (var k = 0; k < COVER_STAGES.length; k++) {
-      var grown = false;
-      while (next < shapes.length && few.length < COVER_STAGES[k]) {
+      // The stage's shapes, or fewer once their boxes could cover the
+      // frame: the rest may be small shapes on the field.
+      while (next < shapes.length && few.length < COVER_STAGES[k] && !(sum >= whole && few.length > tried && inside(inner, all))) {
         var s = shapes[next++];
         if (!small(s)) continue;
         var b = s.box = boundsOf(s);
         var area = (Math.min(b[2], box[2]) - Math.max(b[0], box[0])) * (Math.min(b[3], box[3]) - Math.max(b[1], box[1]));
         if (!(area >= COVER_SHARE * whole) || b[2] < box[0] || b[0] > box[2]) continue;
         few.push(s);
-        grown = true;
         sum += area;
+        all = [Math.min(all[0], b[0]), Math.min(all[1], b[1]), Math.max(all[2], b[2]), Math.max(all[3], b[3])];
         reach = Math.max(reach, -b[0], -b[1], b[2], b[3]);
       }
-      if (!grown || sum < whole / 2) continue;
+      if (few.length === tried || sum < whole / 2) continue;
+      tried = few.length;
       var scale = Math.min(GRID_PER_TOLERANCE / tol, FAST_RANGE / (reach || 1));
       var region = E._unitedRegion(clipperOps(C, scale), E._keptShapes(few));
       var c = new C.Clipper();
@@ -207,11 +210,16 @@
       c.AddPaths(region, C.PolyType.ptClip, true);
       var left = [];
       c.Execute(C.ClipType.ctDifference, left, C.PolyFillType.pftNonZero, C.PolyFillType.pftNonZero);
-      var open = 0;
-      left.forEach(function (ring) { open += Math.abs(C.Clipper.Area(ring)); });
+      var open = 0, thin = true;
+      left.forEach(function (ring) {
+        var a = Math.abs(C.Clipper.Area(ring));
+        open += a;
+        // Rounded crossings may leave slivers a grid step or two wide.
+        var o = boxOf(ring);
+        if (a > 2 * Math.max(o[2] - o[0], o[3] - o[1])) thin = false;
+      });
       if (open > whole * scale * scale / 2) continue;
-      // Rounded crossings may leave slivers of a grid step.
-      if (open <= 2 * scale * (inner[2] - inner[0] + inner[3] - inner[1])) return { shapes: few, region: cut(C, region, box, scale) };
+      if (thin) return { shapes: few, region: cut(C, region, box, scale) };
       // What is left open of the whole frame: its rings' boxes, a grid
       // step wider.
       c = new C.Clipper();
@@ -222,15 +230,21 @@
       field = {
         shapes: few.slice(),
         open: left.length > MAX_OPEN ? null : left.map(function (ring) {
-          var o = [Infinity, Infinity, -Infinity, -Infinity];
-          ring.forEach(function (p) {
-            o = [Math.min(o[0], p.X), Math.min(o[1], p.Y), Math.max(o[2], p.X), Math.max(o[3], p.Y)];
-          });
+          var o = boxOf(ring);
           return [(o[0] - 2) / scale, (o[1] - 2) / scale, (o[2] + 2) / scale, (o[3] + 2) / scale];
         })
       };
     }
     return field;
+  }
+
+  // The box of a Clipper path, in grid units.
+  function boxOf(ring) {
+    var o = [Infinity, Infinity, -Infinity, -Infinity];
+    ring.forEach(function (p) {
+      o = [Math.min(o[0], p.X), Math.min(o[1], p.Y), Math.max(o[2], p.X), Math.max(o[3], p.Y)];
+    });
+    return o;
   }
 
   function meets(a, b) {
