@@ -213,6 +213,10 @@ test('rings from outline sides: chained within 1e-9, closing point dropped, shor
   // Ends within 1e-9 of a start on either side of zero still chain.
   const across = [side([-4.5e-10, 0], [1, 0]), side([1, 0], [1, 1]), side([1, 1], [0, 1]), side([0, 1], [4.5e-10, -4.5e-10])];
   assert.deepEqual(plain(env.M.prepare.sidesToRings(across)), [[[-4.5e-10, 0], [1, 0], [1, 1], [0, 1]]]);
+  // And on either side of a micrometre line.
+  const u = 1e-6;
+  const edge = [side([u - 4.5e-10, u], [1, u]), side([1, u], [1, 1]), side([1, 1], [u, 1]), side([u, 1], [u + 4.5e-10, u - 4.5e-10])];
+  assert.deepEqual(plain(env.M.prepare.sidesToRings(edge)), [[[u - 4.5e-10, u], [1, u], [1, 1], [u, 1]]]);
 });
 
 test('each request carries only the attachments that its objects, and the objects they name, use', () => {

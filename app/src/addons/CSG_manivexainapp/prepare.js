@@ -160,13 +160,11 @@
     return { a: side.vertex0.pos, b: side.vertex1.pos };
   }
 
-  // Points that lie within 1e-9 of each other share a cell of this grid or
-  // touch a neighbouring one.
-  var CELL = 1e-9;
-
-  function cellKey(ix, iy) {
-    return ix + ',' + iy;
-  }
+  // Sides are listed by the cell of this grid that holds their start
+  // point; the cells within 1e-9 of a point (one, or two or four at a
+  // cell's edge) hold every side that starts that close to it.
+  var CELL = 1e-6;
+  var NEAR = 1e-9;
 
   // Closed rings from the sides of a csg.js outline, chained start to end:
   // the sides listed by the grid cell of their start point, so each step
@@ -174,24 +172,31 @@
   P.sidesToRings = function (sides) {
     var list = (sides || []).map(sidePoints);
     var taken = new Array(list.length).fill(false);
+    // Cells by column, then by row: number keys, no text per lookup.
     var starts = new Map();
     list.forEach(function (s, i) {
-      var key = cellKey(Math.floor(s.a.x / CELL), Math.floor(s.a.y / CELL));
-      var at = starts.get(key);
+      var ix = Math.floor(s.a.x / CELL), iy = Math.floor(s.a.y / CELL);
+      var column = starts.get(ix);
+      if (!column) starts.set(ix, column = new Map());
+      var at = column.get(iy);
       if (at) at.push(i);
-      else starts.set(key, [i]);
+      else column.set(iy, [i]);
     });
     // The first untaken side (in list order) that starts within 1e-9 of p.
     function nextFrom(p) {
-      var ix = Math.floor(p.x / CELL), iy = Math.floor(p.y / CELL);
       var best = -1;
-      for (var dx = -1; dx <= 1; dx++) {
-        for (var dy = -1; dy <= 1; dy++) {
-          var at = starts.get(cellKey(ix + dx, iy + dy));
+      // Twice the reach, against rounding of the division.
+      var x0 = Math.floor((p.x - 2 * NEAR) / CELL), x1 = Math.floor((p.x + 2 * NEAR) / CELL);
+      var y0 = Math.floor((p.y - 2 * NEAR) / CELL), y1 = Math.floor((p.y + 2 * NEAR) / CELL);
+      for (var ix = x0; ix <= x1; ix++) {
+        var column = starts.get(ix);
+        if (!column) continue;
+        for (var iy = y0; iy <= y1; iy++) {
+          var at = column.get(iy);
           if (!at) continue;
           for (var k = 0; k < at.length; k++) {
             var j = at[k];
-            if (!taken[j] && (best < 0 || j < best) && Math.abs(list[j].a.x - p.x) <= 1e-9 && Math.abs(list[j].a.y - p.y) <= 1e-9) best = j;
+            if (!taken[j] && (best < 0 || j < best) && Math.abs(list[j].a.x - p.x) <= NEAR && Math.abs(list[j].a.y - p.y) <= NEAR) best = j;
           }
         }
       }
