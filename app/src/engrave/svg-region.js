@@ -21,6 +21,10 @@
   var COVER_SHARE = 1 / 1024;
   var COVER_STAGES = [4, 8, 16];
   var MAX_OPEN = 64;
+  // The band along the frame's edges that a field may leave open, in
+  // tolerances (a flag's clip may miss the frame by a few hundredths of a
+  // unit): at most 0.02 mm on the printed object.
+  var BAND_PER_TOLERANCE = 2;
 
   function clipperOps(C, scale) {
     function run(type, subject, clip, rule) {
@@ -174,12 +178,13 @@
   // cover less than half of it; else { shapes, open }, `open` the boxes of
   // the parts of the frame left uncovered (null when there are too many),
   // and `region`, the multipolygon the frame shows, when they cover all of
-  // it but a band along its edges narrower than the tolerance: then
-  // nothing else can change what the frame shows by more than the
-  // tolerance, and a flag's emblem need not be read at all.
+  // it but a band along its edges narrower than twice the tolerance: then
+  // nothing else can change what the frame shows but within that band,
+  // and a flag's emblem need not be read at all.
   function fieldOf(C, shapes, box, tol) {
     if (!(tol > 0)) return null;
-    var inner = [box[0] + tol, box[1] + tol, box[2] - tol, box[3] - tol];
+    var band = BAND_PER_TOLERANCE * tol;
+    var inner = [box[0] + band, box[1] + band, box[2] - band, box[3] - band];
     if (!(inner[0] < inner[2] && inner[1] < inner[3])) return null;
     var whole = (box[2] - box[0]) * (box[3] - box[1]);
     var few = [], next = 0, sum = 0, tried = 0;
