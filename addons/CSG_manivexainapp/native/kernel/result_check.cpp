@@ -481,12 +481,14 @@ FloatCrossings CrossingsByFloatPosition(const MeshGL& mesh) {
     if (overlaps < fewest) fewest = overlaps, sweep = a, best = order;
   }
   if (fewest <= 512 * nb + 65536) {
+    // The boxes in sweep order, one array: the inner loop is the hot one.
+    std::vector<CGAL::Bbox_3> sorted(nb);
+    for (size_t i = 0; i < nb; ++i) sorted[i] = boxes[best[i]];
     for (size_t i = 0; i < nb; ++i) {
-      const CGAL::Bbox_3& b = boxes[best[i]];
-      for (size_t j = i + 1; j < nb && boxes[best[j]].min(sweep) <= b.max(sweep); ++j) {
-        const CGAL::Bbox_3& c = boxes[best[j]];
-        if (CGAL::do_overlap(b, c)) test(best[i], best[j]);
-      }
+      const CGAL::Bbox_3& b = sorted[i];
+      const double end = b.max(sweep);
+      for (size_t j = i + 1; j < nb && sorted[j].min(sweep) <= end; ++j)
+        if (CGAL::do_overlap(b, sorted[j])) test(best[i], best[j]);
     }
     return out;
   }
