@@ -145,9 +145,11 @@ bool FacesCrossInPlane(const Corners& s, const Corners& t, const std::vector<Poi
   const auto orient = k.orientation_2_object();
   // Whether the line along edge n of face f (corners fi at fp) has every corner of face g
   // strictly beyond it, away from f, but for a corner g shares with that edge, which lies on it.
+  // Beyond an edge is against the face's turn, the same for its three edges.
+  const CGAL::Orientation awayA = -orient(a[0], a[1], a[2]), awayB = -orient(b[0], b[1], b[2]);
   auto beyond = [&](const Point2 (&fp)[3], const Corners& fi, int n, const Point2 (&gp)[3], const Corners& gi) {
     const Point2 &e0 = fp[n], &e1 = fp[(n + 1) % 3];
-    const CGAL::Orientation away = -orient(e0, e1, fp[(n + 2) % 3]);
+    const CGAL::Orientation away = &fp == &a ? awayA : awayB;
     for (int m = 0; m < 3; ++m) {
       if (gi[m] == fi[n] || gi[m] == fi[(n + 1) % 3]) continue;
       if (orient(e0, e1, gp[m]) != away) return false;
@@ -232,10 +234,11 @@ bool FacesCross(const Corners& s, const Corners& t, const std::vector<Point>& p,
     if (below && above) return false;
     const int i = axis == 0 ? 1 : 0, j = axis == 2 ? 1 : 2;
     auto at = [&](uint32_t v) { return K::Point_2(p[v][i], p[v][j]); };
+    // Beyond an edge is against the face's turn, the same for its three edges.
+    const CGAL::Orientation away = -orient2(at(f[0]), at(f[1]), at(f[2]));
     for (int n = 0; n < 3; ++n) {
       const uint32_t e0 = f[n], e1 = f[(n + 1) % 3];
       const K::Point_2 a0 = at(e0), a1 = at(e1);
-      const CGAL::Orientation away = -orient2(a0, a1, at(f[(n + 2) % 3]));
       bool all = true;
       for (int m = 0; m < count && all; ++m)
         all = on[m] == e0 || on[m] == e1 || orient2(a0, a1, at(on[m])) == away;
