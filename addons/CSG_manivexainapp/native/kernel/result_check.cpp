@@ -470,13 +470,13 @@ FloatCrossings CrossingsByFloatPosition(const MeshGL& mesh) {
   std::vector<uint32_t> order(nb), best;
   size_t fewest = SIZE_MAX;
   int sweep = 0;
+  // Sorted by (min, face) on each axis, the keys beside the faces.
+  std::vector<std::pair<double, uint32_t>> keyed(nb);
+  std::vector<double> mins(nb);
   for (int a = 0; a < 3; ++a) {
-    for (uint32_t f = 0; f < nb; ++f) order[f] = f;
-    std::sort(order.begin(), order.end(), [&](uint32_t l, uint32_t r) {
-      return boxes[l].min(a) < boxes[r].min(a) || (boxes[l].min(a) == boxes[r].min(a) && l < r);
-    });
-    std::vector<double> mins(nb);
-    for (size_t i = 0; i < nb; ++i) mins[i] = boxes[order[i]].min(a);
+    for (uint32_t f = 0; f < nb; ++f) keyed[f] = {boxes[f].min(a), f};
+    std::sort(keyed.begin(), keyed.end());
+    for (size_t i = 0; i < nb; ++i) order[i] = keyed[i].second, mins[i] = keyed[i].first;
     size_t overlaps = 0;
     for (size_t i = 0; i < nb; ++i)
       overlaps += static_cast<size_t>(std::upper_bound(mins.begin() + i + 1, mins.end(), boxes[order[i]].max(a)) -
