@@ -1,8 +1,10 @@
 #!/usr/bin/env node
 // Everyday booleans (everyday_booleans.json) in the native tool and in the WebAssembly
 // build, as one table; with --before <build folder> an earlier build's figures stand beside
-// them, measured in the same run. Figures only; nothing is asserted.
-//   node booleans_run.js <build folder> [--before <build folder>]
+// them, measured in the same run (--before again, or folders separated by ":" in
+// BENCH_BEFORE_DIR, for several). Designs of long_designs.json (seconds each) are measured
+// natively only, beside the same builds. Figures only; nothing is asserted.
+//   node booleans_run.js <build folder> [--before <build folder>]...
 'use strict';
 
 const fs = require('fs');
@@ -11,13 +13,15 @@ const { spawnSync } = require('child_process');
 const { pathToFileURL } = require('url');
 
 const DOCS = path.join(__dirname, 'everyday_booleans.json');
+const LONG_DOCS = path.join(__dirname, 'long_designs.json');
 
 function parseArgs(argv) {
-  const opts = { build: 'build', before: process.env.BENCH_BEFORE_DIR || null };
+  const opts = { build: 'build', before: [] };
   for (let i = 0; i < argv.length; ++i) {
-    if (argv[i] === '--before' && i + 1 < argv.length) opts.before = argv[++i];
+    if (argv[i] === '--before' && i + 1 < argv.length) opts.before.push(argv[++i]);
     else opts.build = argv[i];
   }
+  if (!opts.before.length && process.env.BENCH_BEFORE_DIR) opts.before = process.env.BENCH_BEFORE_DIR.split(':').filter(Boolean);
   return opts;
 }
 
@@ -129,18 +133,25 @@ function cell(r) {
   return Math.abs(r.ms - cpu) > 0.1 * cpu ? `${cpu.toFixed(1)} (${r.ms.toFixed(1)})` : cpu.toFixed(1);
 }
 
+// A column head per earlier build: "before" alone, or "before 1", "before 2"... in the
+// order given.
+function beforeNames(before) {
+  return before.map((_, i) => (before.length === 1 ? 'before' : `before ${i + 1}`));
+}
+
 async function main() {
   const opts = parseArgs(process.argv.slice(2));
   const cases = JSON.parse(fs.readFileSync(DOCS, 'utf8'));
+  const names = beforeNames(opts.before);
   const columns = [];
-  const native = runNativeBeside(opts.before ? [opts.before, opts.build] : [opts.build], cases);
-  if (opts.before) columns.push(['before native', native[0]]);
+  const native = runNativeBeside([...opts.before, opts.build], cases);
+  opts.before.forEach((_, i) => columns.push([`${names[i]} native`, native[i]]));
   columns.push(['native', native[native.length - 1]]);
   // One engine at a time: each holds its own memory.
-  if (opts.before) columns.push(['before wasm', runWasm(await loadEngine(opts.before), cases)]);
+  for (let i = 0; i < opts.before.length; ++i) columns.push([`${names[i]} wasm`, runWasm(await loadEngine(opts.before[i]), cases)]);
   columns.push(['wasm', runWasm(await loadEngine(opts.build), cases)]);
-  console.log('everyday booleans: median CPU ms per case (wall ms in brackets where it differs)' +
-    (opts.before ? ` (before: ${opts.before})` : ''));
+  console.log('everyday booleans: median CPU ms per case (wall ms in brackets where it differs)');
+  opts.before.forEach((b, i) => console.log(`  ${names[i]}: ${b}`));
   console.log(['case'.padEnd(30), ...columns.map(([h]) => h.padStart(18)), 'tris'.padStart(8), 'volume'.padStart(12)].join(' '));
   for (const name of ['process start (probe)', ...cases.map((c) => c.name)]) {
     // Triangles and volume as the WebAssembly build gives them.
@@ -151,6 +162,22 @@ async function main() {
   }
   for (const [h, m] of columns)
     for (const [name, r] of m) if (r.error) console.log(`${h}, ${name}: ${r.error}`);
+
+  // Long designs: native only (a WebAssembly build of one takes minutes), no probe row.
+  if (!fs.existsSync(LONG_DOCS)) return;
+  const long = JSON.parse(fs.readFileSync(LONG_DOCS, 'utf8'));
+  const longNative = runNativeBeside([...opts.before, opts.build], long);
+  const heads = [...names.map((n) => `${n} native`), 'native'];
+  console.log('long designs, native: median CPU ms per case (wall ms in brackets where it differs)');
+  console.log(['case'.padEnd(30), ...heads.map((h) => h.padStart(18)), 'tris'.padStart(8)].join(' '));
+  for (const c of long) {
+    const now = longNative[longNative.length - 1].get(c.name);
+    console.log([c.name.padEnd(30), ...longNative.map((m) => cell(m.get(c.name)).padStart(18)),
+      String(now && !now.error ? now.triangles : '-').padStart(8)].join(' '));
+  }
+  longNative.forEach((m, i) => {
+    for (const [name, r] of m) if (r.error) console.log(`${heads[i]}, ${name}: ${r.error}`);
+  });
 }
 
 module.exports = { runNative, runNativeBeside, runTool, runWasm, loadEngine };

@@ -125,13 +125,10 @@ std::vector<int32_t> KeptFaces(const MeshData& result, const MeshData& op, const
   return kept;
 }
 
-// The axis (0, 1, 2) on which every corner of both faces has one coordinate, or -1: such
-// faces lie in one plane, and are tested in it.
-int SharedAxisPlane(const Corners& s, const Corners& t, const std::vector<Point>& p) {
-  for (int a = 0; a < 3; ++a) {
-    const double v = p[s[0]][a];
-    if (p[s[1]][a] == v && p[s[2]][a] == v && p[t[0]][a] == v && p[t[1]][a] == v && p[t[2]][a] == v) return a;
-  }
+// The axis (0, 1, 2) normal to which a face lies, or -1.
+int AxisPlane(const Corners& t, const std::vector<Point>& p) {
+  for (int a = 0; a < 3; ++a)
+    if (p[t[0]][a] == p[t[1]][a] && p[t[1]][a] == p[t[2]][a]) return a;
   return -1;
 }
 
@@ -148,9 +145,11 @@ bool FacesCrossInPlane(const Corners& s, const Corners& t, const std::vector<Poi
   const auto orient = k.orientation_2_object();
   // Whether the line along edge n of face f (corners fi at fp) has every corner of face g
   // strictly beyond it, away from f, but for a corner g shares with that edge, which lies on it.
+  // Beyond an edge is against the face's turn, the same for its three edges.
+  const CGAL::Orientation awayA = -orient(a[0], a[1], a[2]), awayB = -orient(b[0], b[1], b[2]);
   auto beyond = [&](const Point2 (&fp)[3], const Corners& fi, int n, const Point2 (&gp)[3], const Corners& gi) {
     const Point2 &e0 = fp[n], &e1 = fp[(n + 1) % 3];
-    const CGAL::Orientation away = -orient(e0, e1, fp[(n + 2) % 3]);
+    const CGAL::Orientation away = &fp == &a ? awayA : awayB;
     for (int m = 0; m < 3; ++m) {
       if (gi[m] == fi[n] || gi[m] == fi[(n + 1) % 3]) continue;
       if (orient(e0, e1, gp[m]) != away) return false;
@@ -184,14 +183,25 @@ bool FacesCrossInPlane(const Corners& s, const Corners& t, const std::vector<Poi
 // does_self_intersect's test of two faces with non-degenerate corners: faces that share an
 // edge cross when they fold onto each other; faces that share a corner when the edge across
 // it of one meets the other; others when they meet at all.
-bool FacesCross(const Corners& s, const Corners& t, const std::vector<Point>& p) {
-  const int axis = SharedAxisPlane(s, t, p);
-  if (axis >= 0) return FacesCrossInPlane(s, t, p, axis);
+// `planeS` and `planeT` are the faces' AxisPlane where the caller knows them (-2: not known).
+bool FacesCross(const Corners& s, const Corners& t, const std::vector<Point>& p, int planeS = -2, int planeT = -2) {
+  if (planeS == -2) planeS = AxisPlane(s, p);
+  if (planeT == -2) planeT = AxisPlane(t, p);
+  if (planeS >= 0 && planeS == planeT && p[s[0]][planeS] == p[t[0]][planeS]) return FacesCrossInPlane(s, t, p, planeS);
   const K k;
   const auto segment = k.construct_segment_3_object();
   const auto triangle = k.construct_triangle_3_object();
   const auto meet = k.do_intersect_3_object();
   auto in = [](uint32_t u, const Corners& c) { return u == c[0] || u == c[1] || u == c[2]; };
+  // A face in an axis plane (a cap, a box face) tells the side of a point by one
+  // coordinate, exactly, where the other needs an orientation predicate. The sign may be
+  // the opposite of CGAL's; only sides against one face are compared.
+  const int planeOf[2] = {planeS, planeT};
+  auto sideOf = [&](const Corners& f, int axis, uint32_t w) {
+    if (axis < 0) return CGAL::orientation(p[f[0]], p[f[1]], p[f[2]], p[w]);
+    const double x = p[w][axis], at = p[f[0]][axis];
+    return x > at ? CGAL::POSITIVE : x < at ? CGAL::NEGATIVE : CGAL::ZERO;
+  };
   for (int i = 0; i < 3; ++i) {
     const uint32_t u = s[i], v = s[(i + 1) % 3];
     if (!in(u, t) || !in(v, t)) continue;
@@ -199,21 +209,60 @@ bool FacesCross(const Corners& s, const Corners& t, const std::vector<Point>& p)
     uint32_t d = t[0];
     for (uint32_t w : t)
       if (w != u && w != v) d = w;
+    // Four corners in one plane or not, whichever face's plane is asked.
+    if ((planeOf[0] >= 0 && sideOf(s, planeOf[0], d) != CGAL::ZERO) || (planeOf[1] >= 0 && sideOf(t, planeOf[1], c) != CGAL::ZERO))
+      return false;
     return CGAL::coplanar(p[u], p[v], p[c], p[d]) && CGAL::coplanar_orientation(p[u], p[v], p[c], p[d]) == CGAL::POSITIVE;
   }
+  // A face in an axis plane and a face on one closed side of that plane meet, if at all, in
+  // the hull of the second's corners on the plane (all of the second there): an edge line of
+  // the first with those corners beyond it parts them but for shared corners on it, by 2D
+  // predicates in the plane (a cap and the walls along its rim).
+  const auto orient2 = k.orientation_2_object();
+  auto partedInPlane = [&](const Corners& f, int axis, const Corners& g) {
+    if (axis < 0) return false;
+    const double level = p[f[0]][axis];
+    bool below = false, above = false;
+    uint32_t on[3];
+    int count = 0;
+    for (uint32_t w : g) {
+      const double x = p[w][axis];
+      if (x < level) below = true;
+      else if (x > level) above = true;
+      else on[count++] = w;
+    }
+    if (below && above) return false;
+    const int i = axis == 0 ? 1 : 0, j = axis == 2 ? 1 : 2;
+    auto at = [&](uint32_t v) { return K::Point_2(p[v][i], p[v][j]); };
+    // Beyond an edge is against the face's turn, the same for its three edges.
+    const CGAL::Orientation away = -orient2(at(f[0]), at(f[1]), at(f[2]));
+    for (int n = 0; n < 3; ++n) {
+      const uint32_t e0 = f[n], e1 = f[(n + 1) % 3];
+      const K::Point_2 a0 = at(e0), a1 = at(e1);
+      bool all = true;
+      for (int m = 0; m < count && all; ++m)
+        all = on[m] == e0 || on[m] == e1 || orient2(a0, a1, at(on[m])) == away;
+      if (all) return true;
+    }
+    return false;
+  };
+  if (partedInPlane(s, planeOf[0], t) || partedInPlane(t, planeOf[1], s)) return false;
   // The corners of one face not shared with the other strictly on one side of the other's
   // plane: they meet at most in a shared corner, which neither crossing test counts.
-  auto oneSide = [&](const Corners& f, const Corners& g) {
+  auto oneSide = [&](const Corners& f, int axis, const Corners& g) {
     CGAL::Orientation side = CGAL::ZERO;
     for (uint32_t w : g) {
       if (in(w, f)) continue;
-      const CGAL::Orientation o = CGAL::orientation(p[f[0]], p[f[1]], p[f[2]], p[w]);
+      const CGAL::Orientation o = sideOf(f, axis, w);
       if (o == CGAL::ZERO || (side != CGAL::ZERO && o != side)) return false;
       side = o;
     }
     return true;
   };
-  if (oneSide(s, t) || oneSide(t, s)) return false;
+  // The cheap side first: an axis plane's comparisons before an orientation predicate.
+  const bool tFirst = planeOf[1] >= 0 && planeOf[0] < 0;
+  if (tFirst ? oneSide(t, planeOf[1], s) || oneSide(s, planeOf[0], t) : oneSide(s, planeOf[0], t) || oneSide(t, planeOf[1], s))
+    return false;
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
       if (s[i] != t[j]) continue;
@@ -284,13 +333,6 @@ Verdict CheckResultAgainstOperands(const MeshData& result, const MeshData& a, co
 }
 
 namespace {
-
-// The axis (0, 1, 2) normal to which a face lies, or -1.
-int AxisPlane(const Corners& t, const std::vector<Point>& p) {
-  for (int a = 0; a < 3; ++a)
-    if (p[t[0]][a] == p[t[1]][a] && p[t[1]][a] == p[t[2]][a]) return a;
-  return -1;
-}
 
 // For each vertex, bit a set where its faces in the plane through it normal to axis a turn
 // the same way in it and go round it edge to edge, once round (a vertex inside a cap or a
@@ -419,7 +461,7 @@ FloatCrossings CrossingsByFloatPosition(const MeshGL& mesh) {
       if (u == t[0] || u == t[1] || u == t[2]) ++shared, inFlat = inFlat || (onePlane && (flat[u] >> plane[f] & 1));
     // The same three positions: a pair folded onto each other, or a face written twice.
     if (shared == 3) ++out.crossingPairs;
-    else if (!inFlat && FacesCross(s, t, p)) ++out.crossingPairs;
+    else if (!inFlat && FacesCross(s, t, p, plane[f], plane[g])) ++out.crossingPairs;
   };
   // Every pair of faces whose boxes meet (closed boxes), once: a sweep along the axis on
   // which the fewest boxes overlap, where that leaves few pairs to look at; else CGAL's box
@@ -428,13 +470,13 @@ FloatCrossings CrossingsByFloatPosition(const MeshGL& mesh) {
   std::vector<uint32_t> order(nb), best;
   size_t fewest = SIZE_MAX;
   int sweep = 0;
+  // Sorted by (min, face) on each axis, the keys beside the faces.
+  std::vector<std::pair<double, uint32_t>> keyed(nb);
+  std::vector<double> mins(nb);
   for (int a = 0; a < 3; ++a) {
-    for (uint32_t f = 0; f < nb; ++f) order[f] = f;
-    std::sort(order.begin(), order.end(), [&](uint32_t l, uint32_t r) {
-      return boxes[l].min(a) < boxes[r].min(a) || (boxes[l].min(a) == boxes[r].min(a) && l < r);
-    });
-    std::vector<double> mins(nb);
-    for (size_t i = 0; i < nb; ++i) mins[i] = boxes[order[i]].min(a);
+    for (uint32_t f = 0; f < nb; ++f) keyed[f] = {boxes[f].min(a), f};
+    std::sort(keyed.begin(), keyed.end());
+    for (size_t i = 0; i < nb; ++i) order[i] = keyed[i].second, mins[i] = keyed[i].first;
     size_t overlaps = 0;
     for (size_t i = 0; i < nb; ++i)
       overlaps += static_cast<size_t>(std::upper_bound(mins.begin() + i + 1, mins.end(), boxes[order[i]].max(a)) -
@@ -442,12 +484,14 @@ FloatCrossings CrossingsByFloatPosition(const MeshGL& mesh) {
     if (overlaps < fewest) fewest = overlaps, sweep = a, best = order;
   }
   if (fewest <= 512 * nb + 65536) {
+    // The boxes in sweep order, one array: the inner loop is the hot one.
+    std::vector<CGAL::Bbox_3> sorted(nb);
+    for (size_t i = 0; i < nb; ++i) sorted[i] = boxes[best[i]];
     for (size_t i = 0; i < nb; ++i) {
-      const CGAL::Bbox_3& b = boxes[best[i]];
-      for (size_t j = i + 1; j < nb && boxes[best[j]].min(sweep) <= b.max(sweep); ++j) {
-        const CGAL::Bbox_3& c = boxes[best[j]];
-        if (CGAL::do_overlap(b, c)) test(best[i], best[j]);
-      }
+      const CGAL::Bbox_3& b = sorted[i];
+      const double end = b.max(sweep);
+      for (size_t j = i + 1; j < nb && sorted[j].min(sweep) <= end; ++j)
+        if (CGAL::do_overlap(b, sorted[j])) test(best[i], best[j]);
     }
     return out;
   }

@@ -261,6 +261,51 @@ TEST(FloatMesh, FacesInOnePlaneCrossWhereTheyOverlap) {
     }
 }
 
+// A face in the plane normal to an axis, with corners 0-2, and one standing on that plane or
+// through it, corners 3-5: points (u, w, height above the plane).
+kernel::MeshGL AtPlane(const std::vector<std::array<double, 3>>& points, int axis) {
+  kernel::MeshGL g;
+  const int u = axis == 0 ? 1 : 0, w = axis == 2 ? 1 : 2;
+  for (const auto& q : points) {
+    float at[3];
+    at[axis] = static_cast<float>(0.5 + q[2]);
+    at[u] = static_cast<float>(q[0]);
+    at[w] = static_cast<float>(q[1]);
+    g.vertProperties.insert(g.vertProperties.end(), at, at + 3);
+  }
+  const uint32_t b = static_cast<uint32_t>(points.size()) - 3;
+  g.triVerts = {0, 1, 2, b, b + 1, b + 2};
+  return g;
+}
+
+TEST(FloatMesh, AFaceStandingOnAnAxisPlaneCrossesAFaceThereWhereItMeetsIt) {
+  struct Row {
+    const char* name;
+    std::vector<std::array<double, 3>> points;
+    bool crossing;
+  };
+  const std::array<double, 3> a{0, 0, 0}, b{2, 0, 0}, c{0, 2, 0};
+  const std::vector<Row> rows = {
+      {"EdgeOnThePlaneBesideIt", {a, b, c, {3, 0, 0}, {3, 2, 0}, {3, 1, -1}}, false},
+      {"EdgeOnThePlaneAcrossIt", {a, b, c, {0.5, -1, 0}, {0.5, 3, 0}, {0.5, 1, -1}}, true},
+      {"CornerOnThePlaneInIt", {a, b, c, {0.5, 0.5, 0}, {3, 3, 1}, {3, 0.5, 1}}, true},
+      {"CornerOnThePlaneBesideIt", {a, b, c, {1.5, 1.5, 0}, {3, 3, 1}, {3, 0.5, 1}}, false},
+      {"SharedCornerLeaningAway", {a, b, c, {-1, -1, 0}, {-1, 1, -1}}, false},
+      {"SharedCornerReachingIn", {a, b, c, {0.5, 0.5, 0}, {-1, 1, -1}}, true},
+      {"ThroughThePlaneInIt", {a, b, c, {0.5, 0.2, 1}, {0.5, 0.2, -1}, {0.6, 0.8, 0.5}}, true},
+      {"ThroughThePlaneBesideIt", {a, b, c, {3, 0.2, 1}, {3, 0.2, -1}, {3.1, 0.8, 0.5}}, false},
+  };
+  for (const Row& r : rows)
+    for (int axis = 0; axis < 3; ++axis) {
+      std::vector<std::array<double, 3>> points = r.points;
+      // The shared-corner rows name the first face's corner 0 as their first corner.
+      if (points.size() == 5) points.insert(points.begin() + 3, a);
+      const kernel::FloatCrossings x = kernel::CrossingsByFloatPosition(AtPlane(points, axis));
+      EXPECT_EQ(x.crossingPairs > 0, r.crossing) << r.name << " normal to axis " << axis;
+      EXPECT_EQ(x.flatFaces, 0u) << r.name;
+    }
+}
+
 TEST(FloatMesh, RoundingMendsASliverThatFloatsLayFlat) {
   // At 30 mm a float step is 1.9e-6: the sliver, 4e-7 inside its face in doubles, lies on
   // its edge once rounded.
