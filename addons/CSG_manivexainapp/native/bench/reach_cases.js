@@ -124,7 +124,10 @@ function documentOf(c) {
   for (const [name, s] of Object.entries(c.solids)) {
     if (s.mesh) {
       attachments.push({ vid: 'stl_' + name, filetype: 'model/stl', content: stl(s.mesh) });
-      objects.push({ vid: name, type: 'polygons', visible: false, attachmentVids: ['stl_' + name] });
+      const o = { vid: name, type: 'polygons', visible: false, attachmentVids: ['stl_' + name] };
+      if (s.rotate) o.rotate = { x: s.rotate[0], y: s.rotate[1], z: s.rotate[2] };
+      if (s.at) o.move = { x: s.at[0], y: s.at[1], z: s.at[2] };
+      objects.push(o);
     } else {
       const o = { vid: name, type: 'cube', visible: false, size: { x: s.size[0], y: s.size[1], z: s.size[2] },
                   move: { x: s.at[0], y: s.at[1], z: s.at[2] } };
@@ -181,6 +184,14 @@ function oracle(wasm, c) {
       m = Manifold.union(parts);
     } else if (s.mesh) {
       m = new Manifold(meshOf(s.mesh));
+      if (s.rotate) {
+        temps.push(m);
+        m = m.transform(rotation(s.rotate));
+      }
+      if (s.at) {
+        temps.push(m);
+        m = m.translate(s.at);
+      }
     } else {
       let cube = Manifold.cube(s.size);
       if (s.rotate) {
@@ -297,6 +308,54 @@ const CASES = [
   }
 ];
 
+// Solids turned and moved as one (a turn that is no multiple of 90 degrees, a move no
+// double holds): their faces that coincide in the reals lie on one plane but for the
+// rounding of each solid's own corners. Their volume and area are those of the solids as
+// they are, where manifold-3d's figures are exact; turned, it keeps some of the faces.
+function turnedAsOne(name, solids, tree, rotate, at) {
+  const placed = {}, plain = {};
+  for (const [k, s] of Object.entries(solids)) {
+    const base = s.at || [0, 0, 0];
+    const moved = rotated(base, rotate).map((x, i) => x + at[i]);
+    placed[k] = s.mesh ? { mesh: s.mesh, rotate, at: moved } : { size: s.size, rotate, at: moved };
+    plain[k] = s;
+  }
+  return { name, solids: placed, oracleSolids: plain, tree };
+}
+
+const turnedCube = (at) => ({ size: [side, side, side], at });
+const frustaSolids = (ids) => Object.fromEntries([['c', { mesh: shellCube }], ...ids.map((i) => ['f' + i, { mesh: frusta[i] }])]);
+// Profiles of an extrusion along x whose ends lie on 45-degree planes, each ending where the
+// next begins (offsets a float holds, so they meet exactly before the turn).
+const profileStep = Math.fround(0.7);
+const profile = prism([[0, 0], [profileStep, 0], [profileStep + 1, 1], [1, 1]], 0, 0.5);
+const profiles = Object.fromEntries([...Array(20).keys()].map((k) => ['s' + k, { mesh: profile, at: [k * profileStep, 0, 0] }]));
+
+CASES.push(
+  turnedAsOne('TurnedCubeOnTheSharedTopOfTwo', { a: turnedCube([0, 0, 0]), b: turnedCube([side, 0, 0]), c: turnedCube([5, 0, side]) },
+              ['union', 'a', 'b', 'c'], [turn, 0, turn], [0, 0, 0]),
+  turnedAsOne('TurnedCubeOnTheSharedTopOfTwoAtACorner', { a: turnedCube([0, 0, 0]), b: turnedCube([side, 0, 0]), c: turnedCube([3, 3, side]) },
+              ['union', ['union', 'a', 'b'], 'c'], [turn, 0, turn], [0, 0, 0]),
+  turnedAsOne('TurnedCubeOverhangingTheTopOfTwo', { a: turnedCube([0, 0, 0]), b: turnedCube([side, 0, 0]), c: turnedCube([5, 5, side]) },
+              ['union', 'a', 'b', 'c'], [turn, 0, turn], [0, 0, 0]),
+  turnedAsOne('TurnedCubeOnTheTopOfTwoOverlapping', { a: turnedCube([0, 0, 0]), b: turnedCube([5, 5, 0]), c: turnedCube([2, 2, side]) },
+              ['union', 'a', 'b', 'c'], [turn, 0, turn], [0, 0, 0])
+);
+
+// Still wrong: printed beside the table, not written to the fixture. The faces of one quad
+// cut along other diagonals in two operands, and results whose rounded corners leave a
+// face on several planes a hair apart, keep walls inside.
+const OPEN_CASES = [
+  turnedAsOne('TurnedCubeWithTheSixFrustaOfItsShell', frustaSolids([0, 1, 2, 3, 4, 5]), ['union', 'c', 'f0', 'f1', 'f2', 'f3', 'f4', 'f5'], [30, 0, 30], [0.3, 0.1, 0.2]),
+  turnedAsOne('TurnedCubeWithThreeFrustaOfItsShell', frustaSolids([0, 2, 4]), ['union', 'c', 'f0', 'f2', 'f4'], [17, 23, 41], [0.1, 0.7, 1.3]),
+  turnedAsOne('TurnedCubeWithTwoFrustaOfItsShell', frustaSolids([0, 2]), ['union', 'c', 'f0', 'f2'], [17, 23, 41], [0.1, 0.7, 1.3]),
+  turnedAsOne('TurnedCubeOnTheSharedTopOfTwoOffCentre', { a: turnedCube([0, 0, 0]), b: turnedCube([side, 0, 0]), c: turnedCube([2, 2, side]) },
+              ['union', 'a', 'b', 'c'], [turn, 0, turn], [0, 0, 0]),
+  turnedAsOne('TurnedCubeOnTheSharedTopOfTwoNearItsEdge', { a: turnedCube([0, 0, 0]), b: turnedCube([side, 0, 0]), c: turnedCube([5, 6.2, side]) },
+              ['union', 'a', 'b', 'c'], [turn, 0, turn], [0, 0, 0]),
+  turnedAsOne('TwentyProfilesEndToEndTurned', profiles, ['union', ...Object.keys(profiles)], [17, 23, 41], [0, 0.1, 0.3])
+];
+
 async function main() {
   const mod = await import('manifold-3d');
   const wasm = await mod.default();
@@ -308,10 +367,18 @@ async function main() {
     rows.push({ name: c.name, vid, volume: f.volume, area: f.area, doc });
     console.log(`${c.name.padEnd(40)} volume ${f.volume.toPrecision(12).padStart(18)}  area ${f.area.toPrecision(12).padStart(18)}`);
   }
+  for (const c of OPEN_CASES) {
+    const f = oracle(wasm, c);
+    console.log(`${c.name.padEnd(40)} volume ${f.volume.toPrecision(12).padStart(18)}  area ${f.area.toPrecision(12).padStart(18)}  (open, not in the fixture)`);
+  }
   if (process.argv.includes('--write')) fs.writeFileSync(FIXTURE, JSON.stringify(rows, null, 1) + '\n');
 }
 
-main().catch((e) => {
-  console.error(e);
-  process.exit(1);
-});
+if (require.main === module) {
+  main().catch((e) => {
+    console.error(e);
+    process.exit(1);
+  });
+}
+
+module.exports = { CASES, OPEN_CASES, documentOf, oracle, box, prism, frustum, rotated, orient };

@@ -150,9 +150,10 @@ Manifold TwoOperands(const MeshData& a, const MeshData& b, OpType op) {
   std::string failure, declined;
   MeshData crossing;  // the first exact result whose rounding crosses itself
   // A cut whose faces lie on the base's but for rounding would leave sheets on the inexact
-  // path. Unions are left to it: the test costs the copies of a pattern, whose faces often
-  // meet so, the exact path at every level.
-  const bool exactFirst = Mode() == Manifold::BooleanMode::Exact || (op != OpType::Add && NearlyCoplanar(a, b));
+  // path, and a union whose operands face each other so would keep both as walls inside.
+  // Faces of a union that face the same way are left to it: copies of a pattern often meet
+  // so, and they merge but for a step of a hair.
+  const bool exactFirst = Mode() == Manifold::BooleanMode::Exact || NearlyCoplanar(a, b, op == OpType::Add);
   for (const Try& t : kTries) {
     if (!t.exact && exactFirst) continue;
     if (t.exact && pinched < 0) pinched = MeetsInAPoint(a) || MeetsInAPoint(b);

@@ -41,7 +41,8 @@ bool CollapseSlivers(const MeshData& d, double tol, MeshData* out);
 bool ResolveCrossings(const MeshData& d, MeshData* out);
 // Some face of one operand lies on the plane of a face of the other but for rounding (within
 // 1e-12 of their size), so only the exact path, which puts them onto one plane, merges them.
-bool NearlyCoplanar(const MeshData& a, const MeshData& b);
+// `facingOnly` counts only faces that face each other.
+bool NearlyCoplanar(const MeshData& a, const MeshData& b, bool facingOnly = false);
 // Parts of the surface meet in one point: at one position, or at one shared vertex.
 bool MeetsInAPoint(const MeshData& d);
 // What every stage accepts as an operand or a result: doubles free of self-intersections,

@@ -252,8 +252,10 @@ std::vector<FaceBox> FaceBoxes(const std::vector<std::array<vec3, 3>>& corners, 
 }
 
 // Whether every corner of `p` lies within `reach` of the plane of `q`, the two facing along
-// one line: a face lying on the other's plane but for rounding (or exactly on it).
-bool OnPlaneWithin(const std::array<vec3, 3>& p, const std::array<vec3, 3>& q, double reach) {
+// one line: a face lying on the other's plane but for rounding (or exactly on it). With
+// `facingOnly`, only faces that face each other count: the walls between two solids of a
+// union that touch there.
+bool OnPlaneWithin(const std::array<vec3, 3>& p, const std::array<vec3, 3>& q, double reach, bool facingOnly = false) {
   const vec3 u = q[1] - q[0], w = q[2] - q[0];
   const vec3 n{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
   const double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
@@ -265,18 +267,21 @@ bool OnPlaneWithin(const std::array<vec3, 3>& p, const std::array<vec3, 3>& q, d
   const vec3 s = p[1] - p[0], t = p[2] - p[0];
   const vec3 m{s.y * t.z - s.z * t.y, s.z * t.x - s.x * t.z, s.x * t.y - s.y * t.x};
   const double lm = std::sqrt(m.x * m.x + m.y * m.y + m.z * m.z);
-  return lm > 0 && std::fabs(m.x * n.x + m.y * n.y + m.z * n.z) >= (1 - 1e-9) * lm * len;
+  const double dot = m.x * n.x + m.y * n.y + m.z * n.z;
+  return lm > 0 && (facingOnly ? -dot : std::fabs(dot)) >= (1 - 1e-9) * lm * len;
 }
 
 // Puts the corners of A's faces that lie within `reach` of the plane of a face of B (and
 // overlap it) onto that plane, by exact constructions, so that corefinement finds the faces
 // coplanar and merges them. A corner that already lies exactly on such a face's plane stays
 // (it is where the other face is right); a corner wanted on two or three planes goes to
-// their common line or point, and one that would move further than twice the reach stays
-// (faces of B a hair out of one plane: moving towards one of them would not help).
+// their common line or point. Where those lie further than twice the reach, the planes are
+// faces of B a hair out of one plane (a boolean's result, its corners rounded): the corner
+// goes onto the first of them it lies within twice the reach of, so that it meets B's
+// surface at least there. Faces with `facingOnly`: those that face each other.
 // Returns how many corners moved.
 template <class Mesh>
-size_t SnapOntoPlanes(Mesh& A, const Mesh& B, double reach) {
+size_t SnapOntoPlanes(Mesh& A, const Mesh& B, double reach, bool facingOnly) {
   using Point = typename Mesh::Point;
   using K = typename CGAL::Kernel_traits<Point>::Kernel;
   std::vector<Face> facesA, facesB;
@@ -286,7 +291,7 @@ size_t SnapOntoPlanes(Mesh& A, const Mesh& B, double reach) {
   CGAL::box_intersection_d<CGAL::Sequential_tag>(
       ba.begin(), ba.end(), bb.begin(), bb.end(),
       [&](const FaceBox& x, const FaceBox& y) {
-        if (OnPlaneWithin(ca[x.info()], cb[y.info()], reach)) pairs.push_back({x.info(), y.info()});
+        if (OnPlaneWithin(ca[x.info()], cb[y.info()], reach, facingOnly)) pairs.push_back({x.info(), y.info()});
       },
       std::ptrdiff_t(10));
   if (pairs.empty()) return 0;
@@ -336,9 +341,16 @@ size_t SnapOntoPlanes(Mesh& A, const Mesh& B, double reach) {
         if (const auto* pt = boost::get<Point>(&*x)) to = *pt, ok = true;
       }
     }
+    auto near = [&](const Point& q) {
+      const vec3 d = Approx(q) - Approx(p);
+      return d.x * d.x + d.y * d.y + d.z * d.z <= 4 * reach * reach;
+    };
+    if (!ok || !near(to)) {
+      ok = false;
+      for (const auto& pl : planes)
+        if (!ok && near(pl.projection(p))) to = pl.projection(p), ok = true;
+    }
     if (!ok) continue;
-    const vec3 d = Approx(to) - Approx(p);
-    if (!(d.x * d.x + d.y * d.y + d.z * d.z <= 4 * reach * reach)) continue;
     A.point(v) = to;
     ++moved;
   }
@@ -675,12 +687,14 @@ Corefined Run(const MeshData& a, const MeshData& b, OpType op, vec3 shift, bool 
   };
   if (crosses(a, A, separate) || crosses(b, B, separate || !(shift == vec3{0, 0, 0})))
     return {Corefined::Failed, {}, "boolean operand intersects itself and cannot be repaired"};
-  if (exact && op != OpType::Add) {
+  if (exact) {
     // Faces that coincide but for rounding are put onto one plane, each operand onto the
-    // other's; a move that makes an operand cross itself is taken back. Unions are left as
-    // they are, as on the inexact path (kernel/boolean_plan.cpp).
+    // other's; a move that makes an operand cross itself is taken back. In a union only
+    // faces that face each other are: a hair apart they would stay as walls inside it, while
+    // faces that face the same way merge but for a step of that hair (kernel/boolean_plan.cpp).
     const double reach = CoplanarReach(a, b);
-    const size_t moved = SnapOntoPlanes(A, B, reach) + SnapOntoPlanes(B, A, reach);
+    const bool facingOnly = op == OpType::Add;
+    const size_t moved = SnapOntoPlanes(A, B, reach, facingOnly) + SnapOntoPlanes(B, A, reach, facingOnly);
     if (moved > 0 && (CrossesItself(A, OpName(op)) || CrossesItself(B, OpName(op)))) {
       A.clear(), B.clear();
       DoublesToMesh(a, 0, {0, 0, 0}, A, separate);
@@ -820,7 +834,7 @@ bool CollapseSlivers(const MeshData& d, double tol, MeshData* out) {
   return true;
 }
 
-bool NearlyCoplanar(const MeshData& a, const MeshData& b) {
+bool NearlyCoplanar(const MeshData& a, const MeshData& b, bool facingOnly) {
   if (a.tris.empty() || b.tris.empty()) return false;
   const double reach = CoplanarReach(a, b);
   const auto ca = FaceCorners(a), cb = FaceCorners(b);
@@ -834,7 +848,7 @@ bool NearlyCoplanar(const MeshData& a, const MeshData& b) {
         for (int side = 0; side < 2 && !found; ++side) {
           const auto& p = side ? cb[y.info()] : ca[x.info()];
           const auto& q = side ? ca[x.info()] : cb[y.info()];
-          if (!OnPlaneWithin(p, q, reach)) continue;
+          if (!OnPlaneWithin(p, q, reach, facingOnly)) continue;
           for (int k = 0; k < 3 && !found; ++k) found = !CGAL::coplanar(pt(q[0]), pt(q[1]), pt(q[2]), pt(p[k]));
         }
       },
