@@ -814,15 +814,15 @@ scenarios.big_reply = async () => {
 // and the engine gives a long answer: what a user sees as frozen windows.
 scenarios.bench_messages = async () => {
   const app = await launch({ exe: appWithLongAnswers(200) });
+  // A case without an answer within its time is printed so, and the next
+  // one still runs.
   const during = async (what, body) => {
     await gapOf(app.hook);
     const started = Date.now();
-    const r = await app.hook.eval('main', body, 480000);
+    const r = await app.hook.eval('main', body, 480000).catch((e) => 'no answer: ' + e.message.slice(0, 40));
     const gap = await gapOf(app.hook);
     console.log('message ' + what + ': ' + ((Date.now() - started) / 1000).toFixed(1) + ' s, longest main-loop gap ' + gap.toFixed(0) + ' ms (' + r + ')');
   };
-  await during('from the page, 150 MiB', `
-    try { await window.__WEMBRA__.core.invoke('plugin:path|cache_dir', { pad: 'x'.repeat(150 * 1048576) }); return 'answered'; } catch (e) { return String(e).slice(0, 60); }`);
   await during('from the page, 300 MiB', `
     try { await window.__WEMBRA__.core.invoke('plugin:path|cache_dir', { pad: 'x'.repeat(300 * 1048576) }); return 'answered'; } catch (e) { return String(e).slice(0, 60); }`);
   await during('from a sandboxed frame, 4 x 256 MiB', `
@@ -837,6 +837,8 @@ scenarios.bench_messages = async () => {
   await during('reply of 200 MiB', `
     const text = await window.__WEMBRA__.core.invoke('manivexa_run', { op: 'build', payloadJson: '{}' });
     return text.length + ' characters';`);
+  await during('from the page, 150 MiB', `
+    try { await window.__WEMBRA__.core.invoke('plugin:path|cache_dir', { pad: 'x'.repeat(150 * 1048576) }); return 'answered'; } catch (e) { return String(e).slice(0, 60); }`);
   await app.quit();
 };
 
@@ -1184,8 +1186,13 @@ scenarios.pick_row = async () => {
     return true;`);
   await app.hook.send('dialog-answer ' + JSON.stringify(part));
   await app.hook.eval('main', `VEXA3D.panel.attachments.add(); return true`);
+  // The import of the pick takes minutes on a loaded machine (load 100 on
+  // 8 cores took more than two): the wait bounds a hang and says where it stood.
   await until('the stored attachment', () => app.hook.eval('main', `return VEXA3D.tabs.tab1.file.attachments.length === 1 &&
-    !document.querySelector('#attachments-list .attachment-pending')`), 120000);
+    !document.querySelector('#attachments-list .attachment-pending')`), 300000).catch(async (e) => {
+    const state = await app.hook.eval('main', `return [VEXA3D.tabs.tab1.file.attachments.length, window.__rows.slice(-3)]`).catch(String);
+    throw new Error(e.message + ': attachments, last rows ' + JSON.stringify(state));
+  });
   const seen = await app.hook.eval('main', `return window.__rows`);
   assert.ok(seen.some((t) => /^teil\.stlÜbertragen/.test(t)), 'the transfer row showed: ' + JSON.stringify(seen.slice(0, 5)));
   fs.rmSync(docs, { recursive: true, force: true });
