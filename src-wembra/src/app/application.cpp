@@ -148,7 +148,7 @@ void App::page_load_event(ShellWindow& w, WebKitLoadEvent event) {
   if (event == WEBKIT_LOAD_FINISHED) open_files_.page_finished(w.label());
 }
 
-void App::page_call(ShellWindow& w, const std::string& name, const nlohmann::json& args,
+void App::page_call(ShellWindow& w, const std::string& name, nlohmann::json& args,
                     Responder respond) {
   const std::string plugin = "plugin:";
   if (name.compare(0, plugin.size(), plugin) == 0) {
@@ -156,7 +156,8 @@ void App::page_call(ShellWindow& w, const std::string& name, const nlohmann::jso
     return;
   }
   Responder kept = respond;
-  if (!dispatcher_->dispatch(Call{name, args, w.label(), std::move(respond)})) {
+  // The arguments are moved, not copied: a design may be a hundred MiB.
+  if (!dispatcher_->dispatch(Call{name, std::move(args), w.label(), std::move(respond)})) {
     kept(Reply::reject(command_not_found_text(name)));
   }
 }

@@ -43,9 +43,9 @@ class App : public ShellHost, public WindowHost, public SetupSteps {
   ShellWindow* create_window(const WindowSettings& wanted, std::string* error);
   void window_closed(ShellWindow* window);
 
-  // From a window's page.
+  // From a window's page. A command may move its texts out of `args`.
   void page_load_event(ShellWindow& window, WebKitLoadEvent event);
-  void page_call(ShellWindow& window, const std::string& name, const nlohmann::json& args,
+  void page_call(ShellWindow& window, const std::string& name, nlohmann::json& args,
                  Responder respond);
   void alert(const std::string& text);
 

@@ -28,6 +28,7 @@ inline constexpr const char* kBridgeScript = R"JS(
   var MESSAGE_LIMIT = @MESSAGE_LIMIT@;
   var MiB = 1048576;
   var PIECE = @PIECE_UNITS@;
+  var IN_FLIGHT = @PIECES_IN_FLIGHT@;
   // Large writes go in parts of this many bytes, far below the limit.
   var WRITE_PART = 8 * MiB;
 
@@ -56,33 +57,48 @@ inline constexpr const char* kBridgeScript = R"JS(
     });
   }
 
-  // A long call goes in pieces, one after the other, none cut inside a
-  // character: each one holds the shell for a moment only. The answer to
-  // the last piece is the call's.
+  // A long call goes in pieces, none cut inside a character: each one
+  // holds the shell for a moment only. A few go at once, in order; the
+  // answer to the last piece is the call's, and a piece refused refuses it.
   var calls = 0;
   function send(text) {
     if (text.length <= PIECE) return post(text);
     var call = ++calls;
-    function from(at) {
-      var end = Math.min(at + PIECE, text.length);
-      var c = text.charCodeAt(end - 1);
-      if (end < text.length && c >= 0xD800 && c <= 0xDBFF) end--;
-      var last = end === text.length;
-      var head = '{"piece":' + call + ',"last":' + last + ',"token":"' + token + '"}\n';
-      return post(head + text.slice(at, end)).then(function (reply) {
-        if (last) return reply;
-        var envelope = parse(reply);
-        if (!envelope.ok) return reply;
-        return from(end);
-      });
-    }
-    return from(0);
+    return new Promise(function (resolve, reject) {
+      var at = 0;
+      var open = 0;
+      var over = false;
+      function finish(settle, value) {
+        if (over) return;
+        over = true;
+        settle(value);
+      }
+      function more() {
+        while (!over && open < IN_FLIGHT && at < text.length) {
+          var end = Math.min(at + PIECE, text.length);
+          var c = text.charCodeAt(end - 1);
+          if (end < text.length && c >= 0xD800 && c <= 0xDBFF) end--;
+          var last = end === text.length;
+          var head = '{"piece":' + call + ',"last":' + last + ',"token":"' + token + '"}\n';
+          var sent = post(head + text.slice(at, end));
+          at = end;
+          open++;
+          sent.then(last ? function (reply) { finish(resolve, reply); } : function (reply) {
+            open--;
+            var envelope;
+            try { envelope = parse(reply); } catch (e) { return finish(reject, 'Antwort nicht lesbar: ' + e); }
+            if (!envelope.ok) return finish(resolve, reply);
+            more();
+          }, function (e) { finish(reject, e); });
+        }
+      }
+      more();
+    });
   }
 
-  // A long answer waits at an address of its own, served once: read in
-  // pieces into one buffer of the announced size, then decoded.
-  function fetchBytes(url, size, onPiece) {
-    var bytes = new Uint8Array(size);
+  // What an address serves once, read in pieces into `bytes` from `offset`
+  // on: `size` bytes, as announced.
+  function fetchInto(url, bytes, offset, size, onPiece) {
     var at = 0;
     return fetchUrl(url, { cache: 'no-store', credentials: 'omit' }).then(function (response) {
       if (!response.ok) throw 'Abruf abgewiesen (' + response.status + ')';
@@ -90,21 +106,35 @@ inline constexpr const char* kBridgeScript = R"JS(
       function next() {
         return reader.read().then(function (piece) {
           if (piece.done) return;
-          if (at + piece.value.length > bytes.length) throw 'mehr Bytes als angekündigt';
-          bytes.set(piece.value, at);
+          if (at + piece.value.length > size) throw 'mehr Bytes als angekündigt';
+          bytes.set(piece.value, offset + at);
           at += piece.value.length;
-          if (onPiece) onPiece(at, bytes.length);
+          if (onPiece) onPiece(at, size);
           return next();
         });
       }
       return next();
     }).then(function () {
-      if (at !== bytes.length) throw 'beim Lesen verändert';
-      return bytes;
+      if (at !== size) throw 'beim Lesen verändert';
     });
   }
+  function fetchBytes(url, size, onPiece) {
+    var bytes = new Uint8Array(size);
+    return fetchInto(url, bytes, 0, size, onPiece).then(function () { return bytes; });
+  }
+  // A long answer waits in parts, each at an address of its own served
+  // once; they are read at the same time into one buffer, then decoded.
   function fetchReply(where) {
-    return fetchBytes(where.url, where.size).then(function (bytes) {
+    var parts = Array.isArray(where.parts) ? where.parts : [];
+    var size = 0;
+    parts.forEach(function (p) { size += p.size; });
+    var bytes = new Uint8Array(size);
+    var offset = 0;
+    return Promise.all(parts.map(function (p) {
+      var at = offset;
+      offset += p.size;
+      return fetchInto(p.url, bytes, at, p.size);
+    })).then(function () {
       return new TextDecoder().decode(bytes);
     }, function (e) {
       throw 'Antwort nicht abrufbar: ' + String(e);
@@ -340,6 +370,8 @@ inline std::string bridge_script(const std::string& token) {
   script.replace(script.find(limit), limit.size(), std::to_string(kMessageSizeLimit));
   const std::string piece = "@PIECE_UNITS@";
   script.replace(script.find(piece), piece.size(), std::to_string(kMessagePieceUnits));
+  const std::string in_flight = "@PIECES_IN_FLIGHT@";
+  script.replace(script.find(in_flight), in_flight.size(), std::to_string(kMessagePiecesInFlight));
   return script;
 }
 

@@ -1,5 +1,6 @@
 #include "app/shell_window.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -7,6 +8,8 @@
 #include <optional>
 #include <cstring>
 #include <exception>
+
+#include <unistd.h>
 
 #include "app/application.h"
 #include "app/camera_access.h"
@@ -85,6 +88,7 @@ long unanswered_page_calls() { return unanswered.load(); }
 // calls after it wait, so that the page's calls still run in the order sent.
 struct ParsedCall {
   std::shared_ptr<PageCall> call;
+  std::size_t size = 0;  // of the message, in bytes
   std::optional<Result<BridgeCall>> parsed;  // written by the parse
   bool ready = false;  // main thread only: `parsed` may be read
 };
@@ -104,18 +108,44 @@ constexpr std::size_t kParseOnMainLimit = 256 * 1024;
 // a millisecond or two.
 constexpr std::size_t kReplyInlineLimit = 1024 * 1024;
 
-// The envelope that names where the whole answer `text` waits: a sealed
-// memory file served once to this window. If none can be made, a rejection.
+// A long answer goes in this many parts, fetched at the same time: WebKit
+// reads what the app serves a few KiB per turn of the main loop, so one
+// address alone took minutes for a reply of a few hundred MiB.
+constexpr std::size_t kReplyParts = 4;
+
+// The envelope that names where the whole answer `text` waits: in parts,
+// each a sealed memory file served once to this window. If any cannot be
+// made, a rejection, and the parts made are given up.
 std::string reply_by_address(FileHandles& handles, const std::string& label, const std::string& text) {
-  const int fd = sealed_memory_file(text, "vexa3d-reply");
-  std::string refused = fd < 0 ? os_error_text(errno) : "";
-  std::optional<std::string> token;
-  if (fd >= 0) token = handles.add(label, fd, text.size(), &refused, FileHandles::kReplyLapse);
-  if (!token) return envelope_text(Reply::reject("Antwort nicht übergeben: " + refused));
-  return nlohmann::json{{"ok", true},
-                        {"byAddress", {{"url", std::string(kOrigin) + file_handle_path(*token).substr(1)},
-                                       {"size", text.size()}}}}
-      .dump();
+  const std::size_t part = (text.size() + kReplyParts - 1) / kReplyParts;
+  std::vector<std::string> tokens;
+  std::string refused;
+  for (std::size_t at = 0; at < text.size() && refused.empty(); at += part) {
+    const std::string_view bytes = std::string_view(text).substr(at, part);
+    const int fd = sealed_memory_file(bytes, "vexa3d-reply");
+    if (fd < 0) {
+      refused = os_error_text(errno);
+      break;
+    }
+    auto token = handles.add(label, fd, bytes.size(), &refused, FileHandles::kReplyLapse);
+    if (!token) {
+      if (refused.empty()) refused = "keine Freigabe";
+      break;
+    }
+    tokens.push_back(*token);
+  }
+  if (!refused.empty()) {
+    for (const auto& t : tokens) {
+      if (auto e = handles.take(t, label)) close(e->fd);
+    }
+    return envelope_text(Reply::reject("Antwort nicht übergeben: " + refused));
+  }
+  nlohmann::json parts = nlohmann::json::array();
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    parts.push_back({{"url", std::string(kOrigin) + file_handle_path(tokens[i]).substr(1)},
+                     {"size", std::min(part, text.size() - i * part)}});
+  }
+  return nlohmann::json{{"ok", true}, {"byAddress", {{"parts", parts}, {"size", text.size()}}}}.dump();
 }
 
 }  // namespace
@@ -276,11 +306,27 @@ void ShellWindow::run_parsed() {
     std::shared_ptr<ParsedCall> next = std::move(parsing_->queue.front());
     parsing_->queue.pop_front();
     if (!next->call || !next->parsed) continue;  // a call in pieces that never ended
-    dispatch(next->call, std::move(*next->parsed));
+    dispatch(next->call, std::move(*next->parsed), next->size);
   }
 }
 
-void ShellWindow::dispatch(const std::shared_ptr<PageCall>& call, Result<BridgeCall> parsed) {
+void ShellWindow::dispatch(const std::shared_ptr<PageCall>& call, Result<BridgeCall> parsed,
+                           std::size_t size) {
+  // What is left of a long call's arguments is freed on the pool: giving
+  // back a hundred MiB takes the main loop tens of milliseconds.
+  struct FreeAside {
+    BlockingPool& pool;
+    Result<BridgeCall>& parsed;
+    bool large;
+    ~FreeAside() {
+      if (!large) return;
+      try {
+        auto doomed = std::make_shared<Result<BridgeCall>>(std::move(parsed));
+        pool.submit([doomed]() mutable { doomed.reset(); }, [](BlockingPool::Outcome) {});
+      } catch (...) {
+      }
+    }
+  } free_aside{app_.pool(), parsed, size > kParseOnMainLimit};
   if (call->settled) return;  // the window went while it was parsed
   try {
     if (!parsed.ok()) {
@@ -295,7 +341,7 @@ void ShellWindow::dispatch(const std::shared_ptr<PageCall>& call, Result<BridgeC
       if (text->size() > kReplyInlineLimit) *text = reply_by_address(files, label, *text);
       on_main_thread([call, text] { PageCall::settle(call, *text); });
     };
-    const BridgeCall& c = parsed.value();
+    BridgeCall& c = parsed.value();
     try {
       app_.page_call(*this, c.cmd, c.args, respond);
     } catch (const std::exception& e) {
@@ -328,11 +374,12 @@ gboolean ShellWindow::on_message(WebKitUserContentManager*, JSCValue* message,
     std::shared_ptr<char> raw(jsc_value_to_string(message), g_free);
     const std::string_view text(raw ? raw.get() : "");
     if (is_message_piece(text)) {
-      w->take_piece(call, text);
+      w->take_piece(call, std::move(raw), text);
       return TRUE;
     }
     auto slot = std::make_shared<ParsedCall>();
     slot->call = call;
+    slot->size = text.size();
     w->parsing_->queue.push_back(slot);
     // Too long a message is refused by its length alone, at once.
     if (text.size() <= kParseOnMainLimit || text.size() > kMessageSizeLimit) {
@@ -354,18 +401,21 @@ gboolean ShellWindow::on_message(WebKitUserContentManager*, JSCValue* message,
   return TRUE;
 }
 
-void ShellWindow::take_piece(const std::shared_ptr<PageCall>& call, std::string_view message) {
+void ShellWindow::take_piece(const std::shared_ptr<PageCall>& call, std::shared_ptr<char> raw,
+                             std::string_view message) {
   auto refuse = [&call](const std::string& text) {
     PageCall::settle(call, envelope_text(Reply::reject(text)));
   };
   auto piece = parse_message_piece(message, call_token_);
   if (!piece.ok()) return refuse(piece.error());
   const MessagePiece& p = piece.value();
+  if (refused_pieces_.count(p.call)) return refuse("Aufruf abgebrochen: ein Stück davor wurde abgewiesen");
   // Every call in pieces together stays within the bound of one message.
   pieces_size_ += p.text.size();
   if (pieces_size_ > kMessageSizeLimit) {
     const std::size_t size = pieces_size_;
-    drop_pieces();
+    refused_pieces_.insert(p.call);
+    drop_pieces(true);
     return refuse(message_too_large_text(size));
   }
   auto [it, first] = pieces_.try_emplace(p.call);
@@ -376,32 +426,40 @@ void ShellWindow::take_piece(const std::shared_ptr<PageCall>& call, std::string_
     pieces.slot = std::make_shared<ParsedCall>();
     parsing_->queue.push_back(pieces.slot);
   }
-  pieces.parts.emplace_back(p.text);
+  pieces.parts.push_back(Part{std::move(raw), p.text});
   if (!p.last) {
     PageCall::settle(call, envelope_text(Reply::resolve(nullptr)));
     return;
   }
-  auto whole = std::make_shared<std::vector<std::string>>(std::move(pieces.parts));
+  auto whole = std::make_shared<std::vector<Part>>(std::move(pieces.parts));
   auto slot = std::move(pieces.slot);
   pieces_.erase(it);
-  for (const auto& part : *whole) pieces_size_ -= part.size();
+  for (const auto& part : *whole) {
+    pieces_size_ -= part.text.size();
+    slot->size += part.text.size();
+  }
   slot->call = call;
-  parse_aside(slot, [whole, token = call_token_] {
+  // Put together and parsed on the pool, each piece given back once copied.
+  parse_aside(slot, [whole, size = slot->size, token = call_token_] {
     std::string text;
-    std::size_t size = 0;
-    for (const auto& part : *whole) size += part.size();
     text.reserve(size);
     for (auto& part : *whole) {
-      text += part;
-      std::string().swap(part);
+      text.append(part.text);
+      part = Part{};
     }
-    return parse_bridge_message(text, token);
+    auto parsed = parse_bridge_message(text, token);
+    std::string().swap(text);
+    return parsed;
   });
 }
 
-void ShellWindow::drop_pieces() {
+void ShellWindow::drop_pieces(bool refuse_rest) {
   // Their places in the order are given up: nothing is left to answer.
-  for (auto& [number, pieces] : pieces_) pieces.slot->ready = true;
+  for (auto& [number, pieces] : pieces_) {
+    pieces.slot->ready = true;
+    if (refuse_rest) refused_pieces_.insert(number);
+  }
+  if (!refuse_rest) refused_pieces_.clear();
   pieces_.clear();
   pieces_size_ = 0;
   run_parsed();

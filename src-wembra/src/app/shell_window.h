@@ -76,11 +76,15 @@ class ShellWindow : public WindowOps {
   void settle_calls();
   // Dispatches the calls at the head of the queue whose parse has ended.
   void run_parsed();
-  void dispatch(const std::shared_ptr<PageCall>& call, Result<BridgeCall> parsed);
-  // A piece of a long call; the last one parses the whole call aside.
-  void take_piece(const std::shared_ptr<PageCall>& call, std::string_view message);
-  // Calls in pieces that will not end (a reload, the bound): dropped.
-  void drop_pieces();
+  void dispatch(const std::shared_ptr<PageCall>& call, Result<BridgeCall> parsed,
+                std::size_t size);
+  // A piece of a long call, kept in the buffer `raw` it was copied into;
+  // the last one parses the whole call aside.
+  void take_piece(const std::shared_ptr<PageCall>& call, std::shared_ptr<char> raw,
+                  std::string_view message);
+  // Calls in pieces that will not end (a reload, the bound): dropped. After
+  // the bound, the pieces still on their way are refused too.
+  void drop_pieces(bool refuse_rest = false);
   // Runs `parse` on the pool, then the calls whose turn it is.
   void parse_aside(const std::shared_ptr<ParsedCall>& slot,
                    std::function<Result<BridgeCall>()> parse);
@@ -101,12 +105,19 @@ class ShellWindow : public WindowOps {
   std::shared_ptr<OpenCalls> open_calls_ = std::make_shared<OpenCalls>();
   struct Parsing;
   std::shared_ptr<Parsing> parsing_;
+  struct Part {
+    std::shared_ptr<char> raw;  // as the web view's value was copied out
+    std::string_view text;      // within it
+  };
   struct Pieces {
-    std::vector<std::string> parts;
+    std::vector<Part> parts;
     std::shared_ptr<ParsedCall> slot;  // its place in the order
   };
   std::map<std::uint64_t, Pieces> pieces_;  // by the page's call number
   std::size_t pieces_size_ = 0;
+  // Calls whose pieces were dropped at the bound, by number, until the page
+  // loads again: their later pieces are refused, never put together.
+  std::set<std::uint64_t> refused_pieces_;
   std::vector<GObject*> dialogs_;
   GtkWindow* window_ = nullptr;
   GtkOverlay* overlay_ = nullptr;

@@ -47,6 +47,14 @@ Result<std::string> Arguments::string(const char* key) const {
   return Result<std::string>::success(v->get<std::string>());
 }
 
+Result<std::string> Arguments::take_string(const char* key) const {
+  if (!takeable_) return string(key);
+  const auto* v = find(key);
+  if (!v) return Result<std::string>::failure(missing(key));
+  if (!v->is_string()) return Result<std::string>::failure(wrong_type(key, *v, "Text"));
+  return Result<std::string>::success(std::move((*takeable_)[key].get_ref<std::string&>()));
+}
+
 Result<std::uint64_t> Arguments::u64(const char* key) const {
   const auto* v = find(key);
   if (!v) return Result<std::uint64_t>::failure(missing(key));

@@ -23,7 +23,7 @@ Dispatcher::Dispatcher(ShellServices services) : services_(std::move(services)) 
 bool Dispatcher::dispatch(Call call) {
   const auto it = table_.find(call.name);
   if (it == table_.end()) return false;
-  const Arguments args(call.name, call.args);
+  const Arguments args(call.name, call.args);  // its texts may be taken
   CommandStep step = it->second(services_, args, call.window_label);
   if (step.answer) {
     call.respond(std::move(*step.answer));

@@ -41,8 +41,16 @@ struct BridgeCall {
 Result<BridgeCall> parse_bridge_message(std::string_view text, std::string_view token);
 
 // A long call comes in pieces of at most this many UTF-16 units (a few MiB
-// as UTF-8), so that no single message holds the main loop for long.
+// as UTF-8), so that no single message holds the main loop for long: WebKit
+// hands each one over as a value that only the main loop may turn into
+// text, and that copy grows with the piece (pieces twice as long held it
+// up to half a second at a load of 85 on 8 cores).
 inline constexpr std::size_t kMessagePieceUnits = 1024 * 1024;
+// The page sends the next pieces before the shell has answered the earlier
+// ones, up to this many at once: a piece's way there and back costs more
+// than its copy on a loaded machine, so pieces one after the other made a
+// long call take minutes.
+inline constexpr int kMessagePiecesInFlight = 4;
 // A header line, then that piece of the call's text:
 // {"piece":<call number>,"last":true|false,"token":"..."}\n<text>
 struct MessagePiece {

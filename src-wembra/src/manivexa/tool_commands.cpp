@@ -25,7 +25,7 @@ void add_tool_commands(CommandTable& table) {
   table["manivexa_run"] = [](ShellServices& s, const Arguments& a, const std::string&) {
     auto op = a.string("op");
     if (!op.ok()) return CommandStep::now(Reply::reject(op.error()));
-    auto payload = a.string("payloadJson");
+    auto payload = a.take_string("payloadJson");
     if (!payload.ok()) return CommandStep::now(Reply::reject(payload.error()));
     return tool_job(s, std::move(op.value()), std::move(payload.value()));
   };

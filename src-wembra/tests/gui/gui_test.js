@@ -447,6 +447,16 @@ scenarios.messages = async () => {
     const longLast = idOf((t) => t.startsWith('{"piece":') && t.includes('"last":true'));
     const short = idOf((t) => t.includes('"args":{"short":1}'));
     out.order = [longLast ? answered.indexOf(longLast[0]) : -1, short ? answered.indexOf(short[0]) : -1];
+    // Pieces past the bound: the call is refused, and so are its pieces
+    // still on their way, which are never put together as a call.
+    const token = longLast && JSON.parse(longLast[1].slice(0, longLast[1].indexOf('\\n'))).token;
+    const head = (last) => '{"piece":1000000,"last":' + last + ',"token":"' + token + '"}\\n';
+    const half = 'z'.repeat(90 * 1048576);
+    out.bound = [
+      await post('vexa3d', head(false) + '{"cmd":"plugin:path|cache_dir","args":{"p":"' + half),
+      await post('vexa3d', head(false) + half),
+      await post('vexa3d', head(true) + '"}}')
+    ].map((t) => JSON.parse(t));
     // A page script that hopes to see the message on its way.
     const seen = [];
     Object.prototype.toJSON = function () { seen.push(Object.keys(this).join(',')); return this; };
@@ -462,6 +472,9 @@ scenarios.messages = async () => {
   assert.equal(JSON.parse(r.long).error, 'Nachricht zu groß: 162 MiB (168820788 Bytes), höchstens 160 MiB');
   assert.match(r.longInvoke, /^Nachricht zu groß: 162 MiB \(\d+ Zeichen\), höchstens 160 MiB$/);
   assert.ok(r.order[0] >= 0 && r.order[1] > r.order[0], 'the long call is answered before the short one sent after it: ' + r.order);
+  assert.deepEqual(r.bound.map((e) => e.ok), [true, false, false]);
+  assert.match(r.bound[1].error, /^Nachricht zu groß: 181 MiB \(\d+ Bytes\), höchstens 160 MiB$/);
+  assert.equal(r.bound[2].error, 'Aufruf abgebrochen: ein Stück davor wurde abgewiesen');
   assert.equal(r.probe, null, 'an ordinary call is still answered');
   // The page's own polling may call too; no call may show the message itself.
   assert.ok(r.seen.includes('a') && !r.seen.some((k) => /token/.test(k)), 'toJSON saw the message: ' + JSON.stringify(r.seen));
@@ -747,16 +760,20 @@ scenarios.many_windows = async () => {
   });
   const byNumber = (n) => path.join(home, 'entwurf-' + n.replace('Nummer ', '') + '.lumo');
   assert.deepEqual(shown.map(byNumber).concat(refused).sort(), names.map((n) => path.join(home, n)).sort());
-  // A window closed makes room for a refused one, opened again.
+  // A window closed makes room for a refused one, opened again. Its page
+  // loads in a new web process, which may take minutes on a loaded machine:
+  // the wait bounds a hang, as the one for the fifty launches does.
   await closeWindow(app.hook, 'doc-0');
   const again = cp.spawnSync(APP, [refused[0]], { env: app.env, cwd: home, encoding: 'utf8', timeout: 60000 });
   assert.equal(again.status, 0);
   const label = 'doc-' + (bound - 1);
   const want = 'Nummer ' + /entwurf-(\d+)\.lumo$/.exec(refused[0])[1];
   await until(label + ' to show the refused design', async () => {
+    const b = (await app.hook.send('messages')).boxes;
+    assert.equal(b.length, boxes.length, 'the launch after a close was refused: ' + b[b.length - 1]);
     const w = await app.hook.send('windows');
     return w.some((x) => x.label === label && x.loaded) && (await brandOf(app.hook, label)) === want;
-  });
+  }, 300000);
   await app.quit();
 };
 
@@ -797,15 +814,15 @@ scenarios.big_reply = async () => {
 // and the engine gives a long answer: what a user sees as frozen windows.
 scenarios.bench_messages = async () => {
   const app = await launch({ exe: appWithLongAnswers(200) });
+  // A case without an answer within its time is printed so, and the next
+  // one still runs.
   const during = async (what, body) => {
     await gapOf(app.hook);
     const started = Date.now();
-    const r = await app.hook.eval('main', body, 480000);
+    const r = await app.hook.eval('main', body, 480000).catch((e) => 'no answer: ' + e.message.slice(0, 40));
     const gap = await gapOf(app.hook);
     console.log('message ' + what + ': ' + ((Date.now() - started) / 1000).toFixed(1) + ' s, longest main-loop gap ' + gap.toFixed(0) + ' ms (' + r + ')');
   };
-  await during('from the page, 150 MiB', `
-    try { await window.__WEMBRA__.core.invoke('plugin:path|cache_dir', { pad: 'x'.repeat(150 * 1048576) }); return 'answered'; } catch (e) { return String(e).slice(0, 60); }`);
   await during('from the page, 300 MiB', `
     try { await window.__WEMBRA__.core.invoke('plugin:path|cache_dir', { pad: 'x'.repeat(300 * 1048576) }); return 'answered'; } catch (e) { return String(e).slice(0, 60); }`);
   await during('from a sandboxed frame, 4 x 256 MiB', `
@@ -820,6 +837,8 @@ scenarios.bench_messages = async () => {
   await during('reply of 200 MiB', `
     const text = await window.__WEMBRA__.core.invoke('manivexa_run', { op: 'build', payloadJson: '{}' });
     return text.length + ' characters';`);
+  await during('from the page, 150 MiB', `
+    try { await window.__WEMBRA__.core.invoke('plugin:path|cache_dir', { pad: 'x'.repeat(150 * 1048576) }); return 'answered'; } catch (e) { return String(e).slice(0, 60); }`);
   await app.quit();
 };
 
@@ -1155,17 +1174,25 @@ scenarios.pick_row = async () => {
   const docs = fs.mkdtempSync(path.join(os.tmpdir(), 'vexa3d-pick-'));
   const part = path.join(docs, 'teil.stl');
   writeStl(part, 1048576);
+  await app.hook.eval('main', `VEXA3D.menu.newFile(); return true;`);
+  // The list is drawn once the new document shows, later on a loaded
+  // machine; the whole page is watched, so a list drawn anew is seen too.
+  await until('the attachments list', () => app.hook.eval('main', `return !!document.getElementById('attachments-list')`));
   await app.hook.eval('main', `
-    VEXA3D.menu.newFile();
     window.__rows = [];
     new MutationObserver(() => {
       for (const n of document.querySelectorAll('#attachments-list .attachment-pending')) window.__rows.push(n.textContent);
-    }).observe(document.getElementById('attachments-list'), { childList: true, subtree: true, characterData: true });
+    }).observe(document.body, { childList: true, subtree: true, characterData: true });
     return true;`);
   await app.hook.send('dialog-answer ' + JSON.stringify(part));
   await app.hook.eval('main', `VEXA3D.panel.attachments.add(); return true`);
+  // The import of the pick takes minutes on a loaded machine (load 100 on
+  // 8 cores took more than two): the wait bounds a hang and says where it stood.
   await until('the stored attachment', () => app.hook.eval('main', `return VEXA3D.tabs.tab1.file.attachments.length === 1 &&
-    !document.querySelector('#attachments-list .attachment-pending')`), 120000);
+    !document.querySelector('#attachments-list .attachment-pending')`), 300000).catch(async (e) => {
+    const state = await app.hook.eval('main', `return [VEXA3D.tabs.tab1.file.attachments.length, window.__rows.slice(-3)]`).catch(String);
+    throw new Error(e.message + ': attachments, last rows ' + JSON.stringify(state));
+  });
   const seen = await app.hook.eval('main', `return window.__rows`);
   assert.ok(seen.some((t) => /^teil\.stlÜbertragen/.test(t)), 'the transfer row showed: ' + JSON.stringify(seen.slice(0, 5)));
   fs.rmSync(docs, { recursive: true, force: true });

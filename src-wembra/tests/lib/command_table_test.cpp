@@ -52,6 +52,7 @@ class CommandTableTest : public ::testing::Test {
                                  [this](const std::string& op, const std::string& payload) {
                                    std::lock_guard<std::mutex> lock(mu);
                                    runs.emplace_back(op, payload);
+                                   payload_bytes = payload.data();
                                    if (throw_next) {
                                      throw_next = false;
                                      throw std::runtime_error("kaputt");
@@ -68,6 +69,7 @@ class CommandTableTest : public ::testing::Test {
   std::mutex mu;
   std::vector<std::pair<std::string, std::string>> runs;
   bool throw_next = false;
+  const char* payload_bytes = nullptr;  // where the last tool run's payload lay
   Dispatcher dispatcher;
 };
 
@@ -171,6 +173,23 @@ TEST_F(CommandTableTest, ToolCommandsPassTextsUnchanged) {
   EXPECT_EQ(out.reply.value, "reply::");
   out = call_sync(dispatcher, "manivexa_run", R"({"op":"build","payloadJson":" {\"ä\":1}\n"})");
   EXPECT_EQ(out.reply.value, "reply:build: {\"ä\":1}\n");
+}
+
+// A design of a hundred MiB is dispatched on the main loop: its text reaches
+// the tool where the parse put it, never copied on the way.
+TEST_F(CommandTableTest, ARunsPayloadIsMovedToTheToolNotCopied) {
+  nlohmann::json args{{"op", "build"}, {"payloadJson", std::string(1 << 20, 'x')}};
+  const char* parsed_bytes = args["payloadJson"].get_ref<const std::string&>().data();
+  auto promise = std::make_shared<std::promise<Reply>>();
+  auto future = promise->get_future();
+  ASSERT_TRUE(dispatcher.dispatch(
+      Call{"manivexa_run", std::move(args), "main", [promise](Reply r) { promise->set_value(std::move(r)); }}));
+  ASSERT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_TRUE(future.get().ok);
+  std::lock_guard<std::mutex> lock(mu);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].second, std::string(1 << 20, 'x'));
+  EXPECT_EQ(payload_bytes, parsed_bytes);
 }
 
 TEST_F(CommandTableTest, FailedJobAnswersTaskFehlerAndTheNextCallWorks) {
