@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "kernel/float_mesh.h"
 #include "kernel/mesh_data.h"
 #include "kernel/mesh_topology.h"
 #include "kernel/outline_grid.h"
@@ -32,39 +33,43 @@ struct Cut {
 // first less the rest.
 bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* out) {
   const size_t n = ordered.size();
-  std::vector<Prism> ps(n);
+  std::vector<const Prism*> ps(n);
   Originals originals;
   for (size_t i = 0; i < n; ++i)
-    if (!Detect(*ordered[i], &ps[i], &originals)) return false;
-  const Prism& base = ps[0];
+    if (!(ps[i] = PrismOf(*ordered[i], &originals))) return false;
+  const Prism& base = *ps[0];
   if (!base.uniformCaps) return false;
   int np = 0;
   for (const MeshData* d : ordered) np = std::max(np, d->numProp);
   auto channels = [&](size_t i, size_t face) { return ChannelsOf(*ordered[i], face, np); };
-  // A union takes one look for every face: which operand gives a shared face its channels
-  // is not worked out here.
-  const std::vector<double> look = channels(0, 0);
-  if (unite && !OneLook(ordered)) return false;
-
   if (unite) {
+    // A cap of the union takes the look of the first operand over it (a wall, that of the
+    // first operand's wall under it), as the 3D path gives it for prisms of one range; at
+    // other heights which operand gives a shared face its channels is not worked out here.
+    bool oneRange = true;
+    for (const Prism* p : ps) {
+      if (!p->uniformCaps) return false;
+      oneRange = oneRange && p->lo == base.lo && p->hi == base.hi;
+    }
+    if (!oneRange && !OneLook(ordered)) return false;
     // Parts that only stand on each other are quicker stacked face to face
     // (kernel/touching_boolean.cpp).
     bool overlap = false;
     for (size_t i = 0; i < n && !overlap; ++i)
       for (size_t j = i + 1; j < n && !overlap; ++j)
-        overlap = BoxesOverlap(ps[i], ps[j]) && ps[i].lo < ps[j].hi && ps[j].lo < ps[i].hi;
+        overlap = BoxesOverlap(*ps[i], *ps[j]) && ps[i]->lo < ps[j]->hi && ps[j]->lo < ps[i]->hi;
     if (!overlap) return false;
   }
 
   std::vector<Cut> cuts;
   std::vector<double> levels{base.lo, base.hi};
-  for (size_t i = 1; i < n && unite; ++i) levels.push_back(ps[i].lo), levels.push_back(ps[i].hi);
-  for (size_t i = 0; i < n && unite; ++i) cuts.push_back({i, ps[i].lo, ps[i].hi});
+  for (size_t i = 1; i < n && unite; ++i) levels.push_back(ps[i]->lo), levels.push_back(ps[i]->hi);
+  for (size_t i = 0; i < n && unite; ++i) cuts.push_back({i, ps[i]->lo, ps[i]->hi});
   for (size_t i = 1; i < n && !unite; ++i) {
-    const Cut c{i, std::max(ps[i].lo, base.lo), std::min(ps[i].hi, base.hi)};
+    const Cut c{i, std::max(ps[i]->lo, base.lo), std::min(ps[i]->hi, base.hi)};
     // A cut that only touches the base's height, or lies beside it, removes nothing.
-    if (!(c.lo < c.hi) || !BoxesOverlap(base, ps[i])) continue;
-    if (!ps[i].uniformCaps) return false;
+    if (!(c.lo < c.hi) || !BoxesOverlap(base, *ps[i])) continue;
+    if (!ps[i]->uniformCaps) return false;
     cuts.push_back(c);
     levels.push_back(c.lo), levels.push_back(c.hi);
   }
@@ -76,7 +81,7 @@ bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* 
   {
     std::vector<std::vector<size_t>> groups;
     auto apart = [&](size_t i, size_t j) {
-      return !BoxesOverlap(ps[i], ps[j]) || ps[i].hi < ps[j].lo || ps[j].hi < ps[i].lo;
+      return !BoxesOverlap(*ps[i], *ps[j]) || ps[i]->hi < ps[j]->lo || ps[j]->hi < ps[i]->lo;
     };
     for (size_t i = 1; i < n; ++i) {
       size_t g = 0;
@@ -102,7 +107,7 @@ bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* 
     for (const Cut& c : cuts)
       if (c.lo <= levels[s] && c.hi >= levels[s + 1]) {
         through[s].push_back(c.operand);
-        cutters.insert(cutters.end(), ps[c.operand].outline.begin(), ps[c.operand].outline.end());
+        cutters.insert(cutters.end(), ps[c.operand]->outline.begin(), ps[c.operand]->outline.end());
       }
     if (unite) slabs[s] = Run(CL::ctUnion, cutters, nullptr);
     else slabs[s] = cutters.empty() ? base.outline : Run(CL::ctDifference, base.outline, &cutters);
@@ -113,24 +118,20 @@ bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* 
   std::vector<Flat> flats;
   auto addFlats = [&](size_t k, bool up, CL::Paths paths) {
     if (paths.empty()) return true;
-    if (unite) {
-      // A top comes from an operand ending here, a bottom from one starting here.
-      for (const Cut& c : cuts)
-        if ((up ? c.hi : c.lo) == levels[k]) {
-          flats.push_back({k, up, std::move(paths), look});
-          return true;
-        }
-      return false;
-    }
-    if (k == (up ? numLevels - 1 : 0)) {
+    if (!unite && k == (up ? numLevels - 1 : 0)) {
       flats.push_back({k, up, std::move(paths), channels(0, up ? base.topFace : base.bottomFace)});
       return true;
     }
-    std::vector<size_t> from;  // the cuts whose bottom (for a floor) or top lies here
+    // In a union a top comes from an operand ending here, a bottom from one starting here,
+    // the first in order giving its look; in a cut a floor from a cut whose bottom lies
+    // here, a ceiling from one whose top does, the first in its union's order.
+    std::vector<size_t> from;
+    for (size_t i = 0; i < n && unite; ++i)
+      if ((up ? ps[i]->hi : ps[i]->lo) == levels[k]) from.push_back(i);
     for (const Cut& c : cuts)
-      if ((up ? c.lo : c.hi) == levels[k]) from.push_back(c.operand);
+      if (!unite && (up ? c.lo : c.hi) == levels[k]) from.push_back(c.operand);
     if (from.empty()) return false;
-    auto lookOf = [&](size_t i) { return channels(i, up ? ps[i].bottomFace : ps[i].topFace); };
+    auto lookOf = [&](size_t i) { return channels(i, up == unite ? ps[i]->topFace : ps[i]->bottomFace); };
     bool oneLook = true;
     for (size_t i : from) oneLook = oneLook && lookOf(i) == lookOf(from[0]);
     if (oneLook) {
@@ -138,11 +139,11 @@ bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* 
       return true;
     }
     for (size_t j = 0; j < from.size(); ++j) {
-      CL::Paths piece = Run(CL::ctIntersection, paths, &ps[from[j]].outline);
+      CL::Paths piece = Run(CL::ctIntersection, paths, &ps[from[j]]->outline);
       CL::Paths earlier;
       for (size_t e = 0; e < j; ++e)
-        if (BoxesOverlap(ps[from[j]], ps[from[e]]))
-          earlier.insert(earlier.end(), ps[from[e]].outline.begin(), ps[from[e]].outline.end());
+        if (BoxesOverlap(*ps[from[j]], *ps[from[e]]))
+          earlier.insert(earlier.end(), ps[from[e]]->outline.begin(), ps[from[e]]->outline.end());
       if (!earlier.empty() && !piece.empty()) piece = Run(CL::ctDifference, piece, &earlier);
       if (!piece.empty()) flats.push_back({k, up, std::move(piece), lookOf(from[j])});
     }
@@ -157,8 +158,8 @@ bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* 
   }
   // Operand corners on the result's edges stay: a wall's channels may change there.
   std::vector<CL::IntPoint> corners;
-  for (const Prism& p : ps)
-    for (const Wall& w : p.walls) corners.push_back(w.a), corners.push_back(w.b);
+  for (const Prism* p : ps)
+    for (const Wall& w : p->walls) corners.push_back(w.a), corners.push_back(w.b);
   // Walls: every outline edge of a slab, standing on the base wall or the cut wall under it.
   WallIndex walls;
   WallLooks looks;
@@ -169,7 +170,7 @@ bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* 
       for (const Wall& w : base.walls) entries.push_back({w.a, w.b, 0, ordered[0], w.face});
     // The walls of a cut face the other way in the result.
     for (size_t i : through[s])
-      for (const Wall& w : ps[i].walls)
+      for (const Wall& w : ps[i]->walls)
         entries.push_back(unite ? WallIndex::Entry{w.a, w.b, i, ordered[i], w.face}
                                 : WallIndex::Entry{w.b, w.a, rank[i], ordered[i], w.face});
     if (entries.empty()) return 0;  // a gap between stacked parts of a union
@@ -181,7 +182,7 @@ bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* 
     *c = ChannelsOf(*e->d, e->face, np);
     return true;
   };
-  return MeshSlabs(levels, slabs, std::move(flats), corners, originals, np, looks, out);
+  return MeshSlabs(levels, slabs, std::move(flats), corners, originals, np, looks, false, out);
 }
 
 }  // namespace
@@ -190,7 +191,7 @@ namespace prism {
 
 bool MeshSlabs(const std::vector<double>& levels, const std::vector<CL::Paths>& slabs, std::vector<Flat> flats,
                const std::vector<CL::IntPoint>& corners, const Originals& originals, int np, const WallLooks& looks,
-               Manifold* out) {
+               bool partContacts, Manifold* out) {
   const size_t numLevels = levels.size(), numSlabs = numLevels - 1;
   if (flats.empty()) {
     *out = Manifold();
@@ -310,7 +311,15 @@ bool MeshSlabs(const std::vector<double>& levels, const std::vector<CL::Paths>& 
       }
     }
   }
-  if (!IsClosedOriented(mesh.tris)) return false;
+  if (!IsClosedOriented(mesh.tris)) {
+    if (!partContacts) return false;
+    // Parts that meet along an edge or in a point get their own copies of its vertices,
+    // moved apart as far as the 3D path's retries move an operand: far below any printable
+    // feature, and a few float steps, so that they stay apart in the float reply.
+    double far = 0;
+    for (const vec3& v : mesh.verts) far = std::max({far, std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+    if (!SplitTouchingEdges(mesh, std::max(1e-9, 4 * FloatStep(far)))) return false;
+  }
   // The slabs' own volume, from the outlines alone: a face missing or doubled shows here.
   const double got = SignedVolume(mesh);
   if (!(std::fabs(got - expected) <= 1e-5 * std::fabs(expected) + 1e-9)) return false;
@@ -461,7 +470,7 @@ bool SlabBoolean(const Manifold& a, const Manifold& b, OpType op, Manifold* out)
       *c = look;
       return true;
     };
-    return MeshSlabs(levels, slabs, std::move(flats), {}, originals, np, looks, out);
+    return MeshSlabs(levels, slabs, std::move(flats), {}, originals, np, looks, true, out);
   } catch (const CL::clipperException&) {
     return false;
   }
