@@ -39,23 +39,37 @@ bool ToUnits(double mm, CL::cInt* u) {
   return true;
 }
 
-CL::Paths Run(CL::ClipType op, const CL::Paths& subject, const CL::Paths* clip, bool strictlySimple) {
+CL::Paths Run(CL::ClipType op, const CL::Paths& subject, const CL::Paths* clip, bool strictlySimple, bool collinear) {
   CL::Paths out;
   CL::Clipper c;
   // Touching parts come out as separate loops, and collinear corners stay: a colour may
   // change there along a straight wall.
   c.StrictlySimple(strictlySimple);
-  c.PreserveCollinear(true);
+  c.PreserveCollinear(collinear);
   bool any = c.AddPaths(subject, CL::ptSubject, true);
   if (clip) c.AddPaths(*clip, CL::ptClip, true);
   if (!any) return out;
   if (!c.Execute(op, out, CL::pftPositive, CL::pftPositive)) throw CL::clipperException("failed");
+  // With collinear corners kept, a loop can run out along an edge and back (a spike of no
+  // width), which would stand two walls back to back: such corners go too.
+  auto spike = [](const CL::IntPoint& a, const CL::IntPoint& b, const CL::IntPoint& c) {
+    const __int128 ux = b.X - a.X, uy = b.Y - a.Y, vx = c.X - b.X, vy = c.Y - b.Y;
+    return ux * vy == uy * vx && ux * vx + uy * vy < 0;
+  };
   CL::Paths kept;
   for (CL::Path& p : out) {
     CL::Path q;
-    for (const CL::IntPoint& v : p)
-      if (q.empty() || !(q.back() == v)) q.push_back(v);
-    while (q.size() > 1 && q.front() == q.back()) q.pop_back();
+    for (const CL::IntPoint& v : p) {
+      if (!q.empty() && q.back() == v) continue;
+      q.push_back(v);
+      while (q.size() >= 3 && spike(q[q.size() - 3], q[q.size() - 2], q.back())) q.erase(q.end() - 2);
+    }
+    for (bool again = true; again && q.size() >= 3;) {
+      again = false;
+      if (q.front() == q.back()) q.pop_back(), again = true;
+      else if (spike(q[q.size() - 2], q.back(), q.front())) q.pop_back(), again = true;
+      else if (spike(q.back(), q.front(), q[1])) q.erase(q.begin()), again = true;
+    }
     if (q.size() >= 3 && CL::Area(q) != 0) kept.push_back(std::move(q));
   }
   return kept;

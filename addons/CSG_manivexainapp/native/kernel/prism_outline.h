@@ -55,9 +55,10 @@ struct Prism {
 // Millimetres to grid steps; false beyond the range the outlines keep exact.
 bool ToUnits(double mm, CL::cInt* u);
 // Clipper's op on closed paths by the positive rule: touching parts as separate loops
-// (unless not `strictlySimple`), collinear corners kept, repeated points and empty loops
-// dropped.
-CL::Paths Run(CL::ClipType op, const CL::Paths& subject, const CL::Paths* clip, bool strictlySimple = true);
+// (unless not `strictlySimple`), collinear corners kept (unless not `collinear`), repeated
+// points and empty loops dropped.
+CL::Paths Run(CL::ClipType op, const CL::Paths& subject, const CL::Paths* clip, bool strictlySimple = true,
+              bool collinear = true);
 double TotalArea(const CL::Paths& ps);
 // The footprint and walls of a prism, read once per mesh and kept with it; null when the
 // solid is not one. Each vertex's grid point and doubles go into `originals` (when given).

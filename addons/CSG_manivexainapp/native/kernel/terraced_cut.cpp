@@ -384,9 +384,9 @@ bool ReadSlabs(const MeshData& d, Slabs* s, Originals* originals) {
   CL::Paths cur;
   double volume = 0, slack = 0;
   for (size_t k = 0; k + 1 < levels.size(); ++k) {
-    CL::Paths kept = tops[k].empty() ? cur : Run(CL::ctDifference, cur, &tops[k]);
+    CL::Paths kept = tops[k].empty() ? cur : Run(CL::ctDifference, cur, &tops[k], true, false);
     kept.insert(kept.end(), bottoms[k].begin(), bottoms[k].end());
-    cur = Run(CL::ctUnion, kept, nullptr);
+    cur = Run(CL::ctUnion, kept, nullptr, true, false);
     const double h = levels[k + 1] - levels[k];
     volume += TotalArea(cur) / (kOutlineGrid * kOutlineGrid) * h;
     for (const CL::Path& p : cur)
@@ -426,12 +426,12 @@ bool SlabBoolean(const Manifold& a, const Manifold& b, OpType op, Manifold* out)
     for (size_t s = 0; s < numSlabs; ++s) {
       const CL::Paths &pa = outlineAt(sa, levels[s]), &pb = outlineAt(sb, levels[s]);
       if (op != OpType::Add) {
-        slabs[s] = Run(op == OpType::Subtract ? CL::ctDifference : CL::ctIntersection, pa, &pb);
+        slabs[s] = Run(op == OpType::Subtract ? CL::ctDifference : CL::ctIntersection, pa, &pb, true, false);
         continue;
       }
       CL::Paths both = pa;  // a union may have only the second operand in a slab
       both.insert(both.end(), pb.begin(), pb.end());
-      slabs[s] = Run(CL::ctUnion, both, nullptr);
+      slabs[s] = Run(CL::ctUnion, both, nullptr, true, false);
     }
     const int np = std::max(da.numProp, db.numProp);
     const std::vector<double> look = ChannelsOf(da, 0, np);
@@ -439,8 +439,8 @@ bool SlabBoolean(const Manifold& a, const Manifold& b, OpType op, Manifold* out)
     for (size_t k = 0; k < numLevels; ++k) {
       const CL::Paths* below = k > 0 ? &slabs[k - 1] : nullptr;
       const CL::Paths* above = k < numSlabs ? &slabs[k] : nullptr;
-      CL::Paths up = !below ? CL::Paths() : above ? Run(CL::ctDifference, *below, above) : *below;
-      CL::Paths down = !above ? CL::Paths() : below ? Run(CL::ctDifference, *above, below) : *above;
+      CL::Paths up = !below ? CL::Paths() : above ? Run(CL::ctDifference, *below, above, true, false) : *below;
+      CL::Paths down = !above ? CL::Paths() : below ? Run(CL::ctDifference, *above, below, true, false) : *above;
       if (!up.empty()) flats.push_back({k, true, std::move(up), look});
       if (!down.empty()) flats.push_back({k, false, std::move(down), look});
     }
