@@ -314,11 +314,11 @@ bool MeshSlabs(const std::vector<double>& levels, const std::vector<CL::Paths>& 
   if (!IsClosedOriented(mesh.tris)) {
     if (!partContacts) return false;
     // Parts that meet along an edge or in a point get their own copies of its vertices,
-    // moved apart as far as the 3D path's retries move an operand: far below any printable
-    // feature, and a few float steps, so that they stay apart in the float reply.
+    // moved apart: far below any printable feature, and two float steps each way, so that
+    // they stay apart in the float reply. No further: the faces they tilt may be large.
     double far = 0;
     for (const vec3& v : mesh.verts) far = std::max({far, std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
-    if (!SplitTouchingEdges(mesh, std::max(1e-9, 4 * FloatStep(far)))) return false;
+    if (!SplitTouchingEdges(mesh, std::max(1e-9, 2 * FloatStep(far)))) return false;
   }
   // The slabs' own volume, from the outlines alone: a face missing or doubled shows here.
   const double got = SignedVolume(mesh);
