@@ -42,11 +42,11 @@ bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* 
   int np = 0;
   for (const MeshData* d : ordered) np = std::max(np, d->numProp);
   auto channels = [&](size_t i, size_t face) { return ChannelsOf(*ordered[i], face, np); };
+  bool oneRange = true;
   if (unite) {
     // A cap of the union takes the look of the first operand over it (a wall, that of the
     // first operand's wall under it), as the 3D path gives it for prisms of one range; at
     // other heights which operand gives a shared face its channels is not worked out here.
-    bool oneRange = true;
     for (const Prism* p : ps) {
       if (!p->uniformCaps) return false;
       oneRange = oneRange && p->lo == base.lo && p->hi == base.hi;
@@ -139,7 +139,8 @@ bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* 
       return true;
     }
     for (size_t j = 0; j < from.size(); ++j) {
-      CL::Paths piece = Run(CL::ctIntersection, paths, &ps[from[j]]->outline);
+      // Over one range every cap of a union is the union of all outlines.
+      CL::Paths piece = unite && oneRange ? ps[from[j]]->outline : Run(CL::ctIntersection, paths, &ps[from[j]]->outline);
       CL::Paths earlier;
       for (size_t e = 0; e < j; ++e)
         if (BoxesOverlap(*ps[from[j]], *ps[from[e]]))
