@@ -20,30 +20,31 @@
 //     the union.
 //  6. EachCopyOnce (Union): of pieces that share copies, one whose copies are all held
 //     elsewhere goes and the others give only their new copies.
-//  7. Prisms of several heights (UniteGroups, PrismsUnitedFirst): when two prisms meet and
-//     every face of every operand looks alike, the prisms are united first as slabs of
-//     outlines (kernel/terraced_cut.h).
-//  8. Grouped concatenation (UniteGroups): operands whose boxes are pairwise apart form one
+//  7. Grouped concatenation (UniteGroups): operands whose boxes are pairwise apart form one
 //     group, concatenated without a boolean; only groups go through the tree.
-//  9. The prism path (UniteGroups, Step, Boolean, BatchBoolean): every operand is a prism of
-//     vertical walls and horizontal caps (kernel/prism_boolean.h), so outlines are united or
-//     cut with Clipper and extruded, over one z range or as slabs (kernel/terraced_cut.h).
-//     Two solids of vertical walls and horizontal caps at any heights whose faces all look
-//     alike (blocks, a sponge of boxes) are read as slabs and combined slab by slab (Step,
-//     SlabBoolean, after the walled and touching paths decline).
-// 10. The walled path (Step): an operand remembers walls set into prism holes (a threaded
+//  8. The outline path (UniteGroups, PrismsUnitedFirst, Step, Boolean, BatchBoolean): every
+//     operand is a solid of vertical walls and horizontal caps, read once per mesh as
+//     outlines between heights (kernel/prism_outline.h), so the outlines are united or cut
+//     with Clipper slab by slab and the slabs meshed again (kernel/terraced_cut.h): prisms
+//     of one range or several (pockets, steps, stacked and overlapping prisms), with the
+//     faces' looks worked out per operand; and two solids of walls and caps at any heights
+//     whose faces all look alike (blocks, a sponge of boxes), parts meeting along an edge
+//     moved apart by a hair (SlabBoolean, after the walled and touching paths decline).
+//     Where any two prisms of a union meet and all faces look alike, the prisms are united
+//     first (PrismsUnitedFirst).
+//  9. The walled path (Step): an operand remembers walls set into prism holes (a threaded
 //     plate), so the boolean runs on the solids without their holes and the walls are set in
 //     again (kernel/walled_boolean.h). Holes that meet are set in as one group; through
 //     holes standing end to end in height (plates stacked face to face, holes over holes)
 //     stay on this path too, their group's prism open at both ends.
-// 11. The touching path (Step): the operands meet only on planes across one axis, so their
+// 10. The touching path (Step): the operands meet only on planes across one axis, so their
 //     caps are trimmed against each other without a corefinement (kernel/touching_boolean.h).
 // Above the kernel, in src/builders:
-// 12. Screw-ring slabs (copies.cpp, TurnedScrews): copies of one screw on the z axis, each
+// 11. Screw-ring slabs (copies.cpp, TurnedScrews): copies of one screw on the z axis, each
 //     turned about it and raised along it, are one screw mesh per slab of heights.
-// 13. Repeated copies (copies.cpp, UniteCopies): a copy placed as an earlier one, or turned
+// 12. Repeated copies (copies.cpp, UniteCopies): a copy placed as an earlier one, or turned
 //     onto an earlier one's faces, is left out.
-// 14. Walls set into holes (threads.cpp, CutThreadedHoles): a plate's threaded holes are
+// 13. Walls set into holes (threads.cpp, CutThreadedHoles): a plate's threaded holes are
 //     walls set into prism holes instead of cuts by booleans (kernel/hole_walls.h).
 // Manifold::SetBooleanMode(General) (or MANIVEXA_GENERAL_BOOLEANS=1) turns all of them off; only
 // empty operands still skip the corefinement, as there is nothing to corefine.

@@ -15,6 +15,9 @@ namespace kernel {
 
 struct MeshData;
 struct WalledParts;  // kernel/walled_boolean.h
+namespace prism {
+struct Prism;  // kernel/prism_outline.h
+}
 
 // What the self-intersection check says of a mesh's doubles.
 enum class Verdict : uint8_t { Unknown, Clean, Crossing };
@@ -53,6 +56,11 @@ struct MeshData {
   // When set, these doubles are that solid with walls set into prism holes, so a boolean
   // can be done on the solid and the walls set in again (kernel/walled_boolean.h).
   std::shared_ptr<const WalledParts> walled;
+
+  // What the outline path read of these doubles, once (kernel/prism_outline.h): the prism
+  // they are, or null when they are none. Never copied, as the verdict.
+  mutable bool prismRead = false;
+  mutable std::shared_ptr<const prism::Prism> prism;
 
   MeshData() = default;
   MeshData(MeshData&& o) noexcept = default;

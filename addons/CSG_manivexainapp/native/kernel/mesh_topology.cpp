@@ -35,6 +35,7 @@ class EdgesFrom {
   uint32_t Begin(uint32_t v) const { return start_[v]; }
   uint32_t End(uint32_t v) const { return start_[v + 1]; }
   uint32_t To(uint32_t k) const { return edges_[k].first; }
+  uint32_t Face(uint32_t k) const { return edges_[k].second; }
   // How many faces hold a -> b, and the first of them.
   size_t Count(uint32_t a, uint32_t b, uint32_t* face = nullptr) const {
     if (a >= NumVerts()) return 0;
@@ -99,6 +100,94 @@ void SplitPinchedVertices(MeshData& mesh) {
     vertexSeen.push_back(1);
     for (uint32_t fc : fan) mesh.tris[fc / 3][fc % 3] = nv;
   }
+}
+
+bool SplitTouchingEdges(MeshData& mesh, double part) {
+  auto dot = [](const vec3& p, const vec3& q) { return p.x * q.x + p.y * q.y + p.z * q.z; };
+  auto cross = [](const vec3& p, const vec3& q) {
+    return vec3(p.y * q.z - p.z * q.y, p.z * q.x - p.x * q.z, p.x * q.y - p.y * q.x);
+  };
+  const std::vector<Tri> tris = mesh.tris;
+  const EdgesFrom faceOf(tris);
+  const size_t nt = tris.size();
+  auto apex = [&](uint32_t f, uint32_t a, uint32_t b) {
+    const Tri& t = tris[f];
+    return t[0] != a && t[0] != b ? t[0] : t[1] != a && t[1] != b ? t[1] : t[2];
+  };
+  // The face across a -> b (held by face f) that closes f's inside: turning about a -> b
+  // from f towards its inside (against the right-hand turn), the first face holding b -> a.
+  auto across = [&](uint32_t f, uint32_t a, uint32_t b, uint32_t* g) {
+    const size_t n = faceOf.Count(b, a, g);
+    if (n <= 1) return n == 1;
+    const vec3 pa = mesh.verts[a], d = mesh.verts[b] - pa;
+    auto side = [&](uint32_t face, uint32_t x, uint32_t y) {
+      const vec3 c = mesh.verts[apex(face, x, y)] - pa;
+      return c - d * (dot(c, d) / dot(d, d));
+    };
+    const vec3 from = side(f, a, b);
+    double best = INFINITY;
+    for (uint32_t k = faceOf.Begin(b); k < faceOf.End(b); ++k) {
+      if (faceOf.To(k) != a) continue;
+      const uint32_t h = faceOf.Face(k);
+      const vec3 to = side(h, b, a);
+      double turn = -std::atan2(dot(cross(from, to), d) / std::sqrt(dot(d, d)), dot(from, to));
+      if (turn == 0) return false;
+      if (turn < 0) turn += 2 * M_PI;
+      if (turn == best) return false;
+      if (turn < best) best = turn, *g = h;
+    }
+    return true;
+  };
+  std::vector<Tri> out = tris;
+  std::vector<char> visited(nt * 3, 0), vertexSeen(mesh.verts.size(), 0);
+  std::vector<vec3> verts = mesh.verts;
+  std::vector<std::vector<uint32_t>> fans;  // the corners around each copy of a vertex
+  std::vector<uint32_t> copyOf, fansAt(mesh.verts.size(), 0);
+  for (uint32_t c0 = 0; c0 < nt * 3; ++c0) {
+    if (visited[c0]) continue;
+    const uint32_t v = tris[c0 / 3][c0 % 3];
+    std::vector<uint32_t>& fan = fans.emplace_back();
+    ++fansAt[v];
+    for (uint32_t c = c0; !visited[c];) {
+      visited[c] = 1;
+      fan.push_back(c);
+      const uint32_t x = tris[c / 3][(c % 3 + 1) % 3];
+      uint32_t f = 0;
+      if (!across(c / 3, v, x, &f)) return false;
+      const Tri& g = tris[f];
+      c = f * 3 + (g[0] == v ? 0 : g[1] == v ? 1 : 2);
+    }
+    if (!vertexSeen[v]) {
+      vertexSeen[v] = 1;
+      copyOf.push_back(v);
+      continue;
+    }
+    const uint32_t nv = static_cast<uint32_t>(verts.size());
+    verts.push_back(verts[v]);
+    copyOf.push_back(nv);
+    for (uint32_t fc : fan) out[fc / 3][fc % 3] = nv;
+  }
+  if (!IsClosedOriented(out)) return false;
+  // Each copy moved into its own part, against the angle-weighted normal of its faces, so
+  // that the parts stay apart by position too.
+  for (size_t i = 0; i < fans.size() && part > 0; ++i) {
+    const uint32_t v = tris[fans[i][0] / 3][fans[i][0] % 3];
+    if (fansAt[v] < 2) continue;
+    vec3 normal(0, 0, 0);
+    for (uint32_t c : fans[i]) {
+      const Tri& t = tris[c / 3];
+      const vec3 p = mesh.verts[v], u = mesh.verts[t[(c % 3 + 1) % 3]] - p, w = mesh.verts[t[(c % 3 + 2) % 3]] - p;
+      const vec3 n = cross(u, w);
+      const double len = std::sqrt(dot(n, n)), angle = std::atan2(len, dot(u, w));
+      if (len > 0) normal = normal + n * (angle / len);
+    }
+    const double len = std::sqrt(dot(normal, normal));
+    if (!(len > 1e-6)) return false;
+    verts[copyOf[i]] = mesh.verts[v] - normal * (part / len);
+  }
+  mesh.tris = std::move(out);
+  mesh.verts = std::move(verts);
+  return true;
 }
 
 void CompactVertices(MeshData& mesh) {

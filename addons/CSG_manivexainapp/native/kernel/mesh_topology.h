@@ -21,6 +21,13 @@ bool IsClosedOriented(const std::vector<Tri>& tris);
 // two solids meeting in a single point stay a valid halfedge mesh. Needs IsClosedOriented.
 void SplitPinchedVertices(MeshData& mesh);
 
+// The same where parts of a closed, consistently oriented surface meet along an edge (four
+// faces on it): each face is paired across the edge with the one that closes its inside
+// there, and each part gets its own copies of the edge's vertices, moved `part` into the
+// part where they are split, so that the parts are apart by position too. False, leaving
+// the mesh alone, when faces on one edge cannot be paired so (two lie in one half-plane).
+bool SplitTouchingEdges(MeshData& mesh, double part);
+
 // Disjoint sets of vertex indices (path halving), for joining vertices and finding parts.
 class VertexSets {
  public:

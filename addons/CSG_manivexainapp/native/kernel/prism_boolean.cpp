@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "kernel/mesh_topology.h"
@@ -40,23 +39,37 @@ bool ToUnits(double mm, CL::cInt* u) {
   return true;
 }
 
-CL::Paths Run(CL::ClipType op, const CL::Paths& subject, const CL::Paths* clip) {
+CL::Paths Run(CL::ClipType op, const CL::Paths& subject, const CL::Paths* clip, bool strictlySimple, bool collinear) {
   CL::Paths out;
   CL::Clipper c;
   // Touching parts come out as separate loops, and collinear corners stay: a colour may
   // change there along a straight wall.
-  c.StrictlySimple(true);
-  c.PreserveCollinear(true);
+  c.StrictlySimple(strictlySimple);
+  c.PreserveCollinear(collinear);
   bool any = c.AddPaths(subject, CL::ptSubject, true);
   if (clip) c.AddPaths(*clip, CL::ptClip, true);
   if (!any) return out;
   if (!c.Execute(op, out, CL::pftPositive, CL::pftPositive)) throw CL::clipperException("failed");
+  // With collinear corners kept, a loop can run out along an edge and back (a spike of no
+  // width), which would stand two walls back to back: such corners go too.
+  auto spike = [](const CL::IntPoint& a, const CL::IntPoint& b, const CL::IntPoint& c) {
+    const __int128 ux = b.X - a.X, uy = b.Y - a.Y, vx = c.X - b.X, vy = c.Y - b.Y;
+    return ux * vy == uy * vx && ux * vx + uy * vy < 0;
+  };
   CL::Paths kept;
   for (CL::Path& p : out) {
     CL::Path q;
-    for (const CL::IntPoint& v : p)
-      if (q.empty() || !(q.back() == v)) q.push_back(v);
-    while (q.size() > 1 && q.front() == q.back()) q.pop_back();
+    for (const CL::IntPoint& v : p) {
+      if (!q.empty() && q.back() == v) continue;
+      q.push_back(v);
+      while (q.size() >= 3 && spike(q[q.size() - 3], q[q.size() - 2], q.back())) q.erase(q.end() - 2);
+    }
+    for (bool again = true; again && q.size() >= 3;) {
+      again = false;
+      if (q.front() == q.back()) q.pop_back(), again = true;
+      else if (spike(q[q.size() - 2], q.back(), q.front())) q.pop_back(), again = true;
+      else if (spike(q.back(), q.front(), q[1])) q.erase(q.begin()), again = true;
+    }
     if (q.size() >= 3 && CL::Area(q) != 0) kept.push_back(std::move(q));
   }
   return kept;
@@ -68,9 +81,10 @@ double TotalArea(const CL::Paths& ps) {
   return a;
 }
 
-// Reads the footprint and walls of a prism; false when the solid is not one.
-bool Detect(const MeshData& d, Prism* p, Originals* originals) {
-  if (d.tris.empty() || d.checked == Verdict::Crossing) return false;
+namespace {
+
+bool Detect(const MeshData& d, Prism* p) {
+  if (d.tris.empty()) return false;
   double lo = INFINITY, hi = -INFINITY;
   for (const auto& t : d.tris)
     for (uint32_t i : t) lo = std::fmin(lo, d.verts[i].z), hi = std::fmax(hi, d.verts[i].z);
@@ -84,7 +98,7 @@ bool Detect(const MeshData& d, Prism* p, Originals* originals) {
       const vec3& v = d.verts[i];
       if (v.z != lo && v.z != hi) return false;
       if (!ToUnits(v.x, &units[i].X) || !ToUnits(v.y, &units[i].Y)) return false;
-      originals->emplace(units[i], vec2(v.x, v.y));
+      p->originals.emplace_back(units[i], vec2(v.x, v.y));
     }
   p->lo = lo, p->hi = hi;
 
@@ -151,6 +165,24 @@ bool Detect(const MeshData& d, Prism* p, Originals* originals) {
       p->boxMax.X = std::max(p->boxMax.X, q.X), p->boxMax.Y = std::max(p->boxMax.Y, q.Y);
     }
   return true;
+}
+
+}  // namespace
+
+const Prism* PrismOf(const MeshData& d, Originals* originals) {
+  if (!d.prismRead) {
+    auto p = std::make_shared<Prism>();
+    try {
+      if (Detect(d, p.get())) d.prism = std::move(p);
+    } catch (const CL::clipperException&) {
+    }
+    d.prismRead = true;
+  }
+  // Doubles known to cross are resolved or refused on the 3D path.
+  if (!d.prism || d.checked == Verdict::Crossing) return nullptr;
+  if (originals)
+    for (const auto& [q, v] : d.prism->originals) originals->emplace(q, v);
+  return d.prism.get();
 }
 
 bool BoxesOverlap(const Prism& a, const Prism& b) {
@@ -260,176 +292,29 @@ bool TriangulateLoops(const std::vector<std::vector<uint32_t>>& loops, const std
 
 }  // namespace prism
 
-namespace {
-
-// A region of the result's caps and the channels of its top and bottom faces.
-struct Region {
-  CL::Paths paths;
-  std::vector<double> top, bottom;
-};
-
-bool Compute(const std::vector<const MeshData*>& ordered, OpType op, Manifold* out) {
-  const size_t n = ordered.size();
-  std::vector<Prism> ps(n);
-  Originals originals;
-  for (size_t i = 0; i < n; ++i)
-    if (!Detect(*ordered[i], &ps[i], &originals)) return false;
-  const double lo = ps[0].lo, hi = ps[0].hi;
-  for (size_t i = 1; i < n; ++i) {
-    // A cut may reach beyond the base; a union needs one range for all.
-    const bool fits = op == OpType::Subtract ? ps[i].lo <= lo && ps[i].hi >= hi
-                                             : ps[i].lo == lo && ps[i].hi == hi;
-    if (!fits) return false;
-  }
-  int np = 0;
-  for (const MeshData* d : ordered) np = std::max(np, d->numProp);
-  auto channels = [&](size_t i, size_t face) { return ChannelsOf(*ordered[i], face, np); };
-
-  std::vector<Region> regions;
-  if (op == OpType::Subtract) {
-    if (!ps[0].uniformCaps) return false;
-    CL::Paths cutters;
-    for (size_t i = 1; i < n; ++i)
-      if (BoxesOverlap(ps[0], ps[i])) cutters.insert(cutters.end(), ps[i].outline.begin(), ps[i].outline.end());
-    regions.push_back({Run(CL::ctDifference, ps[0].outline, &cutters), channels(0, ps[0].topFace),
-                       channels(0, ps[0].bottomFace)});
-  } else {
-    bool oneLook = true;
-    for (size_t i = 0; i < n; ++i) {
-      if (!ps[i].uniformCaps) return false;
-      if (i > 0 && (channels(i, ps[i].topFace) != channels(0, ps[0].topFace) ||
-                    channels(i, ps[i].bottomFace) != channels(0, ps[0].bottomFace)))
-        oneLook = false;
-    }
-    if (oneLook) {
-      CL::Paths all;
-      for (const Prism& p : ps) all.insert(all.end(), p.outline.begin(), p.outline.end());
-      regions.push_back({Run(CL::ctUnion, all, nullptr), channels(0, ps[0].topFace), channels(0, ps[0].bottomFace)});
-    } else {
-      // The first operand over a point gives its caps there: each takes what is left.
-      for (size_t i = 0; i < n; ++i) {
-        CL::Paths earlier;
-        for (size_t j = 0; j < i; ++j)
-          if (BoxesOverlap(ps[i], ps[j])) earlier.insert(earlier.end(), ps[j].outline.begin(), ps[j].outline.end());
-        Region r{earlier.empty() ? ps[i].outline : Run(CL::ctDifference, ps[i].outline, &earlier),
-                 channels(i, ps[i].topFace), channels(i, ps[i].bottomFace)};
-        if (!r.paths.empty()) regions.push_back(std::move(r));
-      }
-    }
-  }
-  regions.erase(std::remove_if(regions.begin(), regions.end(), [](const Region& r) { return r.paths.empty(); }),
-                regions.end());
-  if (regions.empty()) {
-    *out = Manifold();
-    return true;
-  }
-
-  // One numbering of outline points across all regions.
-  std::vector<CL::IntPoint> pts;
-  std::unordered_map<CL::IntPoint, uint32_t, PointHash, PointEq> idOf;
-  std::vector<std::vector<std::vector<uint32_t>>> loops(regions.size());
-  for (size_t r = 0; r < regions.size(); ++r)
-    for (const CL::Path& path : regions[r].paths) {
-      std::vector<uint32_t> loop;
-      for (const CL::IntPoint& q : path) {
-        auto it = idOf.emplace(q, static_cast<uint32_t>(pts.size())).first;
-        if (it->second == pts.size()) pts.push_back(q);
-        loop.push_back(it->second);
-      }
-      loops[r].push_back(std::move(loop));
-    }
-  // Operand corners on the result's edges stay: a wall's channels may change there. Their
-  // points join the numbering, and every edge takes the points that lie on it.
-  for (const Prism& p : ps)
-    for (const Wall& w : p.walls)
-      for (const CL::IntPoint& q : {w.a, w.b})
-        if (idOf.emplace(q, static_cast<uint32_t>(pts.size())).second) pts.push_back(q);
-  InsertSharedPoints(loops, pts);
-  const std::vector<vec2> xy = PositionsOf(pts, originals);
-
-  const uint32_t m = static_cast<uint32_t>(pts.size());
-  MeshData mesh;
-  mesh.numProp = np;
-  mesh.verts.reserve(2 * m);
-  for (const vec2& p : xy) mesh.verts.emplace_back(p.x, p.y, lo);
-  for (const vec2& p : xy) mesh.verts.emplace_back(p.x, p.y, hi);
-  auto addFace = [&](Tri t, const std::vector<double>& c) {
-    mesh.tris.push_back(t);
-    mesh.faceProps.insert(mesh.faceProps.end(), c.begin(), c.end());
-  };
-  std::unordered_set<uint64_t> topEdges;
-  auto edgeKey = [](uint32_t a, uint32_t b) { return static_cast<uint64_t>(a) << 32 | b; };
-  std::vector<Tri> top;
-  for (size_t r = 0; r < regions.size(); ++r) {
-    std::vector<Tri> tris;
-    if (!TriangulateLoops(loops[r], xy, &tris)) return false;
-    for (const auto& t : tris) {
-      const uint32_t a = t[0], b = t[1], c = t[2];
-      addFace({m + a, m + b, m + c}, regions[r].top);
-      addFace({c, b, a}, regions[r].bottom);
-      for (auto [u, v] : {std::pair{a, b}, std::pair{b, c}, std::pair{c, a}})
-        if (!topEdges.insert(edgeKey(u, v)).second) return false;  // two caps over one spot
-      top.push_back({a, b, c});
-    }
-  }
-
-  std::vector<WallIndex::Entry> entries;
-  for (size_t i = 0; i < n; ++i)
-    for (const Wall& w : ps[i].walls) {
-      // The walls of a cut face the other way in the result.
-      const bool flip = op == OpType::Subtract && i > 0;
-      entries.push_back({flip ? w.b : w.a, flip ? w.a : w.b, i, ordered[i], w.face});
-    }
-  WallIndex walls;
-  if (!walls.Build(std::move(entries))) return false;
-  for (const Tri& t : top)
-    for (int k = 0; k < 3; ++k) {
-      const uint32_t a = t[k], b = t[(k + 1) % 3];
-      if (topEdges.count(edgeKey(b, a))) continue;  // inside the cap
-      const WallIndex::Entry* e = walls.Find(pts[a], pts[b]);
-      if (!e) return false;
-      const std::vector<double> c = channels(e->rank, e->face);
-      addFace({a, b, m + b}, c);
-      addFace({a, m + b, m + a}, c);
-    }
-  if (!IsClosedOriented(mesh.tris)) return false;
-  CompactVertices(mesh);
-  *out = MakeManifold(std::move(mesh));
-  return true;
-}
-
-}  // namespace
-
 bool PrismBoolean(const std::vector<const MeshData*>& ordered, OpType op, Manifold* out) {
   if (Manifold::GetBooleanMode() == Manifold::BooleanMode::NoPrisms || ordered.size() < 2 || op == OpType::Intersect)
     return false;
   for (const MeshData* d : ordered)
     if (!d || d->tris.empty()) return false;
-  try {
-    if (Compute(ordered, op, out)) return true;
-    // Cuts that end inside the base's height: pockets, steps, blind holes; unions of
-    // prisms that stand at different heights.
-    return op == OpType::Subtract ? TerracedCut(ordered, out) : TerracedUnion(ordered, out);
-  } catch (const CL::clipperException&) {
-    return false;  // the 3D path says what went wrong, if anything
-  }
+  // Cuts through the base or ending inside its height (pockets, steps, blind holes);
+  // unions of prisms over one range or at different heights.
+  return op == OpType::Subtract ? TerracedCut(ordered, out) : TerracedUnion(ordered, out);
 }
 
 std::vector<Manifold> PrismsUnitedFirst(const std::vector<Manifold>& solids) {
   if (Manifold::GetBooleanMode() == Manifold::BooleanMode::NoPrisms) return solids;
   std::vector<size_t> which;
-  std::vector<Prism> ps;
+  std::vector<const Prism*> ps;
   for (size_t i = 0; i < solids.size(); ++i) {
     if (solids[i].IsEmpty()) continue;
-    Prism p;
-    Originals o;
-    if (Detect(*solids[i].Data(), &p, &o)) which.push_back(i), ps.push_back(std::move(p));
+    if (const Prism* p = PrismOf(*solids[i].Data())) which.push_back(i), ps.push_back(p);
   }
   // Prisms that only stand on each other are left to the faster stacking.
   bool meet = false;
   for (size_t a = 0; a < ps.size() && !meet; ++a)
     for (size_t b = a + 1; b < ps.size() && !meet; ++b)
-      meet = BoxesOverlap(ps[a], ps[b]) && ps[a].lo < ps[b].hi && ps[b].lo < ps[a].hi;
+      meet = BoxesOverlap(*ps[a], *ps[b]) && ps[a]->lo < ps[b]->hi && ps[b]->lo < ps[a]->hi;
   if (!meet) return solids;
   // The order of the tree changes for the rest: only where no face can take another's look.
   std::vector<const MeshData*> all;

@@ -1,12 +1,12 @@
-// Booleans of prisms over one z range, done on their outlines. Kernel-internal.
+// Booleans of prisms, done on their outlines. Kernel-internal.
 //
 // A prism here is a solid whose vertices all lie on two planes z = lo and z = hi and whose
 // faces are horizontal caps or vertical walls (cubes, cylinders, straight extrusions, flat
-// 2D solids). Unions of prisms over the same range, and a prism minus prisms that pass
-// through it, are outlines united or cut on the outline grid and extruded once. Faces take
-// the channels the 3D booleans would give them: a wall the channels of the operand wall it
-// lies on, a cap region those of the first operand that covers it. Cuts and unions of
-// prisms of several heights go on to kernel/terraced_cut.h.
+// 2D solids). Unions of prisms, and a prism minus prisms, are outlines united or cut on the
+// outline grid slab by slab, between the heights where an operand starts or ends, and the
+// slabs meshed again (kernel/terraced_cut.h). Faces take the channels the 3D booleans would
+// give them: a wall the channels of the operand wall it lies on, a cap region those of the
+// first operand that covers it.
 #pragma once
 
 #include <vector>

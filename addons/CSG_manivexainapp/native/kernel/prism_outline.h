@@ -43,6 +43,8 @@ struct Wall {
 
 struct Prism {
   double lo = 0, hi = 0;
+  // Where each vertex landed on the grid, in the order the faces use them.
+  std::vector<std::pair<CL::IntPoint, vec2>> originals;
   CL::Paths outline;  // normalised, outer loops counter-clockwise
   CL::IntPoint boxMin, boxMax;
   bool uniformCaps = true;
@@ -52,13 +54,15 @@ struct Prism {
 
 // Millimetres to grid steps; false beyond the range the outlines keep exact.
 bool ToUnits(double mm, CL::cInt* u);
-// Clipper's op on closed paths by the positive rule: touching parts as separate loops,
-// collinear corners kept, repeated points and empty loops dropped.
-CL::Paths Run(CL::ClipType op, const CL::Paths& subject, const CL::Paths* clip);
+// Clipper's op on closed paths by the positive rule: touching parts as separate loops
+// (unless not `strictlySimple`), collinear corners kept (unless not `collinear`), repeated
+// points and empty loops dropped.
+CL::Paths Run(CL::ClipType op, const CL::Paths& subject, const CL::Paths* clip, bool strictlySimple = true,
+              bool collinear = true);
 double TotalArea(const CL::Paths& ps);
-// Reads the footprint and walls of a prism; false when the solid is not one. Each vertex's
-// grid point and doubles go into `originals`.
-bool Detect(const MeshData& d, Prism* p, Originals* originals);
+// The footprint and walls of a prism, read once per mesh and kept with it; null when the
+// solid is not one. Each vertex's grid point and doubles go into `originals` (when given).
+const Prism* PrismOf(const MeshData& d, Originals* originals = nullptr);
 bool BoxesOverlap(const Prism& a, const Prism& b);
 
 // Distance of p from the line through a and b, in grid steps, and where it falls along it.
@@ -162,10 +166,11 @@ struct WallLooks {
 // along every slab's outline edges. Points in `corners` stay on the edges they lie on. The
 // faces of a wall that goes on through several slabs with one look are one strip; false,
 // leaving *out alone, when a region does not triangulate or the result does not close or
-// has another volume than its slabs.
+// has another volume than its slabs. Parts that meet along an edge or in a point are moved
+// apart by a hair where `partContacts`, and decline otherwise.
 bool MeshSlabs(const std::vector<double>& levels, const std::vector<CL::Paths>& slabs, std::vector<Flat> flats,
                const std::vector<CL::IntPoint>& corners, const Originals& originals, int np, const WallLooks& looks,
-               Manifold* out);
+               bool partContacts, Manifold* out);
 
 // The channels of one face, padded with zeros to np.
 std::vector<double> ChannelsOf(const MeshData& d, size_t face, int np);

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "kernel/float_mesh.h"
 #include "kernel/mesh_data.h"
 #include "kernel/mesh_topology.h"
 #include "kernel/outline_grid.h"
@@ -32,39 +33,43 @@ struct Cut {
 // first less the rest.
 bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* out) {
   const size_t n = ordered.size();
-  std::vector<Prism> ps(n);
+  std::vector<const Prism*> ps(n);
   Originals originals;
   for (size_t i = 0; i < n; ++i)
-    if (!Detect(*ordered[i], &ps[i], &originals)) return false;
-  const Prism& base = ps[0];
+    if (!(ps[i] = PrismOf(*ordered[i], &originals))) return false;
+  const Prism& base = *ps[0];
   if (!base.uniformCaps) return false;
   int np = 0;
   for (const MeshData* d : ordered) np = std::max(np, d->numProp);
   auto channels = [&](size_t i, size_t face) { return ChannelsOf(*ordered[i], face, np); };
-  // A union takes one look for every face: which operand gives a shared face its channels
-  // is not worked out here.
-  const std::vector<double> look = channels(0, 0);
-  if (unite && !OneLook(ordered)) return false;
-
+  bool oneRange = true;
   if (unite) {
+    // A cap of the union takes the look of the first operand over it (a wall, that of the
+    // first operand's wall under it), as the 3D path gives it for prisms of one range; at
+    // other heights which operand gives a shared face its channels is not worked out here.
+    for (const Prism* p : ps) {
+      if (!p->uniformCaps) return false;
+      oneRange = oneRange && p->lo == base.lo && p->hi == base.hi;
+    }
+    if (!oneRange && !OneLook(ordered)) return false;
     // Parts that only stand on each other are quicker stacked face to face
     // (kernel/touching_boolean.cpp).
     bool overlap = false;
     for (size_t i = 0; i < n && !overlap; ++i)
       for (size_t j = i + 1; j < n && !overlap; ++j)
-        overlap = BoxesOverlap(ps[i], ps[j]) && ps[i].lo < ps[j].hi && ps[j].lo < ps[i].hi;
+        overlap = BoxesOverlap(*ps[i], *ps[j]) && ps[i]->lo < ps[j]->hi && ps[j]->lo < ps[i]->hi;
     if (!overlap) return false;
   }
 
   std::vector<Cut> cuts;
   std::vector<double> levels{base.lo, base.hi};
-  for (size_t i = 1; i < n && unite; ++i) levels.push_back(ps[i].lo), levels.push_back(ps[i].hi);
-  for (size_t i = 0; i < n && unite; ++i) cuts.push_back({i, ps[i].lo, ps[i].hi});
+  for (size_t i = 1; i < n && unite; ++i) levels.push_back(ps[i]->lo), levels.push_back(ps[i]->hi);
+  for (size_t i = 0; i < n && unite; ++i) cuts.push_back({i, ps[i]->lo, ps[i]->hi});
   for (size_t i = 1; i < n && !unite; ++i) {
-    const Cut c{i, std::max(ps[i].lo, base.lo), std::min(ps[i].hi, base.hi)};
+    const Cut c{i, std::max(ps[i]->lo, base.lo), std::min(ps[i]->hi, base.hi)};
     // A cut that only touches the base's height, or lies beside it, removes nothing.
-    if (!(c.lo < c.hi) || !BoxesOverlap(base, ps[i])) continue;
-    if (!ps[i].uniformCaps) return false;
+    if (!(c.lo < c.hi) || !BoxesOverlap(base, *ps[i])) continue;
+    if (!ps[i]->uniformCaps) return false;
     cuts.push_back(c);
     levels.push_back(c.lo), levels.push_back(c.hi);
   }
@@ -76,7 +81,7 @@ bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* 
   {
     std::vector<std::vector<size_t>> groups;
     auto apart = [&](size_t i, size_t j) {
-      return !BoxesOverlap(ps[i], ps[j]) || ps[i].hi < ps[j].lo || ps[j].hi < ps[i].lo;
+      return !BoxesOverlap(*ps[i], *ps[j]) || ps[i]->hi < ps[j]->lo || ps[j]->hi < ps[i]->lo;
     };
     for (size_t i = 1; i < n; ++i) {
       size_t g = 0;
@@ -102,7 +107,7 @@ bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* 
     for (const Cut& c : cuts)
       if (c.lo <= levels[s] && c.hi >= levels[s + 1]) {
         through[s].push_back(c.operand);
-        cutters.insert(cutters.end(), ps[c.operand].outline.begin(), ps[c.operand].outline.end());
+        cutters.insert(cutters.end(), ps[c.operand]->outline.begin(), ps[c.operand]->outline.end());
       }
     if (unite) slabs[s] = Run(CL::ctUnion, cutters, nullptr);
     else slabs[s] = cutters.empty() ? base.outline : Run(CL::ctDifference, base.outline, &cutters);
@@ -113,24 +118,20 @@ bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* 
   std::vector<Flat> flats;
   auto addFlats = [&](size_t k, bool up, CL::Paths paths) {
     if (paths.empty()) return true;
-    if (unite) {
-      // A top comes from an operand ending here, a bottom from one starting here.
-      for (const Cut& c : cuts)
-        if ((up ? c.hi : c.lo) == levels[k]) {
-          flats.push_back({k, up, std::move(paths), look});
-          return true;
-        }
-      return false;
-    }
-    if (k == (up ? numLevels - 1 : 0)) {
+    if (!unite && k == (up ? numLevels - 1 : 0)) {
       flats.push_back({k, up, std::move(paths), channels(0, up ? base.topFace : base.bottomFace)});
       return true;
     }
-    std::vector<size_t> from;  // the cuts whose bottom (for a floor) or top lies here
+    // In a union a top comes from an operand ending here, a bottom from one starting here,
+    // the first in order giving its look; in a cut a floor from a cut whose bottom lies
+    // here, a ceiling from one whose top does, the first in its union's order.
+    std::vector<size_t> from;
+    for (size_t i = 0; i < n && unite; ++i)
+      if ((up ? ps[i]->hi : ps[i]->lo) == levels[k]) from.push_back(i);
     for (const Cut& c : cuts)
-      if ((up ? c.lo : c.hi) == levels[k]) from.push_back(c.operand);
+      if (!unite && (up ? c.lo : c.hi) == levels[k]) from.push_back(c.operand);
     if (from.empty()) return false;
-    auto lookOf = [&](size_t i) { return channels(i, up ? ps[i].bottomFace : ps[i].topFace); };
+    auto lookOf = [&](size_t i) { return channels(i, up == unite ? ps[i]->topFace : ps[i]->bottomFace); };
     bool oneLook = true;
     for (size_t i : from) oneLook = oneLook && lookOf(i) == lookOf(from[0]);
     if (oneLook) {
@@ -138,11 +139,12 @@ bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* 
       return true;
     }
     for (size_t j = 0; j < from.size(); ++j) {
-      CL::Paths piece = Run(CL::ctIntersection, paths, &ps[from[j]].outline);
+      // Over one range every cap of a union is the union of all outlines.
+      CL::Paths piece = unite && oneRange ? ps[from[j]]->outline : Run(CL::ctIntersection, paths, &ps[from[j]]->outline);
       CL::Paths earlier;
       for (size_t e = 0; e < j; ++e)
-        if (BoxesOverlap(ps[from[j]], ps[from[e]]))
-          earlier.insert(earlier.end(), ps[from[e]].outline.begin(), ps[from[e]].outline.end());
+        if (BoxesOverlap(*ps[from[j]], *ps[from[e]]))
+          earlier.insert(earlier.end(), ps[from[e]]->outline.begin(), ps[from[e]]->outline.end());
       if (!earlier.empty() && !piece.empty()) piece = Run(CL::ctDifference, piece, &earlier);
       if (!piece.empty()) flats.push_back({k, up, std::move(piece), lookOf(from[j])});
     }
@@ -157,8 +159,8 @@ bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* 
   }
   // Operand corners on the result's edges stay: a wall's channels may change there.
   std::vector<CL::IntPoint> corners;
-  for (const Prism& p : ps)
-    for (const Wall& w : p.walls) corners.push_back(w.a), corners.push_back(w.b);
+  for (const Prism* p : ps)
+    for (const Wall& w : p->walls) corners.push_back(w.a), corners.push_back(w.b);
   // Walls: every outline edge of a slab, standing on the base wall or the cut wall under it.
   WallIndex walls;
   WallLooks looks;
@@ -169,7 +171,7 @@ bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* 
       for (const Wall& w : base.walls) entries.push_back({w.a, w.b, 0, ordered[0], w.face});
     // The walls of a cut face the other way in the result.
     for (size_t i : through[s])
-      for (const Wall& w : ps[i].walls)
+      for (const Wall& w : ps[i]->walls)
         entries.push_back(unite ? WallIndex::Entry{w.a, w.b, i, ordered[i], w.face}
                                 : WallIndex::Entry{w.b, w.a, rank[i], ordered[i], w.face});
     if (entries.empty()) return 0;  // a gap between stacked parts of a union
@@ -181,7 +183,7 @@ bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* 
     *c = ChannelsOf(*e->d, e->face, np);
     return true;
   };
-  return MeshSlabs(levels, slabs, std::move(flats), corners, originals, np, looks, out);
+  return MeshSlabs(levels, slabs, std::move(flats), corners, originals, np, looks, false, out);
 }
 
 }  // namespace
@@ -190,7 +192,7 @@ namespace prism {
 
 bool MeshSlabs(const std::vector<double>& levels, const std::vector<CL::Paths>& slabs, std::vector<Flat> flats,
                const std::vector<CL::IntPoint>& corners, const Originals& originals, int np, const WallLooks& looks,
-               Manifold* out) {
+               bool partContacts, Manifold* out) {
   const size_t numLevels = levels.size(), numSlabs = numLevels - 1;
   if (flats.empty()) {
     *out = Manifold();
@@ -310,7 +312,15 @@ bool MeshSlabs(const std::vector<double>& levels, const std::vector<CL::Paths>& 
       }
     }
   }
-  if (!IsClosedOriented(mesh.tris)) return false;
+  if (!IsClosedOriented(mesh.tris)) {
+    if (!partContacts) return false;
+    // Parts that meet along an edge or in a point get their own copies of its vertices,
+    // moved apart: far below any printable feature, and two float steps each way, so that
+    // they stay apart in the float reply. No further: the faces they tilt may be large.
+    double far = 0;
+    for (const vec3& v : mesh.verts) far = std::max({far, std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+    if (!SplitTouchingEdges(mesh, std::max(1e-9, 2 * FloatStep(far)))) return false;
+  }
   // The slabs' own volume, from the outlines alone: a face missing or doubled shows here.
   const double got = SignedVolume(mesh);
   if (!(std::fabs(got - expected) <= 1e-5 * std::fabs(expected) + 1e-9)) return false;
@@ -375,9 +385,9 @@ bool ReadSlabs(const MeshData& d, Slabs* s, Originals* originals) {
   CL::Paths cur;
   double volume = 0, slack = 0;
   for (size_t k = 0; k + 1 < levels.size(); ++k) {
-    CL::Paths kept = tops[k].empty() ? cur : Run(CL::ctDifference, cur, &tops[k]);
+    CL::Paths kept = tops[k].empty() ? cur : Run(CL::ctDifference, cur, &tops[k], true, false);
     kept.insert(kept.end(), bottoms[k].begin(), bottoms[k].end());
-    cur = Run(CL::ctUnion, kept, nullptr);
+    cur = Run(CL::ctUnion, kept, nullptr, true, false);
     const double h = levels[k + 1] - levels[k];
     volume += TotalArea(cur) / (kOutlineGrid * kOutlineGrid) * h;
     for (const CL::Path& p : cur)
@@ -417,12 +427,12 @@ bool SlabBoolean(const Manifold& a, const Manifold& b, OpType op, Manifold* out)
     for (size_t s = 0; s < numSlabs; ++s) {
       const CL::Paths &pa = outlineAt(sa, levels[s]), &pb = outlineAt(sb, levels[s]);
       if (op != OpType::Add) {
-        slabs[s] = Run(op == OpType::Subtract ? CL::ctDifference : CL::ctIntersection, pa, &pb);
+        slabs[s] = Run(op == OpType::Subtract ? CL::ctDifference : CL::ctIntersection, pa, &pb, true, false);
         continue;
       }
       CL::Paths both = pa;  // a union may have only the second operand in a slab
       both.insert(both.end(), pb.begin(), pb.end());
-      slabs[s] = Run(CL::ctUnion, both, nullptr);
+      slabs[s] = Run(CL::ctUnion, both, nullptr, true, false);
     }
     const int np = std::max(da.numProp, db.numProp);
     const std::vector<double> look = ChannelsOf(da, 0, np);
@@ -430,8 +440,8 @@ bool SlabBoolean(const Manifold& a, const Manifold& b, OpType op, Manifold* out)
     for (size_t k = 0; k < numLevels; ++k) {
       const CL::Paths* below = k > 0 ? &slabs[k - 1] : nullptr;
       const CL::Paths* above = k < numSlabs ? &slabs[k] : nullptr;
-      CL::Paths up = !below ? CL::Paths() : above ? Run(CL::ctDifference, *below, above) : *below;
-      CL::Paths down = !above ? CL::Paths() : below ? Run(CL::ctDifference, *above, below) : *above;
+      CL::Paths up = !below ? CL::Paths() : above ? Run(CL::ctDifference, *below, above, true, false) : *below;
+      CL::Paths down = !above ? CL::Paths() : below ? Run(CL::ctDifference, *above, below, true, false) : *above;
       if (!up.empty()) flats.push_back({k, true, std::move(up), look});
       if (!down.empty()) flats.push_back({k, false, std::move(down), look});
     }
@@ -461,7 +471,7 @@ bool SlabBoolean(const Manifold& a, const Manifold& b, OpType op, Manifold* out)
       *c = look;
       return true;
     };
-    return MeshSlabs(levels, slabs, std::move(flats), {}, originals, np, looks, out);
+    return MeshSlabs(levels, slabs, std::move(flats), {}, originals, np, looks, true, out);
   } catch (const CL::clipperException&) {
     return false;
   }

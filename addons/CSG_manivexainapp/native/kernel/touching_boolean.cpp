@@ -2,8 +2,6 @@
 // is left of them triangulated again. See kernel/touching_boolean.h.
 #include "kernel/touching_boolean.h"
 
-#include <polyclipping/clipper.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -16,25 +14,22 @@
 #include "kernel/mesh_data.h"
 #include "kernel/mesh_topology.h"
 #include "kernel/outline_grid.h"
-#include "kernel/triangulate.h"
+#include "kernel/prism_outline.h"
 
 namespace kernel {
 
 namespace {
 
-namespace CL = ClipperLib;
-
-// Scaled to the grid, coordinates stay far inside Clipper's range.
-constexpr double kLargest = 1e8;
+using namespace prism;
 
 using Range = std::pair<double, double>;
 
 // The planes of contact are taken across `axis` (0 x, 1 y, 2 z); the caps and walls below
 // are named as for z.
-double Along(const vec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+double Coord(const vec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 
 Range SpanOf(const MeshData& d, const Tri& t, int axis) {
-  const double a = Along(d.verts[t[0]], axis), b = Along(d.verts[t[1]], axis), c = Along(d.verts[t[2]], axis);
+  const double a = Coord(d.verts[t[0]], axis), b = Coord(d.verts[t[1]], axis), c = Coord(d.verts[t[2]], axis);
   return {std::fmin(a, std::fmin(b, c)), std::fmax(a, std::fmax(b, c))};
 }
 
@@ -93,22 +88,7 @@ void TurnAxes(MeshData& d, int axis, bool back) {
   for (vec3& v : d.verts) v = once ? vec3(v.y, v.z, v.x) : vec3(v.z, v.x, v.y);
 }
 
-struct GridHash {
-  size_t operator()(const CL::IntPoint& p) const {
-    const uint64_t h = static_cast<uint64_t>(p.X) * 0xff51afd7ed558ccdULL;
-    return static_cast<size_t>(h ^ (static_cast<uint64_t>(p.Y) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2)));
-  }
-};
-struct GridEqual {
-  bool operator()(const CL::IntPoint& a, const CL::IntPoint& b) const { return a.X == b.X && a.Y == b.Y; }
-};
-
-bool OnGrid(const vec3& v, CL::IntPoint* g) {
-  if (!(std::fabs(v.x) <= kLargest && std::fabs(v.y) <= kLargest)) return false;
-  g->X = static_cast<CL::cInt>(std::llround(v.x * kOutlineGrid));
-  g->Y = static_cast<CL::cInt>(std::llround(v.y * kOutlineGrid));
-  return true;
-}
+bool OnGrid(const vec3& v, CL::IntPoint* g) { return ToUnits(v.x, &g->X) && ToUnits(v.y, &g->Y); }
 
 uint64_t EdgeOf(uint32_t from, uint32_t to) { return static_cast<uint64_t>(from) << 32 | to; }
 
@@ -151,28 +131,9 @@ class PlanePoints {
   }
 
  private:
-  std::unordered_map<CL::IntPoint, uint32_t, GridHash, GridEqual> at_;
+  std::unordered_map<CL::IntPoint, uint32_t, PointHash, PointEq> at_;
   std::vector<std::pair<CL::IntPoint, uint32_t>> sorted_;
 };
-
-// Collinear corners are kept: they are corners of walls. Strictly simple loops (touching
-// parts apart) are asked for only where no fan of slivers goes in, which it splits badly.
-bool Clip(CL::ClipType op, const CL::Paths& a, const CL::Paths& b, CL::Paths* out) {
-  CL::Clipper c;
-  c.StrictlySimple(op == CL::ctDifference);
-  c.PreserveCollinear(true);
-  c.AddPaths(a, CL::ptSubject, true);
-  c.AddPaths(b, CL::ptClip, true);
-  CL::Paths raw;
-  if (!c.Execute(op, raw, CL::pftNonZero, CL::pftNonZero)) return false;
-  out->clear();
-  for (CL::Path& loop : raw) {
-    loop.erase(std::unique(loop.begin(), loop.end()), loop.end());
-    while (loop.size() > 1 && loop.front() == loop.back()) loop.pop_back();
-    if (loop.size() >= 3 && CL::Area(loop) != 0) out->push_back(std::move(loop));
-  }
-  return true;
-}
 
 struct Builder {
   MeshData mesh;  // both solids side by side, then the new vertices
@@ -269,9 +230,10 @@ struct Builder {
     if (Side(up.front()) == Side(down.front()) || !SameChannels(up) || !SameChannels(down)) return false;
 
     // Each cap as one region first: the edges inside a cap would cross the other's outline.
-    CL::Paths below, above, upLeft, downLeft;
-    if (!Clip(CL::ctUnion, ups, {}, &below) || !Clip(CL::ctUnion, downs, {}, &above)) return false;
-    if (!Clip(CL::ctDifference, below, above, &upLeft) || !Clip(CL::ctDifference, above, below, &downLeft)) return false;
+    // Strictly simple loops (touching parts apart) only where no fan of slivers goes in,
+    // which that splits badly.
+    const CL::Paths below = Run(CL::ctUnion, ups, nullptr, false), above = Run(CL::ctUnion, downs, nullptr, false);
+    const CL::Paths upLeft = Run(CL::ctDifference, below, &above), downLeft = Run(CL::ctDifference, above, &below);
     for (const CL::Paths* left : {&upLeft, &downLeft})
       for (const CL::Path& loop : *left)
         for (const CL::IntPoint& g : loop) {
@@ -280,40 +242,25 @@ struct Builder {
             mesh.verts.emplace_back(g.X / kOutlineGrid, g.Y / kOutlineGrid, heights[p]);
         }
     pts.Seal();
-    return Cap(upLeft, pts, up.front(), true) && Cap(downLeft, pts, down.front(), false);
+    std::vector<vec2> xy;
+    for (const vec3& v : mesh.verts) xy.emplace_back(v.x, v.y);
+    return Cap(upLeft, pts, xy, up.front(), true) && Cap(downLeft, pts, xy, down.front(), false);
   }
 
   // The region left of a cap, on every vertex of the plane that lies on its outline.
-  bool Cap(const CL::Paths& region, const PlanePoints& pts, size_t channelsOf, bool facingUp) {
-    if (region.empty()) return true;
-    std::vector<uint32_t> global;
-    std::unordered_map<uint32_t, uint32_t> local;
-    std::vector<std::vector<uint32_t>> contours;
+  bool Cap(const CL::Paths& region, const PlanePoints& pts, const std::vector<vec2>& xy, size_t channelsOf,
+           bool facingUp) {
+    std::vector<std::vector<uint32_t>> rings;
     for (const CL::Path& loop : region) {
-      std::vector<uint32_t> ring;
+      rings.emplace_back();
       for (size_t i = 0; i < loop.size(); ++i) {
-        ring.push_back(*pts.Find(loop[i]));
-        pts.Between(loop[i], loop[(i + 1) % loop.size()], &ring);
+        rings.back().push_back(*pts.Find(loop[i]));
+        pts.Between(loop[i], loop[(i + 1) % loop.size()], &rings.back());
       }
-      for (uint32_t& v : ring) {
-        auto it = local.emplace(v, static_cast<uint32_t>(global.size())).first;
-        if (it->second == global.size()) global.push_back(v);
-        v = it->second;
-      }
-      contours.push_back(std::move(ring));
     }
-    std::vector<vec2> where;
-    for (uint32_t v : global) where.emplace_back(mesh.verts[v].x, mesh.verts[v].y);
-    std::vector<std::array<uint32_t, 3>> faces;
-    try {
-      faces = TriangulateContours(where, contours);
-    } catch (const KernelError&) {
-      return false;
-    }
-    for (const auto& f : faces) {
-      const uint32_t a = global[f[0]], b = global[f[1]], c = global[f[2]];
-      Emit(facingUp ? Tri{a, b, c} : Tri{c, b, a}, channelsOf);
-    }
+    std::vector<Tri> faces;
+    if (!TriangulateLoops(rings, xy, &faces)) return false;
+    for (const Tri& f : faces) Emit(facingUp ? f : Tri{f[2], f[1], f[0]}, channelsOf);
     return true;
   }
 
@@ -387,8 +334,8 @@ bool TouchingBoolean(const Manifold& a, const Manifold& b, OpType op, Manifold* 
   // Stacked first; then side by side across x or y.
   const Box ba = a.BoundingBox(), bb = b.BoundingBox();
   for (int axis : {2, 0, 1}) {
-    const double lo = std::fmax(Along(ba.min, axis), Along(bb.min, axis));
-    const double hi = std::fmin(Along(ba.max, axis), Along(bb.max, axis));
+    const double lo = std::fmax(Coord(ba.min, axis), Coord(bb.min, axis));
+    const double hi = std::fmin(Coord(ba.max, axis), Coord(bb.max, axis));
     if (!InsidesApart(da, db, axis, lo, hi)) continue;
     switch (op) {
       case OpType::Subtract:

@@ -469,27 +469,32 @@ TEST(SlabBooleans, OtherSolidsDecline) {
 }
 
 // The sponge of boxes: a cube less three orthogonal grids of bars, every step on slabs.
-// Volume (20/27)^2 and genus 81, as manifold-3d gives them for this sponge.
+// Volume (20/27)^n and the genus manifold-3d gives for this sponge. From level 3 on, parts
+// of the last cut's result meet along edges: they are moved apart, and the result is closed
+// by position, its volume off by the hair they moved.
 TEST(SlabBooleans, SpongeOfBoxesNeverCorefines) {
-  std::vector<Manifold> bars;
-  const std::function<void(double, double, double, int)> holes = [&](double w, double x, double y, int depth) {
-    w /= 3;
-    bars.push_back(Manifold::Cube({w, w, 1}, true).Translate({x, y, 0}));
-    if (depth == 2) return;
-    for (int i = -1; i <= 1; ++i)
-      for (int j = -1; j <= 1; ++j)
-        if (i || j) holes(w, x + i * w, y + j * w, depth + 1);
-  };
-  holes(1, 0, 0, 1);
-  const Manifold hole = Manifold::BatchBoolean(bars, OpType::Add);
-  Manifold r = Manifold::Cube({1, 1, 1}, true);
-  for (const Manifold& h : {hole, hole.Rotate(90, 0, 0), hole.Rotate(0, 90, 0)}) {
-    Manifold next;
-    ASSERT_TRUE(kernel::SlabBoolean(r, h, OpType::Subtract, &next));
-    r = next;
+  for (const auto& [level, genus, tolerance] : {std::tuple{2, 81L, 1e-12}, std::tuple{3, 1409L, 1e-7}}) {
+    SCOPED_TRACE(level);
+    std::vector<Manifold> bars;
+    const std::function<void(double, double, double, int)> holes = [&](double w, double x, double y, int depth) {
+      w /= 3;
+      bars.push_back(Manifold::Cube({w, w, 1}, true).Translate({x, y, 0}));
+      if (depth == level) return;
+      for (int i = -1; i <= 1; ++i)
+        for (int j = -1; j <= 1; ++j)
+          if (i || j) holes(w, x + i * w, y + j * w, depth + 1);
+    };
+    holes(1, 0, 0, 1);
+    const Manifold hole = Manifold::BatchBoolean(bars, OpType::Add);
+    Manifold r = Manifold::Cube({1, 1, 1}, true);
+    for (const Manifold& h : {hole, hole.Rotate(90, 0, 0), hole.Rotate(0, 90, 0)}) {
+      Manifold next;
+      ASSERT_TRUE(kernel::SlabBoolean(r, h, OpType::Subtract, &next));
+      r = next;
+    }
+    ASSERT_TRUE(IsClosed(r));
+    EXPECT_NEAR(r.Volume(), std::pow(20.0 / 27, level), tolerance);
+    const long chi = static_cast<long>(r.NumVert()) - static_cast<long>(r.NumTri()) / 2;
+    EXPECT_EQ(1 - chi / 2, genus);
   }
-  ASSERT_TRUE(IsClosed(r));
-  EXPECT_NEAR(r.Volume(), std::pow(20.0 / 27, 2), 1e-12);
-  const long chi = static_cast<long>(r.NumVert()) - static_cast<long>(r.NumTri()) / 2;
-  EXPECT_EQ(1 - chi / 2, 81);
 }
