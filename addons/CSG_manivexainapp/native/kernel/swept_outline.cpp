@@ -193,7 +193,13 @@ SweptOutline MakeSweptOutline(const Polygons& outline) {
       const double half = AngleBetween(out1, in1) / 2;
       const double len = std::hypot(out1.x, out1.y);
       const double gap = std::max(kTouchGap, kTouchGapSteps * FloatStep(std::max(std::fabs(p.x), std::fabs(p.y))));
-      const double reach = std::min({gap, 0.25 * len, 0.25 * std::hypot(in1.x, in1.y)});
+      double reach = std::min({gap, 0.25 * len, 0.25 * std::hypot(in1.x, in1.y)});
+      // A corner narrower than a half turn is a triangle to the chord of its neighbours:
+      // a flat one (a sliver a hair high) would be pulled past that chord and turn over.
+      if (2 * half < kTwoPi / 2) {
+        const vec2 chord = in1 - out1;
+        reach = std::min(reach, 0.25 * std::fabs(out1.x * in1.y - out1.y * in1.x) / std::hypot(chord.x, chord.y));
+      }
       const double c = std::cos(half), s = std::sin(half);
       const vec2 dir((c * out1.x - s * out1.y) / len, (s * out1.x + c * out1.y) / len);
       moved[v] = p + dir * reach;
