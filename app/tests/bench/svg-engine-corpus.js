@@ -6,6 +6,7 @@
 //   SVG_ENGINE_DIR: folder of manivexa.js / manivexa.wasm (default: the page build)
 //   SVG_ENGINE_CLI: the native tool instead (one process per request)
 //   SVG_SAMPLE=n: at most n files per folder (default: all)
+//   SVG_SHARD=k/n: only every n-th file from the k-th on (to run in parts)
 //   SVG_KEEP=dir: writes each refused request there as JSON
 'use strict';
 
@@ -81,6 +82,8 @@ async function main() {
     let files = filesIn(dir);
     const n = Number(process.env.SVG_SAMPLE);
     if (n > 0) files = files.filter((_, i) => i % Math.max(1, Math.floor(files.length / n)) === 0).slice(0, n);
+    const shard = /^(\d+)\/(\d+)$/.exec(process.env.SVG_SHARD || '');
+    if (shard) files = files.filter((_, i) => i % Number(shard[2]) === Number(shard[1]));
     const counts = PLACES.map(() => ({ built: 0, empty: 0, refused: 0, unsent: 0 }));
     const reasons = new Map();
     for (const f of files) {

@@ -196,9 +196,9 @@ SweptOutline MakeSweptOutline(const Polygons& outline) {
     // Corners must alternate leaving and arriving edges; otherwise leave the point as is.
     if (std::any_of(incoming.begin(), incoming.end(), [](int c) { return c != 1; })) continue;
     for (size_t i = 0; i < group.size(); ++i) follow[group[i]] = owner[i];
-    // Part the corners by a hair, well short of their edges. A convex corner is cut off by
-    // a chord that far from the point where its edges are long enough for that: a
-    // vertex pulled in would cut a nearly flat corner off along its whole neighbours'
+    // Part the corners by a hair, well short of their edges. An obtuse convex corner is cut
+    // off by a chord that far from the point where its edges are long enough for that: its
+    // vertex pulled in would cut a nearly flat corner off along its neighbours' whole
     // length. Other corners have their vertex pulled along the bisector.
     for (size_t i = 0; i < group.size(); ++i) {
       const uint32_t v = owner[i];  // corner from v's leaving edge round to group[i]'s arriving one
@@ -207,7 +207,7 @@ SweptOutline MakeSweptOutline(const Polygons& outline) {
       const double len = std::hypot(out1.x, out1.y), lenIn = std::hypot(in1.x, in1.y);
       const double gap = std::max(kTouchGap, kTouchGapSteps * FloatStep(std::max(std::fabs(p.x), std::fabs(p.y))));
       const double c = std::cos(half), s = std::sin(half);
-      if (2 * half < kTwoPi / 2 && gap < 0.25 * std::min(len, lenIn) * c) {
+      if (2 * half > kTwoPi / 4 && 2 * half < kTwoPi / 2 && gap < 0.25 * std::min(len, lenIn) * c) {
         moved[v] = p + in1 * (gap / c / lenIn);
         cutAt[v] = static_cast<uint32_t>(moved.size());
         moved.push_back(p + out1 * (gap / c / len));
