@@ -2,7 +2,8 @@
 // Booleans at the edge of the arithmetic's reach, as design documents, with the volume and
 // surface area that manifold-3d gives for the same trees. Meshes travel as binary STL
 // attachments (float32, so every coordinate here is one a float holds); offsets below the
-// STL weld grid are `cube` objects with `move`.
+// STL weld grid are `cube` objects with `move`; outlines are `svg` objects with the rings
+// the page would send.
 //   node reach_cases.js          prints the table
 //   node reach_cases.js --write  rewrites the tests' fixture with the figures
 'use strict';
@@ -122,7 +123,12 @@ function stl({ verts, tris }) {
 function documentOf(c) {
   const objects = [], attachments = [];
   for (const [name, s] of Object.entries(c.solids)) {
-    if (s.mesh) {
+    if (s.rings) {
+      const o = { vid: name, type: 'svg', visible: false, size: { z: s.height }, _polygons: s.rings };
+      if (s.at) o.move = { x: s.at[0], y: s.at[1], z: s.at[2] };
+      if (s.rotate) o.rotate = { x: s.rotate[0], y: s.rotate[1], z: s.rotate[2] };
+      objects.push(o);
+    } else if (s.mesh) {
       attachments.push({ vid: 'stl_' + name, filetype: 'model/stl', content: stl(s.mesh) });
       const o = { vid: name, type: 'polygons', visible: false, attachmentVids: ['stl_' + name] };
       if (s.rotate) o.rotate = { x: s.rotate[0], y: s.rotate[1], z: s.rotate[2] };
@@ -168,7 +174,7 @@ function rotated(p, angles) {
 }
 
 function oracle(wasm, c) {
-  const { Manifold, Mesh } = wasm;
+  const { Manifold, Mesh, CrossSection } = wasm;
   const meshOf = (p) => {
     const mesh = new Mesh({ numProp: 3, vertProperties: new Float32Array(p.verts.flat()), triVerts: new Uint32Array(p.tris.flat()) });
     mesh.merge();
@@ -178,7 +184,16 @@ function oracle(wasm, c) {
   const solids = {};
   for (const [name, s] of Object.entries({ ...c.solids, ...(c.oracleSolids || {}) })) {
     let m;
-    if (s.pieces) {
+    if (s.rings) {
+      const cs = new CrossSection(s.rings, 'Positive');
+      m = cs.extrude(s.height);
+      cs.delete();
+      for (const step of [s.rotate && ((x) => x.transform(rotation(s.rotate))), s.at && ((x) => x.translate(s.at))]) {
+        if (!step) continue;
+        temps.push(m);
+        m = step(m);
+      }
+    } else if (s.pieces) {
       const parts = s.pieces.map((p) => new Manifold(meshOf(p)));
       temps.push(...parts);
       m = Manifold.union(parts);
@@ -239,6 +254,12 @@ const bandSolid = { mesh: crossingBand.mesh, pieces: crossingBand.pieces };
 const sideCube = { size: [2, 2, 2], at: [1.2, -1.3, 0.4] };
 const turn = 30, side = 10;
 
+// The rim of a logo at 180 mm, with the speck its outline holds where a curve ends: a
+// triangle 0.0074 mm wide and 0.00011 mm high whose tip is a corner of the rim.
+const logoRim = [[86.32061004638672, 176.41937255859375], [83.2012939453125, 176.4748764038086], [83.2049560546875, 176.47499084472656], [83.19751739501953, 176.47499084472656], [83.2012939453125, 176.4748764038086], [80.04032135009766, 176.41708374023438], [80.04032135009766, 170.0], [86.32061004638672, 170.0]];
+// A square and a triangle of 1.5e-9 mm2 on one of its corners.
+const speckOnACorner = [[[10, 10], [30, 10], [30, 30], [10, 30]], [[30, 30], [30.0008, 30.0000015], [29.9988, 30.0000015]]];
+
 const CASES = [
   {
     // Exact small-integer coordinates; the frusta meet on the planes through the cube's edges.
@@ -288,6 +309,12 @@ const CASES = [
     solids: { s: bandSolid, c: sideCube },
     tree: [op, 's', 'c']
   })),
+  { name: 'SvgLogoRimWithASpeck', solids: { s: { rings: [logoRim], height: 2 } }, tree: 's' },
+  // Turned about the origin and moved back near it, so the float steps of the reply are small.
+  { name: 'SvgLogoRimWithASpeckTurned', solids: { s: { rings: [logoRim], height: 2, at: rotated([-83.2, -173, -1], [31, -17, 47]), rotate: [31, -17, 47] } }, tree: 's' },
+  { name: 'SvgSpeckOnACorner', solids: { s: { rings: speckOnACorner, height: 3 } }, tree: 's' },
+  { name: 'SvgSpeckOnACornerAtX150', solids: { s: { rings: speckOnACorner, height: 3, at: [150, 0, 0] } }, tree: 's' },
+  { name: 'SvgSpeckOnACornerTurned', solids: { s: { rings: speckOnACorner, height: 3, at: [20, -30, 4], rotate: [31, -17, 47] } }, tree: 's' },
   {
     name: 'UnitCubesOverlappingBy5e-10Intersected',
     solids: { a: { size: [1, 1, 1], at: [0, 0, 0] }, b: { size: [1, 1, 1], at: [1 - 5e-10, 1 - 5e-10, 1 - 5e-10] } },

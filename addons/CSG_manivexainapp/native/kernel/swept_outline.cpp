@@ -28,6 +28,14 @@ double AngleBetween(vec2 u, vec2 v) {
   return a < 0 ? a + kTwoPi : a;
 }
 
+double DistanceToSegment(vec2 p, vec2 a, vec2 b) {
+  const vec2 ab = b - a, ap = p - a;
+  const double l2 = ab.x * ab.x + ab.y * ab.y;
+  const double t = l2 > 0 ? std::clamp((ap.x * ab.x + ap.y * ab.y) / l2, 0.0, 1.0) : 0.0;
+  const vec2 d = ap - ab * t;
+  return std::hypot(d.x, d.y);
+}
+
 struct Neighbours {
   std::vector<uint32_t> prev, next;
   std::vector<std::vector<uint32_t>> atPosition;  // vertices sharing each distinct position
@@ -173,6 +181,8 @@ SweptOutline MakeSweptOutline(const Polygons& outline) {
   std::vector<uint32_t> follow(count);
   for (uint32_t v = 0; v < count; ++v) follow[v] = v;
   std::vector<vec2> moved = out.points;
+  // The second point of each corner cut off by a chord, after its first (the vertex).
+  std::vector<uint32_t> cutAt(count, UINT32_MAX);
   for (uint32_t pos = 0; pos < n.atPosition.size(); ++pos) {
     const auto& group = n.atPosition[pos];
     if (group.size() < 2) continue;
@@ -186,15 +196,29 @@ SweptOutline MakeSweptOutline(const Polygons& outline) {
     // Corners must alternate leaving and arriving edges; otherwise leave the point as is.
     if (std::any_of(incoming.begin(), incoming.end(), [](int c) { return c != 1; })) continue;
     for (size_t i = 0; i < group.size(); ++i) follow[group[i]] = owner[i];
-    // Pull each corner's vertex a hair along its bisector, well short of its edges.
+    // Part the corners by a hair, well short of their edges. An obtuse convex corner is cut
+    // off by a chord that far from the point where its edges are long enough for that: its
+    // vertex pulled in would cut a nearly flat corner off along its neighbours' whole
+    // length. Other corners have their vertex pulled along the bisector.
     for (size_t i = 0; i < group.size(); ++i) {
       const uint32_t v = owner[i];  // corner from v's leaving edge round to group[i]'s arriving one
       const vec2 out1 = out.points[n.next[v]] - p, in1 = out.points[n.prev[group[i]]] - p;
       const double half = AngleBetween(out1, in1) / 2;
-      const double len = std::hypot(out1.x, out1.y);
+      const double len = std::hypot(out1.x, out1.y), lenIn = std::hypot(in1.x, in1.y);
       const double gap = std::max(kTouchGap, kTouchGapSteps * FloatStep(std::max(std::fabs(p.x), std::fabs(p.y))));
-      const double reach = std::min({gap, 0.25 * len, 0.25 * std::hypot(in1.x, in1.y)});
       const double c = std::cos(half), s = std::sin(half);
+      if (2 * half > kTwoPi / 4 && 2 * half < kTwoPi / 2 && gap < 0.25 * std::min(len, lenIn) * c) {
+        moved[v] = p + in1 * (gap / c / lenIn);
+        cutAt[v] = static_cast<uint32_t>(moved.size());
+        moved.push_back(p + out1 * (gap / c / len));
+        continue;
+      }
+      // Short of the edges beyond its neighbours too: the tip of a sliver a hair high
+      // would be pulled across its far edge and turn it over.
+      const uint32_t after = n.next[v], before = n.prev[group[i]];
+      const double beyond = std::min(DistanceToSegment(p, out.points[after], out.points[n.next[after]]),
+                                     DistanceToSegment(p, out.points[n.prev[before]], out.points[before]));
+      const double reach = std::min({gap, 0.25 * len, 0.25 * lenIn, 0.25 * beyond});
       const vec2 dir((c * out1.x - s * out1.y) / len, (s * out1.x + c * out1.y) / len);
       moved[v] = p + dir * reach;
     }
@@ -209,6 +233,7 @@ SweptOutline MakeSweptOutline(const Polygons& outline) {
       for (uint32_t v = start; !done[v]; v = follow[n.next[v]]) {
         done[v] = true;
         traced.push_back(v);
+        if (cutAt[v] != UINT32_MAX) traced.push_back(cutAt[v]);
       }
       if (traced.size() >= 3) loops.push_back(std::move(traced));
     }

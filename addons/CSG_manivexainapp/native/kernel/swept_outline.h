@@ -10,8 +10,9 @@
 namespace kernel {
 
 // One vertex per contour point. Contours of a normalised outline may still touch at a
-// point; there the region's corners are pulled apart by a hair and the contours re-joined
-// through the gap, so the swept mesh never touches itself.
+// point; there the region's corners are parted by a hair (an obtuse one cut off, any other
+// pulled in) and the contours re-joined through the gap, so the swept mesh never touches
+// itself.
 struct SweptOutline {
   std::vector<vec2> points;
   std::vector<std::vector<uint32_t>> loops;  // outer CCW, holes CW, over points
