@@ -11,7 +11,7 @@
 #   edges become halfedges in that order and orientation, which every later step inherits.
 #   Both loops now walk the faces in their container order and take an edge from the side
 #   whose vertices' own ids say so.
-# Each derived header starts with a macro VEXA_CGAL_FIXED_ORDER_<tag>; kernel/corefine.cpp
+# Each derived header starts with a macro VEXA_CGAL_FIXED_ORDER_<tag>; kernel/booleans/corefine.cpp
 # stops the build when it finds an installed header instead.
 #   cgal_fixed_order_headers(<folder holding the installed CGAL/> <variable>)
 # sets <variable> to a folder to put before the installed headers.

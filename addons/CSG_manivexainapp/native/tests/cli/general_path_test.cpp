@@ -1,4 +1,4 @@
-// Every shortcut of the booleans (listed at the head of kernel/boolean_plan.cpp) against the
+// Every shortcut of the booleans (listed at the head of kernel/booleans/boolean_plan.cpp) against the
 // general path: random documents built as they are and with MANIVEXA_GENERAL_BOOLEANS=1 must
 // give the same solid, closed by float position, whose floats do not cross.
 //   RANDOM_DOC_SEEDS="1 2 3" cli_tests --gtest_filter='GeneralPath.*' compares other seeds.

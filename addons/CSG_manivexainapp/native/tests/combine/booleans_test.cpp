@@ -4,7 +4,7 @@
 #include <string>
 
 #include "builders/booleans.h"
-#include "kernel/mesh_data.h"
+#include "solids/mesh_data.h"
 #include "pipeline/vexa_pipeline.h"
 #include "solid_measure.h"
 

@@ -1,0 +1,863 @@
+// Corefinement of two operands, the only translation unit that includes CGAL's mesh
+// booleans. Checked doubles in, checked doubles out, by the same code on both kernels: the
+// plan keeps an inexact-constructions result when exact predicates find it sound, and
+// otherwise takes the exact path. Exact constructions are made and dropped inside one call,
+// so no boolean inherits those of an earlier one.
+// Sections: operand meshes and checks; flat-vertex removal; rounding; one try.
+#ifndef CGAL_HAS_NO_THREADS
+#define CGAL_HAS_NO_THREADS 1  // the kernel runs on one thread (kernel/manifold.h)
+#endif
+#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Polygon_mesh_processing/manifoldness.h>
+#include <CGAL/Polygon_mesh_processing/self_intersections.h>
+#include <CGAL/Polygon_mesh_processing/triangulate_faces.h>
+#include <CGAL/Surface_mesh.h>
+#include <CGAL/boost/graph/Euler_operations.h>
+#include <CGAL/boost/graph/helpers.h>
+#include <CGAL/box_intersection_d.h>
+#if !defined(VEXA_CGAL_FIXED_ORDER_BOXES) || !defined(VEXA_CGAL_FIXED_ORDER_FACES) || !defined(VEXA_CGAL_FIXED_ORDER_TRIANGULATE)
+#error "CGAL's corefinement and triangulate_face headers must be the copies derived by cmake/cgal-fixed-order.cmake"
+#endif
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <cstdlib>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "booleans/boolean_stages.h"
+#include "solids/deadline_points.h"
+#include "kernel/float_mesh.h"
+#include "kernel/manifold.h"
+#include "solids/mesh_data.h"
+#include "mesh_checks/mesh_topology.h"
+#include "mesh_checks/result_check.h"
+
+namespace kernel {
+
+namespace {
+
+namespace PMP = CGAL::Polygon_mesh_processing;
+using Fast = CGAL::Exact_predicates_inexact_constructions_kernel;
+using Exact = CGAL::Exact_predicates_exact_constructions_kernel;
+template <class K>
+using MeshOf = CGAL::Surface_mesh<typename K::Point_3>;
+using Face = CGAL::SM_Face_index;
+using Vertex = CGAL::SM_Vertex_index;
+using Halfedge = CGAL::SM_Halfedge_index;
+
+// Every face remembers the source face it came from: indices below the first operand's
+// face count are its faces, the next range the second operand's.
+constexpr size_t kNoOrigin = SIZE_MAX;
+
+template <class Mesh>
+auto Origins(Mesh& m) {
+  return m.template add_property_map<Face, size_t>("f:origin", kNoOrigin).first;
+}
+template <class Mesh>
+size_t OriginOf(const Mesh& m, Face f) {
+  auto pm = m.template property_map<Face, size_t>("f:origin");
+  return pm.second ? pm.first[f] : kNoOrigin;
+}
+
+// Carries the source face through splits and copies; colours are constant per source
+// face, so this is exact. CGAL copies visitors, hence the shared slot. Its progress calls
+// also end a corefinement that runs past the request's time limit.
+template <class Mesh>
+struct OriginVisitor : PMP::Corefinement::Default_visitor<Mesh> {
+  size_t* splitting;
+  const char* what;
+  OriginVisitor(size_t* slot, const char* w) : splitting(slot), what(w) {}
+  void before_subface_creations(Face f, Mesh& m) { *splitting = OriginOf(m, f); }
+  void after_subface_created(Face f, Mesh& m) { Origins(m)[f] = *splitting; }
+  void after_face_copy(Face src, const Mesh& ms, Face tgt, Mesh& mt) { Origins(mt)[tgt] = OriginOf(ms, src); }
+  void progress_filtering_intersections(double) const { CheckTimeLimit(what); }
+  void edge_face_intersections_step() const { CheckTimeLimit(what); }
+  void intersection_of_coplanar_faces_step() const { CheckTimeLimit(what); }
+};
+
+// The channels of the source faces of both operands, numbered as the origins number them.
+struct Looks {
+  const MeshData& a;
+  const MeshData& b;
+  int NumProp() const { return std::max(a.numProp, b.numProp); }
+  // Channel c of the source face `o`: 0 past that operand's channels, or for no operand.
+  double Channel(size_t o, int c) const {
+    const size_t na = a.tris.size();
+    if (o < na) return c < a.numProp ? a.faceProps[o * a.numProp + c] : 0.0;
+    if (o != kNoOrigin && o - na < b.tris.size()) return c < b.numProp ? b.faceProps[(o - na) * b.numProp + c] : 0.0;
+    return 0.0;
+  }
+  // Faces that carry the same channels (an uncoloured pair of operands: all faces).
+  bool Same(size_t o1, size_t o2) const {
+    for (int c = 0; c < NumProp() && o1 != o2; ++c)
+      if (Channel(o1, c) != Channel(o2, c)) return false;
+    return true;
+  }
+};
+
+// `flip` builds every face turned round: an inside-out operand then bounds its volume.
+template <class Mesh>
+bool BuildMesh(const MeshData& d, size_t originBase, vec3 shift, bool flip, Mesh& out) {
+  using Point = typename Mesh::Point;
+  using Size = typename Mesh::size_type;
+  out.reserve(Size(d.verts.size()), Size(d.tris.size() * 3 / 2), Size(d.tris.size()));
+  std::vector<Vertex> vs;
+  vs.reserve(d.verts.size());
+  for (const vec3& p : d.verts) vs.push_back(out.add_vertex(Point(p.x + shift.x, p.y + shift.y, p.z + shift.z)));
+  auto origin = Origins(out);
+  for (size_t f = 0; f < d.tris.size(); ++f) {
+    const auto& t = d.tris[f];
+    Face face = flip ? out.add_face(vs[t[0]], vs[t[2]], vs[t[1]]) : out.add_face(vs[t[0]], vs[t[1]], vs[t[2]]);
+    if (face == Mesh::null_face()) return false;
+    origin[face] = originBase + f;
+  }
+  return true;
+}
+
+// For each vertex, whether an earlier one lies at its position.
+std::vector<char> LaterCopies(const std::vector<vec3>& verts) {
+  std::unordered_set<vec3, PositionHash> seen;
+  seen.reserve(verts.size());
+  std::vector<char> later(verts.size(), 0);
+  for (size_t i = 0; i < verts.size(); ++i) later[i] = !seen.insert(verts[i]).second;
+  return later;
+}
+
+// Two vertices at one position (parts that meet in a point, split apart so that the mesh
+// stays a halfedge mesh) make the surface touch itself, which CGAL takes for a
+// self-intersection. Every copy after the first moves a step of 1e-6 mm (or four float
+// steps at its coordinates, if more) towards the middle of its own fan, but never more than
+// a thousandth of its shortest edge, so the parts no longer touch.
+void SeparateCoincidentVertices(MeshData& d) {
+  const std::vector<char> moves = LaterCopies(d.verts);
+  std::vector<vec3> sum(d.verts.size());
+  std::vector<double> shortest(d.verts.size(), INFINITY);
+  std::vector<int> count(d.verts.size(), 0);
+  for (const Tri& t : d.tris)
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t v = t[k];
+      if (!moves[v]) continue;
+      for (int j = 1; j < 3; ++j) {
+        const vec3 q = d.verts[t[(k + j) % 3]], e = q - d.verts[v];
+        sum[v] = sum[v] + q;
+        ++count[v];
+        shortest[v] = std::fmin(shortest[v], std::sqrt(e.x * e.x + e.y * e.y + e.z * e.z));
+      }
+    }
+  for (uint32_t v = 0; v < d.verts.size(); ++v) {
+    if (!moves[v] || count[v] == 0) continue;
+    const vec3 dir = sum[v] * (1.0 / count[v]) - d.verts[v];
+    const double len = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+    if (!(len > 0)) continue;
+    const vec3& at = d.verts[v];
+    const double floats = 4 * FloatStep(std::fmax(std::fabs(at.x), std::fmax(std::fabs(at.y), std::fabs(at.z))));
+    const double step = std::fmin(std::fmax(1e-6, floats), 1e-3 * shortest[v]);
+    d.verts[v] = d.verts[v] + dir * (step / len);
+  }
+}
+
+// The doubles of an operand as a closed halfedge mesh, outward. `separate` moves apart the
+// parts that meet in one point.
+template <class Mesh>
+void DoublesToMesh(const MeshData& d, size_t originBase, vec3 shift, Mesh& out, bool separate = false) {
+  if (!AllFinite(d.verts)) throw KernelError("boolean operand has a vertex that is not a finite number");
+  const bool flip = SignedVolume(d) < 0;
+  if (separate || !BuildMesh(d, originBase, shift, flip, out)) {
+    // Parts meeting in one vertex: give each its own copy of it.
+    out.clear();
+    if (!IsClosedOriented(d.tris)) throw KernelError("boolean operand is not a valid closed triangle mesh");
+    MeshData split = CopyOf(d);
+    SplitPinchedVertices(split);
+    if (separate) SeparateCoincidentVertices(split);
+    if (!BuildMesh(split, originBase, shift, flip, out))
+      throw KernelError("boolean operand is not a valid closed triangle mesh");
+  }
+  if (!CGAL::is_closed(out)) throw KernelError("boolean operand is not closed");
+}
+
+// CGAL's test of a whole mesh, stopped at the request's time limit.
+template <class Mesh>
+bool CrossesItself(const Mesh& m, const char* what) {
+  return PMP::does_self_intersect(m, PMP::parameters::vertex_point_map(DeadlinePointsOf(m, what)));
+}
+constexpr const char* kSolidCheck = "checking a solid for self-intersections";
+
+// Whether the doubles still cross once parts meeting in a point are moved apart.
+bool SeparatedCrosses(const MeshData& d) {
+  MeshOf<Fast> m;
+  DoublesToMesh(d, 0, {0, 0, 0}, m, true);
+  return CrossesItself(m, kSolidCheck);
+}
+
+template <class Point>
+vec3 Approx(const Point& p) {
+  return {CGAL::to_double(p.x()), CGAL::to_double(p.y()), CGAL::to_double(p.z())};
+}
+
+// Faces of two operands that lie in one plane but for rounding: a boolean's result whose
+// new corners on a tilted face were rounded off its plane, or a cut that stops a hair short
+// of a face. Corefinement takes them for two surfaces a hair apart and keeps both, as inner
+// walls or fins. The reach is far below the nudges that part touching operands (at least
+// four float steps), so no retry is undone.
+double CoplanarReach(const MeshData& a, const MeshData& b) {
+  return 1e-12 * std::fmax(MendingSize(a), MendingSize(b));
+}
+
+using FaceBox = CGAL::Box_intersection_d::Box_with_info_d<double, 3, uint32_t, CGAL::Box_intersection_d::ID_EXPLICIT>;
+
+template <class Mesh>
+std::vector<std::array<vec3, 3>> FaceCorners(const Mesh& m, std::vector<Face>* faces) {
+  std::vector<std::array<vec3, 3>> out;
+  for (Face f : m.faces()) {
+    std::array<vec3, 3> c;
+    int k = 0;
+    for (Vertex v : CGAL::vertices_around_face(m.halfedge(f), m))
+      if (k < 3) c[k++] = Approx(m.point(v));
+    out.push_back(c);
+    if (faces) faces->push_back(f);
+  }
+  return out;
+}
+
+std::vector<std::array<vec3, 3>> FaceCorners(const MeshData& d) {
+  std::vector<std::array<vec3, 3>> out;
+  out.reserve(d.tris.size());
+  for (const auto& t : d.tris) out.push_back({d.verts[t[0]], d.verts[t[1]], d.verts[t[2]]});
+  return out;
+}
+
+std::vector<FaceBox> FaceBoxes(const std::vector<std::array<vec3, 3>>& corners, double reach) {
+  std::vector<FaceBox> boxes;
+  boxes.reserve(corners.size());
+  for (uint32_t i = 0; i < corners.size(); ++i) {
+    double lo[3], hi[3];
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = hi[a] = (&corners[i][0].x)[a];
+      for (int k = 1; k < 3; ++k) {
+        lo[a] = std::fmin(lo[a], (&corners[i][k].x)[a]);
+        hi[a] = std::fmax(hi[a], (&corners[i][k].x)[a]);
+      }
+      lo[a] -= reach, hi[a] += reach;
+    }
+    boxes.emplace_back(CGAL::Bbox_3(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]), i);
+  }
+  return boxes;
+}
+
+// Whether every corner of `p` lies within `reach` of the plane of `q`, the two facing along
+// one line: a face lying on the other's plane but for rounding (or exactly on it). With
+// `facingOnly`, only faces that face each other count: the walls between two solids of a
+// union that touch there.
+bool OnPlaneWithin(const std::array<vec3, 3>& p, const std::array<vec3, 3>& q, double reach, bool facingOnly = false) {
+  const vec3 u = q[1] - q[0], w = q[2] - q[0];
+  const vec3 n{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
+  const double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+  if (!(len > 0)) return false;
+  for (const vec3& c : p) {
+    const vec3 d = c - q[0];
+    if (!(std::fabs(n.x * d.x + n.y * d.y + n.z * d.z) <= reach * len)) return false;
+  }
+  const vec3 s = p[1] - p[0], t = p[2] - p[0];
+  const vec3 m{s.y * t.z - s.z * t.y, s.z * t.x - s.x * t.z, s.x * t.y - s.y * t.x};
+  const double lm = std::sqrt(m.x * m.x + m.y * m.y + m.z * m.z);
+  const double dot = m.x * n.x + m.y * n.y + m.z * n.z;
+  return lm > 0 && (facingOnly ? -dot : std::fabs(dot)) >= (1 - 1e-9) * lm * len;
+}
+
+// Puts the corners of A's faces that lie within `reach` of the plane of a face of B (and
+// overlap it) onto that plane, by exact constructions, so that corefinement finds the faces
+// coplanar and merges them. A corner that already lies exactly on such a face's plane stays
+// (it is where the other face is right); a corner wanted on two or three planes goes to
+// their common line or point. Where those lie further than twice the reach, the planes are
+// faces of B a hair out of one plane (a boolean's result, its corners rounded): the corner
+// goes onto the first of them it lies within twice the reach of, so that it meets B's
+// surface at least there. Faces with `facingOnly`: those that face each other.
+// Returns how many corners moved.
+template <class Mesh>
+size_t SnapOntoPlanes(Mesh& A, const Mesh& B, double reach, bool facingOnly) {
+  using Point = typename Mesh::Point;
+  using K = typename CGAL::Kernel_traits<Point>::Kernel;
+  std::vector<Face> facesA, facesB;
+  const auto ca = FaceCorners(A, &facesA), cb = FaceCorners(B, &facesB);
+  std::vector<FaceBox> ba = FaceBoxes(ca, reach), bb = FaceBoxes(cb, reach);
+  std::vector<std::pair<uint32_t, uint32_t>> pairs;
+  CGAL::box_intersection_d<CGAL::Sequential_tag>(
+      ba.begin(), ba.end(), bb.begin(), bb.end(),
+      [&](const FaceBox& x, const FaceBox& y) {
+        if (OnPlaneWithin(ca[x.info()], cb[y.info()], reach, facingOnly)) pairs.push_back({x.info(), y.info()});
+      },
+      std::ptrdiff_t(10));
+  if (pairs.empty()) return 0;
+  std::sort(pairs.begin(), pairs.end());
+  auto pointsOf = [](const Mesh& m, Face f) {
+    std::array<Point, 3> p;
+    int k = 0;
+    for (Vertex v : CGAL::vertices_around_face(m.halfedge(f), m))
+      if (k < 3) p[k++] = m.point(v);
+    return p;
+  };
+  // For each corner of A: the faces of B whose plane it should lie on, and whether it lies
+  // exactly on one already.
+  std::map<Vertex, std::vector<uint32_t>> wanted;
+  std::map<Vertex, bool> anchored;
+  for (const auto& [fa, fb] : pairs) {
+    const auto q = pointsOf(B, facesB[fb]);
+    for (Vertex v : CGAL::vertices_around_face(A.halfedge(facesA[fa]), A)) {
+      if (CGAL::coplanar(q[0], q[1], q[2], A.point(v))) anchored[v] = true;
+      else wanted[v].push_back(fb);
+    }
+  }
+  size_t moved = 0;
+  for (auto& [v, faces] : wanted) {
+    if (anchored.count(v)) continue;
+    // Distinct planes only: a face coplanar with an earlier one adds nothing.
+    std::vector<typename K::Plane_3> planes;
+    for (uint32_t fb : faces) {
+      const auto q = pointsOf(B, facesB[fb]);
+      bool known = false;
+      for (const auto& pl : planes) known = known || (pl.has_on(q[0]) && pl.has_on(q[1]) && pl.has_on(q[2]));
+      if (!known) planes.emplace_back(q[0], q[1], q[2]);
+    }
+    const Point p = A.point(v);
+    Point to;
+    bool ok = false;
+    if (planes.size() == 1) {
+      to = planes[0].projection(p), ok = true;
+    } else if (planes.size() == 2) {
+      const auto x = CGAL::intersection(planes[0], planes[1]);
+      if (x) {
+        if (const auto* line = boost::get<typename K::Line_3>(&*x)) to = line->projection(p), ok = true;
+      }
+    } else if (planes.size() == 3) {
+      const auto x = CGAL::intersection(planes[0], planes[1], planes[2]);
+      if (x) {
+        if (const auto* pt = boost::get<Point>(&*x)) to = *pt, ok = true;
+      }
+    }
+    auto near = [&](const Point& q) {
+      const vec3 d = Approx(q) - Approx(p);
+      return d.x * d.x + d.y * d.y + d.z * d.z <= 4 * reach * reach;
+    };
+    if (!ok || !near(to)) {
+      ok = false;
+      for (const auto& pl : planes)
+        if (!ok && near(pl.projection(p))) to = pl.projection(p), ok = true;
+    }
+    if (!ok) continue;
+    A.point(v) = to;
+    ++moved;
+  }
+  return moved;
+}
+
+template <class Mesh>
+struct FanVisitor : PMP::Triangulate_faces::Default_visitor<Mesh> {
+  using Map = decltype(Origins(std::declval<Mesh&>()));
+  Map origin;
+  size_t value;
+  FanVisitor(Map o, size_t v) : origin(o), value(v) {}
+  void after_subface_created(Face f) { origin[f] = value; }
+};
+
+// Triangulates the planar face of `start` by cutting off ears. Validity rests on exact
+// orientation tests of the face's own points (`side` is the orientation of a triangle that
+// faces the right way), so no point has to be constructed; among the valid ears the best
+// shaped is cut first. Leaves the face alone and returns false when it finds no ear.
+template <class Mesh, class Map>
+bool ClipEars(Mesh& m, Halfedge start, CGAL::Orientation side, Map origin, size_t o) {
+  using Point = typename Mesh::Point;
+  if (side == CGAL::COLLINEAR) return false;
+  std::vector<Halfedge> hs;  // hs[i] ends at polygon corner i
+  for (auto hc : CGAL::halfedges_around_face(start, m)) hs.push_back(hc);
+  const size_t n = hs.size();
+  if (n < 4) return n == 3;
+  std::vector<Point> pts;
+  std::vector<vec3> approx;
+  std::vector<CGAL::Bbox_3> boxes;  // each surely holds its point
+  for (auto hc : hs) {
+    pts.push_back(m.point(m.target(hc)));
+    approx.push_back(Approx(pts.back()));
+    boxes.push_back(pts.back().bbox());
+  }
+  auto minAngleCos = [&](size_t a, size_t b, size_t c) {
+    // The largest cosine among the corners: smaller is better shaped.
+    auto cosAt = [&](size_t p, size_t q, size_t r) {
+      const vec3 u = approx[q] - approx[p], w = approx[r] - approx[p];
+      const double d = std::sqrt((u.x * u.x + u.y * u.y + u.z * u.z) * (w.x * w.x + w.y * w.y + w.z * w.z));
+      return d > 0 ? (u.x * w.x + u.y * w.y + u.z * w.z) / d : 1.0;
+    };
+    return std::max({cosAt(a, b, c), cosAt(b, c, a), cosAt(c, a, b)});
+  };
+  // A point whose box lies wholly outside the triangle's box is outside the closed triangle,
+  // so it is strictly outside one of its edges: the exact tests would say so too.
+  auto outsideBox = [&](size_t a, size_t b, size_t c, size_t q) {
+    return !CGAL::do_overlap(boxes[q], boxes[a] + boxes[b] + boxes[c]);
+  };
+  // Plan all cuts first so that a failure leaves the mesh untouched.
+  std::vector<size_t> cuts;  // corner whose ear is cut
+  std::vector<size_t> left(n);
+  for (size_t i = 0; i < n; ++i) left[i] = i;
+  while (left.size() > 3) {
+    const size_t r = left.size();
+    size_t best = SIZE_MAX;
+    double bestCos = 2;
+    for (size_t i = 0; i < r; ++i) {
+      const size_t a = left[(i + r - 1) % r], b = left[i], c = left[(i + 1) % r];
+      if (CGAL::coplanar_orientation(pts[a], pts[b], pts[c]) != side) continue;
+      bool empty = true;
+      for (size_t j = 0; j < r && empty; ++j) {
+        const size_t q = left[j];
+        if (q == a || q == b || q == c || outsideBox(a, b, c, q)) continue;
+        empty = CGAL::coplanar_orientation(pts[a], pts[b], pts[q]) == -side ||
+                CGAL::coplanar_orientation(pts[b], pts[c], pts[q]) == -side ||
+                CGAL::coplanar_orientation(pts[c], pts[a], pts[q]) == -side;
+      }
+      if (!empty) continue;
+      const double cs = minAngleCos(a, b, c);
+      if (cs < bestCos) bestCos = cs, best = i;
+    }
+    if (best == SIZE_MAX) return false;
+    cuts.push_back(left[best]);
+    left.erase(left.begin() + static_cast<std::ptrdiff_t>(best));
+  }
+  if (CGAL::coplanar_orientation(pts[left[0]], pts[left[1]], pts[left[2]]) != side) return false;
+  // Apply: cutting corner b joins its neighbours a and c; the new halfedge a->c stays on the
+  // rest of the face.
+  std::vector<size_t> prev(n), next(n);
+  for (size_t i = 0; i < n; ++i) prev[i] = (i + n - 1) % n, next[i] = (i + 1) % n;
+  std::vector<Halfedge> into(hs);  // current halfedge of the face ending at corner i
+  for (size_t b : cuts) {
+    const size_t a = prev[b], c = next[b];
+    const auto h3 = CGAL::Euler::split_face(into[a], into[c], m);
+    origin[m.face(h3)] = o;
+    origin[m.face(m.opposite(h3))] = o;
+    into[c] = h3;
+    next[a] = c;
+    prev[c] = a;
+  }
+  return true;
+}
+
+// Corefinement keeps every point where two coplanar faces' edges crossed, and repeated
+// booleans on flat parts (copies of one part side by side) pile them up. A vertex whose
+// faces all lie in one plane, facing the same way and looking the same, is taken out and
+// its fan retriangulated; the surface does not move. Every decision is an exact predicate.
+template <class Mesh>
+void RemoveFlatVertices(Mesh& m, const Looks& looks) {
+  using Point = typename Mesh::Point;
+  auto origin = Origins(m);
+  std::vector<Vertex> link;
+  std::vector<Face> fan;
+  std::vector<Vertex> todo(m.vertices().begin(), m.vertices().end());
+  for (Vertex v : todo) {
+    if (m.is_removed(v)) continue;
+    const auto h = m.halfedge(v);
+    if (h == Mesh::null_halfedge()) continue;
+    link.clear();
+    fan.clear();
+    bool ok = true;
+    for (auto hc : CGAL::halfedges_around_target(h, m)) {
+      const Face f = m.face(hc);
+      if (f == Mesh::null_face() || m.degree(f) != 3) {
+        ok = false;
+        break;
+      }
+      fan.push_back(f);
+      link.push_back(m.source(hc));
+    }
+    if (!ok || fan.size() < 3) continue;
+    const size_t o0 = origin[fan[0]];
+    if (!std::all_of(fan.begin(), fan.end(), [&](Face f) { return looks.Same(o0, origin[f]); })) continue;
+    std::vector<Vertex> sorted = link;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) continue;
+
+    // Cheap rejection on the approximations before the exact tests.
+    const Point pv = m.point(v);  // a copy: the vertex may be removed below
+    const vec3 av = Approx(pv);
+    const size_t k = link.size();
+    std::vector<vec3> normals(k);
+    for (size_t i = 0; i < k && ok; ++i) {
+      // The fan's faces are (v, link[i+1], link[i]) around the target.
+      const vec3 u = Approx(m.point(link[(i + 1) % k])) - av, w = Approx(m.point(link[i])) - av;
+      const vec3 n{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
+      const double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+      ok = len > 0;
+      normals[i] = n * (1 / len);
+    }
+    for (size_t i = 0; i < k && ok; ++i) {
+      const vec3 &p = normals[i], &q = normals[(i + 1) % k];
+      ok = p.x * q.x + p.y * q.y + p.z * q.z >= 0.999999;
+    }
+    if (!ok) continue;
+    const Point p1 = m.point(link[0]), p2 = m.point(link[1]);
+    if (CGAL::collinear(pv, p1, p2)) continue;
+    for (size_t i = 2; i < k && ok; ++i) ok = CGAL::coplanar(pv, p1, p2, m.point(link[i]));
+    if (!ok) continue;
+    // In one plane, every fan face turns the same way as the first.
+    const CGAL::Orientation side = CGAL::coplanar_orientation(pv, p2, p1);
+    for (size_t i = 1; i < k && ok; ++i)
+      ok = CGAL::coplanar_orientation(pv, m.point(link[(i + 1) % k]), m.point(link[i])) == side;
+    if (!ok) continue;
+
+    const auto border = CGAL::Euler::remove_center_vertex(h, m);
+    const Face merged = m.face(border);
+    origin[merged] = o0;
+    if (ClipEars(m, border, side, origin, o0)) continue;
+    if (!PMP::triangulate_face(merged, m, PMP::parameters::visitor(FanVisitor<Mesh>(origin, o0)))) {
+      // Put the vertex back as it was.
+      const auto hv = CGAL::Euler::add_center_vertex(border, m);
+      m.point(m.target(hv)) = pv;
+      for (auto hc : CGAL::halfedges_around_target(hv, m)) origin[m.face(hc)] = o0;
+    }
+  }
+}
+
+double ToDouble(double x, bool*) { return x; }
+double ToDouble(const Exact::FT& x, bool* rounded) {
+  const auto& app = x.approx();
+  if (app.inf() == app.sup()) return app.inf();
+  *rounded = true;
+  CGAL::exact(x);
+  return CGAL::to_double(x.approx());
+}
+
+// Rounds the result to doubles. Points that round to the same position are joined, unless
+// that breaks the surface; then every exact vertex keeps its own.
+template <class Mesh>
+MeshData FromMesh(const Mesh& m, const Looks& looks, bool* rounded) {
+  std::vector<vec3> exactVerts;
+  std::vector<uint32_t> idOf(m.number_of_vertices() + m.number_of_removed_vertices());
+  for (Vertex v : m.vertices()) {
+    const auto& p = m.point(v);
+    idOf[v] = static_cast<uint32_t>(exactVerts.size());
+    exactVerts.push_back({ToDouble(p.x(), rounded), ToDouble(p.y(), rounded), ToDouble(p.z(), rounded)});
+  }
+
+  std::vector<Tri> tris;
+  std::vector<size_t> origins;
+  tris.reserve(m.number_of_faces());
+  for (Face f : m.faces()) {
+    Tri t;
+    int k = 0;
+    for (Vertex v : CGAL::vertices_around_face(m.halfedge(f), m)) {
+      if (k < 3) t[k] = idOf[v];
+      ++k;
+    }
+    if (k != 3) throw KernelError("boolean produced a face that is not a triangle");
+    tris.push_back(t);
+    origins.push_back(OriginOf(m, f));
+  }
+
+  std::unordered_map<vec3, uint32_t, PositionHash> byPos;
+  std::vector<uint32_t> joined(exactVerts.size());
+  for (uint32_t i = 0; i < exactVerts.size(); ++i) joined[i] = byPos.emplace(exactVerts[i], i).first->second;
+  std::vector<Tri> merged;
+  std::vector<size_t> mergedOrigins;
+  for (size_t f = 0; f < tris.size(); ++f) {
+    Tri t{joined[tris[f][0]], joined[tris[f][1]], joined[tris[f][2]]};
+    if (t[0] == t[1] || t[1] == t[2] || t[2] == t[0]) continue;
+    merged.push_back(t);
+    mergedOrigins.push_back(origins[f]);
+  }
+  if (byPos.size() < exactVerts.size() && !merged.empty() && IsClosedOriented(merged)) {
+    tris.swap(merged);
+    origins.swap(mergedOrigins);
+  }
+
+  MeshData out;
+  out.verts = std::move(exactVerts);
+  out.tris = std::move(tris);
+  out.numProp = looks.NumProp();
+  out.faceProps.resize(out.tris.size() * out.numProp);
+  for (size_t f = 0; f < out.tris.size(); ++f)
+    for (int c = 0; c < out.numProp; ++c) out.faceProps[f * out.numProp + c] = looks.Channel(origins[f], c);
+  CompactVertices(out);
+  if (!out.tris.empty() && IsClosedOriented(out.tris)) {
+    if (*rounded) {
+      // Rounding can flatten a sliver into a zero-area triangle, which the next boolean
+      // would take for a self-intersection.
+      using P = Fast::Point_3;
+      auto pt = [](const vec3& v) { return P(v.x, v.y, v.z); };
+      FlipCaps(
+          out, [&](const vec3& a, const vec3& b, const vec3& c) { return CGAL::collinear(pt(a), pt(b), pt(c)); },
+          [&](const vec3& a, const vec3& m, const vec3& b) {
+            return CGAL::collinear_are_strictly_ordered_along_line(pt(a), pt(m), pt(b));
+          });
+    }
+    SplitPinchedVertices(out);
+  }
+  return out;
+}
+
+// Flips slivers whose corner lies within `tol` of the edge across it, until none is left
+// or a few rounds made no progress.
+void FlipNearCaps(MeshData& w, double tol) {
+  auto nearLine = [tol](const vec3& a, const vec3& b, const vec3& c) {
+    // Distance of each corner from the line through the other two, against the longest edge.
+    const vec3 corners[3] = {a, b, c};
+    for (int i = 0; i < 3; ++i) {
+      const vec3 &p = corners[i], &q = corners[(i + 1) % 3], &m = corners[(i + 2) % 3];
+      const vec3 e = q - p, d = m - p;
+      const double len2 = e.x * e.x + e.y * e.y + e.z * e.z;
+      if (!(len2 > 0)) return true;
+      const vec3 x{e.y * d.z - e.z * d.y, e.z * d.x - e.x * d.z, e.x * d.y - e.y * d.x};
+      if ((x.x * x.x + x.y * x.y + x.z * x.z) / len2 <= tol * tol) return true;
+    }
+    return false;
+  };
+  auto between = [](const vec3& a, const vec3& m, const vec3& b) {
+    const vec3 e = b - a, d = m - a;
+    const double t = e.x * d.x + e.y * d.y + e.z * d.z, len2 = e.x * e.x + e.y * e.y + e.z * e.z;
+    return t > 0 && t < len2;
+  };
+  for (int round = 0; round < 4; ++round)
+    if (FlipCaps(w, nearLine, between) == 0) break;
+}
+
+// The corefined mesh as checked doubles. Parts that meet in one vertex get a copy each
+// first, so that removing a flat vertex never takes one that another fan still uses.
+// Declined when the doubles are not a closed, outward surface free of self-intersections;
+// doubles whose only contacts are parts meeting in a point are kept, marked as touching.
+template <class Mesh>
+Corefined Finish(Mesh& A, const Looks& looks) {
+  PMP::duplicate_non_manifold_vertices(A);
+  RemoveFlatVertices(A, looks);
+  bool rounded = false;
+  MeshData r = FromMesh(A, looks, &rounded);
+  DropThinParts(r, kResolution);
+  if (r.tris.empty()) return {Corefined::Done, std::move(r), ""};
+  if (!IsClosedOriented(r.tris)) return {Corefined::Declined, {}, "boolean result could not be rounded to a closed surface"};
+  if (!(SignedVolume(r) > 0)) return {Corefined::Declined, {}, "boolean result is inside out"};
+  r.checked = CheckResultAgainstOperands(r, looks.a, looks.b);  // unknown: left to the full check
+  if (AcceptedAsClean(r)) return {Corefined::Done, std::move(r), ""};
+  if (rounded) {
+    // Points that lay a hair apart, joined.
+    MeshData w = CopyOf(r);
+    if (WeldCloseVertices(w, 1e-10 * MendingSize(r)) > 0 && !w.tris.empty() && IsClosedOriented(w.tris)) {
+      SplitPinchedVertices(w);
+      if (AcceptedAsSolid(w)) return {Corefined::Done, std::move(w), ""};
+    }
+    if (RepairRounding(r, &w)) return {Corefined::Done, std::move(w), ""};
+  }
+  // Kept beside the refusal, with its verdict: the plan may still take it (boolean_stages.h).
+  r.checked = Verdict::Crossing;
+  r.roundedCrossing = true;
+  return {Corefined::Declined, std::move(r), "boolean result crosses itself once rounded to doubles"};
+}
+
+template <class Mesh, class NP>
+bool Compute(Mesh& A, Mesh& B, OpType op, const NP& np) {
+  auto none = PMP::parameters::default_values();
+  const auto npA = np.vertex_point_map(DeadlinePointsOf(A, OpName(op)));
+  const auto npB = PMP::parameters::vertex_point_map(DeadlinePointsOf(B, OpName(op)));
+  switch (op) {
+    case OpType::Add: return PMP::corefine_and_compute_union(A, B, A, npA, npB, none);
+    case OpType::Subtract: return PMP::corefine_and_compute_difference(A, B, A, npA, npB, none);
+    case OpType::Intersect: return PMP::corefine_and_compute_intersection(A, B, A, npA, npB, none);
+  }
+  return false;
+}
+
+// One try on the kernel K (boolean_stages.h).
+template <class K>
+Corefined Run(const MeshData& a, const MeshData& b, OpType op, vec3 shift, bool separate) {
+  constexpr bool exact = std::is_same<K, Exact>::value;
+  using Mesh = MeshOf<K>;
+  // CGAL orders some of its work by the two meshes' addresses: in one array, the first
+  // operand always comes first.
+  Mesh meshes[2];
+  Mesh &A = meshes[0], &B = meshes[1];
+  DoublesToMesh(a, 0, {0, 0, 0}, A, separate);
+  DoublesToMesh(b, a.tris.size(), shift, B, separate);
+  // Corefinement of a mesh that crosses itself is undefined behaviour, so none reaches it
+  // unchecked: doubles as they are carry their verdict (found on the inexact path's very
+  // meshes, so CGAL's own test could find nothing more); moved or separated ones are new.
+  auto crosses = [op](const MeshData& d, const Mesh& m, bool changed) {
+    if (changed) return CrossesItself(m, OpName(op));
+    if (!exact && d.checked == Verdict::Unknown) d.checked = CrossesItself(m, OpName(op)) ? Verdict::Crossing : Verdict::Clean;
+    return CheckOperand(d) == Verdict::Crossing;
+  };
+  if (crosses(a, A, separate) || crosses(b, B, separate || !(shift == vec3{0, 0, 0})))
+    return {Corefined::Failed, {}, "boolean operand intersects itself and cannot be repaired"};
+  if (exact) {
+    // Faces that coincide but for rounding are put onto one plane, each operand onto the
+    // other's; a move that makes an operand cross itself is taken back. In a union only
+    // faces that face each other are: a hair apart they would stay as walls inside it, while
+    // faces that face the same way merge but for a step of that hair (kernel/booleans/boolean_plan.cpp).
+    const double reach = CoplanarReach(a, b);
+    const bool facingOnly = op == OpType::Add;
+    const size_t moved = SnapOntoPlanes(A, B, reach, facingOnly) + SnapOntoPlanes(B, A, reach, facingOnly);
+    if (moved > 0 && (CrossesItself(A, OpName(op)) || CrossesItself(B, OpName(op)))) {
+      A.clear(), B.clear();
+      DoublesToMesh(a, 0, {0, 0, 0}, A, separate);
+      DoublesToMesh(b, a.tris.size(), shift, B, separate);
+    }
+  }
+  // Vertices that no face uses are refused here too.
+  if (exact && !(CGAL::is_valid_polygon_mesh(A) && CGAL::is_valid_polygon_mesh(B)))
+    return {Corefined::Failed, {}, "boolean operand is not a valid closed triangle mesh"};
+  size_t slot = kNoOrigin;
+  try {
+    const auto np = PMP::parameters::visitor(OriginVisitor<Mesh>(&slot, OpName(op)));
+    if (!Compute(A, B, op, np)) return {Corefined::Declined, {}, ""};
+    return Finish(A, Looks{a, b});
+  } catch (const PMP::Corefinement::Self_intersection_exception&) {
+    return {Corefined::Failed, {}, "boolean operand intersects itself"};
+  } catch (const TimeLimitError&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    // Inexact constructions can mislead the steps after the corefinement: the exact path
+    // decides instead.
+    if (exact) throw;
+    return {Corefined::Declined, {}, ""};
+  }
+}
+
+}  // namespace
+
+const char* OpName(OpType op) {
+  switch (op) {
+    case OpType::Add: return "3D union";
+    case OpType::Subtract: return "3D difference";
+    case OpType::Intersect: return "3D intersection";
+  }
+  return "3D boolean";
+}
+
+bool MeetsInAPoint(const MeshData& d) {
+  const std::vector<char> later = LaterCopies(d.verts);
+  if (std::find(later.begin(), later.end(), 1) != later.end()) return true;
+  if (!IsClosedOriented(d.tris)) return false;
+  MeshData copy = CopyOf(d);
+  SplitPinchedVertices(copy);
+  return copy.verts.size() != d.verts.size();
+}
+
+Verdict CheckOperand(const MeshData& d) {
+  if (d.checked == Verdict::Unknown) {
+    // On an inexact copy: the same doubles, the same exact predicates.
+    MeshOf<Fast> m;
+    DoublesToMesh(d, 0, {0, 0, 0}, m);
+    d.checked = CrossesItself(m, kSolidCheck) ? Verdict::Crossing : Verdict::Clean;
+  }
+  return d.checked;
+}
+
+bool AcceptedAsClean(const MeshData& d) { return CheckOperand(d) == Verdict::Clean || (MeetsInAPoint(d) && !SeparatedCrosses(d)); }
+
+bool AcceptedAsSolid(const MeshData& d) {
+  return IsClosedOriented(d.tris) && SignedVolume(d) > 0 && AcceptedAsClean(d);
+}
+
+double MendingSize(const MeshData& d) {
+  Box box;
+  for (const vec3& v : d.verts) box.Union(v);
+  return std::fmax(1.0, std::fmax(box.max.x - box.min.x, std::fmax(box.max.y - box.min.y, box.max.z - box.min.z)));
+}
+
+bool RepairRounding(const MeshData& d, MeshData* out) {
+  // Rounding moves points that lay a hair apart onto crossing positions, or a corner a hair
+  // off the edge across it: join such points and flip such slivers. Each step moves the
+  // surface by at most `tol`, far below any printable feature; the smallest that works is
+  // taken, and only a result that passes every check.
+  if (d.tris.empty()) return false;
+  const double size = MendingSize(d);
+  for (double tol : {1e-10 * size, 1e-9 * size, 1e-8 * size}) {
+    MeshData w = CopyOf(d);
+    CollapseShortEdges(w, tol);
+    // Nothing is left: the solid was thinner than `tol` everywhere.
+    if (w.tris.empty()) {
+      *out = std::move(w);
+      return true;
+    }
+    if (!IsClosedOriented(w.tris)) continue;
+    SplitPinchedVertices(w);
+    FlipNearCaps(w, tol);
+    if (AcceptedAsSolid(w)) {
+      *out = std::move(w);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ResolveCrossings(const MeshData& d, MeshData* out) {
+  // Refined where it crosses itself, the surface keeps only the patches that bound the union
+  // of the volumes it wraps; CGAL's autorefinement does that on exact points, so only the
+  // rounding at the end can leave new contacts, which the usual mending takes.
+  if (d.tris.empty()) return false;
+  const char* what = "resolving a solid that crosses itself";
+  try {
+    MeshOf<Exact> m;
+    DoublesToMesh(d, 0, {0, 0, 0}, m);
+    size_t slot = kNoOrigin;
+    const auto np = PMP::parameters::vertex_point_map(DeadlinePointsOf(m, what))
+                        .visitor(OriginVisitor<MeshOf<Exact>>(&slot, what));
+    if (!PMP::experimental::autorefine_and_remove_self_intersections(m, np)) return false;
+    if (m.number_of_faces() == 0 || !CGAL::is_closed(m)) return false;
+    MeshData none;
+    const Corefined r = Finish(m, Looks{d, none});
+    if (r.kind != Corefined::Done || r.mesh.tris.empty()) return false;
+    *out = CopyOf(r.mesh);
+    out->checked = r.mesh.checked;
+    return true;
+  } catch (const TimeLimitError&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    // Faces that three others cross at one point, and the like: no region to be had here.
+    return false;
+  }
+}
+
+bool CollapseSlivers(const MeshData& d, double tol, MeshData* out) {
+  MeshData w = CopyOf(d);
+  CollapseShortEdges(w, tol);
+  if (!w.tris.empty()) {
+    if (!IsClosedOriented(w.tris)) return false;
+    SplitPinchedVertices(w);
+    FlipNearCaps(w, tol);
+    if (!IsClosedOriented(w.tris)) return false;
+  }
+  *out = std::move(w);
+  return true;
+}
+
+bool NearlyCoplanar(const MeshData& a, const MeshData& b, bool facingOnly) {
+  if (a.tris.empty() || b.tris.empty()) return false;
+  const double reach = CoplanarReach(a, b);
+  const auto ca = FaceCorners(a), cb = FaceCorners(b);
+  std::vector<FaceBox> ba = FaceBoxes(ca, reach), bb = FaceBoxes(cb, reach);
+  using P = Fast::Point_3;
+  auto pt = [](const vec3& v) { return P(v.x, v.y, v.z); };
+  bool found = false;
+  CGAL::box_intersection_d<CGAL::Sequential_tag>(
+      ba.begin(), ba.end(), bb.begin(), bb.end(),
+      [&](const FaceBox& x, const FaceBox& y) {
+        for (int side = 0; side < 2 && !found; ++side) {
+          const auto& p = side ? cb[y.info()] : ca[x.info()];
+          const auto& q = side ? ca[x.info()] : cb[y.info()];
+          if (!OnPlaneWithin(p, q, reach, facingOnly)) continue;
+          for (int k = 0; k < 3 && !found; ++k) found = !CGAL::coplanar(pt(q[0]), pt(q[1]), pt(q[2]), pt(p[k]));
+        }
+      },
+      std::ptrdiff_t(10));
+  return found;
+}
+
+Corefined Corefine(const MeshData& a, const MeshData& b, OpType op, bool exact, vec3 shift, bool separate) {
+  return exact ? Run<Exact>(a, b, op, shift, separate) : Run<Fast>(a, b, op, shift, separate);
+}
+
+}  // namespace kernel

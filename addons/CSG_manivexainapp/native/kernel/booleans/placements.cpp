@@ -1,0 +1,212 @@
+// Placed copies of shared base solids: composition, equality and the copies' doubles.
+#include "booleans/placements.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numeric>
+#include <set>
+#include <unordered_map>
+
+#include "mesh_checks/mesh_topology.h"
+
+namespace kernel {
+
+mat3x4 Compose(const mat3x4& a, const mat3x4& b) {
+  mat3x4 r;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 4; ++j) {
+      double s = j == 3 ? a.m[i][3] : 0;
+      for (int k = 0; k < 3; ++k) s += a.m[i][k] * b.m[k][j];
+      r.m[i][j] = s;
+    }
+  return r;
+}
+
+double Determinant(const mat3x4& t) {
+  const auto& m = t.m;
+  return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+         m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+         m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+}
+
+std::vector<Placement> PlacementsOf(const std::shared_ptr<const MeshData>& d) {
+  if (!d) return {};
+  if (!d->placements.empty()) return d->placements;
+  return {Placement{d, mat3x4{}}};
+}
+
+std::vector<Placement> MapPlacements(const std::shared_ptr<const MeshData>& d, const mat3x4& t) {
+  std::vector<Placement> out = PlacementsOf(d);
+  if (out.size() > kMaxPlacements) return {};
+  for (Placement& p : out) p.map = Compose(t, p.map);
+  return out;
+}
+
+namespace {
+
+bool SameMap(const mat3x4& a, const mat3x4& b) {
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j)
+      if (!(std::fabs(a.m[i][j] - b.m[i][j]) <= 1e-9)) return false;
+    const double move = std::fmax(std::fabs(a.m[i][3]), std::fabs(b.m[i][3]));
+    if (!(std::fabs(a.m[i][3] - b.m[i][3]) <= 1e-9 * std::fmax(1.0, move))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<size_t> FirstEqual(const std::vector<Placement>& ps) {
+  // Candidates share a base and a move rounded to a coarse grid; the neighbouring cells of
+  // that grid are looked up too, so maps equal within the tolerance always meet.
+  struct Key {
+    const MeshData* base;
+    long long x, y, z;
+    bool operator==(const Key& o) const { return base == o.base && x == o.x && y == o.y && z == o.z; }
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      return std::hash<const void*>()(k.base) ^ std::hash<long long>()(k.x * 73856093LL ^ k.y * 19349663LL ^ k.z * 83492791LL);
+    }
+  };
+  constexpr double kCell = 1e-6;
+  std::unordered_map<Key, std::vector<size_t>, KeyHash> cells;
+  std::vector<size_t> first(ps.size());
+  for (size_t i = 0; i < ps.size(); ++i) {
+    const mat3x4& m = ps[i].map;
+    const long long cx = std::llround(m.m[0][3] / kCell), cy = std::llround(m.m[1][3] / kCell),
+                    cz = std::llround(m.m[2][3] / kCell);
+    first[i] = i;
+    for (long long dx = -1; dx <= 1 && first[i] == i; ++dx)
+      for (long long dy = -1; dy <= 1 && first[i] == i; ++dy)
+        for (long long dz = -1; dz <= 1 && first[i] == i; ++dz) {
+          auto it = cells.find(Key{ps[i].base.get(), cx + dx, cy + dy, cz + dz});
+          if (it == cells.end()) continue;
+          for (size_t j : it->second)
+            if (SameMap(ps[j].map, m)) {
+              first[i] = j;
+              break;
+            }
+        }
+    if (first[i] == i) cells[Key{ps[i].base.get(), cx, cy, cz}].push_back(i);
+  }
+  return first;
+}
+
+bool CopiesAmong(const Manifold& part, const std::vector<Manifold>& among) {
+  if (part.IsEmpty()) return true;
+  std::vector<Placement> all;
+  for (const Manifold& m : among) {
+    if (m.Data() == part.Data()) return true;
+    if (m.IsEmpty()) continue;
+    const std::vector<Placement> ps = PlacementsOf(m.Data());
+    all.insert(all.end(), ps.begin(), ps.end());
+  }
+  const size_t known = all.size();
+  const std::vector<Placement> own = PlacementsOf(part.Data());
+  all.insert(all.end(), own.begin(), own.end());
+  const std::vector<size_t> first = FirstEqual(all);
+  for (size_t i = known; i < all.size(); ++i)
+    if (first[i] >= known) return false;
+  return true;
+}
+
+bool Manifold::HeldByCopiesIn(const std::vector<Manifold>& among) const {
+  return GetBooleanMode() != BooleanMode::General && CopiesAmong(*this, among);
+}
+
+bool Manifold::SameFaces(const Manifold& other, double tol) const {
+  const Manifold& a = *this;
+  const Manifold& b = other;
+  if (a.NumTri() != b.NumTri() || a.NumProp() != b.NumProp()) return false;
+  const MeshGL64 ma = a.GetMeshGL64(), mb = b.GetMeshGL64();
+  const size_t np = mb.numProp;
+  if (ma.numProp != np || np < 3) return false;
+  auto same = [&](const double* u, const double* v) {
+    for (size_t k = 0; k < np; ++k)
+      if (!(std::abs(u[k] - v[k]) <= (k < 3 ? tol : 0))) return false;
+    return true;
+  };
+  // Each vertex of b as the first of b's vertices at its place: the one every match names.
+  PointGrid grid(tol);
+  auto find = [&](const double* v) -> int64_t {
+    int64_t found = -1;
+    grid.Near({v[0], v[1], v[2]}, [&](uint32_t j) {
+      if (same(v, &mb.vertProperties[j * np])) found = j;
+      return found >= 0;
+    });
+    return found;
+  };
+  std::vector<uint64_t> canonB(mb.NumVert());
+  for (uint64_t j = 0; j < mb.NumVert(); ++j) {
+    const double* v = &mb.vertProperties[j * np];
+    const int64_t k = find(v);
+    if (k >= 0) {
+      canonB[j] = static_cast<uint64_t>(k);
+    } else {
+      canonB[j] = j;
+      grid.Add({v[0], v[1], v[2]}, static_cast<uint32_t>(j));
+    }
+  }
+  std::vector<int64_t> toB(ma.NumVert());
+  for (uint64_t i = 0; i < ma.NumVert(); ++i)
+    if ((toB[i] = find(&ma.vertProperties[i * np])) < 0) return false;
+  // Faces as corner triples, turned to start at their smallest corner.
+  auto face = [](uint64_t x, uint64_t y, uint64_t z) {
+    std::array<uint64_t, 3> t{x, y, z};
+    std::rotate(t.begin(), std::min_element(t.begin(), t.end()), t.end());
+    return t;
+  };
+  std::set<std::array<uint64_t, 3>> faces;
+  for (size_t f = 0; f < mb.NumTri(); ++f)
+    faces.insert(face(canonB[mb.triVerts[3 * f]], canonB[mb.triVerts[3 * f + 1]], canonB[mb.triVerts[3 * f + 2]]));
+  if (faces.size() != mb.NumTri()) return false;
+  for (size_t f = 0; f < ma.NumTri(); ++f) {
+    const auto t = face(static_cast<uint64_t>(toB[ma.triVerts[3 * f]]), static_cast<uint64_t>(toB[ma.triVerts[3 * f + 1]]),
+                        static_cast<uint64_t>(toB[ma.triVerts[3 * f + 2]]));
+    if (!faces.count(t)) return false;
+  }
+  return true;
+}
+
+std::vector<Manifold> EachCopyOnce(const std::vector<Placement>& all, const std::vector<size_t>& owner,
+                                   const std::vector<size_t>& first, const std::vector<Manifold>& pieces) {
+  std::vector<std::vector<size_t>> copiesOf(pieces.size());
+  for (size_t i = 0; i < all.size(); ++i) copiesOf[owner[i]].push_back(i);
+  std::vector<size_t> order(pieces.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return copiesOf[a].size() > copiesOf[b].size(); });
+  std::vector<char> held(all.size(), 0);
+  // What stands for each piece, in the pieces' own order.
+  std::vector<std::vector<Manifold>> standIn(pieces.size());
+  for (size_t k : order) {
+    bool any = false, all_new = true;
+    for (size_t i : copiesOf[k]) {
+      const bool h = held[first[i]] != 0;
+      any = any || !h;
+      all_new = all_new && !h;
+    }
+    if (all_new) {
+      standIn[k].push_back(pieces[k]);
+    } else if (any) {
+      for (size_t i : copiesOf[k])
+        if (!held[first[i]]) standIn[k].push_back(Placed(all[first[i]])), held[first[i]] = 1;
+    }
+    for (size_t i : copiesOf[k]) held[first[i]] = 1;
+  }
+  std::vector<Manifold> out;
+  for (auto& s : standIn) out.insert(out.end(), s.begin(), s.end());
+  return out;
+}
+
+Manifold Placed(const Placement& p) {
+  const mat3x4 identity;
+  bool same = true;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 4; ++j) same = same && p.map.m[i][j] == identity.m[i][j];
+  return same ? Manifold(p.base) : Manifold(p.base).Transform(p.map);
+}
+
+}  // namespace kernel

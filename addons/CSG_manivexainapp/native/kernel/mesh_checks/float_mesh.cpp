@@ -1,0 +1,456 @@
+// Rounding a finished solid to single floats without leaving collapsed triangles.
+#include "kernel/float_mesh.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <tuple>
+#include <unordered_map>
+
+#include "booleans/boolean_stages.h"
+#include "solids/mesh_data.h"
+#include "mesh_checks/mesh_topology.h"
+
+namespace kernel {
+
+namespace {
+
+// -0 becomes 0. The float goes through memory: GCC 12 drops the narrowing of a double to
+// float and back when it vectorizes a loop over x, y and z.
+double ToFloat(double v) {
+  volatile float f = static_cast<float>(v);
+  return static_cast<double>(f) + 0.0;
+}
+
+// Undirected edge (low, high) and which way a triangle runs along it.
+struct DirectedEdge {
+  uint64_t low, high;
+  bool forward;
+  bool operator<(const DirectedEdge& o) const {
+    return std::tie(low, high, forward) < std::tie(o.low, o.high, o.forward);
+  }
+};
+
+template <class Index>
+Closedness Judge(const std::vector<Index>& tri) {
+  Closedness c;
+  std::vector<DirectedEdge> edges;
+  edges.reserve(tri.size());
+  for (size_t t = 0; t + 2 < tri.size(); t += 3) {
+    const Index a = tri[t], b = tri[t + 1], d = tri[t + 2];
+    if (a == b || b == d || d == a) {
+      ++c.collapsedTriangles;
+      continue;
+    }
+    for (auto [p, q] : {std::pair<Index, Index>{a, b}, {b, d}, {d, a}})
+      edges.push_back(p < q ? DirectedEdge{p, q, true} : DirectedEdge{q, p, false});
+  }
+  std::sort(edges.begin(), edges.end());
+  for (size_t i = 0; i < edges.size();) {
+    size_t j = i, forward = 0, backward = 0;
+    for (; j < edges.size() && edges[j].low == edges[i].low && edges[j].high == edges[i].high; ++j)
+      ++(edges[j].forward ? forward : backward);
+    if (forward != backward || forward == 0) ++c.unpairedEdges;
+    else if (forward > 1) ++c.sharedEdges;
+    i = j;
+  }
+  return c;
+}
+
+// One id per float position, as a reader joins corners (-0 and 0 as one).
+struct FloatsHash {
+  size_t operator()(const std::array<float, 3>& p) const {
+    uint32_t b[3];
+    std::memcpy(b, p.data(), sizeof b);
+    uint64_t h = (uint64_t(b[0]) << 32 | b[1]) * 0x9e3779b97f4a7c15ULL ^ b[2];
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    return static_cast<size_t>(h ^ h >> 33);
+  }
+};
+
+// Ids in the order positions are first met.
+template <class Position>
+std::vector<uint64_t> PositionIds(size_t n, Position at) {
+  std::unordered_map<std::array<float, 3>, uint64_t, FloatsHash> ids;
+  ids.reserve(n);
+  std::vector<uint64_t> joined(n);
+  for (size_t v = 0; v < n; ++v) {
+    const std::array<float, 3> p = at(v);
+    joined[v] = ids.emplace(std::array<float, 3>{p[0] + 0.0f, p[1] + 0.0f, p[2] + 0.0f}, ids.size()).first->second;
+  }
+  return joined;
+}
+
+std::vector<uint64_t> PositionIds(const std::vector<vec3>& verts) {
+  return PositionIds(verts.size(), [&](size_t v) {
+    return std::array<float, 3>{float(verts[v].x), float(verts[v].y), float(verts[v].z)};
+  });
+}
+
+// Each position of `in` rounded to float.
+std::vector<vec3> FloatPositions(const MeshData& in) {
+  std::vector<vec3> at = in.verts;
+  for (vec3& v : at) {
+    v.x = ToFloat(v.x);
+    v.y = ToFloat(v.y);
+    v.z = ToFloat(v.z);
+  }
+  return at;
+}
+
+// The mesh of `in` at the float positions `at` with its zero-long edges collapsed, and for
+// each corner of every face left the vertex of `in` it came from.
+struct Rounded {
+  MeshData mesh;
+  std::vector<Tri> from;
+};
+
+Rounded RoundAndCollapse(const MeshData& in, const std::vector<vec3>& at) {
+  // One channel more carries each face's index through the collapse, which keeps the
+  // corners of every face it keeps in order.
+  const size_t np = static_cast<size_t>(in.numProp);
+  Rounded r;
+  r.mesh.verts = at;
+  r.mesh.tris = in.tris;
+  r.mesh.numProp = in.numProp + 1;
+  r.mesh.faceProps.reserve(in.tris.size() * (np + 1));
+  for (size_t f = 0; f < in.tris.size(); ++f) {
+    r.mesh.faceProps.insert(r.mesh.faceProps.end(), in.faceProps.begin() + f * np, in.faceProps.begin() + (f + 1) * np);
+    r.mesh.faceProps.push_back(static_cast<double>(f));
+  }
+  CollapseShortEdges(r.mesh, 0);
+  std::vector<double> props;
+  props.reserve(r.mesh.tris.size() * np);
+  for (size_t f = 0; f < r.mesh.tris.size(); ++f) {
+    const double* q = &r.mesh.faceProps[f * (np + 1)];
+    r.from.push_back(in.tris[static_cast<size_t>(q[np])]);
+    props.insert(props.end(), q, q + np);
+  }
+  r.mesh.numProp = in.numProp;
+  r.mesh.faceProps = std::move(props);
+  return r;
+}
+
+vec3 Cross(const vec3& a, const vec3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+double Dot(const vec3& a, const vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// The float a step from `v` on each axis of `axes` (bit a) the way `d` points there.
+vec3 Stepped(vec3 v, const vec3& d, int axes) {
+  const double off[3] = {d.x, d.y, d.z};
+  double* at[3] = {&v.x, &v.y, &v.z};
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  for (int a = 0; a < 3; ++a)
+    if ((axes >> a & 1) && off[a] != 0)
+      *at[a] = ToFloat(std::nextafter(static_cast<float>(*at[a]), off[a] > 0 ? kInf : -kInf));
+  return v;
+}
+
+// The faces of `in` at each of its vertices.
+std::vector<std::vector<uint32_t>> FacesAt(const MeshData& in) {
+  std::vector<std::vector<uint32_t>> faces(in.verts.size());
+  for (uint32_t f = 0; f < in.tris.size(); ++f)
+    for (uint32_t v : in.tris[f]) faces[v].push_back(f);
+  return faces;
+}
+
+// Whether face `f` of `in`, at the positions `at` with vertex `o` at `p`, does not face the
+// way it does in doubles (turned over, or without area).
+bool Turned(const MeshData& in, const std::vector<vec3>& at, uint32_t f, uint32_t o, const vec3& p) {
+  const Tri& t = in.tris[f];
+  vec3 q[3];
+  for (int k = 0; k < 3; ++k) q[k] = t[k] == o ? p : at[t[k]];
+  const vec3 want = Cross(in.verts[t[1]] - in.verts[t[0]], in.verts[t[2]] - in.verts[t[0]]);
+  return !(Dot(Cross(q[1] - q[0], q[2] - q[0]), want) > 0);
+}
+
+size_t TurnedAt(const MeshData& in, const std::vector<uint32_t>& faces, const std::vector<vec3>& at, uint32_t o,
+                const vec3& p) {
+  size_t n = 0;
+  for (uint32_t f : faces) n += Turned(in, at, f, o, p);
+  return n;
+}
+
+// One float step for vertex `o` the way `d` points: on every axis along which `d` points
+// clearly (at least a quarter of its largest part) unless another choice of axes turns fewer
+// of the faces at `o` against the way they face in doubles. A sliver whose corner lies on
+// the line of its far edge turns over under a step across that line, and then lies folded
+// onto its neighbour.
+void StepAlong(const MeshData& in, const std::vector<uint32_t>& faces, uint32_t o, std::vector<vec3>& at,
+               const vec3& d) {
+  const double part[3] = {std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)};
+  const double largest = std::max({part[0], part[1], part[2]});
+  if (largest == 0) return;
+  int clear = 0;
+  for (int a = 0; a < 3; ++a)
+    if (part[a] >= largest / 4) clear |= 1 << a;
+  auto turned = [&](const vec3& p) { return TurnedAt(in, faces, at, o, p); };
+  vec3 best = Stepped(at[o], d, clear);
+  size_t fewest = turned(best);
+  for (int axes = 1; axes < 8 && fewest > 0; ++axes) {
+    if (axes == clear) continue;
+    const vec3 p = Stepped(at[o], d, axes);
+    if (p == at[o]) continue;
+    const size_t n = turned(p);
+    if (n < fewest) best = p, fewest = n;
+  }
+  at[o] = best;
+}
+
+// Faces of `in` that rounding turned against the way they face in doubles (a sliver whose
+// corner crossed the line of its far edge, or one lying flat on it) where a float step of one
+// corner turns fewer of the faces at that corner. Corners that rounding joined with a
+// neighbour stay. False when nothing moved.
+bool StepTurnedFacesBack(const MeshData& in, std::vector<vec3>& at) {
+  const std::vector<std::vector<uint32_t>> faces = FacesAt(in);
+  bool moved = false;
+  for (uint32_t f = 0; f < in.tris.size(); ++f) {
+    const Tri& t = in.tris[f];
+    if (at[t[0]] == at[t[1]] || at[t[1]] == at[t[2]] || at[t[2]] == at[t[0]] || !Turned(in, at, f, t[0], at[t[0]]))
+      continue;
+    for (uint32_t v : t) {
+      bool joined = false;
+      for (uint32_t g : faces[v])
+        for (uint32_t w : in.tris[g]) joined = joined || (w != v && at[w] == at[v]);
+      if (joined) continue;
+      const vec3 start = at[v];
+      size_t fewest = TurnedAt(in, faces[v], at, v, start);
+      vec3 best = start;
+      for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dz = -1; dz <= 1; ++dz) {
+            const vec3 p = Stepped(start, vec3(dx, dy, dz), 7);
+            const size_t n = TurnedAt(in, faces[v], at, v, p);
+            if (n < fewest) fewest = n, best = p;
+          }
+      at[v] = best;
+      if (!(best == start)) {
+        moved = true;
+        break;
+      }
+    }
+  }
+  return moved;
+}
+
+// Where parts share an edge by float position (used more than once each way), the vertices
+// of `in` at its ends that belong to other parts than the first are moved by a float step in
+// `at`, the way they lay from the first in doubles. A part at an end is a vertex of the
+// rounded mesh, or, where the collapse joined the parts there, a vertex of `in`. False when
+// nothing moved.
+bool StepSharedEdgesApart(const MeshData& in, const Rounded& r, std::vector<vec3>& at) {
+  const MeshData& mesh = r.mesh;
+  const std::vector<uint64_t> id = PositionIds(mesh.verts);
+  struct Use {
+    DirectedEdge edge;
+    uint32_t face, corner;
+  };
+  std::vector<Use> uses;
+  for (uint32_t f = 0; f < mesh.tris.size(); ++f)
+    for (uint32_t k = 0; k < 3; ++k) {
+      const uint64_t p = id[mesh.tris[f][k]], q = id[mesh.tris[f][(k + 1) % 3]];
+      uses.push_back({p < q ? DirectedEdge{p, q, true} : DirectedEdge{q, p, false}, f, k});
+    }
+  std::sort(uses.begin(), uses.end(), [](const Use& a, const Use& b) {
+    return std::tie(a.edge.low, a.edge.high, a.face) < std::tie(b.edge.low, b.edge.high, b.face);
+  });
+  // Every vertex of `in` by the rounded vertex it went into.
+  std::vector<std::vector<uint32_t>> joined(mesh.verts.size());
+  for (size_t f = 0; f < mesh.tris.size(); ++f)
+    for (int k = 0; k < 3; ++k) joined[mesh.tris[f][k]].push_back(r.from[f][k]);
+  for (auto& j : joined) {
+    std::sort(j.begin(), j.end());
+    j.erase(std::unique(j.begin(), j.end()), j.end());
+  }
+  const std::vector<std::vector<uint32_t>> faces = FacesAt(in);
+  bool moved = false;
+  std::vector<char> done(in.verts.size(), 0);
+  for (size_t i = 0; i < uses.size();) {
+    size_t j = i, forward = 0, backward = 0;
+    for (; j < uses.size() && uses[j].edge.low == uses[i].edge.low && uses[j].edge.high == uses[i].edge.high; ++j)
+      ++(uses[j].edge.forward ? forward : backward);
+    if (forward == backward && forward > 1) {
+      for (uint32_t end = 0; end < 2; ++end) {
+        // The corners at this end: rounded vertex and vertex of `in`.
+        std::vector<std::pair<uint32_t, uint32_t>> corners;
+        const uint64_t position = end ? uses[i].edge.high : uses[i].edge.low;
+        for (size_t u = i; u < j; ++u)
+          for (uint32_t k : {uses[u].corner, (uses[u].corner + 1) % 3})
+            if (id[mesh.tris[uses[u].face][k]] == position)
+              corners.push_back({mesh.tris[uses[u].face][k], r.from[uses[u].face][k]});
+        std::sort(corners.begin(), corners.end());
+        const auto [keepVertex, keep] = corners.front();
+        for (const auto& [vertex, source] : corners) {
+          // Another rounded vertex moves whole; within the first, its other sources.
+          const std::vector<uint32_t> one{source};
+          for (uint32_t o : vertex != keepVertex ? joined[vertex] : one) {
+            if (o == keep || done[o]) continue;
+            done[o] = 1;
+            const vec3 before = at[o];
+            StepAlong(in, faces[o], o, at, in.verts[o] - in.verts[keep]);
+            moved = moved || !(before.x == at[o].x && before.y == at[o].y && before.z == at[o].z);
+          }
+        }
+      }
+    }
+    i = j;
+  }
+  return moved;
+}
+
+}  // namespace
+
+Closedness ClosednessByIndex(const std::vector<uint64_t>& triVerts) { return Judge(triVerts); }
+
+Closedness ClosednessByFloatPosition(const MeshGL& mesh) {
+  const size_t p = mesh.numProp < 3 ? 3 : mesh.numProp;
+  const std::vector<uint64_t> joined = PositionIds(mesh.vertProperties.size() / p, [&](size_t v) {
+    const float* q = &mesh.vertProperties[v * p];
+    return std::array<float, 3>{q[0], q[1], q[2]};
+  });
+  std::vector<uint64_t> tri;
+  tri.reserve(mesh.triVerts.size());
+  for (uint32_t i : mesh.triVerts) tri.push_back(i < joined.size() ? joined[i] : UINT64_MAX);
+  return Judge(tri);
+}
+
+double FloatStep(double magnitude) {
+  const float at = static_cast<float>(std::fabs(magnitude));
+  return static_cast<double>(std::nextafter(at, std::numeric_limits<float>::infinity())) - static_cast<double>(at);
+}
+
+double LargestCoordinate(const Manifold& solid) {
+  if (solid.IsEmpty()) return 0;
+  const Box b = solid.BoundingBox();
+  return std::max({std::fabs(b.min.x), std::fabs(b.min.y), std::fabs(b.min.z), std::fabs(b.max.x),
+                   std::fabs(b.max.y), std::fabs(b.max.z)});
+}
+
+namespace {
+
+// Faces of the rounded mesh that do not face the way their face of `in` faces in doubles:
+// turned over by rounding, or left without area.
+size_t TurnedFaces(const MeshData& in, const Rounded& r) {
+  size_t n = 0;
+  for (size_t f = 0; f < r.mesh.tris.size(); ++f) {
+    const Tri &t = r.mesh.tris[f], &o = r.from[f];
+    const vec3* q = &r.mesh.verts[0];
+    const vec3 want = Cross(in.verts[o[1]] - in.verts[o[0]], in.verts[o[2]] - in.verts[o[0]]);
+    n += !(Dot(Cross(q[t[1]] - q[t[0]], q[t[2]] - q[t[0]]), want) > 0);
+  }
+  return n;
+}
+
+// A float mesh a reader may be given: closed by float position (every edge used once each
+// way when `paired`), and no faces that cross or lie flat. *reply is set to `m` with its
+// verdict when it is.
+bool Sound(const Manifold& m, bool paired, FloatReply* reply) {
+  if (m.IsEmpty()) return false;
+  const MeshGL g = m.GetMeshGL();
+  const Closedness c = ClosednessByFloatPosition(g);
+  if (!(paired ? c.Paired() : c.Closed())) return false;
+  const FloatCrossings x = CrossingsByFloatPosition(g);
+  if (!x.None()) return false;
+  *reply = {m, c, x};
+  return true;
+}
+
+Manifold Split(const MeshData& mesh) {
+  MeshData copy = CopyOf(mesh);
+  SplitPinchedVertices(copy);
+  return MakeManifold(std::move(copy));
+}
+
+// The steps of RoundToFloat on `in`: the first result that is sound (*reply set to it with
+// its verdict), else the plain rounding.
+Manifold RoundOnce(const MeshData& in, FloatReply* reply) {
+  std::vector<vec3> at = FloatPositions(in);
+  Rounded r = RoundAndCollapse(in, at);
+  const Manifold rounded = MakeManifold(CopyOf(r.mesh));
+  if (rounded.IsEmpty()) return rounded;
+  const MeshGL g = rounded.GetMeshGL();
+  const Closedness c = ClosednessByFloatPosition(g);
+  const size_t turned = TurnedFaces(in, r);
+  if (c.Paired() && turned == 0) {
+    const FloatCrossings x = CrossingsByFloatPosition(g);
+    if (x.None()) {
+      *reply = {rounded, c, x};
+      return rounded;
+    }
+  }
+
+  // A sliver turned over by rounding: a corner a float step back, where that turns fewer.
+  if (c.Closed() && turned > 0) {
+    std::vector<vec3> back = at;
+    if (StepTurnedFacesBack(in, back)) {
+      const Rounded b = RoundAndCollapse(in, back);
+      if (IsClosedOriented(b.mesh.tris) && TurnedFaces(in, b) == 0) {
+        const Manifold m = Split(b.mesh);
+        if (Sound(m, c.Paired(), reply)) return m;
+      }
+    }
+  }
+
+  // Vertices at one float position without an edge between them (a sliver's far corners):
+  // a reader joins them anyway, so they are joined here too, and a vertex where two parts
+  // only touch is then split per fan again.
+  MeshData welded = CopyOf(r.mesh);
+  WeldCloseVertices(welded, 0);
+  if (!welded.tris.empty() && IsClosedOriented(welded.tris)) {
+    const Manifold m = Split(welded);
+    if (Sound(m, false, reply)) return m;
+  }
+
+  // Parts that share an edge by float position: a float step apart, the way they lie in
+  // doubles. A step can bring other vertices onto one position, so a few rounds are allowed.
+  if (!c.Closed()) return rounded;
+  for (int round = 0; round < 4 && StepSharedEdgesApart(in, r, at); ++round) {
+    StepTurnedFacesBack(in, at);
+    r = RoundAndCollapse(in, at);
+    if (!IsClosedOriented(r.mesh.tris) || TurnedFaces(in, r) > 0) continue;
+    const Manifold apart = Split(r.mesh);
+    // Floats a step apart where the doubles were a hair apart can still cross.
+    if (Sound(apart, true, reply)) return apart;
+  }
+  return rounded;
+}
+
+// RoundToFloat; *reply holds the result with its verdict when it is sound, else no solid.
+Manifold Round(const Manifold& solid, FloatReply* reply) {
+  if (solid.IsEmpty()) return solid;
+  const Manifold first = RoundOnce(*solid.Data(), reply);
+  if (!reply->solid.IsEmpty()) return first;
+  // Slivers and gaps thinner than a few float steps turn over or cross whatever way their
+  // corners round: their short edges are collapsed and their caps flipped in doubles first,
+  // by the least that works.
+  const double step = FloatStep(LargestCoordinate(solid));
+  for (double steps : {4.0, 32.0}) {
+    MeshData w;
+    if (!CollapseSlivers(*solid.Data(), steps * step, &w) || w.tris.empty()) continue;
+    const Manifold m = RoundOnce(w, reply);
+    if (!reply->solid.IsEmpty()) return m;
+  }
+  return first;
+}
+
+}  // namespace
+
+Manifold RoundToFloat(const Manifold& solid) {
+  FloatReply reply;
+  return Round(solid, &reply);
+}
+
+FloatReply RoundForReply(const Manifold& solid) {
+  FloatReply reply;
+  const Manifold rounded = Round(solid, &reply);
+  if (!reply.solid.IsEmpty() || rounded.IsEmpty()) return reply;
+  const MeshGL g = rounded.GetMeshGL();
+  return {rounded, ClosednessByFloatPosition(g), CrossingsByFloatPosition(g)};
+}
+
+}  // namespace kernel

@@ -1,0 +1,445 @@
+// Index-level checks and repairs shared by the mesh constructors and the booleans.
+#include "mesh_checks/mesh_topology.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <numeric>
+#include <unordered_map>
+
+namespace kernel {
+
+namespace {
+uint64_t EdgeKey(uint32_t a, uint32_t b) { return (static_cast<uint64_t>(a) << 32) | b; }
+
+// The directed edges of the faces grouped by their first vertex (a count sort), each with
+// the face that holds it: a few entries per vertex, found by a short scan.
+class EdgesFrom {
+ public:
+  explicit EdgesFrom(const std::vector<Tri>& tris) {
+    uint32_t nv = 0;
+    for (const Tri& t : tris) nv = std::max({nv, t[0] + 1, t[1] + 1, t[2] + 1});
+    start_.assign(static_cast<size_t>(nv) + 1, 0);
+    for (const Tri& t : tris)
+      for (uint32_t v : t) ++start_[v + 1];
+    for (uint32_t v = 0; v < nv; ++v) start_[v + 1] += start_[v];
+    edges_.resize(tris.size() * 3);
+    std::vector<uint32_t> next(start_.begin(), start_.end() - 1);
+    for (uint32_t f = 0; f < tris.size(); ++f)
+      for (int i = 0; i < 3; ++i) edges_[next[tris[f][i]]++] = {tris[f][(i + 1) % 3], f};
+    // Sorted by the other end, so that a vertex of many faces is searched, not scanned.
+    for (uint32_t v = 0; v < nv; ++v) std::sort(edges_.begin() + start_[v], edges_.begin() + start_[v + 1]);
+  }
+  uint32_t NumVerts() const { return static_cast<uint32_t>(start_.size() - 1); }
+  uint32_t Begin(uint32_t v) const { return start_[v]; }
+  uint32_t End(uint32_t v) const { return start_[v + 1]; }
+  uint32_t To(uint32_t k) const { return edges_[k].first; }
+  uint32_t Face(uint32_t k) const { return edges_[k].second; }
+  // How many faces hold a -> b, and the first of them.
+  size_t Count(uint32_t a, uint32_t b, uint32_t* face = nullptr) const {
+    if (a >= NumVerts()) return 0;
+    const auto lo = std::lower_bound(edges_.begin() + start_[a], edges_.begin() + start_[a + 1],
+                                     std::pair<uint32_t, uint32_t>{b, 0});
+    auto hi = lo;
+    while (hi != edges_.begin() + start_[a + 1] && hi->first == b) ++hi;
+    if (face && lo != hi) *face = lo->second;
+    return static_cast<size_t>(hi - lo);
+  }
+
+ private:
+  std::vector<uint32_t> start_;
+  std::vector<std::pair<uint32_t, uint32_t>> edges_;  // other end, face
+};
+}  // namespace
+
+// Every directed edge once, and its reverse too: with the edges unique, every reverse
+// present means the reversed edges are the same set.
+bool IsClosedOriented(const std::vector<Tri>& tris) {
+  const EdgesFrom edges(tris);
+  for (uint32_t v = 0; v < edges.NumVerts(); ++v)
+    for (uint32_t k = edges.Begin(v); k < edges.End(v); ++k) {
+      const uint32_t w = edges.To(k);
+      if (edges.Count(v, w) != 1 || edges.Count(w, v) != 1) return false;
+    }
+  return true;
+}
+
+void SplitPinchedVertices(MeshData& mesh) {
+  const size_t nt = mesh.tris.size();
+  // Fans are walked on the original indices; the copies go into mesh.tris.
+  const std::vector<Tri> tris = mesh.tris;
+  const EdgesFrom faceOf(tris);
+
+  std::vector<char> visited(nt * 3, 0);
+  std::vector<char> vertexSeen(mesh.verts.size(), 0);
+  std::vector<uint32_t> fan;
+  for (uint32_t c0 = 0; c0 < nt * 3; ++c0) {
+    if (visited[c0]) continue;
+    const uint32_t v = tris[c0 / 3][c0 % 3];
+    // Walk the fan around v: from face (v, x, y) to the face holding edge (x, v).
+    fan.clear();
+    uint32_t c = c0;
+    while (!visited[c]) {
+      visited[c] = 1;
+      fan.push_back(c);
+      const Tri& t = tris[c / 3];
+      const uint32_t x = t[(c % 3 + 1) % 3];
+      uint32_t f = 0;
+      if (!faceOf.Count(x, v, &f)) break;
+      const Tri& g = tris[f];
+      int k = g[0] == v ? 0 : g[1] == v ? 1 : 2;
+      c = f * 3 + k;
+    }
+    if (!vertexSeen[v]) {
+      vertexSeen[v] = 1;
+      continue;
+    }
+    const uint32_t nv = static_cast<uint32_t>(mesh.verts.size());
+    mesh.verts.push_back(mesh.verts[v]);
+    vertexSeen.push_back(1);
+    for (uint32_t fc : fan) mesh.tris[fc / 3][fc % 3] = nv;
+  }
+}
+
+bool SplitTouchingEdges(MeshData& mesh, double part) {
+  auto dot = [](const vec3& p, const vec3& q) { return p.x * q.x + p.y * q.y + p.z * q.z; };
+  auto cross = [](const vec3& p, const vec3& q) {
+    return vec3(p.y * q.z - p.z * q.y, p.z * q.x - p.x * q.z, p.x * q.y - p.y * q.x);
+  };
+  const std::vector<Tri> tris = mesh.tris;
+  const EdgesFrom faceOf(tris);
+  const size_t nt = tris.size();
+  auto apex = [&](uint32_t f, uint32_t a, uint32_t b) {
+    const Tri& t = tris[f];
+    return t[0] != a && t[0] != b ? t[0] : t[1] != a && t[1] != b ? t[1] : t[2];
+  };
+  // The face across a -> b (held by face f) that closes f's inside: turning about a -> b
+  // from f towards its inside (against the right-hand turn), the first face holding b -> a.
+  auto across = [&](uint32_t f, uint32_t a, uint32_t b, uint32_t* g) {
+    const size_t n = faceOf.Count(b, a, g);
+    if (n <= 1) return n == 1;
+    const vec3 pa = mesh.verts[a], d = mesh.verts[b] - pa;
+    auto side = [&](uint32_t face, uint32_t x, uint32_t y) {
+      const vec3 c = mesh.verts[apex(face, x, y)] - pa;
+      return c - d * (dot(c, d) / dot(d, d));
+    };
+    const vec3 from = side(f, a, b);
+    double best = INFINITY;
+    for (uint32_t k = faceOf.Begin(b); k < faceOf.End(b); ++k) {
+      if (faceOf.To(k) != a) continue;
+      const uint32_t h = faceOf.Face(k);
+      const vec3 to = side(h, b, a);
+      double turn = -std::atan2(dot(cross(from, to), d) / std::sqrt(dot(d, d)), dot(from, to));
+      if (turn == 0) return false;
+      if (turn < 0) turn += 2 * M_PI;
+      if (turn == best) return false;
+      if (turn < best) best = turn, *g = h;
+    }
+    return true;
+  };
+  std::vector<Tri> out = tris;
+  std::vector<char> visited(nt * 3, 0), vertexSeen(mesh.verts.size(), 0);
+  std::vector<vec3> verts = mesh.verts;
+  std::vector<std::vector<uint32_t>> fans;  // the corners around each copy of a vertex
+  std::vector<uint32_t> copyOf, fansAt(mesh.verts.size(), 0);
+  for (uint32_t c0 = 0; c0 < nt * 3; ++c0) {
+    if (visited[c0]) continue;
+    const uint32_t v = tris[c0 / 3][c0 % 3];
+    std::vector<uint32_t>& fan = fans.emplace_back();
+    ++fansAt[v];
+    for (uint32_t c = c0; !visited[c];) {
+      visited[c] = 1;
+      fan.push_back(c);
+      const uint32_t x = tris[c / 3][(c % 3 + 1) % 3];
+      uint32_t f = 0;
+      if (!across(c / 3, v, x, &f)) return false;
+      const Tri& g = tris[f];
+      c = f * 3 + (g[0] == v ? 0 : g[1] == v ? 1 : 2);
+    }
+    if (!vertexSeen[v]) {
+      vertexSeen[v] = 1;
+      copyOf.push_back(v);
+      continue;
+    }
+    const uint32_t nv = static_cast<uint32_t>(verts.size());
+    verts.push_back(verts[v]);
+    copyOf.push_back(nv);
+    for (uint32_t fc : fan) out[fc / 3][fc % 3] = nv;
+  }
+  if (!IsClosedOriented(out)) return false;
+  // Each copy moved into its own part, against the angle-weighted normal of its faces, so
+  // that the parts stay apart by position too.
+  for (size_t i = 0; i < fans.size() && part > 0; ++i) {
+    const uint32_t v = tris[fans[i][0] / 3][fans[i][0] % 3];
+    if (fansAt[v] < 2) continue;
+    vec3 normal(0, 0, 0);
+    for (uint32_t c : fans[i]) {
+      const Tri& t = tris[c / 3];
+      const vec3 p = mesh.verts[v], u = mesh.verts[t[(c % 3 + 1) % 3]] - p, w = mesh.verts[t[(c % 3 + 2) % 3]] - p;
+      const vec3 n = cross(u, w);
+      const double len = std::sqrt(dot(n, n)), angle = std::atan2(len, dot(u, w));
+      if (len > 0) normal = normal + n * (angle / len);
+    }
+    const double len = std::sqrt(dot(normal, normal));
+    if (!(len > 1e-6)) return false;
+    verts[copyOf[i]] = mesh.verts[v] - normal * (part / len);
+  }
+  mesh.tris = std::move(out);
+  mesh.verts = std::move(verts);
+  return true;
+}
+
+void CompactVertices(MeshData& mesh) {
+  std::vector<uint32_t> remap(mesh.verts.size(), UINT32_MAX);
+  std::vector<vec3> verts;
+  verts.reserve(mesh.verts.size());
+  for (Tri& t : mesh.tris)
+    for (uint32_t& i : t) {
+      if (remap[i] == UINT32_MAX) {
+        remap[i] = static_cast<uint32_t>(verts.size());
+        verts.push_back(mesh.verts[i]);
+      }
+      i = remap[i];
+    }
+  mesh.verts = std::move(verts);
+}
+
+size_t DropThinParts(MeshData& mesh, double thickness) {
+  VertexSets sets(mesh.verts.size());
+  for (const Tri& t : mesh.tris) sets.Join(t[1], t[0]), sets.Join(t[2], t[0]);
+  // Six times the volume and twice the area of every part, by its root vertex.
+  std::unordered_map<uint32_t, std::pair<double, double>> sums;
+  for (const Tri& t : mesh.tris) {
+    // About a corner of the part, so that a tiny part far from the origin keeps its digits.
+    const uint32_t root = sets.Find(t[0]);
+    const vec3& o = mesh.verts[root];
+    const vec3 a = mesh.verts[t[0]] - o, b = mesh.verts[t[1]] - o, c = mesh.verts[t[2]] - o;
+    const vec3 u = b - a, w = c - a;
+    const vec3 n{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
+    auto& s = sums[root];
+    s.first += a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x);
+    s.second += std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+  }
+  std::unordered_map<uint32_t, bool> thin;
+  for (const auto& [root, s] : sums) {
+    // 2 V / A, with V = s.first / 6 and A = s.second / 2.
+    const double mean = 2 * std::fabs(s.first) / 3 / s.second;
+    thin[root] = !(mean >= thickness);
+  }
+  std::vector<Tri> kept;
+  std::vector<double> props;
+  for (size_t f = 0; f < mesh.tris.size(); ++f) {
+    if (thin[sets.Find(mesh.tris[f][0])]) continue;
+    kept.push_back(mesh.tris[f]);
+    for (int c = 0; c < mesh.numProp; ++c) props.push_back(mesh.faceProps[f * mesh.numProp + c]);
+  }
+  const size_t dropped = mesh.tris.size() - kept.size();
+  if (dropped == 0) return 0;
+  mesh.tris.swap(kept);
+  mesh.faceProps.swap(props);
+  CompactVertices(mesh);
+  return dropped;
+}
+
+bool AllFinite(const std::vector<vec3>& verts) {
+  for (const vec3& v : verts)
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return false;
+  return true;
+}
+
+size_t FlipCaps(MeshData& mesh, const CollinearFn& collinear, const StrictlyBetweenFn& between) {
+  auto& tris = mesh.tris;
+  const auto& p = mesh.verts;
+  std::unordered_map<uint64_t, uint32_t> faceOf;
+  faceOf.reserve(tris.size() * 3);
+  for (uint32_t f = 0; f < tris.size(); ++f)
+    for (int i = 0; i < 3; ++i) faceOf[EdgeKey(tris[f][i], tris[f][(i + 1) % 3])] = f;
+  auto len2 = [&](uint32_t a, uint32_t b) {
+    const vec3 d = p[a] - p[b];
+    return d.x * d.x + d.y * d.y + d.z * d.z;
+  };
+  size_t flipped = 0;
+  for (uint32_t f = 0; f < tris.size(); ++f) {
+    const Tri t = tris[f];
+    if (!collinear(p[t[0]], p[t[1]], p[t[2]])) continue;
+    int e = 0;  // the longest edge t[e] -> t[e+1]
+    for (int i = 1; i < 3; ++i)
+      if (len2(t[i], t[(i + 1) % 3]) > len2(t[e], t[(e + 1) % 3])) e = i;
+    const uint32_t a = t[e], b = t[(e + 1) % 3], c = t[(e + 2) % 3];
+    if (!between(p[a], p[c], p[b])) continue;
+    auto it = faceOf.find(EdgeKey(b, a));
+    if (it == faceOf.end()) continue;
+    const uint32_t g = it->second;
+    const Tri& u = tris[g];
+    const uint32_t d = u[0] != a && u[0] != b ? u[0] : u[1] != a && u[1] != b ? u[1] : u[2];
+    if (d == c || faceOf.count(EdgeKey(c, d)) || faceOf.count(EdgeKey(d, c))) continue;
+    if (collinear(p[a], p[d], p[c]) || collinear(p[d], p[b], p[c])) continue;
+    // (a, b, c) and (b, a, d) become (a, d, c) and (d, b, c): the same region as (b, a, d).
+    for (uint64_t k : {EdgeKey(a, b), EdgeKey(b, c), EdgeKey(c, a), EdgeKey(b, a), EdgeKey(a, d), EdgeKey(d, b)})
+      faceOf.erase(k);
+    tris[f] = {a, d, c};
+    tris[g] = {d, b, c};
+    for (uint32_t h : {f, g})
+      for (int i = 0; i < 3; ++i) faceOf[EdgeKey(tris[h][i], tris[h][(i + 1) % 3])] = h;
+    for (int k = 0; k < mesh.numProp; ++k) mesh.faceProps[f * mesh.numProp + k] = mesh.faceProps[g * mesh.numProp + k];
+    ++flipped;
+  }
+  return flipped;
+}
+
+namespace {
+
+MeshData SideBySide(const std::vector<const MeshData*>& parts) {
+  MeshData out;
+  for (const MeshData* p : parts)
+    if (p) out.numProp = std::max(out.numProp, p->numProp);
+  for (const MeshData* p : parts) {
+    if (!p) continue;
+    const uint32_t base = static_cast<uint32_t>(out.verts.size());
+    out.verts.insert(out.verts.end(), p->verts.begin(), p->verts.end());
+    for (size_t f = 0; f < p->tris.size(); ++f) {
+      const Tri& t = p->tris[f];
+      out.tris.push_back({t[0] + base, t[1] + base, t[2] + base});
+      for (int k = 0; k < out.numProp; ++k)
+        out.faceProps.push_back(k < p->numProp ? p->faceProps[f * p->numProp + k] : 0.0);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Manifold Concatenate(const std::vector<const MeshData*>& parts) { return MakeManifold(SideBySide(parts)); }
+
+Manifold ConcatenateParts(const std::vector<std::shared_ptr<const MeshData>>& parts) {
+  std::vector<const MeshData*> raw;
+  for (const auto& p : parts) raw.push_back(p.get());
+  MeshData out = SideBySide(raw);
+  // Parts whose boxes are apart cannot touch: clean parts make clean doubles.
+  bool clean = true;
+  std::vector<Box> boxes;
+  for (const auto& p : parts) {
+    if (!p) continue;
+    clean = clean && p->checked == Verdict::Clean;
+    Box b;
+    for (const vec3& v : p->verts) b.Union(v);
+    for (const Box& o : boxes) clean = clean && !o.Overlaps(b);
+    boxes.push_back(b);
+    if (!clean) break;
+  }
+  if (clean) out.checked = Verdict::Clean;
+  return MakeManifold(std::move(out));
+}
+
+}  // namespace kernel
+
+namespace kernel {
+
+namespace {
+
+// Renumbers every vertex to `root[v]`; triangles that collapse go, and a triangle and its
+// reverse, folded onto each other, go too.
+void JoinVertices(MeshData& mesh, const std::vector<uint32_t>& root) {
+  auto find = [&](uint32_t v) { return root[v]; };
+  std::vector<Tri> tris;
+  std::vector<double> props;
+  std::map<Tri, size_t> seen;
+  std::vector<char> keep;
+  for (size_t f = 0; f < mesh.tris.size(); ++f) {
+    Tri t{find(mesh.tris[f][0]), find(mesh.tris[f][1]), find(mesh.tris[f][2])};
+    if (t[0] == t[1] || t[1] == t[2] || t[2] == t[0]) continue;
+    Tri key = t;
+    std::rotate(key.begin(), std::min_element(key.begin(), key.end()), key.end());
+    Tri rev{key[0], key[2], key[1]};
+    auto it = seen.find(rev);
+    if (it != seen.end() && keep[it->second]) {
+      keep[it->second] = 0;
+      seen.erase(it);
+      continue;
+    }
+    seen[key] = tris.size();
+    keep.push_back(1);
+    tris.push_back(t);
+    for (int k = 0; k < mesh.numProp; ++k) props.push_back(mesh.faceProps[f * mesh.numProp + k]);
+  }
+  mesh.tris.clear();
+  mesh.faceProps.clear();
+  for (size_t f = 0; f < tris.size(); ++f) {
+    if (!keep[f]) continue;
+    mesh.tris.push_back(tris[f]);
+    for (int k = 0; k < mesh.numProp; ++k) mesh.faceProps.push_back(props[f * mesh.numProp + k]);
+  }
+  CompactVertices(mesh);
+}
+
+}  // namespace
+
+PointGrid::Cell PointGrid::CellOf(const vec3& p) const {
+  if (!(eps_ > 0)) {
+    Cell bits;
+    std::memcpy(&bits[0], &p.x, 8), std::memcpy(&bits[1], &p.y, 8), std::memcpy(&bits[2], &p.z, 8);
+    return bits;
+  }
+  return {std::llround(std::floor(p.x / eps_)), std::llround(std::floor(p.y / eps_)), std::llround(std::floor(p.z / eps_))};
+}
+
+size_t WeldCloseVertices(MeshData& mesh, double eps) {
+  const size_t n = mesh.verts.size();
+  VertexSets sets(n);
+  PointGrid grid(eps);
+  size_t joined = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const vec3 p = mesh.verts[i];
+    grid.Near(p, [&](uint32_t j) {
+      const vec3 d = mesh.verts[j] - p;
+      if (std::fabs(d.x) <= eps && std::fabs(d.y) <= eps && std::fabs(d.z) <= eps && sets.Join(i, j)) ++joined;
+      return false;
+    });
+    grid.Add(p, i);
+  }
+  if (joined == 0) return 0;
+  JoinVertices(mesh, sets.Roots());
+  return joined;
+}
+
+static double Distance(const vec3& a, const vec3& b) {
+  const vec3 d = a - b;
+  return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+
+std::vector<uint32_t> JoinShortEdges(const MeshData& in, double tolerance) {
+  const size_t nv = in.verts.size();
+  std::vector<uint32_t> leader(nv);
+  std::iota(leader.begin(), leader.end(), 0u);
+  // Each group as a list: next[v] follows v in its group, last[l] ends the group of l.
+  std::vector<uint32_t> next(nv, UINT32_MAX), last(leader);
+  for (const Tri& t : in.tris)
+    for (int i = 0; i < 3; ++i) {
+      const uint32_t a = t[i], b = t[(i + 1) % 3];
+      if (a > b || Distance(in.verts[a], in.verts[b]) > tolerance) continue;
+      const uint32_t la = leader[a], lb = leader[b];
+      if (la == lb) continue;
+      const uint32_t keep = std::min(la, lb), gone = std::max(la, lb);
+      const vec3 at = in.verts[keep];
+      bool near = true;
+      for (uint32_t m = gone; near && m != UINT32_MAX; m = next[m])
+        near = Distance(in.verts[m], at) <= tolerance;
+      if (!near) continue;
+      for (uint32_t m = gone; m != UINT32_MAX; m = next[m]) leader[m] = keep;
+      next[last[keep]] = gone;
+      last[keep] = last[gone];
+    }
+  return leader;
+}
+
+size_t CollapseShortEdges(MeshData& mesh, double eps) {
+  const std::vector<uint32_t> leader = JoinShortEdges(mesh, eps);
+  size_t joined = 0;
+  for (uint32_t v = 0; v < leader.size(); ++v) joined += leader[v] != v;
+  if (joined == 0) return 0;
+  JoinVertices(mesh, leader);
+  return joined;
+}
+
+}  // namespace kernel

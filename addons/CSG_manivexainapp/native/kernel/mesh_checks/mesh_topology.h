@@ -1,0 +1,138 @@
+// Index-level checks and repairs on triangle meshes. Kernel-internal.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+#include "solids/mesh_data.h"
+
+namespace kernel {
+
+using Tri = std::array<uint32_t, 3>;
+
+// Every directed edge is used by exactly one triangle and its reverse by exactly one other:
+// closed, consistently oriented and edge-manifold.
+bool IsClosedOriented(const std::vector<Tri>& tris);
+
+// Gives every extra fan of triangles around a vertex its own copy of that vertex, so that
+// two solids meeting in a single point stay a valid halfedge mesh. Needs IsClosedOriented.
+void SplitPinchedVertices(MeshData& mesh);
+
+// The same where parts of a closed, consistently oriented surface meet along an edge (four
+// faces on it): each face is paired across the edge with the one that closes its inside
+// there, and each part gets its own copies of the edge's vertices, moved `part` into the
+// part where they are split, so that the parts are apart by position too. False, leaving
+// the mesh alone, when faces on one edge cannot be paired so (two lie in one half-plane).
+bool SplitTouchingEdges(MeshData& mesh, double part);
+
+// Disjoint sets of vertex indices (path halving), for joining vertices and finding parts.
+class VertexSets {
+ public:
+  explicit VertexSets(size_t n) : parent_(n) {
+    for (uint32_t i = 0; i < n; ++i) parent_[i] = i;
+  }
+  uint32_t Find(uint32_t v) {
+    while (parent_[v] != v) v = parent_[v] = parent_[parent_[v]];
+    return v;
+  }
+  // False when a and b were in one set already.
+  bool Join(uint32_t a, uint32_t b) {
+    const uint32_t ra = Find(a), rb = Find(b);
+    if (ra == rb) return false;
+    parent_[ra] = rb;
+    return true;
+  }
+  std::vector<uint32_t> Roots() {
+    std::vector<uint32_t> root(parent_.size());
+    for (uint32_t i = 0; i < root.size(); ++i) root[i] = Find(i);
+    return root;
+  }
+
+ private:
+  std::vector<uint32_t> parent_;
+};
+
+// Points by place, to find those within `eps` of a point in every coordinate: cells of that
+// size, so such points lie in the point's cell or a neighbouring one. With eps 0 the cell is
+// the position's bits, and only equal positions meet.
+class PointGrid {
+ public:
+  explicit PointGrid(double eps) : eps_(eps) {}
+  void Add(const vec3& p, uint32_t id) { cells_[CellOf(p)].push_back(id); }
+  // Asks `f` about every point added in the cells that can hold points within eps of p (the
+  // caller checks the distance), until it returns true; returns whether it did.
+  template <class F>
+  bool Near(const vec3& p, F&& f) const {
+    const Cell c = CellOf(p);
+    const long long reach = eps_ > 0 ? 1 : 0;
+    for (long long dx = -reach; dx <= reach; ++dx)
+      for (long long dy = -reach; dy <= reach; ++dy)
+        for (long long dz = -reach; dz <= reach; ++dz) {
+          auto it = cells_.find({c[0] + dx, c[1] + dy, c[2] + dz});
+          if (it == cells_.end()) continue;
+          for (uint32_t id : it->second)
+            if (f(id)) return true;
+        }
+    return false;
+  }
+
+ private:
+  using Cell = std::array<long long, 3>;
+  struct CellHash {
+    size_t operator()(const Cell& c) const {
+      return std::hash<long long>()(c[0] * 73856093LL ^ c[1] * 19349663LL ^ c[2] * 83492791LL);
+    }
+  };
+  Cell CellOf(const vec3& p) const;
+  double eps_;
+  std::unordered_map<Cell, std::vector<uint32_t>, CellHash> cells_;
+};
+
+// Drops vertices that no triangle uses and renumbers the rest in first-use order.
+void CompactVertices(MeshData& mesh);
+
+bool AllFinite(const std::vector<vec3>& verts);
+
+// Joins vertices closer than `eps` in every coordinate (eps 0: at the same position), drops the triangles that collapse
+// and pairs of triangles folded onto each other, and compacts. Returns how many joins were
+// made. Nothing is promised about the result: the caller checks it.
+size_t WeldCloseVertices(MeshData& mesh, double eps);
+
+// Groups of vertices that edges no longer than `tolerance` join, each led by its lowest
+// index (leader[v] == v for a leader). A group only takes in vertices within the tolerance
+// of its leader, so no vertex moves further than that, however long a chain of short edges
+// runs (a ring of them stays a ring).
+std::vector<uint32_t> JoinShortEdges(const MeshData& in, double tolerance);
+
+// Joins every group of JoinShortEdges at its leader, then drops what collapses as
+// WeldCloseVertices does. Vertices of parts that only meet stay apart. Returns how many
+// vertices were joined to another; the caller checks the result.
+size_t CollapseShortEdges(MeshData& mesh, double eps);
+
+// Removes zero-area "cap" triangles, whose third corner lies on their longest edge, by
+// flipping that edge with the neighbour across it; the surface stays where it was. The
+// predicates must be exact. Caps that cannot be flipped safely are left. Needs
+// IsClosedOriented; the flipped faces take the neighbour's channels.
+using CollinearFn = std::function<bool(const vec3&, const vec3&, const vec3&)>;
+using StrictlyBetweenFn = std::function<bool(const vec3& a, const vec3& mid, const vec3& b)>;
+size_t FlipCaps(MeshData& mesh, const CollinearFn& collinear, const StrictlyBetweenFn& between);
+
+// Parts thinner than the kernel's resolution: below it no boolean's answer means anything,
+// and no printer makes it.
+constexpr double kResolution = 1e-6;
+// Drops every connected part (by edges) whose mean thickness, twice its volume over its
+// area, is below `thickness`: slivers that a boolean leaves where faces lie a hair apart,
+// and sheets of no thickness at all. Cavities count by their size alike. Returns how many
+// triangles went.
+size_t DropThinParts(MeshData& mesh, double thickness);
+
+// Solids known not to overlap, side by side in one mesh. The channel count is the largest
+// of the parts; faces of parts with fewer channels are padded with zeros.
+Manifold Concatenate(const std::vector<const MeshData*>& parts);
+// The same for shared parts; clean parts whose boxes are apart make doubles known clean.
+Manifold ConcatenateParts(const std::vector<std::shared_ptr<const MeshData>>& parts);
+
+}  // namespace kernel

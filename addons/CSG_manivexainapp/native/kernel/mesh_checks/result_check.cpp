@@ -1,0 +1,507 @@
+// A boolean's result mostly keeps faces of its operands as they were; only the faces along
+// the cut are new. Pairs of kept faces of one operand are skipped, the rest go through the
+// tests CGAL's does_self_intersect makes, pair by pair, so the verdict is the same.
+#ifndef CGAL_HAS_NO_THREADS
+#define CGAL_HAS_NO_THREADS 1  // the kernel runs on one thread (kernel/manifold.h)
+#endif
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/box_intersection_d.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "kernel/float_mesh.h"
+#include "mesh_checks/result_check.h"
+
+namespace kernel {
+
+namespace {
+
+using K = CGAL::Exact_predicates_inexact_constructions_kernel;
+using Point = K::Point_3;
+using FaceBox = CGAL::Box_intersection_d::Box_with_info_d<double, 3, uint32_t, CGAL::Box_intersection_d::ID_FROM_BOX_ADDRESS>;
+using Corners = std::array<uint32_t, 3>;
+
+uint64_t Mix(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  return h;
+}
+
+uint64_t BitsOf(double x) {
+  x += 0.0;  // -0 and 0 are one position
+  uint64_t u;
+  std::memcpy(&u, &x, sizeof u);
+  return u;
+}
+
+struct PositionBits {
+  uint64_t operator()(const vec3& v) const {
+    return Mix(BitsOf(v.x) ^ Mix(BitsOf(v.y) ^ Mix(BitsOf(v.z))));
+  }
+};
+struct CornersBits {
+  uint64_t operator()(const Corners& c) const { return Mix(c[0] ^ Mix(uint64_t(c[1]) << 32 ^ c[2])); }
+};
+
+// Keys of one mesh to their index, in one flat array (the check's hot lookups): Add refuses
+// a key it already holds.
+template <class Key, class Hash>
+class IndexOf {
+ public:
+  explicit IndexOf(size_t n) {
+    size_t cap = 16;
+    while (cap < 2 * n) cap *= 2;
+    mask_ = cap - 1;
+    slots_.assign(cap, UINT32_MAX);
+    keys_.reserve(n);
+  }
+  bool Add(const Key& k, uint32_t index) {
+    for (size_t i = Hash()(k) & mask_;; i = (i + 1) & mask_) {
+      if (slots_[i] == UINT32_MAX) {
+        slots_[i] = static_cast<uint32_t>(keys_.size());
+        keys_.emplace_back(k, index);
+        return true;
+      }
+      if (keys_[slots_[i]].first == k) return false;
+    }
+  }
+  // The index of k, or UINT32_MAX.
+  uint32_t Find(const Key& k) const {
+    for (size_t i = Hash()(k) & mask_;; i = (i + 1) & mask_) {
+      if (slots_[i] == UINT32_MAX) return UINT32_MAX;
+      if (keys_[slots_[i]].first == k) return keys_[slots_[i]].second;
+    }
+  }
+
+ private:
+  size_t mask_ = 0;
+  std::vector<uint32_t> slots_;
+  std::vector<std::pair<Key, uint32_t>> keys_;
+};
+using PositionIndex = IndexOf<vec3, PositionBits>;
+using FaceIndex = IndexOf<Corners, CornersBits>;
+
+Corners Sorted(Corners c) {
+  std::sort(c.begin(), c.end());
+  return c;
+}
+
+int SharedCorners(const Corners& s, const Corners& t) {
+  int n = 0;
+  for (uint32_t u : s) n += u == t[0] || u == t[1] || u == t[2];
+  return n;
+}
+
+// For each face of `result`, the face of `op` with the same three corner positions, or -1.
+// An operand whose verdict is not "clean" keeps nothing. *oneToOne tells whether no two
+// vertices of `op` came to one vertex of the result: then two kept faces share as many
+// corners in the result as in `op`.
+std::vector<int32_t> KeptFaces(const MeshData& result, const MeshData& op, const PositionIndex& at,
+                               const FaceIndex& faceOf, bool* oneToOne) {
+  std::vector<int32_t> kept(result.tris.size(), -1);
+  *oneToOne = false;
+  if (op.checked != Verdict::Clean) return kept;
+  *oneToOne = true;
+  std::vector<uint32_t> to(op.verts.size(), UINT32_MAX);
+  std::vector<char> taken(result.verts.size(), 0);
+  for (size_t v = 0; v < op.verts.size(); ++v) {
+    to[v] = at.Find(op.verts[v]);
+    if (to[v] == UINT32_MAX) continue;
+    if (taken[to[v]]) *oneToOne = false;
+    taken[to[v]] = 1;
+  }
+  for (size_t f = 0; f < op.tris.size(); ++f) {
+    const Corners& t = op.tris[f];
+    if (to[t[0]] == UINT32_MAX || to[t[1]] == UINT32_MAX || to[t[2]] == UINT32_MAX) continue;
+    const uint32_t g = faceOf.Find(Sorted({to[t[0]], to[t[1]], to[t[2]]}));
+    if (g != UINT32_MAX) kept[g] = static_cast<int32_t>(f);
+  }
+  return kept;
+}
+
+// The axis (0, 1, 2) normal to which a face lies, or -1.
+int AxisPlane(const Corners& t, const std::vector<Point>& p) {
+  for (int a = 0; a < 3; ++a)
+    if (p[t[0]][a] == p[t[1]][a] && p[t[1]][a] == p[t[2]][a]) return a;
+  return -1;
+}
+
+// The test below for two faces in the plane normal to `axis`, by exact 2D predicates on the
+// other two coordinates (the same verdict: the plane maps one to one onto them). A line
+// through a shared corner, or along an edge, with one face strictly beyond it settles most
+// pairs without constructing anything.
+bool FacesCrossInPlane(const Corners& s, const Corners& t, const std::vector<Point>& p, int axis) {
+  using Point2 = K::Point_2;
+  const int i = axis == 0 ? 1 : 0, j = axis == 2 ? 1 : 2;
+  auto at = [&](uint32_t v) { return Point2(p[v][i], p[v][j]); };
+  const Point2 a[3] = {at(s[0]), at(s[1]), at(s[2])}, b[3] = {at(t[0]), at(t[1]), at(t[2])};
+  const K k;
+  const auto orient = k.orientation_2_object();
+  // Whether the line along edge n of face f (corners fi at fp) has every corner of face g
+  // strictly beyond it, away from f, but for a corner g shares with that edge, which lies on it.
+  // Beyond an edge is against the face's turn, the same for its three edges.
+  const CGAL::Orientation awayA = -orient(a[0], a[1], a[2]), awayB = -orient(b[0], b[1], b[2]);
+  auto beyond = [&](const Point2 (&fp)[3], const Corners& fi, int n, const Point2 (&gp)[3], const Corners& gi) {
+    const Point2 &e0 = fp[n], &e1 = fp[(n + 1) % 3];
+    const CGAL::Orientation away = &fp == &a ? awayA : awayB;
+    for (int m = 0; m < 3; ++m) {
+      if (gi[m] == fi[n] || gi[m] == fi[(n + 1) % 3]) continue;
+      if (orient(e0, e1, gp[m]) != away) return false;
+    }
+    return true;
+  };
+  auto in = [](uint32_t u, const Corners& c) { return u == c[0] || u == c[1] || u == c[2]; };
+  for (int n = 0; n < 3; ++n) {
+    const uint32_t u = s[n], v = s[(n + 1) % 3];
+    if (!in(u, t) || !in(v, t)) continue;
+    // A shared edge: folded when the far corners lie on one side of it.
+    int d = 0;
+    while (d < 3 && in(t[d], s)) ++d;
+    if (d == 3) return true;  // the same face twice
+    return orient(a[n], a[(n + 1) % 3], a[(n + 2) % 3]) == orient(a[n], a[(n + 1) % 3], b[d]);
+  }
+  // Separated by the line of an edge of one face: they meet at most in a shared corner on
+  // it, which neither crossing test counts.
+  for (int n = 0; n < 3; ++n)
+    if (beyond(a, s, n, b, t) || beyond(b, t, n, a, s)) return false;
+  const auto meet = k.do_intersect_2_object();
+  for (int n = 0; n < 3; ++n)
+    for (int m = 0; m < 3; ++m) {
+      if (s[n] != t[m]) continue;
+      const K::Triangle_2 ts(a[0], a[1], a[2]), tt(b[0], b[1], b[2]);
+      return meet(ts, K::Segment_2(b[(m + 1) % 3], b[(m + 2) % 3])) || meet(tt, K::Segment_2(a[(n + 1) % 3], a[(n + 2) % 3]));
+    }
+  return meet(K::Triangle_2(a[0], a[1], a[2]), K::Triangle_2(b[0], b[1], b[2]));
+}
+
+// does_self_intersect's test of two faces with non-degenerate corners: faces that share an
+// edge cross when they fold onto each other; faces that share a corner when the edge across
+// it of one meets the other; others when they meet at all.
+// `planeS` and `planeT` are the faces' AxisPlane where the caller knows them (-2: not known).
+bool FacesCross(const Corners& s, const Corners& t, const std::vector<Point>& p, int planeS = -2, int planeT = -2) {
+  if (planeS == -2) planeS = AxisPlane(s, p);
+  if (planeT == -2) planeT = AxisPlane(t, p);
+  if (planeS >= 0 && planeS == planeT && p[s[0]][planeS] == p[t[0]][planeS]) return FacesCrossInPlane(s, t, p, planeS);
+  const K k;
+  const auto segment = k.construct_segment_3_object();
+  const auto triangle = k.construct_triangle_3_object();
+  const auto meet = k.do_intersect_3_object();
+  auto in = [](uint32_t u, const Corners& c) { return u == c[0] || u == c[1] || u == c[2]; };
+  // A face in an axis plane (a cap, a box face) tells the side of a point by one
+  // coordinate, exactly, where the other needs an orientation predicate. The sign may be
+  // the opposite of CGAL's; only sides against one face are compared.
+  const int planeOf[2] = {planeS, planeT};
+  auto sideOf = [&](const Corners& f, int axis, uint32_t w) {
+    if (axis < 0) return CGAL::orientation(p[f[0]], p[f[1]], p[f[2]], p[w]);
+    const double x = p[w][axis], at = p[f[0]][axis];
+    return x > at ? CGAL::POSITIVE : x < at ? CGAL::NEGATIVE : CGAL::ZERO;
+  };
+  for (int i = 0; i < 3; ++i) {
+    const uint32_t u = s[i], v = s[(i + 1) % 3];
+    if (!in(u, t) || !in(v, t)) continue;
+    const uint32_t c = s[(i + 2) % 3];
+    uint32_t d = t[0];
+    for (uint32_t w : t)
+      if (w != u && w != v) d = w;
+    // Four corners in one plane or not, whichever face's plane is asked.
+    if ((planeOf[0] >= 0 && sideOf(s, planeOf[0], d) != CGAL::ZERO) || (planeOf[1] >= 0 && sideOf(t, planeOf[1], c) != CGAL::ZERO))
+      return false;
+    return CGAL::coplanar(p[u], p[v], p[c], p[d]) && CGAL::coplanar_orientation(p[u], p[v], p[c], p[d]) == CGAL::POSITIVE;
+  }
+  // A face in an axis plane and a face on one closed side of that plane meet, if at all, in
+  // the hull of the second's corners on the plane (all of the second there): an edge line of
+  // the first with those corners beyond it parts them but for shared corners on it, by 2D
+  // predicates in the plane (a cap and the walls along its rim).
+  const auto orient2 = k.orientation_2_object();
+  auto partedInPlane = [&](const Corners& f, int axis, const Corners& g) {
+    if (axis < 0) return false;
+    const double level = p[f[0]][axis];
+    bool below = false, above = false;
+    uint32_t on[3];
+    int count = 0;
+    for (uint32_t w : g) {
+      const double x = p[w][axis];
+      if (x < level) below = true;
+      else if (x > level) above = true;
+      else on[count++] = w;
+    }
+    if (below && above) return false;
+    const int i = axis == 0 ? 1 : 0, j = axis == 2 ? 1 : 2;
+    auto at = [&](uint32_t v) { return K::Point_2(p[v][i], p[v][j]); };
+    // Beyond an edge is against the face's turn, the same for its three edges.
+    const CGAL::Orientation away = -orient2(at(f[0]), at(f[1]), at(f[2]));
+    for (int n = 0; n < 3; ++n) {
+      const uint32_t e0 = f[n], e1 = f[(n + 1) % 3];
+      const K::Point_2 a0 = at(e0), a1 = at(e1);
+      bool all = true;
+      for (int m = 0; m < count && all; ++m)
+        all = on[m] == e0 || on[m] == e1 || orient2(a0, a1, at(on[m])) == away;
+      if (all) return true;
+    }
+    return false;
+  };
+  if (partedInPlane(s, planeOf[0], t) || partedInPlane(t, planeOf[1], s)) return false;
+  // The corners of one face not shared with the other strictly on one side of the other's
+  // plane: they meet at most in a shared corner, which neither crossing test counts.
+  auto oneSide = [&](const Corners& f, int axis, const Corners& g) {
+    CGAL::Orientation side = CGAL::ZERO;
+    for (uint32_t w : g) {
+      if (in(w, f)) continue;
+      const CGAL::Orientation o = sideOf(f, axis, w);
+      if (o == CGAL::ZERO || (side != CGAL::ZERO && o != side)) return false;
+      side = o;
+    }
+    return true;
+  };
+  // The cheap side first: an axis plane's comparisons before an orientation predicate.
+  const bool tFirst = planeOf[1] >= 0 && planeOf[0] < 0;
+  if (tFirst ? oneSide(t, planeOf[1], s) || oneSide(s, planeOf[0], t) : oneSide(s, planeOf[0], t) || oneSide(t, planeOf[1], s))
+    return false;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      if (s[i] != t[j]) continue;
+      const auto ts = triangle(p[s[0]], p[s[1]], p[s[2]]), tt = triangle(p[t[0]], p[t[1]], p[t[2]]);
+      return meet(ts, segment(p[t[(j + 1) % 3]], p[t[(j + 2) % 3]])) || meet(tt, segment(p[s[(i + 1) % 3]], p[s[(i + 2) % 3]]));
+    }
+  return meet(triangle(p[s[0]], p[s[1]], p[s[2]]), triangle(p[t[0]], p[t[1]], p[t[2]]));
+}
+
+struct Crossing {};
+
+}  // namespace
+
+Verdict CheckResultAgainstOperands(const MeshData& result, const MeshData& a, const MeshData& b) {
+  const MeshData& r = result;
+  // With every position held by one vertex, sharing a position is sharing a corner, as
+  // in a clean operand: the kept pairs are tested alike in both.
+  PositionIndex at(r.verts.size());
+  for (uint32_t v = 0; v < r.verts.size(); ++v)
+    if (!at.Add(r.verts[v], v)) return Verdict::Unknown;
+  FaceIndex faceOf(r.tris.size());
+  for (uint32_t f = 0; f < r.tris.size(); ++f)
+    if (!faceOf.Add(Sorted(r.tris[f]), f)) return Verdict::Unknown;  // a face twice: the full check
+  bool wholeA = false, wholeB = false;
+  const std::vector<int32_t> inA = KeptFaces(r, a, at, faceOf, &wholeA), inB = KeptFaces(r, b, at, faceOf, &wholeB);
+
+  std::vector<Point> p;
+  p.reserve(r.verts.size());
+  for (const vec3& v : r.verts) p.emplace_back(v.x, v.y, v.z);
+  std::vector<FaceBox> boxes;
+  boxes.reserve(r.tris.size());
+  for (uint32_t f = 0; f < r.tris.size(); ++f) {
+    const Corners& t = r.tris[f];
+    // A kept face is one of a clean operand's faces, which are not degenerate.
+    if (inA[f] < 0 && inB[f] < 0 && CGAL::collinear(p[t[0]], p[t[1]], p[t[2]])) return Verdict::Crossing;
+    boxes.emplace_back(p[t[0]].bbox() + p[t[1]].bbox() + p[t[2]].bbox(), f);
+  }
+  // Every pair of two faces kept from one operand, counted one to one, is a kept pair
+  // below, so those pairs are not even looked up: only pairs with a new face, and pairs of
+  // a face of each operand.
+  std::vector<const FaceBox*> fromA, fromB, fresh;
+  for (const FaceBox& box : boxes) {
+    const uint32_t f = box.info();
+    (wholeA && inA[f] >= 0 ? fromA : wholeB && inB[f] >= 0 ? fromB : fresh).push_back(&box);
+  }
+  std::vector<const FaceBox*> kept(fromA);
+  kept.insert(kept.end(), fromB.begin(), fromB.end());
+
+  auto keptPair = [&](const std::vector<int32_t>& in, const MeshData& op, uint32_t f, uint32_t g) {
+    return in[f] >= 0 && in[g] >= 0 && in[f] != in[g] &&
+           SharedCorners(op.tris[in[f]], op.tris[in[g]]) == SharedCorners(r.tris[f], r.tris[g]);
+  };
+  auto test = [&](const FaceBox* x, const FaceBox* y) {
+    const uint32_t f = x->info(), g = y->info();
+    if (keptPair(inA, a, f, g) || keptPair(inB, b, f, g)) return;
+    if (FacesCross(r.tris[f], r.tris[g], p)) throw Crossing{};
+  };
+  try {
+    // The cutoff of does_self_intersect.
+    const std::ptrdiff_t cutoff = 2000;
+    CGAL::box_self_intersection_d<CGAL::Sequential_tag>(fresh.begin(), fresh.end(), test, cutoff);
+    CGAL::box_intersection_d<CGAL::Sequential_tag>(fresh.begin(), fresh.end(), kept.begin(), kept.end(), test, cutoff);
+    CGAL::box_intersection_d<CGAL::Sequential_tag>(fromA.begin(), fromA.end(), fromB.begin(), fromB.end(), test, cutoff);
+  } catch (const Crossing&) {
+    return Verdict::Crossing;
+  }
+  return Verdict::Clean;
+}
+
+namespace {
+
+// For each vertex, bit a set where its faces in the plane through it normal to axis a turn
+// the same way in it and go round it edge to edge, once round (a vertex inside a cap or a
+// box face) or less than once (a corner of one, where other faces leave the plane). Two of
+// those faces then meet only in the vertex, or along the edge between neighbours, which they
+// do not fold over: a pair of faces in that plane with such a corner does not cross, so the
+// check needs no predicate for it. A fan of n faces has n^2 / 2 such pairs.
+std::vector<uint8_t> FlatFans(const std::vector<Corners>& tris, const std::vector<int>& plane,
+                              const std::vector<Point>& p) {
+  const size_t n = p.size();
+  std::vector<uint32_t> first(n + 1, 0), faces(3 * tris.size());
+  for (const Corners& c : tris)
+    for (uint32_t v : c) ++first[v + 1];
+  for (size_t v = 0; v < n; ++v) first[v + 1] += first[v];
+  {
+    std::vector<uint32_t> at(first.begin(), first.end() - 1);
+    for (uint32_t f = 0; f < tris.size(); ++f)
+      for (uint32_t v : tris[f]) faces[at[v]++] = f;
+  }
+  const K k;
+  const auto orient = k.orientation_2_object();
+  std::vector<uint8_t> flat(n, 0);
+  struct Wedge {
+    uint32_t from, to;
+    bool operator<(const Wedge& o) const { return from < o.from; }
+  };
+  std::vector<Wedge> wedges;
+  for (uint32_t c = 0; c < n; ++c)
+    for (int axis = 0; axis < 3; ++axis) {
+      const int u = axis == 0 ? 1 : 0, w = axis == 2 ? 1 : 2;
+      auto at = [&](uint32_t v) { return K::Point_2(p[v][u], p[v][w]); };
+      // Each face as the wedge from one edge at c to the other, counter-clockwise in (u, w).
+      wedges.clear();
+      CGAL::Orientation turn = CGAL::ZERO;
+      bool ok = true;
+      for (uint32_t i = first[c]; i < first[c + 1] && ok; ++i) {
+        if (plane[faces[i]] != axis) continue;
+        const Corners& t = tris[faces[i]];
+        const int j = t[0] == c ? 0 : t[1] == c ? 1 : 2;
+        const uint32_t x = t[(j + 1) % 3], y = t[(j + 2) % 3];
+        const CGAL::Orientation o = orient(at(c), at(x), at(y));
+        ok = o != CGAL::ZERO && (turn == CGAL::ZERO || o == turn);
+        turn = o;
+        wedges.push_back(o == CGAL::POSITIVE ? Wedge{x, y} : Wedge{y, x});
+      }
+      if (!ok || wedges.size() < 2) continue;
+      // Edge to edge in one chain: each wedge starts where at most one other ends.
+      std::sort(wedges.begin(), wedges.end());
+      for (size_t i = 0; i + 1 < wedges.size() && ok; ++i) ok = wedges[i].from != wedges[i + 1].from;
+      if (!ok) continue;
+      auto next = [&](uint32_t to) {
+        auto it = std::lower_bound(wedges.begin(), wedges.end(), Wedge{to, 0});
+        return it != wedges.end() && it->from == to ? static_cast<size_t>(it - wedges.begin()) : SIZE_MAX;
+      };
+      // The chain starts at a wedge no other leads to, or anywhere when it is closed.
+      std::vector<char> led(wedges.size(), 0);
+      for (const Wedge& e : wedges)
+        if (size_t i = next(e.to); i != SIZE_MAX) led[i] = 1;
+      const size_t start = static_cast<size_t>(std::find(led.begin(), led.end(), 0) - led.begin());
+      const bool closed = start == wedges.size();
+      size_t i = closed ? 0 : start, steps = 1;
+      for (size_t j; (j = next(wedges[i].to)) != SIZE_MAX && j != (closed ? 0 : SIZE_MAX) && steps <= wedges.size();
+           ++steps)
+        i = j;
+      if (steps != wedges.size() || (closed && next(wedges[i].to) != 0)) continue;
+      if (closed) {
+        // Once round, not twice: the wedges, each half open, hold the direction +u as often
+        // as they wind round c. Signs of coordinate differences only, so exact.
+        auto upper = [&](uint32_t v) { return p[v][w] > p[c][w] || (p[v][w] == p[c][w] && p[v][u] > p[c][u]); };
+        auto alongU = [&](uint32_t v) { return p[v][w] == p[c][w] && p[v][u] > p[c][u]; };
+        int winding = 0;
+        for (const Wedge& e : wedges) winding += alongU(e.from) || (!upper(e.from) && upper(e.to) && !alongU(e.to));
+        ok = winding == 1;
+      } else {
+        // Less than once round: no later wedge reaches back to the edge the chain starts at.
+        const K::Point_2 o = at(c), d = at(wedges[start].from);
+        for (size_t m = 0; m < wedges.size() && ok; ++m)
+          ok = m == start || !(orient(o, at(wedges[m].from), d) != CGAL::NEGATIVE &&
+                               orient(o, d, at(wedges[m].to)) != CGAL::NEGATIVE);
+      }
+      if (ok) flat[c] |= uint8_t(1u << axis);
+    }
+  return flat;
+}
+
+}  // namespace
+
+FloatCrossings CrossingsByFloatPosition(const MeshGL& mesh) {
+  FloatCrossings out;
+  const size_t np = mesh.numProp < 3 ? 3 : mesh.numProp;
+  const size_t n = mesh.vertProperties.size() / np;
+  // One vertex per float position, as a reader joins corners (-0 and 0 as one).
+  PositionIndex at(n);
+  std::vector<uint32_t> id(n);
+  std::vector<Point> p;
+  p.reserve(n);
+  for (uint32_t v = 0; v < n; ++v) {
+    const float* q = &mesh.vertProperties[v * np];
+    const vec3 x{q[0] + 0.0, q[1] + 0.0, q[2] + 0.0};
+    if (at.Add(x, static_cast<uint32_t>(p.size()))) p.emplace_back(x.x, x.y, x.z);
+    id[v] = at.Find(x);
+  }
+  std::vector<Corners> tris;
+  std::vector<CGAL::Bbox_3> boxes;
+  for (size_t t = 0; t + 2 < mesh.triVerts.size(); t += 3) {
+    if (mesh.triVerts[t] >= n || mesh.triVerts[t + 1] >= n || mesh.triVerts[t + 2] >= n) continue;
+    const Corners c{id[mesh.triVerts[t]], id[mesh.triVerts[t + 1]], id[mesh.triVerts[t + 2]]};
+    // Two corners at one position: collapsed, which the closedness counts.
+    if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0]) continue;
+    if (CGAL::collinear(p[c[0]], p[c[1]], p[c[2]])) {
+      ++out.flatFaces;
+      continue;
+    }
+    boxes.push_back(p[c[0]].bbox() + p[c[1]].bbox() + p[c[2]].bbox());
+    tris.push_back(c);
+  }
+  std::vector<int> plane(tris.size());
+  for (size_t f = 0; f < tris.size(); ++f) plane[f] = AxisPlane(tris[f], p);
+  const std::vector<uint8_t> flat = FlatFans(tris, plane, p);
+  auto test = [&](uint32_t f, uint32_t g) {
+    const Corners &s = tris[f], &t = tris[g];
+    int shared = 0;
+    bool inFlat = false;
+    const bool onePlane = plane[f] >= 0 && plane[f] == plane[g];
+    for (uint32_t u : s)
+      if (u == t[0] || u == t[1] || u == t[2]) ++shared, inFlat = inFlat || (onePlane && (flat[u] >> plane[f] & 1));
+    // The same three positions: a pair folded onto each other, or a face written twice.
+    if (shared == 3) ++out.crossingPairs;
+    else if (!inFlat && FacesCross(s, t, p, plane[f], plane[g])) ++out.crossingPairs;
+  };
+  // Every pair of faces whose boxes meet (closed boxes), once: a sweep along the axis on
+  // which the fewest boxes overlap, where that leaves few pairs to look at; else CGAL's box
+  // intersection, which stays fast when boxes overlap along every axis.
+  const size_t nb = boxes.size();
+  std::vector<uint32_t> order(nb), best;
+  size_t fewest = SIZE_MAX;
+  int sweep = 0;
+  // Sorted by (min, face) on each axis, the keys beside the faces.
+  std::vector<std::pair<double, uint32_t>> keyed(nb);
+  std::vector<double> mins(nb);
+  for (int a = 0; a < 3; ++a) {
+    for (uint32_t f = 0; f < nb; ++f) keyed[f] = {boxes[f].min(a), f};
+    std::sort(keyed.begin(), keyed.end());
+    for (size_t i = 0; i < nb; ++i) order[i] = keyed[i].second, mins[i] = keyed[i].first;
+    size_t overlaps = 0;
+    for (size_t i = 0; i < nb; ++i)
+      overlaps += static_cast<size_t>(std::upper_bound(mins.begin() + i + 1, mins.end(), boxes[order[i]].max(a)) -
+                                      (mins.begin() + i + 1));
+    if (overlaps < fewest) fewest = overlaps, sweep = a, best = order;
+  }
+  if (fewest <= 512 * nb + 65536) {
+    // The boxes in sweep order, one array: the inner loop is the hot one.
+    std::vector<CGAL::Bbox_3> sorted(nb);
+    for (size_t i = 0; i < nb; ++i) sorted[i] = boxes[best[i]];
+    for (size_t i = 0; i < nb; ++i) {
+      const CGAL::Bbox_3& b = sorted[i];
+      const double end = b.max(sweep);
+      for (size_t j = i + 1; j < nb && sorted[j].min(sweep) <= end; ++j)
+        if (CGAL::do_overlap(b, sorted[j])) test(best[i], best[j]);
+    }
+    return out;
+  }
+  using Box = CGAL::Box_intersection_d::Box_with_info_d<double, 3, uint32_t, CGAL::Box_intersection_d::ID_EXPLICIT>;
+  std::vector<Box> boxed;
+  boxed.reserve(nb);
+  for (uint32_t f = 0; f < nb; ++f) boxed.emplace_back(boxes[f], f);
+  CGAL::box_self_intersection_d<CGAL::Sequential_tag>(
+      boxed.begin(), boxed.end(), [&](const Box& x, const Box& y) { test(x.info(), y.info()); }, std::ptrdiff_t(2000));
+  return out;
+}
+
+}  // namespace kernel

@@ -1,0 +1,140 @@
+// Cap triangulation with a constrained Delaunay triangulation. Faces are kept by their
+// winding number, which a flood fill carries across the constrained edges.
+#ifndef CGAL_HAS_NO_THREADS
+#define CGAL_HAS_NO_THREADS 1  // the kernel runs on one thread (kernel/manifold.h)
+#endif
+#include <CGAL/Constrained_Delaunay_triangulation_2.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Triangulation_face_base_with_info_2.h>
+#include <CGAL/Triangulation_vertex_base_with_info_2.h>
+
+#include <limits>
+#include <map>
+#include <utility>
+
+#include "kernel/manifold.h"
+#include "outlines/triangulate.h"
+
+namespace kernel {
+
+namespace {
+
+constexpr uint32_t kNoIndex = std::numeric_limits<uint32_t>::max();
+
+struct VertexInfo {
+  uint32_t index = kNoIndex;
+};
+struct FaceInfo {
+  int winding = 0;
+  bool seen = false;
+};
+
+using K = CGAL::Exact_predicates_inexact_constructions_kernel;
+using Vb = CGAL::Triangulation_vertex_base_with_info_2<VertexInfo, K>;
+using Fbi = CGAL::Triangulation_face_base_with_info_2<FaceInfo, K>;
+using Fb = CGAL::Constrained_triangulation_face_base_2<K, Fbi>;
+using Tds = CGAL::Triangulation_data_structure_2<Vb, Fb>;
+// Constraints may meet at input points but never cross: crossing would need new points.
+using CDT = CGAL::Constrained_Delaunay_triangulation_2<
+    K, Tds, CGAL::No_constraint_intersection_requiring_constructions_tag>;
+
+using EdgeKey = std::pair<uint32_t, uint32_t>;
+
+// Winding number of p against all contours, for the rare constrained edge that the
+// triangulation split at an input point lying on it.
+int WindingAt(const vec2& p, const std::vector<vec2>& pts,
+              const std::vector<std::vector<uint32_t>>& contours) {
+  int w = 0;
+  for (const auto& c : contours)
+    for (size_t i = 0; i < c.size(); ++i) {
+      const vec2& a = pts[c[i]];
+      const vec2& b = pts[c[(i + 1) % c.size()]];
+      double side = (b.x - a.x) * (p.y - a.y) - (p.x - a.x) * (b.y - a.y);
+      if (a.y <= p.y) {
+        if (b.y > p.y && side > 0) ++w;
+      } else if (b.y <= p.y && side < 0) {
+        --w;
+      }
+    }
+  return w;
+}
+
+}  // namespace
+
+std::vector<std::array<uint32_t, 3>> TriangulateContours(
+    const std::vector<vec2>& points, const std::vector<std::vector<uint32_t>>& contours) {
+  std::vector<std::array<uint32_t, 3>> out;
+  if (points.size() < 3 || contours.empty()) return out;
+
+  CDT cdt;
+  std::vector<CDT::Vertex_handle> handle(points.size());
+  for (uint32_t i = 0; i < points.size(); ++i) {
+    handle[i] = cdt.insert(K::Point_2(points[i].x, points[i].y));
+    if (handle[i]->info().index == kNoIndex) handle[i]->info().index = i;
+  }
+
+  // Net count of contour edges a -> b minus b -> a: the winding change across that edge.
+  std::map<EdgeKey, int> net;
+  try {
+    for (const auto& c : contours)
+      for (size_t i = 0; i < c.size(); ++i) {
+        uint32_t a = handle.at(c[i])->info().index;
+        uint32_t b = handle.at(c[(i + 1) % c.size()])->info().index;
+        if (a == b) continue;
+        ++net[{a, b}];
+        --net[{b, a}];
+        cdt.insert_constraint(handle[a], handle[b]);
+      }
+  } catch (const CDT::Intersection_of_constraints_exception&) {
+    throw KernelError("outline contours cross each other; cannot triangulate the cap");
+  }
+
+  // Flood fill from the outside, which has winding 0.
+  std::vector<CDT::Face_handle> stack;
+  CDT::Face_handle inf = cdt.infinite_face();
+  inf->info().seen = true;
+  stack.push_back(inf);
+  for (auto f = cdt.all_faces_begin(); f != cdt.all_faces_end(); ++f)
+    if (cdt.is_infinite(f) && !f->info().seen) {
+      f->info().seen = true;
+      stack.push_back(f);
+    }
+  while (!stack.empty()) {
+    CDT::Face_handle f = stack.back();
+    stack.pop_back();
+    for (int i = 0; i < 3; ++i) {
+      CDT::Face_handle g = f->neighbor(i);
+      if (g->info().seen) continue;
+      g->info().seen = true;
+      int w = f->info().winding;
+      if (cdt.is_constrained(CDT::Edge(f, i))) {
+        // f lies to the left of its edge ccw(i) -> cw(i).
+        uint32_t a = f->vertex(CDT::ccw(i))->info().index;
+        uint32_t b = f->vertex(CDT::cw(i))->info().index;
+        auto it = net.find({a, b});
+        if (it != net.end()) {
+          w -= it->second;
+        } else if (!cdt.is_infinite(g)) {
+          const auto& p0 = g->vertex(0)->point();
+          const auto& p1 = g->vertex(1)->point();
+          const auto& p2 = g->vertex(2)->point();
+          vec2 c((p0.x() + p1.x() + p2.x()) / 3, (p0.y() + p1.y() + p2.y()) / 3);
+          w = WindingAt(c, points, contours);
+        }
+      }
+      g->info().winding = w;
+      stack.push_back(g);
+    }
+  }
+
+  for (auto f = cdt.finite_faces_begin(); f != cdt.finite_faces_end(); ++f) {
+    if (f->info().winding <= 0) continue;
+    std::array<uint32_t, 3> t{f->vertex(0)->info().index, f->vertex(1)->info().index,
+                              f->vertex(2)->info().index};
+    if (t[0] == kNoIndex || t[1] == kNoIndex || t[2] == kNoIndex) continue;
+    out.push_back(t);
+  }
+  return out;
+}
+
+}  // namespace kernel

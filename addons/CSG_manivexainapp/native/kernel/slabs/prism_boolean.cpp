@@ -1,0 +1,339 @@
+// Booleans of prisms on their outlines: Clipper on the outline grid, one cap
+// triangulation, walls along the outline. See kernel/slabs/prism_boolean.h.
+#include "slabs/prism_boolean.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+
+#include "mesh_checks/mesh_topology.h"
+#include "outlines/outline_grid.h"
+#include "slabs/prism_outline.h"
+#include "slabs/terraced_cut.h"
+#include "outlines/triangulate.h"
+
+namespace kernel {
+
+namespace {
+
+using namespace prism;
+
+bool SameChannels(const MeshData& d, size_t f, size_t g) {
+  for (int c = 0; c < d.numProp; ++c)
+    if (d.faceProps[f * d.numProp + c] != d.faceProps[g * d.numProp + c]) return false;
+  return true;
+}
+
+}  // namespace
+
+namespace prism {
+
+// Same bound as the outline layer: scaled values stay far inside Clipper's range.
+constexpr double kMaxCoord = 1e8;
+
+bool ToUnits(double mm, CL::cInt* u) {
+  if (!(std::fabs(mm) <= kMaxCoord)) return false;
+  *u = static_cast<CL::cInt>(std::llround(mm * kOutlineGrid));
+  return true;
+}
+
+CL::Paths Run(CL::ClipType op, const CL::Paths& subject, const CL::Paths* clip, bool strictlySimple, bool collinear) {
+  CL::Paths out;
+  CL::Clipper c;
+  // Touching parts come out as separate loops, and collinear corners stay: a colour may
+  // change there along a straight wall.
+  c.StrictlySimple(strictlySimple);
+  c.PreserveCollinear(collinear);
+  bool any = c.AddPaths(subject, CL::ptSubject, true);
+  if (clip) c.AddPaths(*clip, CL::ptClip, true);
+  if (!any) return out;
+  if (!c.Execute(op, out, CL::pftPositive, CL::pftPositive)) throw CL::clipperException("failed");
+  // With collinear corners kept, a loop can run out along an edge and back (a spike of no
+  // width), which would stand two walls back to back: such corners go too.
+  auto spike = [](const CL::IntPoint& a, const CL::IntPoint& b, const CL::IntPoint& c) {
+    const __int128 ux = b.X - a.X, uy = b.Y - a.Y, vx = c.X - b.X, vy = c.Y - b.Y;
+    return ux * vy == uy * vx && ux * vx + uy * vy < 0;
+  };
+  CL::Paths kept;
+  for (CL::Path& p : out) {
+    CL::Path q;
+    for (const CL::IntPoint& v : p) {
+      if (!q.empty() && q.back() == v) continue;
+      q.push_back(v);
+      while (q.size() >= 3 && spike(q[q.size() - 3], q[q.size() - 2], q.back())) q.erase(q.end() - 2);
+    }
+    for (bool again = true; again && q.size() >= 3;) {
+      again = false;
+      if (q.front() == q.back()) q.pop_back(), again = true;
+      else if (spike(q[q.size() - 2], q.back(), q.front())) q.pop_back(), again = true;
+      else if (spike(q.back(), q.front(), q[1])) q.erase(q.begin()), again = true;
+    }
+    if (q.size() >= 3 && CL::Area(q) != 0) kept.push_back(std::move(q));
+  }
+  return kept;
+}
+
+double TotalArea(const CL::Paths& ps) {
+  double a = 0;
+  for (const CL::Path& p : ps) a += CL::Area(p);
+  return a;
+}
+
+namespace {
+
+bool Detect(const MeshData& d, Prism* p) {
+  if (d.tris.empty()) return false;
+  double lo = INFINITY, hi = -INFINITY;
+  for (const auto& t : d.tris)
+    for (uint32_t i : t) lo = std::fmin(lo, d.verts[i].z), hi = std::fmax(hi, d.verts[i].z);
+  if (!(lo < hi) || !std::isfinite(lo) || !std::isfinite(hi)) return false;
+  std::vector<CL::IntPoint> units(d.verts.size());
+  std::vector<char> used(d.verts.size(), 0);
+  for (const auto& t : d.tris)
+    for (uint32_t i : t) {
+      if (used[i]) continue;
+      used[i] = 1;
+      const vec3& v = d.verts[i];
+      if (v.z != lo && v.z != hi) return false;
+      if (!ToUnits(v.x, &units[i].X) || !ToUnits(v.y, &units[i].Y)) return false;
+      p->originals.emplace_back(units[i], vec2(v.x, v.y));
+    }
+  p->lo = lo, p->hi = hi;
+
+  bool haveTop = false, haveBottom = false;
+  std::vector<std::vector<uint32_t>> next(d.verts.size());  // bottom outline edges
+  size_t nEdges = 0;
+  for (size_t f = 0; f < d.tris.size(); ++f) {
+    const auto& t = d.tris[f];
+    int nTop = 0, odd = 0;
+    for (int k = 0; k < 3; ++k) nTop += d.verts[t[k]].z == hi;
+    if (nTop == 0 || nTop == 3) {
+      const vec3 &a = d.verts[t[0]], &b = d.verts[t[1]], &c = d.verts[t[2]];
+      const double area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+      if (nTop == 3 ? !(area > 0) : !(area < 0)) return false;  // a cap facing the wrong way or flat
+      size_t& ref = nTop == 3 ? p->topFace : p->bottomFace;
+      bool& have = nTop == 3 ? haveTop : haveBottom;
+      if (!have) have = true, ref = f;
+      else if (p->uniformCaps && !SameChannels(d, ref, f)) p->uniformCaps = false;
+      continue;
+    }
+    // A wall: the corner alone on its plane must stand exactly above or below another.
+    for (int k = 0; k < 3; ++k)
+      if ((d.verts[t[k]].z == hi) == (nTop == 1)) odd = k;
+    const uint32_t u = t[(odd + 1) % 3], v = t[(odd + 2) % 3], r = t[odd];
+    const vec3 &pu = d.verts[u], &pv = d.verts[v], &pr = d.verts[r];
+    const bool aboveU = pr.x == pu.x && pr.y == pu.y, aboveV = pr.x == pv.x && pr.y == pv.y;
+    if (!aboveU && !aboveV) return false;
+    if (pu.x == pv.x && pu.y == pv.y) return false;
+    // Seen from outside the pair runs with the outline at the bottom, against it at the top.
+    const bool bottomPair = nTop == 1;
+    Wall w{bottomPair ? units[u] : units[v], bottomPair ? units[v] : units[u], f};
+    if (!(w.a == w.b)) p->walls.push_back(w);
+    if (bottomPair) next[u].push_back(v), ++nEdges;
+  }
+  if (!haveTop || !haveBottom || nEdges < 3) return false;
+
+  // Chain the bottom edges into loops; a vertex where two loops touch has two ways on.
+  CL::Paths loops;
+  for (uint32_t s = 0; s < next.size(); ++s) {
+    while (!next[s].empty()) {
+      CL::Path loop{units[s]};
+      uint32_t cur = next[s].back();
+      next[s].pop_back();
+      size_t steps = 0;
+      while (cur != s) {
+        if (next[cur].empty() || ++steps > nEdges) return false;
+        loop.push_back(units[cur]);
+        const uint32_t nx = next[cur].back();
+        next[cur].pop_back();
+        cur = nx;
+      }
+      loops.push_back(std::move(loop));
+    }
+  }
+  // A footprint that overlaps itself belongs to a solid that crosses itself.
+  p->outline = Run(CL::ctUnion, loops, nullptr);
+  const double raw = TotalArea(loops), norm = TotalArea(p->outline);
+  if (!(raw > 0) || std::fabs(raw - norm) > 1e-9 * raw + 4) return false;
+  p->boxMin = {INT64_MAX, INT64_MAX};
+  p->boxMax = {INT64_MIN, INT64_MIN};
+  for (const CL::Path& path : p->outline)
+    for (const CL::IntPoint& q : path) {
+      p->boxMin.X = std::min(p->boxMin.X, q.X), p->boxMin.Y = std::min(p->boxMin.Y, q.Y);
+      p->boxMax.X = std::max(p->boxMax.X, q.X), p->boxMax.Y = std::max(p->boxMax.Y, q.Y);
+    }
+  return true;
+}
+
+}  // namespace
+
+const Prism* PrismOf(const MeshData& d, Originals* originals) {
+  if (!d.prismRead) {
+    auto p = std::make_shared<Prism>();
+    try {
+      if (Detect(d, p.get())) d.prism = std::move(p);
+    } catch (const CL::clipperException&) {
+    }
+    d.prismRead = true;
+  }
+  // Doubles known to cross are resolved or refused on the 3D path.
+  if (!d.prism || d.checked == Verdict::Crossing) return nullptr;
+  if (originals)
+    for (const auto& [q, v] : d.prism->originals) originals->emplace(q, v);
+  return d.prism.get();
+}
+
+bool BoxesOverlap(const Prism& a, const Prism& b) {
+  return a.boxMin.X <= b.boxMax.X && b.boxMin.X <= a.boxMax.X && a.boxMin.Y <= b.boxMax.Y &&
+         b.boxMin.Y <= a.boxMax.Y;
+}
+
+Along Measure(const CL::IntPoint& a, const CL::IntPoint& b, const CL::IntPoint& p) {
+  const __int128 dx = b.X - a.X, dy = b.Y - a.Y, px = p.X - a.X, py = p.Y - a.Y;
+  const __int128 cross = dx * py - dy * px, dot = dx * px + dy * py, len2 = dx * dx + dy * dy;
+  const long double l2 = static_cast<long double>(len2);
+  return {std::fabs(static_cast<long double>(cross)) / std::sqrt(l2), static_cast<long double>(dot), l2};
+}
+
+// Gives each region's edges the points that lie on them, so that neighbouring regions
+// share every boundary vertex.
+void InsertSharedPoints(std::vector<std::vector<std::vector<uint32_t>>>& loops,
+                        const std::vector<CL::IntPoint>& pts) {
+  std::vector<uint32_t> byX(pts.size());
+  for (uint32_t i = 0; i < pts.size(); ++i) byX[i] = i;
+  std::sort(byX.begin(), byX.end(), [&](uint32_t a, uint32_t b) { return pts[a].X < pts[b].X; });
+  for (auto& region : loops)
+    for (auto& loop : region) {
+      std::vector<uint32_t> out;
+      out.reserve(loop.size());
+      for (size_t i = 0; i < loop.size(); ++i) {
+        const uint32_t ia = loop[i], ib = loop[(i + 1) % loop.size()];
+        const CL::IntPoint &a = pts[ia], &b = pts[ib];
+        out.push_back(ia);
+        const CL::cInt x0 = std::min(a.X, b.X) - 1, x1 = std::max(a.X, b.X) + 1;
+        const CL::cInt y0 = std::min(a.Y, b.Y) - 1, y1 = std::max(a.Y, b.Y) + 1;
+        auto first = std::lower_bound(byX.begin(), byX.end(), x0,
+                                      [&](uint32_t k, CL::cInt x) { return pts[k].X < x; });
+        std::vector<std::pair<long double, uint32_t>> on;
+        for (auto k = first; k != byX.end() && pts[*k].X <= x1; ++k) {
+          const CL::IntPoint& q = pts[*k];
+          if (*k == ia || *k == ib || q.Y < y0 || q.Y > y1) continue;
+          const Along m = Measure(a, b, q);
+          if (m.dist <= kOnEdge && m.t > 0 && m.t < m.len2) on.emplace_back(m.t, *k);
+        }
+        std::sort(on.begin(), on.end());
+        for (const auto& o : on) out.push_back(o.second);
+      }
+      loop.swap(out);
+    }
+}
+
+std::vector<double> ChannelsOf(const MeshData& d, size_t face, int np) {
+  std::vector<double> c(np, 0.0);
+  for (int k = 0; k < d.numProp; ++k) c[k] = d.faceProps[face * d.numProp + k];
+  return c;
+}
+
+bool OneLook(const std::vector<const MeshData*>& meshes) {
+  int np = 0;
+  for (const MeshData* d : meshes) np = std::max(np, d->numProp);
+  std::vector<double> look;
+  for (const MeshData* d : meshes)
+    for (size_t f = 0; f < d->tris.size(); ++f) {
+      if (look.empty()) {
+        look = ChannelsOf(*d, f, np);
+        continue;
+      }
+      for (int k = 0; k < np; ++k)
+        if ((k < d->numProp ? d->faceProps[f * d->numProp + k] : 0.0) != look[k]) return false;
+    }
+  return true;
+}
+
+std::vector<vec2> PositionsOf(const std::vector<CL::IntPoint>& pts, const Originals& originals) {
+  std::vector<vec2> xy(pts.size());
+  for (size_t i = 0; i < pts.size(); ++i) {
+    auto it = originals.find(pts[i]);
+    xy[i] = it != originals.end() ? it->second
+                                  : vec2(static_cast<double>(pts[i].X) / kOutlineGrid,
+                                         static_cast<double>(pts[i].Y) / kOutlineGrid);
+  }
+  return xy;
+}
+
+bool TriangulateLoops(const std::vector<std::vector<uint32_t>>& loops, const std::vector<vec2>& xy,
+                      std::vector<Tri>* out) {
+  // The region alone, on its own points: the triangulation sees no foreign vertex.
+  std::vector<uint32_t> global;
+  std::unordered_map<uint32_t, uint32_t> local;
+  std::vector<std::vector<uint32_t>> contours;
+  for (const auto& loop : loops) {
+    std::vector<uint32_t> c;
+    for (uint32_t g : loop) {
+      auto it = local.emplace(g, static_cast<uint32_t>(global.size())).first;
+      if (it->second == global.size()) global.push_back(g);
+      c.push_back(it->second);
+    }
+    contours.push_back(std::move(c));
+  }
+  std::vector<vec2> where(global.size());
+  for (size_t i = 0; i < global.size(); ++i) where[i] = xy[global[i]];
+  try {
+    *out = TriangulateContours(where, contours);
+  } catch (const KernelError&) {
+    return false;
+  }
+  for (Tri& t : *out)
+    for (uint32_t& v : t) v = global[v];
+  return true;
+}
+
+}  // namespace prism
+
+bool PrismBoolean(const std::vector<const MeshData*>& ordered, OpType op, Manifold* out) {
+  if (Manifold::GetBooleanMode() == Manifold::BooleanMode::NoPrisms || ordered.size() < 2 || op == OpType::Intersect)
+    return false;
+  for (const MeshData* d : ordered)
+    if (!d || d->tris.empty()) return false;
+  // Cuts through the base or ending inside its height (pockets, steps, blind holes);
+  // unions of prisms over one range or at different heights.
+  return op == OpType::Subtract ? TerracedCut(ordered, out) : TerracedUnion(ordered, out);
+}
+
+std::vector<Manifold> PrismsUnitedFirst(const std::vector<Manifold>& solids) {
+  if (Manifold::GetBooleanMode() == Manifold::BooleanMode::NoPrisms) return solids;
+  std::vector<size_t> which;
+  std::vector<const Prism*> ps;
+  for (size_t i = 0; i < solids.size(); ++i) {
+    if (solids[i].IsEmpty()) continue;
+    if (const Prism* p = PrismOf(*solids[i].Data())) which.push_back(i), ps.push_back(p);
+  }
+  // Prisms that only stand on each other are left to the faster stacking.
+  bool meet = false;
+  for (size_t a = 0; a < ps.size() && !meet; ++a)
+    for (size_t b = a + 1; b < ps.size() && !meet; ++b)
+      meet = BoxesOverlap(*ps[a], *ps[b]) && ps[a]->lo < ps[b]->hi && ps[b]->lo < ps[a]->hi;
+  if (!meet) return solids;
+  // The order of the tree changes for the rest: only where no face can take another's look.
+  std::vector<const MeshData*> all;
+  for (const Manifold& s : solids)
+    if (!s.IsEmpty()) all.push_back(s.Data().get());
+  if (!OneLook(all)) return solids;
+  std::vector<const MeshData*> ordered;
+  for (size_t i : which) ordered.push_back(solids[i].Data().get());
+  Manifold united;
+  if (!PrismBoolean(ordered, OpType::Add, &united)) return solids;
+  std::vector<Manifold> out;
+  for (size_t i = 0, k = 0; i < solids.size(); ++i) {
+    if (k < which.size() && which[k] == i) {
+      if (k++ == 0) out.push_back(united);
+      continue;
+    }
+    out.push_back(solids[i]);
+  }
+  return out;
+}
+
+}  // namespace kernel

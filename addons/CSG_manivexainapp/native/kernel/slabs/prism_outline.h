@@ -1,0 +1,187 @@
+// The outline pieces of the prism path, shared by the booleans of prisms over one z range
+// (kernel/slabs/prism_boolean.cpp) and the cuts that step a prism's height (kernel/slabs/terraced_cut.cpp).
+// Kernel-internal.
+#pragma once
+
+#include <polyclipping/clipper.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+#include "solids/mesh_data.h"
+#include "mesh_checks/mesh_topology.h"
+
+namespace kernel {
+namespace prism {
+
+namespace CL = ClipperLib;
+
+// Intersections are rounded to the grid, so a point of one outline result lies within
+// sqrt(0.5) steps of the edge it was cut from; one step decides "on the edge".
+constexpr long double kOnEdge = 1.0L;
+
+struct PointHash {
+  size_t operator()(const CL::IntPoint& p) const {
+    return std::hash<int64_t>()(p.X) * 0x9E3779B97F4A7C15ULL ^ std::hash<int64_t>()(p.Y);
+  }
+};
+struct PointEq {
+  bool operator()(const CL::IntPoint& a, const CL::IntPoint& b) const { return a.X == b.X && a.Y == b.Y; }
+};
+// Where an operand's own vertex landed on the grid, so untouched corners keep their doubles.
+using Originals = std::unordered_map<CL::IntPoint, vec2, PointHash, PointEq>;
+
+// A wall face seen from above: the outline edge a -> b it stands on, outside to the right.
+struct Wall {
+  CL::IntPoint a, b;
+  size_t face;
+};
+
+struct Prism {
+  double lo = 0, hi = 0;
+  // Where each vertex landed on the grid, in the order the faces use them.
+  std::vector<std::pair<CL::IntPoint, vec2>> originals;
+  CL::Paths outline;  // normalised, outer loops counter-clockwise
+  CL::IntPoint boxMin, boxMax;
+  bool uniformCaps = true;
+  size_t topFace = 0, bottomFace = 0;  // any cap face on either side, for its channels
+  std::vector<Wall> walls;
+};
+
+// Millimetres to grid steps; false beyond the range the outlines keep exact.
+bool ToUnits(double mm, CL::cInt* u);
+// Clipper's op on closed paths by the positive rule: touching parts as separate loops
+// (unless not `strictlySimple`), collinear corners kept (unless not `collinear`), repeated
+// points and empty loops dropped.
+CL::Paths Run(CL::ClipType op, const CL::Paths& subject, const CL::Paths* clip, bool strictlySimple = true,
+              bool collinear = true);
+double TotalArea(const CL::Paths& ps);
+// The footprint and walls of a prism, read once per mesh and kept with it; null when the
+// solid is not one. Each vertex's grid point and doubles go into `originals` (when given).
+const Prism* PrismOf(const MeshData& d, Originals* originals = nullptr);
+bool BoxesOverlap(const Prism& a, const Prism& b);
+
+// Distance of p from the line through a and b, in grid steps, and where it falls along it.
+struct Along {
+  long double dist, t, len2;
+};
+Along Measure(const CL::IntPoint& a, const CL::IntPoint& b, const CL::IntPoint& p);
+
+// The operand walls that a result edge may lie on, found through a uniform grid of cells.
+class WallIndex {
+ public:
+  struct Entry {
+    CL::IntPoint a, b;
+    size_t rank;  // operand order: the lower wins where walls coincide
+    const MeshData* d;
+    size_t face;
+  };
+
+  bool Build(std::vector<Entry> entries) {
+    entries_ = std::move(entries);
+    if (entries_.empty()) return false;
+    long double total = 0;
+    for (const Entry& e : entries_) total += std::sqrt(Measure(e.a, e.b, e.a).len2);
+    cell_ = std::max<long double>(16, 2 * total / entries_.size());
+    // A wall enters every cell of its box: long slanted walls would fill memory, so the
+    // index as a whole has a budget of cell entries, and the prism path declines beyond it.
+    const long double budget = std::max<long double>(1 << 20, 64.0L * entries_.size());
+    long double used = 0;
+    for (uint32_t i = 0; i < entries_.size(); ++i) {
+      const Entry& e = entries_[i];
+      const int64_t x0 = Cell(std::min(e.a.X, e.b.X) - 2), x1 = Cell(std::max(e.a.X, e.b.X) + 2);
+      const int64_t y0 = Cell(std::min(e.a.Y, e.b.Y) - 2), y1 = Cell(std::max(e.a.Y, e.b.Y) + 2);
+      const long double cells = static_cast<long double>(x1 - x0 + 1) * (y1 - y0 + 1);
+      used += cells;
+      if (cells > 1e5 || used > budget) {
+        cells_.clear();
+        return false;
+      }
+      for (int64_t x = x0; x <= x1; ++x)
+        for (int64_t y = y0; y <= y1; ++y) cells_[Key(x, y)].push_back(i);
+    }
+    return true;
+  }
+
+  // The wall under the result edge a -> b, or nullptr when none fits.
+  const Entry* Find(const CL::IntPoint& a, const CL::IntPoint& b) const {
+    const int64_t cx = Cell((a.X + b.X) / 2), cy = Cell((a.Y + b.Y) / 2);
+    auto it = cells_.find(Key(cx, cy));
+    if (it == cells_.end()) return nullptr;
+    const Entry* best = nullptr;
+    long double bestDist = 0;
+    for (uint32_t i : it->second) {
+      const Entry& e = entries_[i];
+      const Along ma = Measure(e.a, e.b, a), mb = Measure(e.a, e.b, b);
+      if (ma.dist > kOnEdge || mb.dist > kOnEdge) continue;
+      if (!(mb.t > ma.t)) continue;  // runs the other way
+      const long double slack = std::sqrt(ma.len2);
+      if (ma.t < -slack || mb.t > ma.len2 + slack) continue;  // beyond the wall's ends
+      const long double dist = std::max(ma.dist, mb.dist);
+      if (!best || dist < bestDist - 1e-3L || (dist <= bestDist + 1e-3L && e.rank < best->rank)) {
+        best = &e;
+        bestDist = dist;
+      }
+    }
+    return best;
+  }
+
+ private:
+  int64_t Cell(int64_t v) const { return static_cast<int64_t>(std::floor(v / cell_)); }
+  static uint64_t Key(int64_t x, int64_t y) {
+    return static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ static_cast<uint64_t>(y);
+  }
+  std::vector<Entry> entries_;
+  long double cell_ = 1;
+  std::unordered_map<uint64_t, std::vector<uint32_t>> cells_;
+};
+
+// Gives each region's edges the points that lie on them, so that neighbouring regions
+// share every boundary vertex.
+void InsertSharedPoints(std::vector<std::vector<std::vector<uint32_t>>>& loops,
+                        const std::vector<CL::IntPoint>& pts);
+
+// A horizontal part of a solid of slabs: facing up (a top or a floor) or down, at one level.
+struct Flat {
+  size_t level;
+  bool up;
+  CL::Paths paths;
+  std::vector<double> look;
+};
+
+// The look of each wall of a solid of slabs: prepare(s) comes before the outline edges of
+// slab s and gives -1 to decline, 0 for a slab without walls (a gap), 1 to go on; then
+// look(a, b) gives the channels of the wall on the edge a -> b, false declining.
+struct WallLooks {
+  std::function<int(size_t)> prepare;
+  std::function<bool(const CL::IntPoint&, const CL::IntPoint&, std::vector<double>*)> look;
+};
+
+// The solid whose slab s, between levels[s] and levels[s + 1], has the outline slabs[s],
+// with the horizontal faces `flats` (each up or down, at a level, with its look) and walls
+// along every slab's outline edges. Points in `corners` stay on the edges they lie on. The
+// faces of a wall that goes on through several slabs with one look are one strip; false,
+// leaving *out alone, when a region does not triangulate or the result does not close or
+// has another volume than its slabs. Parts that meet along an edge or in a point are moved
+// apart by a hair where `partContacts`, and decline otherwise.
+bool MeshSlabs(const std::vector<double>& levels, const std::vector<CL::Paths>& slabs, std::vector<Flat> flats,
+               const std::vector<CL::IntPoint>& corners, const Originals& originals, int np, const WallLooks& looks,
+               bool partContacts, Manifold* out);
+
+// The channels of one face, padded with zeros to np.
+std::vector<double> ChannelsOf(const MeshData& d, size_t face, int np);
+// True when every face of every mesh has the same channels, missing ones counting as zeros.
+bool OneLook(const std::vector<const MeshData*>& meshes);
+// Where each numbered grid point lies: an operand's own doubles where one landed there.
+std::vector<vec2> PositionsOf(const std::vector<CL::IntPoint>& pts, const Originals& originals);
+// Counter-clockwise triangles over one region's loops of numbered points; false when the
+// loops cross each other.
+bool TriangulateLoops(const std::vector<std::vector<uint32_t>>& loops, const std::vector<vec2>& xy,
+                      std::vector<Tri>* out);
+
+}  // namespace prism
+}  // namespace kernel

@@ -1,0 +1,499 @@
+// Prisms of other heights cut from a prism, or united, as slabs of outlines. See kernel/slabs/terraced_cut.h.
+#include "slabs/terraced_cut.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+
+#include "kernel/float_mesh.h"
+#include "solids/mesh_data.h"
+#include "mesh_checks/mesh_topology.h"
+#include "outlines/outline_grid.h"
+#include "slabs/prism_outline.h"
+
+namespace kernel {
+
+namespace {
+
+using namespace prism;
+
+// Each level is one more Clipper pass over the whole outline; beyond this many the cut is
+// no everyday pocket and the 3D path takes it.
+constexpr size_t kMaxLevels = 64;
+
+// A cut clipped to the base's height.
+struct Cut {
+  size_t operand;
+  double lo, hi;
+};
+
+// unite: the union of all, each slab the union of the outlines through it; otherwise the
+// first less the rest.
+bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* out) {
+  const size_t n = ordered.size();
+  std::vector<const Prism*> ps(n);
+  Originals originals;
+  for (size_t i = 0; i < n; ++i)
+    if (!(ps[i] = PrismOf(*ordered[i], &originals))) return false;
+  const Prism& base = *ps[0];
+  if (!base.uniformCaps) return false;
+  int np = 0;
+  for (const MeshData* d : ordered) np = std::max(np, d->numProp);
+  auto channels = [&](size_t i, size_t face) { return ChannelsOf(*ordered[i], face, np); };
+  bool oneRange = true;
+  if (unite) {
+    // A cap of the union takes the look of the first operand over it (a wall, that of the
+    // first operand's wall under it), as the 3D path gives it for prisms of one range; at
+    // other heights which operand gives a shared face its channels is not worked out here.
+    for (const Prism* p : ps) {
+      if (!p->uniformCaps) return false;
+      oneRange = oneRange && p->lo == base.lo && p->hi == base.hi;
+    }
+    if (!oneRange && !OneLook(ordered)) return false;
+    // Parts that only stand on each other are quicker stacked face to face
+    // (kernel/slabs/touching_boolean.cpp).
+    bool overlap = false;
+    for (size_t i = 0; i < n && !overlap; ++i)
+      for (size_t j = i + 1; j < n && !overlap; ++j)
+        overlap = BoxesOverlap(*ps[i], *ps[j]) && ps[i]->lo < ps[j]->hi && ps[j]->lo < ps[i]->hi;
+    if (!overlap) return false;
+  }
+
+  std::vector<Cut> cuts;
+  std::vector<double> levels{base.lo, base.hi};
+  for (size_t i = 1; i < n && unite; ++i) levels.push_back(ps[i]->lo), levels.push_back(ps[i]->hi);
+  for (size_t i = 0; i < n && unite; ++i) cuts.push_back({i, ps[i]->lo, ps[i]->hi});
+  for (size_t i = 1; i < n && !unite; ++i) {
+    const Cut c{i, std::max(ps[i]->lo, base.lo), std::min(ps[i]->hi, base.hi)};
+    // A cut that only touches the base's height, or lies beside it, removes nothing.
+    if (!(c.lo < c.hi) || !BoxesOverlap(base, *ps[i])) continue;
+    if (!ps[i]->uniformCaps) return false;
+    cuts.push_back(c);
+    levels.push_back(c.lo), levels.push_back(c.hi);
+  }
+  if (cuts.empty()) return false;
+  // Where cuts share a floor, a ceiling or a wall, the face is the one the 3D path keeps:
+  // that of the cut first in its union, whose groups of solids with boxes apart come in
+  // first-fit order (kernel/booleans/boolean_plan.cpp).
+  std::vector<size_t> groupOf(n, 0);
+  {
+    std::vector<std::vector<size_t>> groups;
+    auto apart = [&](size_t i, size_t j) {
+      return !BoxesOverlap(*ps[i], *ps[j]) || ps[i]->hi < ps[j]->lo || ps[j]->hi < ps[i]->lo;
+    };
+    for (size_t i = 1; i < n; ++i) {
+      size_t g = 0;
+      while (g < groups.size() && !std::all_of(groups[g].begin(), groups[g].end(), [&](size_t j) { return apart(i, j); })) ++g;
+      if (g == groups.size()) groups.emplace_back();
+      groups[g].push_back(i);
+      groupOf[i] = g;
+    }
+  }
+  std::stable_sort(cuts.begin(), cuts.end(), [&](const Cut& a, const Cut& b) { return groupOf[a.operand] < groupOf[b.operand]; });
+  std::vector<size_t> rank(n, 0);
+  for (size_t k = 0; k < cuts.size(); ++k) rank[cuts[k].operand] = k + 1;
+  std::sort(levels.begin(), levels.end());
+  levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+  if (levels.size() > kMaxLevels) return false;
+  const size_t numLevels = levels.size(), numSlabs = numLevels - 1;
+
+  // Each slab: the base outline minus the cuts through all of it.
+  std::vector<CL::Paths> slabs(numSlabs);
+  std::vector<std::vector<size_t>> through(numSlabs);
+  for (size_t s = 0; s < numSlabs; ++s) {
+    CL::Paths cutters;
+    for (const Cut& c : cuts)
+      if (c.lo <= levels[s] && c.hi >= levels[s + 1]) {
+        through[s].push_back(c.operand);
+        cutters.insert(cutters.end(), ps[c.operand]->outline.begin(), ps[c.operand]->outline.end());
+      }
+    if (unite) slabs[s] = Run(CL::ctUnion, cutters, nullptr);
+    else slabs[s] = cutters.empty() ? base.outline : Run(CL::ctDifference, base.outline, &cutters);
+  }
+
+  // Where a slab ends and the next does not go on, a face: the base's own cap at its top
+  // and bottom, otherwise a cut's floor or ceiling, from the first cut that covers it.
+  std::vector<Flat> flats;
+  auto addFlats = [&](size_t k, bool up, CL::Paths paths) {
+    if (paths.empty()) return true;
+    if (!unite && k == (up ? numLevels - 1 : 0)) {
+      flats.push_back({k, up, std::move(paths), channels(0, up ? base.topFace : base.bottomFace)});
+      return true;
+    }
+    // In a union a top comes from an operand ending here, a bottom from one starting here,
+    // the first in order giving its look; in a cut a floor from a cut whose bottom lies
+    // here, a ceiling from one whose top does, the first in its union's order.
+    std::vector<size_t> from;
+    for (size_t i = 0; i < n && unite; ++i)
+      if ((up ? ps[i]->hi : ps[i]->lo) == levels[k]) from.push_back(i);
+    for (const Cut& c : cuts)
+      if (!unite && (up ? c.lo : c.hi) == levels[k]) from.push_back(c.operand);
+    if (from.empty()) return false;
+    auto lookOf = [&](size_t i) { return channels(i, up == unite ? ps[i]->topFace : ps[i]->bottomFace); };
+    bool oneLook = true;
+    for (size_t i : from) oneLook = oneLook && lookOf(i) == lookOf(from[0]);
+    if (oneLook) {
+      flats.push_back({k, up, std::move(paths), lookOf(from[0])});
+      return true;
+    }
+    for (size_t j = 0; j < from.size(); ++j) {
+      // Over one range every cap of a union is the union of all outlines.
+      CL::Paths piece = unite && oneRange ? ps[from[j]]->outline : Run(CL::ctIntersection, paths, &ps[from[j]]->outline);
+      CL::Paths earlier;
+      for (size_t e = 0; e < j; ++e)
+        if (BoxesOverlap(*ps[from[j]], *ps[from[e]]))
+          earlier.insert(earlier.end(), ps[from[e]]->outline.begin(), ps[from[e]]->outline.end());
+      if (!earlier.empty() && !piece.empty()) piece = Run(CL::ctDifference, piece, &earlier);
+      if (!piece.empty()) flats.push_back({k, up, std::move(piece), lookOf(from[j])});
+    }
+    return true;
+  };
+  for (size_t k = 0; k < numLevels; ++k) {
+    const CL::Paths* below = k > 0 ? &slabs[k - 1] : nullptr;
+    const CL::Paths* above = k < numSlabs ? &slabs[k] : nullptr;
+    CL::Paths up = !below ? CL::Paths() : above ? Run(CL::ctDifference, *below, above) : *below;
+    CL::Paths down = !above ? CL::Paths() : below ? Run(CL::ctDifference, *above, below) : *above;
+    if (!addFlats(k, true, std::move(up)) || !addFlats(k, false, std::move(down))) return false;
+  }
+  // Operand corners on the result's edges stay: a wall's channels may change there.
+  std::vector<CL::IntPoint> corners;
+  for (const Prism* p : ps)
+    for (const Wall& w : p->walls) corners.push_back(w.a), corners.push_back(w.b);
+  // Walls: every outline edge of a slab, standing on the base wall or the cut wall under it.
+  WallIndex walls;
+  WallLooks looks;
+  looks.prepare = [&](size_t s) {
+    walls = WallIndex();
+    std::vector<WallIndex::Entry> entries;
+    if (!unite)
+      for (const Wall& w : base.walls) entries.push_back({w.a, w.b, 0, ordered[0], w.face});
+    // The walls of a cut face the other way in the result.
+    for (size_t i : through[s])
+      for (const Wall& w : ps[i]->walls)
+        entries.push_back(unite ? WallIndex::Entry{w.a, w.b, i, ordered[i], w.face}
+                                : WallIndex::Entry{w.b, w.a, rank[i], ordered[i], w.face});
+    if (entries.empty()) return 0;  // a gap between stacked parts of a union
+    return walls.Build(std::move(entries)) ? 1 : -1;
+  };
+  looks.look = [&](const CL::IntPoint& a, const CL::IntPoint& b, std::vector<double>* c) {
+    const WallIndex::Entry* e = walls.Find(a, b);
+    if (!e) return false;
+    *c = ChannelsOf(*e->d, e->face, np);
+    return true;
+  };
+  return MeshSlabs(levels, slabs, std::move(flats), corners, originals, np, looks, false, out);
+}
+
+}  // namespace
+
+namespace prism {
+
+bool MeshSlabs(const std::vector<double>& levels, const std::vector<CL::Paths>& slabs, std::vector<Flat> flats,
+               const std::vector<CL::IntPoint>& corners, const Originals& originals, int np, const WallLooks& looks,
+               bool partContacts, Manifold* out) {
+  const size_t numLevels = levels.size(), numSlabs = numLevels - 1;
+  if (flats.empty()) {
+    *out = Manifold();
+    return true;
+  }
+  // One numbering of outline points over every flat and slab, operand corners included,
+  // and every edge given the points that lie on it: faces that meet share their vertices.
+  std::vector<CL::IntPoint> pts;
+  std::unordered_map<CL::IntPoint, uint32_t, PointHash, PointEq> idOf;
+  auto number = [&](const CL::IntPoint& q) {
+    auto it = idOf.emplace(q, static_cast<uint32_t>(pts.size())).first;
+    if (it->second == pts.size()) pts.push_back(q);
+    return it->second;
+  };
+  std::vector<std::vector<std::vector<uint32_t>>> loops(flats.size() + numSlabs);
+  auto numberAll = [&](const CL::Paths& paths, std::vector<std::vector<uint32_t>>& into) {
+    for (const CL::Path& path : paths) {
+      std::vector<uint32_t> loop;
+      for (const CL::IntPoint& q : path) loop.push_back(number(q));
+      into.push_back(std::move(loop));
+    }
+  };
+  for (size_t f = 0; f < flats.size(); ++f) numberAll(flats[f].paths, loops[f]);
+  for (size_t s = 0; s < numSlabs; ++s) numberAll(slabs[s], loops[flats.size() + s]);
+  for (const CL::IntPoint& q : corners) number(q);
+  InsertSharedPoints(loops, pts);
+  const uint32_t m = static_cast<uint32_t>(pts.size());
+
+  const std::vector<vec2> xy = PositionsOf(pts, originals);
+  MeshData mesh;
+  mesh.numProp = np;
+  mesh.verts.reserve(numLevels * m);
+  for (double z : levels)
+    for (const vec2& p : xy) mesh.verts.emplace_back(p.x, p.y, z);
+  auto addFace = [&](Tri t, const std::vector<double>& c) {
+    mesh.tris.push_back(t);
+    mesh.faceProps.insert(mesh.faceProps.end(), c.begin(), c.end());
+  };
+  for (size_t f = 0; f < flats.size(); ++f) {
+    std::vector<Tri> tris;
+    if (!TriangulateLoops(loops[f], xy, &tris)) return false;
+    const uint32_t at = static_cast<uint32_t>(flats[f].level) * m;
+    for (const auto& t : tris) {
+      const uint32_t a = at + t[0], b = at + t[1], c = at + t[2];
+      addFace(flats[f].up ? Tri{a, b, c} : Tri{c, b, a}, flats[f].look);
+    }
+  }
+
+  // Walls: every outline edge of a slab, with the look the caller finds for it.
+  struct WallEdge {
+    uint32_t a, b;
+    std::vector<double> look;
+    bool taken = false;
+  };
+  std::vector<std::vector<WallEdge>> edges(numSlabs);
+  std::vector<std::unordered_map<uint64_t, size_t>> edgeAt(numSlabs);
+  auto edgeKey = [](uint32_t a, uint32_t b) { return static_cast<uint64_t>(a) << 32 | b; };
+  double expected = 0;
+  for (size_t s = 0; s < numSlabs; ++s) {
+    expected += TotalArea(slabs[s]) / (kOutlineGrid * kOutlineGrid) * (levels[s + 1] - levels[s]);
+    const int ready = looks.prepare(s);
+    if (ready < 0) return false;
+    if (ready == 0) continue;
+    for (const auto& loop : loops[flats.size() + s])
+      for (size_t k = 0; k < loop.size(); ++k) {
+        const uint32_t a = loop[k], b = loop[(k + 1) % loop.size()];
+        std::vector<double> look;
+        if (!looks.look(pts[a], pts[b], &look)) return false;
+        edgeAt[s][edgeKey(a, b)] = edges[s].size();
+        edges[s].push_back({a, b, std::move(look)});
+      }
+  }
+  // A wall that goes on through the next slab, looking the same, is one face from its
+  // bottom to its top; its sides take every level at which another face meets them.
+  struct Run {
+    uint32_t a, b;
+    size_t lo, hi;
+    const std::vector<double>* look;
+  };
+  std::vector<Run> runs;
+  std::vector<std::vector<uint32_t>> meets(m);  // levels at which faces use a point
+  for (const Tri& t : mesh.tris)
+    for (uint32_t v : t) meets[v % m].push_back(v / m);
+  for (size_t s = 0; s < numSlabs; ++s)
+    for (WallEdge& w : edges[s]) {
+      if (w.taken) continue;
+      size_t hi = s + 1;
+      for (; hi < numLevels - 1; ++hi) {
+        auto it = edgeAt[hi].find(edgeKey(w.a, w.b));
+        if (it == edgeAt[hi].end() || edges[hi][it->second].taken || edges[hi][it->second].look != w.look) break;
+        edges[hi][it->second].taken = true;
+      }
+      runs.push_back({w.a, w.b, s, hi, &w.look});
+      for (uint32_t p : {w.a, w.b}) meets[p].push_back(static_cast<uint32_t>(s)), meets[p].push_back(static_cast<uint32_t>(hi));
+    }
+  for (auto& l : meets) {
+    std::sort(l.begin(), l.end());
+    l.erase(std::unique(l.begin(), l.end()), l.end());
+  }
+  for (const Run& r : runs) {
+    auto chain = [&](uint32_t p) {
+      const auto& l = meets[p];
+      return std::vector<uint32_t>(std::lower_bound(l.begin(), l.end(), r.lo), std::upper_bound(l.begin(), l.end(), r.hi));
+    };
+    // Up both sides at once, always to the lower next level: the strip between two
+    // vertical lines, each triangle with corners on both.
+    const std::vector<uint32_t> left = chain(r.a), right = chain(r.b);
+    size_t i = 0, j = 0;
+    while (i + 1 < left.size() || j + 1 < right.size()) {
+      const bool up = j + 1 < right.size() && (i + 1 >= left.size() || right[j + 1] <= left[i + 1]);
+      if (up) {
+        addFace({left[i] * m + r.a, right[j] * m + r.b, right[j + 1] * m + r.b}, *r.look);
+        ++j;
+      } else {
+        addFace({left[i] * m + r.a, right[j] * m + r.b, left[i + 1] * m + r.a}, *r.look);
+        ++i;
+      }
+    }
+  }
+  if (!IsClosedOriented(mesh.tris)) {
+    if (!partContacts) return false;
+    // Parts that meet along an edge or in a point get their own copies of its vertices,
+    // moved apart: far below any printable feature, and two float steps each way, so that
+    // they stay apart in the float reply. No further: the faces they tilt may be large.
+    double far = 0;
+    for (const vec3& v : mesh.verts) far = std::max({far, std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+    if (!SplitTouchingEdges(mesh, std::max(1e-9, 2 * FloatStep(far)))) return false;
+  }
+  // The slabs' own volume, from the outlines alone: a face missing or doubled shows here.
+  const double got = SignedVolume(mesh);
+  if (!(std::fabs(got - expected) <= 1e-5 * std::fabs(expected) + 1e-9)) return false;
+  CompactVertices(mesh);
+  *out = MakeManifold(std::move(mesh));
+  return true;
+}
+
+}  // namespace prism
+
+namespace {
+
+// Beyond this many heights the solid is no everyday block and the 3D path takes it.
+constexpr size_t kMaxSlabLevels = 1024;
+
+// A solid of vertical walls and horizontal caps at any number of heights, read as slabs:
+// between levels[s] and levels[s + 1] its outline is outlines[s].
+struct Slabs {
+  std::vector<double> levels;
+  std::vector<CL::Paths> outlines;
+};
+
+// false when the solid is not one of walls and caps.
+bool ReadSlabs(const MeshData& d, Slabs* s, Originals* originals) {
+  if (d.tris.empty() || d.checked == Verdict::Crossing) return false;
+  std::vector<CL::IntPoint> units(d.verts.size());
+  std::vector<char> used(d.verts.size(), 0);
+  std::vector<double>& levels = s->levels;
+  for (const auto& t : d.tris)
+    for (uint32_t i : t) {
+      if (used[i]) continue;
+      used[i] = 1;
+      const vec3& v = d.verts[i];
+      if (!std::isfinite(v.z) || !ToUnits(v.x, &units[i].X) || !ToUnits(v.y, &units[i].Y)) return false;
+      originals->emplace(units[i], vec2(v.x, v.y));
+      levels.push_back(v.z);
+    }
+  std::sort(levels.begin(), levels.end());
+  levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+  if (levels.size() < 2 || levels.size() > kMaxSlabLevels) return false;
+  auto levelOf = [&](double z) { return static_cast<size_t>(std::lower_bound(levels.begin(), levels.end(), z) - levels.begin()); };
+  // The caps at each level as triangles on the grid, counter-clockwise: tops, where the
+  // solid ends going up, and bottoms, where it starts. A wall stands upright: two of its
+  // corners share their place seen from above.
+  std::vector<CL::Paths> tops(levels.size()), bottoms(levels.size());
+  for (const auto& t : d.tris) {
+    const vec3 &a = d.verts[t[0]], &b = d.verts[t[1]], &c = d.verts[t[2]];
+    if (a.z == b.z && b.z == c.z) {
+      const CL::Path tri{units[t[0]], units[t[1]], units[t[2]]};
+      const double area = CL::Area(tri);
+      if (area == 0) return false;
+      if (area > 0) tops[levelOf(a.z)].push_back(tri);
+      else bottoms[levelOf(a.z)].push_back({tri[2], tri[1], tri[0]});
+      continue;
+    }
+    auto same = [](const vec3& p, const vec3& q) { return p.x == q.x && p.y == q.y; };
+    if (!same(a, b) && !same(b, c) && !same(c, a)) return false;
+  }
+  // From the bottom up, each slab is the one below less the tops at its floor, plus the
+  // bottoms there; its volume must be the solid's, but for the half step each outline point
+  // moved onto the grid.
+  CL::Paths cur;
+  double volume = 0, slack = 0;
+  for (size_t k = 0; k + 1 < levels.size(); ++k) {
+    CL::Paths kept = tops[k].empty() ? cur : Run(CL::ctDifference, cur, &tops[k], true, false);
+    kept.insert(kept.end(), bottoms[k].begin(), bottoms[k].end());
+    cur = Run(CL::ctUnion, kept, nullptr, true, false);
+    const double h = levels[k + 1] - levels[k];
+    volume += TotalArea(cur) / (kOutlineGrid * kOutlineGrid) * h;
+    for (const CL::Path& p : cur)
+      for (size_t i = 0; i < p.size(); ++i)
+        slack += std::hypot(double(p[i].X - p[(i + 1) % p.size()].X), double(p[i].Y - p[(i + 1) % p.size()].Y)) /
+                 (kOutlineGrid * kOutlineGrid) * h;
+    s->outlines.push_back(cur);
+  }
+  const double want = SignedVolume(d);
+  return want > 0 && std::fabs(volume - want) <= slack + 1e-9 * want;
+}
+
+}  // namespace
+
+bool SlabBoolean(const Manifold& a, const Manifold& b, OpType op, Manifold* out) {
+  if (Manifold::GetBooleanMode() == Manifold::BooleanMode::NoPrisms || a.IsEmpty() || b.IsEmpty()) return false;
+  const MeshData &da = *a.Data(), &db = *b.Data();
+  // One look for every face: which operand gives a face its channels is not worked out here.
+  if (!OneLook({&da, &db})) return false;
+  try {
+    Slabs sa, sb;
+    Originals originals;
+    if (!ReadSlabs(da, &sa, &originals) || !ReadSlabs(db, &sb, &originals)) return false;
+    std::vector<double> levels = sa.levels;
+    levels.insert(levels.end(), sb.levels.begin(), sb.levels.end());
+    std::sort(levels.begin(), levels.end());
+    levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+    if (levels.size() > kMaxSlabLevels) return false;
+    const size_t numLevels = levels.size(), numSlabs = numLevels - 1;
+    // An operand's outline over the slab starting at z: none outside its heights.
+    const CL::Paths none;
+    auto outlineAt = [&](const Slabs& x, double z) -> const CL::Paths& {
+      if (z < x.levels.front() || z >= x.levels.back()) return none;
+      return x.outlines[std::upper_bound(x.levels.begin(), x.levels.end(), z) - x.levels.begin() - 1];
+    };
+    std::vector<CL::Paths> slabs(numSlabs);
+    for (size_t s = 0; s < numSlabs; ++s) {
+      const CL::Paths &pa = outlineAt(sa, levels[s]), &pb = outlineAt(sb, levels[s]);
+      if (op != OpType::Add) {
+        slabs[s] = Run(op == OpType::Subtract ? CL::ctDifference : CL::ctIntersection, pa, &pb, true, false);
+        continue;
+      }
+      CL::Paths both = pa;  // a union may have only the second operand in a slab
+      both.insert(both.end(), pb.begin(), pb.end());
+      slabs[s] = Run(CL::ctUnion, both, nullptr, true, false);
+    }
+    const int np = std::max(da.numProp, db.numProp);
+    const std::vector<double> look = ChannelsOf(da, 0, np);
+    std::vector<Flat> flats;
+    for (size_t k = 0; k < numLevels; ++k) {
+      const CL::Paths* below = k > 0 ? &slabs[k - 1] : nullptr;
+      const CL::Paths* above = k < numSlabs ? &slabs[k] : nullptr;
+      CL::Paths up = !below ? CL::Paths() : above ? Run(CL::ctDifference, *below, above, true, false) : *below;
+      CL::Paths down = !above ? CL::Paths() : below ? Run(CL::ctDifference, *above, below, true, false) : *above;
+      if (!up.empty()) flats.push_back({k, true, std::move(up), look});
+      if (!down.empty()) flats.push_back({k, false, std::move(down), look});
+    }
+    // Where walls along the axes cross, the new corner takes its x from one operand point and
+    // its y from another, so that boxes keep their doubles.
+    // (The smallest where doubles a hair apart share a grid line, whatever the map's order.)
+    std::unordered_map<CL::cInt, double> xOf, yOf;
+    for (const auto& [q, p] : originals) {
+      const auto x = xOf.emplace(q.X, p.x).first, y = yOf.emplace(q.Y, p.y).first;
+      x->second = std::min(x->second, p.x), y->second = std::min(y->second, p.y);
+    }
+    std::vector<std::pair<CL::IntPoint, vec2>> crossings;
+    auto cross = [&](const CL::Paths& paths) {
+      for (const CL::Path& path : paths)
+        for (const CL::IntPoint& q : path) {
+          if (originals.count(q)) continue;
+          const auto x = xOf.find(q.X), y = yOf.find(q.Y);
+          if (x != xOf.end() && y != yOf.end()) crossings.push_back({q, vec2(x->second, y->second)});
+        }
+    };
+    for (const CL::Paths& paths : slabs) cross(paths);
+    for (const Flat& f : flats) cross(f.paths);
+    for (const auto& [q, p] : crossings) originals.emplace(q, p);
+    WallLooks looks;
+    looks.prepare = [](size_t) { return 1; };
+    looks.look = [&](const CL::IntPoint&, const CL::IntPoint&, std::vector<double>* c) {
+      *c = look;
+      return true;
+    };
+    return MeshSlabs(levels, slabs, std::move(flats), {}, originals, np, looks, true, out);
+  } catch (const CL::clipperException&) {
+    return false;
+  }
+}
+
+namespace {
+
+bool Guarded(const std::vector<const MeshData*>& ordered, bool unite, Manifold* out) {
+  if (ordered.size() < 2) return false;
+  for (const MeshData* d : ordered)
+    if (!d || d->tris.empty()) return false;
+  try {
+    return Compute(ordered, unite, out);
+  } catch (const CL::clipperException&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool TerracedCut(const std::vector<const MeshData*>& ordered, Manifold* out) { return Guarded(ordered, false, out); }
+
+bool TerracedUnion(const std::vector<const MeshData*>& ordered, Manifold* out) { return Guarded(ordered, true, out); }
+
+}  // namespace kernel

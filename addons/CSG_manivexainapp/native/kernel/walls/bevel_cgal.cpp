@@ -1,0 +1,531 @@
+// Bevels from the straight skeleton: lifting every skeleton vertex to the time at which
+// the offset front passes it gives the roof over the region whose faces rise at 45 degrees,
+// one plane per edge. A bevel of size c is that roof cut at height c; growing a region is
+// shrinking its complement, so an outward bevel is the roof of a far frame around it.
+#ifndef CGAL_HAS_NO_THREADS
+#define CGAL_HAS_NO_THREADS 1  // the kernel runs on one thread (kernel/manifold.h)
+#endif
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_with_holes_2.h>
+#include <CGAL/Straight_skeleton_builder_2.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "kernel/bevel.h"
+#include "walls/bevel_region.h"
+#include "kernel/cross_section.h"
+#include "kernel/float_mesh.h"
+#include "kernel/loop_caps.h"
+#include "outlines/outline_grid.h"
+
+namespace kernel {
+
+namespace {
+
+using K = CGAL::Exact_predicates_inexact_constructions_kernel;
+using Polygon2 = CGAL::Polygon_2<K>;
+using PolygonWithHoles = CGAL::Polygon_with_holes_2<K>;
+using Skeleton = CGAL::Straight_skeleton_2<K>;
+
+constexpr const char* kSkeletonStep = "straight skeleton of a chamfer";
+
+// Stops a running skeleton at the request's deadline. The builder catches what its steps
+// throw and hands back no skeleton, so the stop is kept here and raised again after it.
+struct DeadlineVisitor : CGAL::Dummy_straight_skeleton_builder_2_visitor<Skeleton> {
+  using Vertex = Skeleton::Vertex_const_handle;
+  mutable std::string stopped;
+  mutable unsigned calls = 0;
+  void Check() const {
+    if (++calls % 64 != 0 || !stopped.empty()) return;
+    try {
+      CheckTimeLimit(kSkeletonStep);
+    } catch (const TimeLimitError& e) {
+      stopped = e.what();
+      throw;
+    }
+  }
+  void on_edge_event_created(const Vertex&, const Vertex&) const { Check(); }
+  void on_split_event_created(const Vertex&) const { Check(); }
+  void on_pseudo_split_event_created(const Vertex&, const Vertex&) const { Check(); }
+  void on_edge_event_processed(const Vertex&, const Vertex&, const Vertex&) const { Check(); }
+  void on_split_event_processed(const Vertex&, const Vertex&, const Vertex&) const { Check(); }
+  void on_pseudo_split_event_processed(const Vertex&, const Vertex&, const Vertex&, const Vertex&) const {
+    Check();
+  }
+  void on_vertex_processed(const Vertex&) const { Check(); }
+};
+
+boost::shared_ptr<Skeleton> InteriorSkeleton(const PolygonWithHoles& pwh) {
+  using Builder = CGAL::Straight_skeleton_builder_2<CGAL::Straight_skeleton_builder_traits_2<K>,
+                                                    Skeleton, DeadlineVisitor>;
+  CheckTimeLimit(kSkeletonStep);
+  DeadlineVisitor visitor;
+  Builder builder(boost::none, CGAL::Straight_skeleton_builder_traits_2<K>(), visitor);
+  builder.enter_contour(pwh.outer_boundary().vertices_begin(), pwh.outer_boundary().vertices_end());
+  for (auto h = pwh.holes_begin(); h != pwh.holes_end(); ++h)
+    builder.enter_contour(h->vertices_begin(), h->vertices_end());
+  auto ss = builder.construct_skeleton();
+  if (!visitor.stopped.empty()) throw TimeLimitError(visitor.stopped);
+  return ss;
+}
+
+// Contours without repeated consecutive points, and without those left with fewer than 3.
+Polygons Clean(const Polygons& region) {
+  Polygons out;
+  for (const SimplePolygon& c : region) {
+    SimplePolygon d;
+    for (const vec2& p : c)
+      if (d.empty() || p.x != d.back().x || p.y != d.back().y) d.push_back(p);
+    while (d.size() > 1 && d.front().x == d.back().x && d.front().y == d.back().y) d.pop_back();
+    if (d.size() >= 3 && SignedArea(d) != 0) out.push_back(std::move(d));
+  }
+  return out;
+}
+
+Polygon2 ToCgal(const SimplePolygon& c) {
+  Polygon2 p;
+  for (const vec2& v : c) p.push_back(K::Point_2(v.x, v.y));
+  return p;
+}
+
+// Counter-clockwise contours are outer boundaries; each clockwise one is a hole of the
+// smallest outer boundary around it. Each group: an outer boundary, then its holes.
+std::vector<Polygons> Components(const Polygons& contours) {
+  std::vector<size_t> outers;
+  for (size_t i = 0; i < contours.size(); ++i)
+    if (SignedArea(contours[i]) > 0) outers.push_back(i);
+  std::sort(outers.begin(), outers.end(),
+            [&](size_t a, size_t b) { return SignedArea(contours[a]) < SignedArea(contours[b]); });
+  std::vector<Polygons> out;
+  std::vector<Polygon2> outerPolys;
+  for (size_t i : outers) {
+    outerPolys.push_back(ToCgal(contours[i]));
+    out.push_back({contours[i]});
+  }
+  for (const SimplePolygon& c : contours) {
+    if (SignedArea(c) > 0) continue;
+    bool placed = false;
+    for (size_t k = 0; k < outerPolys.size() && !placed; ++k)
+      for (const vec2& v : c) {
+        const CGAL::Bounded_side side = outerPolys[k].bounded_side(K::Point_2(v.x, v.y));
+        if (side == CGAL::ON_BOUNDARY) continue;
+        if (side == CGAL::ON_BOUNDED_SIDE) {
+          out[k].push_back(c);
+          placed = true;
+        }
+        break;
+      }
+    if (!placed) throw KernelError("bevel: a hole of the outline lies outside it");
+  }
+  return out;
+}
+
+std::vector<PolygonWithHoles> Nest(const Polygons& contours) {
+  std::vector<PolygonWithHoles> out;
+  for (const Polygons& group : Components(contours)) {
+    out.emplace_back(ToCgal(group[0]));
+    for (size_t i = 1; i < group.size(); ++i) out.back().add_hole(ToCgal(group[i]));
+  }
+  return out;
+}
+
+// A roof point: position and the time the front passes it, with the skeleton vertex it
+// came from (or none for a point made by the cut) so that the cut of an edge shared by
+// two triangles is computed the same way in both.
+struct RoofPoint {
+  vec2 p;
+  double t;
+  size_t id;
+};
+constexpr size_t kCutPoint = SIZE_MAX;
+
+// The roof of a region cut at height `size`: triangles that face up (z = time), and the
+// loops where the cut meets it, counter-clockwise around the part higher than the cut.
+struct Roof {
+  std::vector<std::array<vec3, 3>> tris;
+  Polygons loops;
+};
+
+struct PointLess {
+  bool operator()(const vec2& a, const vec2& b) const {
+    return a.x < b.x || (a.x == b.x && a.y < b.y);
+  }
+};
+
+class RoofBuilder {
+ public:
+  explicit RoofBuilder(double size) : size_(size) {}
+
+  // Adds the faces of one polygon with holes, except those of edges with an end in `skip`.
+  void Add(const PolygonWithHoles& pwh, const std::vector<vec2>& skip) {
+    auto ss = InteriorSkeleton(pwh);
+    if (!ss) throw KernelError("bevel: no straight skeleton for the outline");
+    size_t faces = 0;
+    for (auto f = ss->faces_begin(); f != ss->faces_end(); ++f) {
+      if (++faces % 256 == 0) CheckTimeLimit(kSkeletonStep);
+      auto h0 = f->halfedge(), h = h0;
+      std::vector<RoofPoint> face;
+      bool skipped = false;
+      do {
+        const auto v = h->vertex();
+        const vec2 p{v->point().x(), v->point().y()};
+        if (!h->is_bisector())
+          for (const vec2& s : skip) skipped = skipped || (s.x == p.x && s.y == p.y);
+        face.push_back({p, v->is_contour() ? 0.0 : v->time(), static_cast<size_t>(v->id()) + base_});
+        h = h->next();
+      } while (h != h0);
+      maxId_ = std::max(maxId_, base_ + ss->size_of_vertices());
+      if (!skipped) Face(face);
+    }
+    base_ = maxId_ + 1;
+  }
+
+  Roof Finish() {
+    Roof r;
+    r.tris = std::move(tris_);
+    // Chain the cut segments into loops.
+    std::map<vec2, vec2, PointLess> next;
+    for (const auto& [a, b] : cuts_)
+      if (!next.emplace(a, b).second) throw KernelError("bevel: the cut of the roof touches itself");
+    while (!next.empty()) {
+      SimplePolygon loop;
+      vec2 at = next.begin()->first;
+      for (;;) {
+        auto it = next.find(at);
+        if (it == next.end()) break;
+        loop.push_back(at);
+        at = it->second;
+        next.erase(it);
+      }
+      if (loop.empty() || at.x != loop.front().x || at.y != loop.front().y)
+        throw KernelError("bevel: the cut of the roof is not closed");
+      if (loop.size() >= 3) r.loops.push_back(std::move(loop));
+    }
+    return r;
+  }
+
+ private:
+  // The part of one face below the bevel's height, as triangles. Cut first and then
+  // triangulated where the face crosses the height once (the usual case): that leaves out the
+  // crowd of skeleton points where many fronts meet, far above a small bevel. Otherwise
+  // the whole face is triangulated and each triangle cut.
+  void Face(std::vector<RoofPoint> face) {
+    std::vector<RoofPoint> pts;
+    for (const RoofPoint& q : face)
+      if (pts.empty() || q.p.x != pts.back().p.x || q.p.y != pts.back().p.y) pts.push_back(q);
+    while (pts.size() > 1 && pts.front().p.x == pts.back().p.x && pts.front().p.y == pts.back().p.y)
+      pts.pop_back();
+    if (pts.size() < 3) return;
+    if (CutFace(pts)) return;
+    const std::vector<std::array<uint32_t, 3>> tris = TriangulateLoops({Points(pts)});
+    if (tris.empty()) throw KernelError("bevel: a face of the straight skeleton cannot be triangulated");
+    for (const auto& t : tris) Cut({pts[t[0]], pts[t[1]], pts[t[2]]});
+  }
+
+  // The face cut at the bevel's height in one piece; false when it crosses the height more
+  // than once or the piece cannot be triangulated.
+  bool CutFace(const std::vector<RoofPoint>& pts) {
+    auto above = [&](const RoofPoint& q) { return q.t > size_; };
+    std::vector<RoofPoint> kept;
+    std::vector<vec2> exits, entries;
+    const size_t n = pts.size();
+    for (size_t i = 0; i < n; ++i) {
+      const RoofPoint& a = pts[i];
+      const RoofPoint& b = pts[(i + 1) % n];
+      if (!above(a)) kept.push_back(a);
+      if (above(a) != above(b)) {
+        const vec2 c = Crossing(a, b);
+        kept.push_back({c, size_, kCutPoint});
+        (above(b) ? exits : entries).push_back(c);
+      }
+    }
+    if (exits.size() > 1) return false;
+    std::vector<RoofPoint> piece;
+    for (const RoofPoint& q : kept)
+      if (piece.empty() || q.p.x != piece.back().p.x || q.p.y != piece.back().p.y) piece.push_back(q);
+    while (piece.size() > 1 && piece.front().p.x == piece.back().p.x && piece.front().p.y == piece.back().p.y)
+      piece.pop_back();
+    if (piece.size() >= 3) {
+      const std::vector<std::array<uint32_t, 3>> tris = TriangulateLoops({Points(piece)});
+      if (tris.empty()) return false;
+      for (const auto& t : tris) tris_.push_back({Lift(piece[t[0]]), Lift(piece[t[1]]), Lift(piece[t[2]])});
+    }
+    if (exits.size() == 1 && (entries[0].x != exits[0].x || entries[0].y != exits[0].y))
+      cuts_.emplace_back(entries[0], exits[0]);
+    return true;
+  }
+
+  static SimplePolygon Points(const std::vector<RoofPoint>& pts) {
+    SimplePolygon out;
+    for (const RoofPoint& q : pts) out.push_back(q.p);
+    return out;
+  }
+
+  // Where the edge u-w meets the bevel's height, the same whichever face asks. A corner
+  // exactly at the height is that corner itself, as the faces that keep it have it. Where
+  // many fronts meet, skeleton points lie on each other's edges and a face's triangles may
+  // cut a piece of an edge instead of the edge: such crossings differ in the last bits, and
+  // are joined to the first one met within kJoin.
+  vec2 Crossing(const RoofPoint& u, const RoofPoint& w) {
+    if (u.t == size_) return u.p;
+    if (w.t == size_) return w.p;
+    const RoofPoint& a = u.id < w.id ? u : w;
+    const RoofPoint& b = u.id < w.id ? w : u;
+    const double s = (size_ - a.t) / (b.t - a.t);
+    return Join({a.p.x + s * (b.p.x - a.p.x), a.p.y + s * (b.p.y - a.p.y)});
+  }
+
+  vec2 Join(vec2 p) {
+    constexpr double kJoin = 1e-9;
+    const int64_t cx = static_cast<int64_t>(std::floor(p.x / kJoin));
+    const int64_t cy = static_cast<int64_t>(std::floor(p.y / kJoin));
+    for (int64_t dx = -1; dx <= 1; ++dx)
+      for (int64_t dy = -1; dy <= 1; ++dy) {
+        auto it = joined_.find({cx + dx, cy + dy});
+        if (it == joined_.end()) continue;
+        for (const vec2& q : it->second)
+          if (std::fabs(q.x - p.x) <= kJoin && std::fabs(q.y - p.y) <= kJoin) return q;
+      }
+    joined_[{cx, cy}].push_back(p);
+    return p;
+  }
+
+  void Cut(const std::array<RoofPoint, 3>& t) {
+    auto above = [&](const RoofPoint& q) { return q.t > size_; };
+    const int n = above(t[0]) + above(t[1]) + above(t[2]);
+    if (n == 0) {
+      tris_.push_back({Lift(t[0]), Lift(t[1]), Lift(t[2])});
+      return;
+    }
+    if (n == 3) return;
+    std::vector<vec3> kept;
+    vec2 exit{}, entry{};
+    for (int i = 0; i < 3; ++i) {
+      const RoofPoint& a = t[i];
+      const RoofPoint& b = t[(i + 1) % 3];
+      if (!above(a)) kept.push_back(Lift(a));
+      if (above(a) != above(b)) {
+        const vec2 c = Crossing(a, b);
+        kept.push_back({c.x, c.y, size_});
+        (above(b) ? exit : entry) = c;
+      }
+    }
+    for (size_t i = 1; i + 1 < kept.size(); ++i) tris_.push_back({kept[0], kept[i], kept[i + 1]});
+    // The kept part runs exit -> entry along the cut; the part above runs it the other way.
+    if (entry.x != exit.x || entry.y != exit.y) cuts_.emplace_back(entry, exit);
+  }
+
+  vec3 Lift(const RoofPoint& q) const { return {q.p.x, q.p.y, q.t}; }
+
+  double size_;
+  size_t base_ = 0, maxId_ = 0;
+  std::vector<std::array<vec3, 3>> tris_;
+  std::vector<std::pair<vec2, vec2>> cuts_;
+  std::map<std::pair<int64_t, int64_t>, std::vector<vec2>> joined_;
+};
+
+Roof InwardRoof(const Polygons& region, double size) {
+  RoofBuilder b(size);
+  for (const PolygonWithHoles& p : Nest(region)) b.Add(p, {});
+  return b.Finish();
+}
+
+// The roof of a frame far around the region with the region cut out: its faces along the
+// region's edges rise away from the region, so they bound the region grown by the time.
+Roof OutwardRoof(const Polygons& region, double size) {
+  double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  for (const SimplePolygon& c : region)
+    for (const vec2& v : c) {
+      x0 = std::min(x0, v.x), y0 = std::min(y0, v.y);
+      x1 = std::max(x1, v.x), y1 = std::max(y1, v.y);
+    }
+  // Far enough that the frame's front never meets the region's within the bevel, even
+  // past the mitred tips of sharp corners.
+  const double m = 2 * std::hypot(x1 - x0, y1 - y0) + 1000 * size + 1;
+  const std::vector<vec2> frame{{x0 - m, y0 - m}, {x1 + m, y0 - m}, {x1 + m, y1 + m}, {x0 - m, y1 + m}};
+  Polygons contours{frame};
+  for (const SimplePolygon& c : region) contours.emplace_back(c.rbegin(), c.rend());
+  RoofBuilder b(size);
+  for (const PolygonWithHoles& p : Nest(contours)) b.Add(p, frame);
+  return b.Finish();
+}
+
+// Triangles with exactly shared corners, indexed and handed to the kernel's checks.
+class MeshWriter {
+ public:
+  void Tri(vec3 a, vec3 b, vec3 c) {
+    const uint64_t i = Index(a), j = Index(b), k = Index(c);
+    if (i == j || j == k || k == i) return;
+    mesh_.triVerts.insert(mesh_.triVerts.end(), {i, j, k});
+  }
+  void Tri(const std::array<vec3, 3>& t, bool reversed, double z) {
+    const vec3 a{t[0].x, t[0].y, t[0].z + z}, b{t[1].x, t[1].y, t[1].z + z}, c{t[2].x, t[2].y, t[2].z + z};
+    if (reversed) Tri(a, c, b);
+    else Tri(a, b, c);
+  }
+  // A flat cap over loops at height z, facing up or down.
+  void Cap(const Polygons& loops, double z, bool up) {
+    if (loops.empty()) return;
+    const std::vector<std::array<uint32_t, 3>> tris = TriangulateLoops(loops);
+    if (tris.empty()) throw KernelError("bevel: a cap cannot be triangulated");
+    std::vector<vec3> pts;
+    for (const SimplePolygon& l : loops)
+      for (const vec2& p : l) pts.push_back({p.x, p.y, z});
+    for (const auto& t : tris) {
+      if (up) Tri(pts[t[0]], pts[t[1]], pts[t[2]]);
+      else Tri(pts[t[0]], pts[t[2]], pts[t[1]]);
+    }
+  }
+  // Vertical walls along the contours, from z0 to z1.
+  void Walls(const Polygons& contours, double z0, double z1) {
+    if (!(z1 > z0)) return;
+    for (const SimplePolygon& c : contours)
+      for (size_t i = 0; i < c.size(); ++i) {
+        const vec2 p = c[i], q = c[(i + 1) % c.size()];
+        Tri({p.x, p.y, z0}, {q.x, q.y, z0}, {q.x, q.y, z1});
+        Tri({p.x, p.y, z0}, {q.x, q.y, z1}, {p.x, p.y, z1});
+      }
+  }
+  Manifold Finish() {
+    mesh_.numProp = 3;
+    if (mesh_.triVerts.empty()) return Manifold();
+    Manifold m(mesh_);
+    if (m.GetStatus() != Status::NoError) throw KernelError("bevel: its faces do not close");
+    return m;
+  }
+
+ private:
+  struct Key {
+    double x, y, z;
+    bool operator==(const Key& o) const { return x == o.x && y == o.y && z == o.z; }
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      uint64_t h = 1469598103934665603ull;
+      for (double d : {k.x, k.y, k.z}) {
+        uint64_t bits;
+        d = d == 0 ? 0 : d;  // -0 and 0 are one position
+        std::memcpy(&bits, &d, sizeof bits);
+        h = (h ^ bits) * 1099511628211ull;
+      }
+      return static_cast<size_t>(h);
+    }
+  };
+  uint64_t Index(vec3 v) {
+    const Key k{v.x == 0 ? 0 : v.x, v.y == 0 ? 0 : v.y, v.z == 0 ? 0 : v.z};
+    auto [it, inserted] = index_.emplace(k, mesh_.vertProperties.size() / 3);
+    if (inserted) mesh_.vertProperties.insert(mesh_.vertProperties.end(), {k.x, k.y, k.z});
+    return it->second;
+  }
+
+  MeshGL64 mesh_;
+  std::unordered_map<Key, uint64_t, KeyHash> index_;
+};
+
+Polygons Reversed(const Polygons& loops) {
+  Polygons out;
+  for (const SimplePolygon& l : loops) out.emplace_back(l.rbegin(), l.rend());
+  return out;
+}
+
+bool Usable(const Polygons& region, double a, double b) {
+  return !region.empty() && a > 0 && b > 0 && std::isfinite(a) && std::isfinite(b);
+}
+
+}  // namespace
+
+// Builds on the region as it is or, where its contours touch, on the region parted there
+// by ten, a hundred, then a thousand grid steps (far below what a printer shows; more where
+// ten are less than four float steps) until the skeleton's faces come out clean.
+template <typename Build>
+Manifold OnSkeletonRegion(const Polygons& region, Build build) {
+  if (ContoursApart(region)) return build(region);
+  std::string failed = "bevel: contours of the outline touch and cannot be parted";
+  // At least a few float steps at the region's coordinates, so the float reply keeps the
+  // parting.
+  double far = 0;
+  for (const auto& contour : region)
+    for (const vec2& p : contour) far = std::max({far, std::fabs(p.x), std::fabs(p.y)});
+  const double least = std::max(10.0, std::ceil(4 * FloatStep(far) * kOutlineGrid));
+  for (const double steps : {least, 10 * least, 100 * least}) {
+    const Polygons parted = Clean(PartContours(region, steps));
+    if (parted.empty()) break;
+    if (!ContoursApart(parted)) continue;
+    try {
+      return build(parted);
+    } catch (const TimeLimitError&) {
+      throw;
+    } catch (const KernelError& e) {
+      failed = e.what();
+    }
+  }
+  throw KernelError(failed);
+}
+
+Manifold ChamferedPrism(const Polygons& polys, double height, double size) {
+  if (!Usable(Clean(polys), height, size)) return Manifold();
+  size = std::min(size, height);
+  const double base = height - size;
+  return OnSkeletonRegion(Clean(polys), [&](const Polygons& region) {
+    const Roof roof = InwardRoof(region, size);
+    MeshWriter w;
+    w.Cap(region, 0, false);
+    w.Walls(region, 0, base);
+    for (const auto& t : roof.tris) w.Tri(t, false, base);
+    w.Cap(roof.loops, height, true);
+    return w.Finish();
+  });
+}
+
+// Grown regions of separate parts may overlap: each part is built on its own (a frame
+// around all of them would make one skeleton of every contour, which costs the square of
+// their points) and the parts are united.
+template <typename Build>
+Manifold EachPart(const Polygons& region, Build build) {
+  std::vector<Manifold> parts;
+  for (const Polygons& part : Components(region)) parts.push_back(build(part));
+  if (parts.size() == 1) return parts.front();
+  return Manifold::BatchBoolean(parts, OpType::Add);
+}
+
+Manifold FlaredPrism(const Polygons& polys, double height, double size) {
+  if (!Usable(Clean(polys), height, size)) return Manifold();
+  size = std::min(size, height);
+  const double base = height - size;
+  return OnSkeletonRegion(Clean(polys), [&](const Polygons& region) {
+    return EachPart(region, [&](const Polygons& part) {
+      const Roof roof = OutwardRoof(part, size);
+      MeshWriter w;
+      w.Cap(part, 0, false);
+      w.Walls(part, 0, base);
+      for (const auto& t : roof.tris) w.Tri(t, true, base);
+      w.Cap(Reversed(roof.loops), height, true);
+      return w.Finish();
+    });
+  });
+}
+
+Manifold BevelCollar(const Polygons& polys, double size) {
+  if (!Usable(Clean(polys), size, size)) return Manifold();
+  return OnSkeletonRegion(Clean(polys), [&](const Polygons& region) {
+    return EachPart(region, [&](const Polygons& part) {
+      const Roof in = InwardRoof(part, size), out = OutwardRoof(part, size);
+      MeshWriter w;
+      for (const auto& t : in.tris) w.Tri(t, true, 0);
+      for (const auto& t : out.tris) w.Tri(t, true, 0);
+      Polygons top = Reversed(out.loops);
+      for (const SimplePolygon& l : Reversed(in.loops)) top.push_back(l);
+      w.Cap(top, size, true);
+      return w.Finish();
+    });
+  });
+}
+
+}  // namespace kernel

@@ -1,0 +1,410 @@
+// Walls set into prism holes: the faces the holes open are triangulated anew around their
+// rims and the walls joined there; see kernel/hole_walls.h.
+#include "kernel/hole_walls.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "solids/mesh_data.h"
+#include "mesh_checks/mesh_topology.h"
+#include "outlines/triangulate.h"
+#include "walls/walled_boolean.h"
+
+namespace kernel {
+
+namespace {
+
+// On the outline's boundary, seen from above, within tol.
+bool OnRim(const SimplePolygon& rim, const vec3& p, double tol) {
+  for (size_t i = 0; i < rim.size(); ++i) {
+    const vec2 a = rim[i], b = rim[(i + 1) % rim.size()];
+    const double ex = b.x - a.x, ey = b.y - a.y, len2 = ex * ex + ey * ey;
+    if (!(len2 > 0)) continue;
+    const double px = p.x - a.x, py = p.y - a.y;
+    const double t = (px * ex + py * ey) / len2, len = std::sqrt(len2);
+    if (t * len < -tol || (t - 1) * len > tol) continue;
+    if (std::abs(ex * py - ey * px) / len <= tol) return true;
+  }
+  return false;
+}
+
+// Inside the convex, counter-clockwise outline or on it, within tol.
+bool InRim(const SimplePolygon& rim, const vec3& p, double tol) {
+  for (size_t i = 0; i < rim.size(); ++i) {
+    const vec2 a = rim[i], b = rim[(i + 1) % rim.size()];
+    const double ex = b.x - a.x, ey = b.y - a.y, len = std::hypot(ex, ey);
+    if (len > 0 && (ex * (p.y - a.y) - ey * (p.x - a.x)) / len < -tol) return false;
+  }
+  return true;
+}
+
+bool Contains(const Box& b, const vec3& p);
+
+struct Hole {
+  const HoleWall* h;
+  Box box;  // the prism grown by the tolerance
+  vec2 centre;
+  double inner = 0;  // the outline's distance from the centre: points nearer are not on it
+};
+
+Hole PrismOf(const HoleWall& h, double tol) {
+  Hole hole{&h, Box(), vec2(), 0};
+  for (const vec2& p : h.rim) {
+    hole.box.Union(vec3{p.x, p.y, h.lo}), hole.box.Union(vec3{p.x, p.y, h.hi});
+    hole.centre = hole.centre + p * (1.0 / h.rim.size());
+  }
+  hole.box.min = hole.box.min - vec3{tol, tol, tol};
+  hole.box.max = hole.box.max + vec3{tol, tol, tol};
+  hole.inner = 1e300;
+  for (size_t i = 0; i < h.rim.size(); ++i) {
+    const vec2 a = h.rim[i], b = h.rim[(i + 1) % h.rim.size()];
+    const double len = std::hypot(b.x - a.x, b.y - a.y);
+    if (len > 0)
+      hole.inner = std::min(hole.inner, ((b.x - a.x) * (hole.centre.y - a.y) - (b.y - a.y) * (hole.centre.x - a.x)) / len);
+  }
+  return hole;
+}
+
+// The faces of `d` on the prism's side (and on its floor or ceiling), marked in `drop`.
+// Returns how many.
+size_t MarkPrismFaces(const MeshData& d, const Hole& hole, double tol, std::vector<char>& drop) {
+  const HoleWall& h = *hole.h;
+  const double cap = h.floor < 0 ? h.lo : h.hi;
+  size_t n = 0;
+  for (size_t f = 0; f < d.tris.size(); ++f) {
+    const vec3* v[3] = {&d.verts[d.tris[f][0]], &d.verts[d.tris[f][1]], &d.verts[d.tris[f][2]]};
+    bool inBox = true;
+    for (const vec3* p : v) inBox = inBox && Contains(hole.box, *p);
+    if (!inBox) continue;
+    const double zMin = std::min({v[0]->z, v[1]->z, v[2]->z}), zMax = std::max({v[0]->z, v[1]->z, v[2]->z});
+    bool side = zMax - zMin > tol;
+    for (const vec3* p : v)
+      side = side && std::hypot(p->x - hole.centre.x, p->y - hole.centre.y) >= hole.inner - 2 * tol &&
+             OnRim(h.rim, *p, tol);
+    bool floor = h.floor != 0;
+    for (const vec3* p : v) floor = floor && std::abs(p->z - cap) <= tol && InRim(h.rim, *p, tol);
+    if (side || floor) {
+      drop[f] = 1;
+      ++n;
+    }
+  }
+  return n;
+}
+
+bool Contains(const Box& b, const vec3& p) {
+  return p.x >= b.min.x && p.x <= b.max.x && p.y >= b.min.y && p.y <= b.max.y && p.z >= b.min.z &&
+         p.z <= b.max.z;
+}
+
+
+// Does the triangle, seen from above, overlap the convex, counter-clockwise outline grown by
+// tol? Separating axes: the outline's edges and the triangle's.
+bool Overlaps(const SimplePolygon& rim, const vec3* t[3], double tol) {
+  auto separates = [&](double nx, double ny, double grow) {
+    const double len = std::hypot(nx, ny);
+    if (!(len > 0)) return false;
+    nx /= len, ny /= len;
+    double rimLo = 1e300, rimHi = -1e300, triLo = 1e300, triHi = -1e300;
+    for (const vec2& p : rim) rimLo = std::min(rimLo, nx * p.x + ny * p.y), rimHi = std::max(rimHi, nx * p.x + ny * p.y);
+    for (int k = 0; k < 3; ++k) {
+      const double d = nx * t[k]->x + ny * t[k]->y;
+      triLo = std::min(triLo, d), triHi = std::max(triHi, d);
+    }
+    return triLo > rimHi + grow || rimLo > triHi + grow;
+  };
+  for (size_t i = 0; i < rim.size(); ++i) {
+    const vec2 a = rim[i], b = rim[(i + 1) % rim.size()];
+    if (separates(b.y - a.y, a.x - b.x, tol)) return false;
+  }
+  for (int k = 0; k < 3; ++k) {
+    const vec3 &a = *t[k], &b = *t[(k + 1) % 3];
+    if (separates(b.y - a.y, a.x - b.x, tol)) return false;
+  }
+  return true;
+}
+
+// Does a face of the solid reach into the hole's prism, within tol?
+bool ReachesInto(const HoleWall& h, const MeshData& d, double tol) {
+  for (const auto& t : d.tris) {
+    const vec3* v[3] = {&d.verts[t[0]], &d.verts[t[1]], &d.verts[t[2]]};
+    const double zMin = std::min({v[0]->z, v[1]->z, v[2]->z}), zMax = std::max({v[0]->z, v[1]->z, v[2]->z});
+    if (zMax <= h.lo + tol || zMin >= h.hi - tol) continue;
+    if (Overlaps(h.rim, v, tol)) return true;
+  }
+  return false;
+}
+
+double Orient(vec2 a, vec2 b, vec2 p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); }
+
+// Is the point inside the closed solid? A ray straight up counts the faces above it; 0 when
+// the ray passes through an edge or a corner seen from above, so another point is tried.
+int InsideByRay(const MeshData& d, vec2 p, double z) {
+  int crossings = 0;
+  for (const auto& t : d.tris) {
+    const vec3 &a = d.verts[t[0]], &b = d.verts[t[1]], &c = d.verts[t[2]];
+    const vec2 a2{a.x, a.y}, b2{b.x, b.y}, c2{c.x, c.y};
+    const double area = Orient(a2, b2, c2);
+    if (area == 0) continue;  // a vertical face: the ray meets it only through an edge
+    const double u = Orient(b2, c2, p), v = Orient(c2, a2, p), w = Orient(a2, b2, p);
+    if (u == 0 || v == 0 || w == 0) {
+      if ((u >= 0 && v >= 0 && w >= 0) || (u <= 0 && v <= 0 && w <= 0)) return 0;
+      continue;
+    }
+    if ((u > 0) != (area > 0) || (v > 0) != (area > 0) || (w > 0) != (area > 0)) continue;
+    if ((u * a.z + v * b.z + w * c.z) / area > z) ++crossings;
+  }
+  return crossings % 2 ? 1 : -1;
+}
+
+double Area2D(const vec3& a, const vec3& b, const vec3& c) {
+  return ((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
+}
+
+// One open end of a hole in the plane z, in the top (up) or bottom face: the loops of the
+// wall's rim there, counter-clockwise seen from above, as indices into the result's points.
+struct Mouth {
+  double z;
+  bool up;
+  std::vector<std::vector<uint32_t>> loops;
+};
+
+// Cuts the mouths' loops (all in the plane z, facing up or down) out of the body's faces in
+// that plane: those faces are triangulated anew around them, taking their channels. False
+// when a loop does not lie wholly inside those faces, apart from the others, or when those
+// faces differ in their channels.
+bool CutMouths(MeshData& m, std::vector<char>& dropped, const std::vector<const Mouth*>& mouths,
+               double tol, std::vector<std::array<uint32_t, 3>>& added, std::vector<double>& addedProps) {
+  const double z = mouths.front()->z;
+  const bool up = mouths.front()->up;
+  std::vector<size_t> faces;
+  double oldArea = 0;
+  for (size_t f = 0; f < m.tris.size(); ++f) {
+    if (dropped[f]) continue;
+    const auto& t = m.tris[f];
+    bool in = true;
+    for (uint32_t v : t) in = in && std::abs(m.verts[v].z - z) <= tol;
+    if (!in) continue;
+    const double a = Area2D(m.verts[t[0]], m.verts[t[1]], m.verts[t[2]]);
+    if ((a > 0) != up) continue;
+    faces.push_back(f);
+    oldArea += std::abs(a);
+  }
+  if (faces.empty()) return false;
+  const size_t np = static_cast<size_t>(m.numProp);
+  const double* props = np ? &m.faceProps[faces.front() * np] : nullptr;
+  for (size_t f : faces)
+    if (!std::equal(props, props + np, &m.faceProps[f * np])) return false;
+  // The boundary of those faces, as loops seen from above (counter-clockwise outside).
+  std::map<std::pair<uint32_t, uint32_t>, int> edges;
+  for (size_t f : faces)
+    for (int k = 0; k < 3; ++k) {
+      uint32_t a = m.tris[f][k], b = m.tris[f][(k + 1) % 3];
+      if (!up) std::swap(a, b);
+      ++edges[{a, b}];
+    }
+  std::map<uint32_t, uint32_t> next;
+  for (const auto& [e, count] : edges) {
+    if (count != 1) return false;
+    if (edges.count({e.second, e.first})) continue;
+    if (!next.emplace(e.first, e.second).second) return false;  // a pinched boundary
+  }
+  std::vector<vec2> points;
+  std::vector<uint32_t> vertexOf;
+  std::map<uint32_t, uint32_t> pointOf;
+  std::vector<std::vector<uint32_t>> contours;
+  auto point = [&](uint32_t v) {
+    auto it = pointOf.find(v);
+    if (it != pointOf.end()) return it->second;
+    pointOf[v] = static_cast<uint32_t>(points.size());
+    points.push_back({m.verts[v].x, m.verts[v].y});
+    vertexOf.push_back(v);
+    return pointOf[v];
+  };
+  for (const auto& [start, unused] : next) {
+    if (pointOf.count(start)) continue;
+    std::vector<uint32_t> loop;
+    for (uint32_t v = start; !pointOf.count(v);) {
+      loop.push_back(point(v));
+      auto it = next.find(v);
+      if (it == next.end()) return false;
+      v = it->second;
+    }
+    contours.push_back(std::move(loop));
+  }
+  double holeArea = 0;
+  for (const Mouth* mouth : mouths)
+    for (const std::vector<uint32_t>& rim : mouth->loops) {
+      std::vector<uint32_t> loop;
+      double area = 0;
+      for (size_t i = 0; i < rim.size(); ++i) {
+        const vec3 &a = m.verts[rim[i]], &b = m.verts[rim[(i + 1) % rim.size()]];
+        area += (a.x * b.y - b.x * a.y) / 2;
+      }
+      if (!(area > 0)) return false;
+      for (size_t i = rim.size(); i-- > 0;) {
+        if (pointOf.count(rim[i])) return false;  // the rim touches the faces' edges
+        loop.push_back(point(rim[i]));
+      }
+      holeArea += area;
+      contours.push_back(std::move(loop));
+    }
+  std::vector<std::array<uint32_t, 3>> tris;
+  try {
+    tris = TriangulateContours(points, contours);
+  } catch (const KernelError&) {
+    return false;  // a rim crosses the faces' edges or another rim
+  }
+  double newArea = 0;
+  for (auto& t : tris) {
+    for (uint32_t& v : t) v = vertexOf[v];
+    newArea += Area2D(m.verts[t[0]], m.verts[t[1]], m.verts[t[2]]);
+    if (!up) std::swap(t[1], t[2]);
+  }
+  // Each rim must take its own area from the faces: none reaches past them or into another.
+  if (!(std::abs(oldArea - holeArea - newArea) <= 1e-9 * oldArea)) return false;
+  for (size_t f : faces) dropped[f] = 1;
+  added.insert(added.end(), tris.begin(), tris.end());
+  for (size_t t = 0; t < tris.size(); ++t) addedProps.insert(addedProps.end(), props, props + np);
+  return true;
+}
+
+}  // namespace
+
+bool SetWallsIntoHoles(const Manifold& solid, const std::vector<HoleWall>& holes, double tolerance,
+                       Manifold* out) {
+  if (solid.IsEmpty() || holes.empty() || !(tolerance > 0)) return false;
+  const MeshData& body = *solid.Data();
+  MeshData m;
+  m.verts = body.verts;
+  m.tris = body.tris;
+  m.numProp = body.numProp;
+  m.faceProps = body.faceProps;
+  const size_t np = static_cast<size_t>(m.numProp);
+  std::vector<char> dropped(m.tris.size(), 0);
+  std::vector<std::array<uint32_t, 3>> walls;
+  std::vector<double> wallProps;
+  std::vector<Mouth> mouths;
+  for (const HoleWall& h : holes) {
+    if (h.rim.size() < 3 || h.wall.IsEmpty() || h.wall.NumProp() != m.numProp || !(h.hi > h.lo)) return false;
+    // Nothing of the body may reach into the prism: then all of it is inside the body.
+    if (ReachesInto(h, body, tolerance)) return false;
+    // The wall without its faces on the prism: its side, floor, and open ends.
+    const MeshData& w = *h.wall.Data();
+    std::vector<char> drop(w.tris.size(), 0);
+    if (MarkPrismFaces(w, PrismOf(h, tolerance), tolerance, drop) == 0) return false;
+    for (int end : {-1, 1}) {
+      if (end == h.floor) continue;  // a closed end was dropped as the floor
+      HoleWall open = h;
+      open.floor = end;
+      MarkPrismFaces(w, PrismOf(open, tolerance), tolerance, drop);
+    }
+    const uint32_t base = static_cast<uint32_t>(m.verts.size());
+    m.verts.insert(m.verts.end(), w.verts.begin(), w.verts.end());
+    std::map<uint32_t, uint32_t> next;  // the kept faces' boundary: the rims
+    std::map<std::pair<uint32_t, uint32_t>, int> edges;
+    for (size_t f = 0; f < w.tris.size(); ++f) {
+      if (drop[f]) continue;
+      walls.push_back({base + w.tris[f][0], base + w.tris[f][1], base + w.tris[f][2]});
+      wallProps.insert(wallProps.end(), w.faceProps.begin() + f * np, w.faceProps.begin() + (f + 1) * np);
+      for (int k = 0; k < 3; ++k) ++edges[{w.tris[f][k], w.tris[f][(k + 1) % 3]}];
+    }
+    for (const auto& [e, count] : edges) {
+      if (count != 1) return false;
+      if (!edges.count({e.second, e.first}) && !next.emplace(e.first, e.second).second) return false;
+    }
+    // Each rim loop lies in one open end; seen from above it runs counter-clockwise in the
+    // top face and clockwise in the bottom face.
+    std::map<uint32_t, char> seen;
+    for (const auto& [start, unused] : next) {
+      if (seen.count(start)) continue;
+      std::vector<uint32_t> loop;
+      for (uint32_t v = start; !seen.count(v);) {
+        seen[v] = 1;
+        loop.push_back(v);
+        auto it = next.find(v);
+        if (it == next.end()) return false;
+        v = it->second;
+      }
+      const double z = w.verts[loop.front()].z;
+      bool up;
+      if (h.floor <= 0 && std::abs(z - h.hi) <= tolerance) up = true;
+      else if (h.floor >= 0 && std::abs(z - h.lo) <= tolerance) up = false;
+      else return false;
+      for (uint32_t v : loop)
+        if (std::abs(w.verts[v].z - z) > tolerance) return false;
+      if (!up) std::reverse(loop.begin(), loop.end());
+      for (uint32_t& v : loop) v += base;
+      const double plane = up ? h.hi : h.lo;
+      auto it = std::find_if(mouths.begin(), mouths.end(), [&](const Mouth& mo) { return mo.z == plane && mo.up == up; });
+      if (it == mouths.end()) it = mouths.insert(mouths.end(), Mouth{plane, up, {}});
+      it->loops.push_back(std::move(loop));
+    }
+  }
+  if (mouths.empty()) return false;
+  std::vector<std::array<uint32_t, 3>> added;
+  std::vector<double> addedProps;
+  for (const Mouth& mouth : mouths)
+    if (!CutMouths(m, dropped, {&mouth}, tolerance, added, addedProps)) return false;
+  std::vector<std::array<uint32_t, 3>> kept;
+  std::vector<double> keptProps;
+  for (size_t f = 0; f < m.tris.size(); ++f)
+    if (!dropped[f]) {
+      kept.push_back(m.tris[f]);
+      keptProps.insert(keptProps.end(), m.faceProps.begin() + f * np, m.faceProps.begin() + (f + 1) * np);
+    }
+  kept.insert(kept.end(), added.begin(), added.end());
+  kept.insert(kept.end(), walls.begin(), walls.end());
+  keptProps.insert(keptProps.end(), addedProps.begin(), addedProps.end());
+  keptProps.insert(keptProps.end(), wallProps.begin(), wallProps.end());
+  if (m.verts.size() > UINT32_MAX || !IsClosedOriented(kept)) return false;
+  m.tris.swap(kept);
+  m.faceProps.swap(keptProps);
+  CompactVertices(m);
+  m.walled = std::make_shared<const WalledParts>(WalledParts{solid, holes});
+  *out = MakeManifold(std::move(m));
+  return true;
+}
+
+Manifold ConvexPrism(const SimplePolygon& rim, double lo, double hi) {
+  MeshGL64 mesh;
+  const uint64_t n = rim.size();
+  for (double z : {lo, hi})
+    for (const vec2& p : rim) mesh.vertProperties.insert(mesh.vertProperties.end(), {p.x, p.y, z});
+  for (uint64_t i = 1; i + 1 < n; ++i) {
+    mesh.triVerts.insert(mesh.triVerts.end(), {0, i + 1, i});
+    mesh.triVerts.insert(mesh.triVerts.end(), {n, n + i, n + i + 1});
+  }
+  for (uint64_t i = 0; i < n; ++i) {
+    const uint64_t j = (i + 1) % n;
+    mesh.triVerts.insert(mesh.triVerts.end(), {i, j, n + j});
+    mesh.triVerts.insert(mesh.triVerts.end(), {i, n + j, n + i});
+  }
+  return Manifold(mesh);
+}
+
+PrismSide SideOfPrism(const HoleWall& h, const Manifold& m, double tolerance) {
+  const MeshData& solid = *m.Data();
+  Box box, prism;
+  for (const vec3& v : solid.verts) box.Union(v);
+  for (const vec2& p : h.rim) prism.Union({p.x, p.y, h.lo}), prism.Union({p.x, p.y, h.hi});
+  const vec3 grow{tolerance, tolerance, tolerance};
+  prism.min = prism.min - grow, prism.max = prism.max + grow;
+  if (!box.Overlaps(prism)) return PrismSide::Outside;
+  if (ReachesInto(h, solid, tolerance)) return PrismSide::Reaches;
+  // No face within the prism: its middle is as inside as all of it.
+  vec2 centre;
+  for (const vec2& p : h.rim) centre = centre + p * (1.0 / h.rim.size());
+  for (size_t i = 0; i < h.rim.size() + 1; ++i) {
+    const vec2 p = i == 0 ? centre : centre + (h.rim[i - 1] - centre) * 0.37;
+    const int side = InsideByRay(solid, p, (h.lo + h.hi) / 2);
+    if (side != 0) return side > 0 ? PrismSide::Inside : PrismSide::Outside;
+  }
+  return PrismSide::Reaches;
+}
+
+}  // namespace kernel

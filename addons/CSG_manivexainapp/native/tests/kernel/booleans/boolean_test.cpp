@@ -1,0 +1,507 @@
+// 3D booleans: fast paths, touching and coplanar operands, colours and a volume identity.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <ostream>
+#include <random>
+#include <string>
+
+#include "booleans/boolean_stages.h"
+#include "kernel/cross_section.h"
+#include "kernel/manifold.h"
+#include "solids/mesh_data.h"
+#include "mesh_checks.h"
+
+namespace {
+
+using kernel::KernelError;
+using kernel::Manifold;
+using kernel::OpType;
+using kernel::vec3;
+using kernel_test::Coloured;
+using kernel_test::Colours;
+using kernel_test::IsClosed;
+
+Manifold Box(vec3 lo, vec3 hi) { return Manifold::Cube(hi - lo).Translate(lo); }
+
+struct Case {
+  std::string name;
+  std::function<Manifold()> a, b;
+  double add, subtract, intersect;  // expected volumes
+  double tol;
+};
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class Corners : public testing::TestWithParam<Case> {};
+
+TEST_P(Corners, VolumesAndClosedResults) {
+  const Case& c = GetParam();
+  const Manifold a = c.a(), b = c.b();
+  const std::pair<OpType, double> ops[] = {
+      {OpType::Add, c.add}, {OpType::Subtract, c.subtract}, {OpType::Intersect, c.intersect}};
+  for (const auto& [op, volume] : ops) {
+    SCOPED_TRACE(static_cast<int>(op));
+    Manifold r;
+    ASSERT_NO_THROW(r = a.Boolean(b, op));
+    EXPECT_NEAR(r.Volume(), volume, c.tol);
+    if (volume > c.tol) {
+      EXPECT_TRUE(IsClosed(r));
+      EXPECT_GT(r.NumTri(), 0u);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kernel, Corners,
+    testing::Values(
+        Case{"overlapping", [] { return Box({0, 0, 0}, {2, 2, 2}); }, [] { return Box({1, 1, 1}, {3, 3, 3}); },
+             15, 7, 1, 1e-12},
+        // The cutter shares the top face: a pocket.
+        Case{"coplanar_pocket", [] { return Box({0, 0, 0}, {2, 2, 2}); },
+             [] { return Box({0.5, 0.5, 1}, {1.5, 1.5, 2}); }, 8, 7, 1, 1e-12},
+        // Shares top and bottom faces: a through hole.
+        Case{"coplanar_through_hole", [] { return Box({0, 0, 0}, {2, 2, 2}); },
+             [] { return Box({0.5, 0.5, 0}, {1.5, 1.5, 2}); }, 8, 6, 2, 1e-12},
+        Case{"face_touching", [] { return Box({0, 0, 0}, {1, 1, 1}); }, [] { return Box({1, 0, 0}, {2, 1, 1}); },
+             2, 1, 0, 1e-12},
+        Case{"face_touching_partly", [] { return Box({0, 0, 0}, {1, 1, 1}); },
+             [] { return Box({1, 0.5, 0.5}, {2, 1.5, 1.5}); }, 2, 1, 0, 1e-12},
+        Case{"edge_touching", [] { return Box({0, 0, 0}, {1, 1, 1}); }, [] { return Box({1, 1, 0}, {2, 2, 1}); },
+             2, 1, 0, 1e-5},
+        Case{"vertex_touching", [] { return Box({0, 0, 0}, {1, 1, 1}); }, [] { return Box({1, 1, 1}, {2, 2, 2}); },
+             2, 1, 0, 1e-5},
+        Case{"identical", [] { return Manifold::Sphere(2, 16); }, [] { return Manifold::Sphere(2, 16); },
+             Manifold::Sphere(2, 16).Volume(), 0, Manifold::Sphere(2, 16).Volume(), 1e-9},
+        Case{"inside", [] { return Box({0, 0, 0}, {4, 4, 4}); }, [] { return Manifold::Sphere(1, 16).Translate({2, 2, 2}); },
+             64, 64 - Manifold::Sphere(1, 16).Volume(), Manifold::Sphere(1, 16).Volume(), 1e-9},
+        Case{"thin_sliver", [] { return Box({0, 0, 0}, {1, 1, 1}); }, [] { return Box({1e-4, -1, -1}, {2, 2, 2}); },
+             (2 - 1e-4) * 9 + 1e-4, 1e-4, 1 - 1e-4, 1e-9},
+        Case{"disjoint", [] { return Box({0, 0, 0}, {1, 1, 1}); }, [] { return Box({3, 0, 0}, {4, 2, 1}); },
+             3, 1, 0, 1e-12},
+        Case{"cylinder_through_cube", [] { return Box({-2, -2, 0}, {2, 2, 4}); },
+             [] { return Manifold::Cylinder(6, 1, 1, 32).Translate({0, 0, -1}); },
+             16 * 4 + Manifold::Cylinder(2, 1, 1, 32).Volume(),
+             16 * 4 - Manifold::Cylinder(4, 1, 1, 32).Volume(), Manifold::Cylinder(4, 1, 1, 32).Volume(), 1e-9}),
+    [](const testing::TestParamInfo<Case>& i) { return i.param.name; });
+
+TEST(BooleanFastPaths, EmptyAndDisjointOperands) {
+  const Manifold a = Box({0, 0, 0}, {1, 1, 1}), b = Box({2, 0, 0}, {3, 1, 1}), none;
+  EXPECT_EQ(a.Boolean(none, OpType::Add).Data(), a.Data());
+  EXPECT_EQ(none.Boolean(a, OpType::Add).Data(), a.Data());
+  EXPECT_EQ(a.Boolean(none, OpType::Subtract).Data(), a.Data());
+  EXPECT_TRUE(none.Boolean(a, OpType::Subtract).IsEmpty());
+  EXPECT_TRUE(a.Boolean(none, OpType::Intersect).IsEmpty());
+  EXPECT_TRUE(none.Boolean(none, OpType::Add).IsEmpty());
+
+  const Manifold sum = a + b;
+  EXPECT_EQ(sum.NumVert(), 16u);
+  EXPECT_EQ(sum.NumTri(), 24u);
+  EXPECT_EQ((a - b).Data(), a.Data());
+  EXPECT_TRUE((a ^ b).IsEmpty());
+}
+
+TEST(BooleanResults, AreUsableInFurtherBooleans) {
+  Manifold r = Box({0, 0, 0}, {10, 10, 2});
+  for (int i = 0; i < 5; ++i) r -= Manifold::Cylinder(4, 1, 1, 24).Translate({2.0 + 1.5 * i, 5, -1});
+  r += Manifold::Sphere(3, 24).Translate({5, 5, 2});
+  EXPECT_TRUE(IsClosed(r));
+  const Manifold again = r ^ Box({0, 0, 0}, {10, 10, 2});
+  EXPECT_TRUE(IsClosed(again));
+  EXPECT_LT(again.Volume(), 200);
+  EXPECT_GT(again.Volume(), 150);
+}
+
+TEST(BooleanColours, TravelWithTheirFacesAndUncolouredGivesZeros) {
+  const Manifold red = Coloured(Box({0, 0, 0}, {2, 2, 2}), 1, 0, 0);
+  const Manifold blue = Coloured(Box({1, 1, 1}, {3, 3, 3}), 0, 0, 1);
+  const Manifold u = red + blue;
+  EXPECT_EQ(u.NumProp(), 3);
+  EXPECT_EQ(Colours(u), (std::set<std::vector<double>>{{1, 0, 0}, {0, 0, 1}}));
+  EXPECT_NEAR(u.Volume(), 15, 1e-12);
+
+  // The faces inside the pocket come from the cutter.
+  const Manifold cut = red - Box({0.5, 0.5, 1}, {1.5, 1.5, 3});
+  EXPECT_EQ(cut.NumProp(), 3);
+  EXPECT_EQ(Colours(cut), (std::set<std::vector<double>>{{1, 0, 0}, {0, 0, 0}}));
+  EXPECT_EQ(Colours(red ^ blue), (std::set<std::vector<double>>{{1, 0, 0}, {0, 0, 1}}));
+
+  // Coplanar tops of different colours: the seam between them stays.
+  const Manifold strip = Coloured(Box({0, 0, 0}, {2, 1, 1}), 1, 0, 0) + Coloured(Box({1, 0, 0}, {3, 1, 1}), 0, 0, 1);
+  const kernel::MeshGL64 sg = strip.GetMeshGL64();
+  for (size_t t = 0; t < sg.NumTri(); ++t) {
+    double x = 0;
+    for (int k = 0; k < 3; ++k) x += sg.vertProperties[sg.triVerts[t * 3 + k] * 6] / 3;
+    const double* c = &sg.vertProperties[sg.triVerts[t * 3] * 6 + 3];
+    if (x < 1) EXPECT_EQ(c[0], 1);
+    if (x > 2) EXPECT_EQ(c[2], 1);
+  }
+  EXPECT_NEAR(strip.Volume(), 3, 1e-12);
+
+  // Per-face colours survive: each face of the result keeps the colour of its source face.
+  const Manifold pattern = Box({0, 0, 0}, {2, 2, 2}).SetProperties(1, [](double* p, vec3 c, const double*) {
+    p[0] = c.z > 1.99 ? 7 : 3;
+  });
+  const kernel::MeshGL64 g = (pattern - Box({0.5, 0.5, 1}, {1.5, 1.5, 3})).GetMeshGL64();
+  ASSERT_EQ(g.numProp, 4u);
+  for (size_t t = 0; t < g.NumTri(); ++t) {
+    double z = 0, p = g.vertProperties[g.triVerts[t * 3] * 4 + 3];
+    for (int k = 0; k < 3; ++k) z += g.vertProperties[g.triVerts[t * 3 + k] * 4 + 2] / 3;
+    if (z == 2) EXPECT_EQ(p, 7);  // what is left of the top face
+    if (z == 0) EXPECT_EQ(p, 3);
+  }
+}
+
+// Copies that share a plane, united one at a time, must not pile up the points where
+// their flat faces crossed.
+TEST(BooleanResults, FlatFacesStaySmallOverRepeatedUnions) {
+  Manifold star;
+  for (int k = 0; k < 12; ++k) star += Manifold::Cube({10, 1, 1}, true).Rotate(0, 0, 7.5 * k);
+  EXPECT_TRUE(IsClosed(star));
+  EXPECT_LT(star.NumTri(), 3000u);
+  Manifold row;
+  for (int i = 0; i < 10; ++i) row += Box({1.0 * i, 0, 0}, {1.0 * i + 1, 1, 1});
+  EXPECT_NEAR(row.Volume(), 10, 1e-12);
+  EXPECT_LT(row.NumTri(), 120u);  // grows with the seams, not with their square
+}
+
+// Neighbouring caps overlap in one plane, so the union has many flat vertices to take out
+// and the holes they leave to fill.
+TEST(BatchBoolean, OverlappingCylinderGridStaysClosedAndKeepsItsVolume) {
+  std::vector<Manifold> grid;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      const Manifold c = Manifold::Cylinder(10, 1.2, 1.2, 32).Translate({1.0 + 2 * i, 1.0 + 2 * j, 0});
+      grid.push_back((i + j) % 2 ? Coloured(c, 1, 0, 0) : Coloured(c, 0, 0, 1));
+    }
+  const Manifold all = Manifold::BatchBoolean(grid, OpType::Add);
+  ASSERT_TRUE(IsClosed(all));
+  EXPECT_EQ(Colours(all), (std::set<std::vector<double>>{{1, 0, 0}, {0, 0, 1}}));
+  const double v = all.Volume();
+  EXPECT_GT(v, 0.8 * 16 * 10 * M_PI * 1.44);
+  EXPECT_LT(v, 16 * 10 * M_PI * 1.44);
+  size_t inputTris = 0;
+  for (const Manifold& c : grid) inputTris += c.NumTri();
+  EXPECT_LT(all.NumTri(), 2 * inputTris);
+
+  // The result works as an operand, and the caps keep the area they had.
+  const Manifold box = Box({-1, -1, -1}, {10, 10, 11});
+  const Manifold rest = box - all;
+  EXPECT_TRUE(IsClosed(rest));
+  EXPECT_NEAR(rest.Volume() + v, box.Volume(), 1e-6);
+  // Where the exact cut rounds to doubles that cross, the retry moves the box by 1e-6 mm.
+  const Manifold lower = all ^ Box({-1, -1, -1}, {10, 10, 5});
+  EXPECT_TRUE(IsClosed(lower));
+  EXPECT_NEAR(lower.Volume(), v / 2, 1e-4);
+}
+
+TEST(BatchBoolean, GroupsDisjointOperandsAndUsesATree) {
+  std::vector<Manifold> grid;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) grid.push_back(Box({10.0 * i, 10.0 * j, 0}, {10.0 * i + 5, 10.0 * j + 5, 5}));
+  const Manifold all = Manifold::BatchBoolean(grid, OpType::Add);
+  EXPECT_EQ(all.NumTri(), 9u * 12);
+  EXPECT_NEAR(all.Volume(), 9 * 125, 1e-9);
+
+  std::vector<Manifold> row;  // each overlaps its neighbours
+  for (int i = 0; i < 7; ++i) row.push_back(Box({1.0 * i, 0, 0}, {1.0 * i + 2, 1, 1}));
+  row.push_back(Manifold());
+  const Manifold bar = Manifold::BatchBoolean(row, OpType::Add);
+  EXPECT_NEAR(bar.Volume(), 8, 1e-12);
+  EXPECT_TRUE(IsClosed(bar));
+
+  const Manifold cut =
+      Manifold::BatchBoolean({Box({0, 0, 0}, {4, 4, 1}), Box({1, 1, -1}, {2, 2, 2}), Box({2.5, 2.5, -1}, {3, 3, 2})},
+                             OpType::Subtract);
+  EXPECT_NEAR(cut.Volume(), 16 - 1 - 0.25, 1e-12);
+  const Manifold common =
+      Manifold::BatchBoolean({Box({0, 0, 0}, {4, 4, 4}), Box({1, 1, 1}, {5, 5, 5}), Box({2, 2, 2}, {6, 6, 6})},
+                             OpType::Intersect);
+  EXPECT_NEAR(common.Volume(), 8, 1e-12);
+  EXPECT_TRUE(Manifold::BatchBoolean({Box({0, 0, 0}, {1, 1, 1}), Manifold()}, OpType::Intersect).IsEmpty());
+  EXPECT_TRUE(Manifold::BatchBoolean({}, OpType::Add).IsEmpty());
+}
+
+TEST(BooleanInput, OverlappingPartsOfOneOperandCountAsTheRegionTheyEnclose) {
+  // Two overlapping boxes in one mesh: valid topology, but the surfaces cross.
+  const Manifold a = Box({0, 0, 0}, {2, 2, 2}), b = Box({1, 1, 1}, {3, 3, 3});
+  kernel::MeshGL64 ga = a.GetMeshGL64(), gb = b.GetMeshGL64();
+  for (auto i : gb.triVerts) ga.triVerts.push_back(i + ga.NumVert());
+  ga.vertProperties.insert(ga.vertProperties.end(), gb.vertProperties.begin(), gb.vertProperties.end());
+  const Manifold crossed(ga);
+  ASSERT_EQ(crossed.GetStatus(), kernel::Status::NoError);
+  const struct {
+    const char* name;
+    Manifold result;
+    double volume;
+  } cases[] = {
+      {"union with a box that only touches", crossed + Box({2.5, 0, 0}, {4, 1, 1}), 15 + 1.5},
+      {"difference", crossed - Box({-1, -1, -1}, {1.5, 4, 4}), 15 - (6 + 2 - 0.5)},
+      {"intersection", crossed ^ Box({0.5, 0.5, 0.5}, {2.5, 2.5, 2.5}), 2 * 3.375 - 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(IsClosed(c.result));
+    // The touching box is moved by four float steps at 4 mm (2e-6) for the union.
+    EXPECT_NEAR(c.result.Volume(), c.volume, 1e-5);
+  }
+}
+
+TEST(BooleanInput, SolidsSharingOneVertexGiveAResultOrAClearError) {
+  // Two tetrahedra meeting only in vertex 0 with coplanar faces there, as a kernel-built
+  // mesh may hold them; the halfedge mesh needs that vertex split first.
+  kernel::MeshData d;
+  d.verts = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {-1, 0, 0}, {0, -1, 0}, {0, 0, -1}};
+  d.tris = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}, {0, 4, 5}, {0, 6, 4}, {0, 5, 6}, {4, 6, 5}};
+  const Manifold pair = kernel::MakeManifold(std::move(d));
+  ASSERT_NEAR(pair.Volume(), 2.0 / 6, 1e-12);
+  try {
+    const Manifold r = pair + Box({0.5, -1, -1}, {2, 2, 2});
+    EXPECT_TRUE(IsClosed(r));
+    // The box takes the tip x > 0.5; where CGAL sees the shared vertex as a crossing, the two
+    // tetrahedra are moved apart by at most 1e-6 first.
+    EXPECT_NEAR(r.Volume(), 13.5 + 2.0 / 6 - 0.125 / 6, 1e-5);
+  } catch (const KernelError& e) {
+    EXPECT_NE(std::string(e.what()).find("intersects itself"), std::string::npos) << e.what();
+  }
+  // Cubes touching in a corner: the result is usable in the next boolean, whose retry moves
+  // the touching corners apart by at most 1e-6 mm.
+  const Manifold corner = Box({0, 0, 0}, {1, 1, 1}) + Box({1, 1, 1}, {2, 2, 2});
+  EXPECT_NEAR((corner + Box({0.5, 0.5, -0.5}, {1.5, 1.5, 0.5})).Volume(), 2.875, 1e-5);
+}
+
+TEST(BooleanInput, NonFiniteVerticesAreRefused) {
+  const Manifold bad = Box({0, 0, 0}, {1, 1, 1}).Warp([](vec3& p) {
+    if (p.x > 0 && p.y > 0 && p.z > 0) p.x = std::nan("");
+  });
+  EXPECT_THROW(bad - Box({0.5, 0.5, 0.5}, {2, 2, 2}), KernelError);
+}
+
+// vol(A u B) = vol(A) + vol(B) - vol(A n B) and vol(A - B) = vol(A) - vol(A n B).
+TEST(BooleanIdentity, RandomSolids) {
+  std::mt19937 rng(20261215);
+  std::uniform_real_distribution<double> pos(-2, 2), size(0.5, 3);
+  std::uniform_int_distribution<int> kind(0, 2), seg(3, 40);
+  auto solid = [&] {
+    const vec3 at{pos(rng), pos(rng), pos(rng)};
+    switch (kind(rng)) {
+      case 0: return Manifold::Cube({size(rng), size(rng), size(rng)}, true).Rotate(pos(rng) * 40, pos(rng) * 40).Translate(at);
+      case 1: return Manifold::Cylinder(size(rng), size(rng) / 2, size(rng) / 3, seg(rng)).Translate(at);
+      default: return Manifold::Sphere(size(rng) / 2, seg(rng)).Translate(at);
+    }
+  };
+  for (int i = 0; i < 30; ++i) {
+    SCOPED_TRACE(i);
+    const Manifold a = solid(), b = solid();
+    const Manifold u = a + b, n = a ^ b, d = a - b;
+    const double tol = 1e-6 * (a.Volume() + b.Volume());
+    EXPECT_NEAR(u.Volume(), a.Volume() + b.Volume() - n.Volume(), tol);
+    EXPECT_NEAR(d.Volume(), a.Volume() - n.Volume(), tol);
+    EXPECT_TRUE(IsClosed(u));
+    if (d.Volume() > tol) EXPECT_TRUE(IsClosed(d));
+  }
+}
+
+// Runs a test body on the exact path and restores the switch afterwards.
+class ExactPath {
+ public:
+  ExactPath() : was_(Manifold::GetBooleanMode()) { Manifold::SetBooleanMode(Manifold::BooleanMode::Exact); }
+  ~ExactPath() { Manifold::SetBooleanMode(was_); }
+
+ private:
+  Manifold::BooleanMode was_;
+};
+
+// A result leaves the exact path as doubles that were checked, so it serves as the next
+// operand after any map: moved, turned, mirrored, coloured or put beside a copy.
+TEST(BooleanExactPath, ResultsAreCheckedDoublesThatServeAfterMaps) {
+  const ExactPath exactPath;
+  const Manifold r = Manifold::Sphere(2, 24) - Manifold::Sphere(2, 24).Translate({1.1, 0.3, 0.7});
+  ASSERT_FALSE(r.IsEmpty());
+  EXPECT_EQ(r.Data()->checked, kernel::Verdict::Clean) << "a result must leave the boolean checked and clean";
+  const Manifold red = Coloured(r, 1, 0, 0);
+  const struct {
+    const char* name;
+    Manifold solid;
+  } cases[] = {
+      {"moved", r.Translate({5, -3, 2})},
+      {"turned", r.Rotate(30, 45, 90)},
+      {"mirrored", r.Mirror({1, 0, 0})},
+      {"coloured", red},
+      {"side by side", red + r.Translate({10, 0, 0})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const kernel::Box box = c.solid.BoundingBox();
+    const Manifold all = c.solid ^ Manifold::Cube(box.max - box.min + vec3{2, 2, 2}).Translate(box.min - vec3{1, 1, 1});
+    EXPECT_TRUE(IsClosed(all));
+    EXPECT_NEAR(all.Volume(), c.solid.Volume(), 1e-9 * c.solid.Volume());
+    const kernel::Box got = all.BoundingBox();
+    EXPECT_NEAR(got.min.x, box.min.x, 1e-9);
+    EXPECT_NEAR(got.max.y, box.max.y, 1e-9);
+    EXPECT_NEAR(got.max.z, box.max.z, 1e-9);
+    if (c.solid.NumProp() > 0) EXPECT_TRUE(Colours(all).count({1, 0, 0}));
+  }
+}
+
+// Nested booleans of turned solids: every level starts from the checked doubles of the level
+// below, never from its constructions.
+TEST(BooleanExactPath, NestedLevelsStartFromCheckedDoubles) {
+  const ExactPath exactPath;
+  Manifold r = Manifold::Cube({10, 10, 10}, true);
+  for (int i = 1; i <= 8; ++i) {
+    r = r ^ Manifold::Cube({10, 10, 10}, true).Rotate(7.5 * i, 30, 45 * i);
+    ASSERT_FALSE(r.IsEmpty());
+    EXPECT_EQ(r.Data()->checked, kernel::Verdict::Clean);
+  }
+  EXPECT_TRUE(IsClosed(r));
+  EXPECT_GT(r.Volume(), 0);
+  EXPECT_LT(r.Volume(), 1000);
+}
+
+// Both paths give the same solids.
+TEST(BooleanPaths, InexactAndExactAgree) {
+  const std::function<Manifold()> makers[] = {
+      [] { return Manifold::Sphere(2, 48) - Manifold::Sphere(2, 48).Translate({1.1, 0.3, 0.7}); },
+      [] { return Box({0, 0, 0}, {4, 4, 1}) - Manifold::Cylinder(1, 1, 1, 32).Translate({2, 2, 0.5}); },
+      [] {
+        std::vector<Manifold> grid;
+        for (int i = 0; i < 3; ++i)
+          for (int j = 0; j < 3; ++j) grid.push_back(Manifold::Cylinder(2, 0.8, 0.8, 24).Translate({1.0 * i, 1.0 * j, 0}));
+        return Manifold::BatchBoolean(grid, OpType::Add);
+      },
+      [] { return Manifold::Cube({3, 3, 3}, true).Rotate(10, 20, 30) ^ Manifold::Sphere(1.9, 32); },
+  };
+  const Manifold::BooleanMode was = Manifold::GetBooleanMode();
+  for (size_t i = 0; i < std::size(makers); ++i) {
+    SCOPED_TRACE(i);
+    Manifold::SetBooleanMode(Manifold::BooleanMode::Planned);
+    const Manifold fast = makers[i]();
+    Manifold::SetBooleanMode(Manifold::BooleanMode::Exact);
+    const Manifold exact = makers[i]();
+    EXPECT_TRUE(IsClosed(fast));
+    EXPECT_NEAR(fast.Volume(), exact.Volume(), 1e-9 * exact.Volume());
+  }
+  Manifold::SetBooleanMode(was);
+}
+
+// Operands the next boolean used to refuse or turn into their complement.
+TEST(BooleanInput, PinchedAndInsideOutOperandsGiveTheirSolid) {
+  // Cubes that meet in one corner, united: the corner vertex is split in two.
+  const Manifold corner = Box({0, 0, 0}, {1, 1, 1}) + Box({1, 1, 1}, {2, 2, 2});
+  // A torus whose hole closes to a point on the axis.
+  const Manifold torus =
+      Manifold::Revolve(kernel::CrossSection::Circle(3, 24).Translate({3, 0}).ToPolygons(), 24);
+  // A cube with every triangle reversed, as an inside-out mesh file gives it.
+  kernel::MeshGL64 g = Box({0, 0, 0}, {2, 2, 2}).GetMeshGL64();
+  for (size_t t = 0; t < g.NumTri(); ++t) std::swap(g.triVerts[t * 3 + 1], g.triVerts[t * 3 + 2]);
+  const Manifold insideOut(g);
+  ASSERT_NEAR(insideOut.Volume(), -8, 1e-12);
+
+  const Manifold atCorner = Box({0.75, 0.75, 0.75}, {1.25, 1.25, 1.25});
+  const Manifold atAxis = Box({-1, -1, -1}, {1, 1, 1});
+  const Manifold half = Box({1, 1, 1}, {3, 3, 3});
+  const struct {
+    const char* name;
+    Manifold a, b;
+    OpType op;
+    double volume, tol;
+  } cases[] = {
+      {"corner minus a cube at the corner", corner, atCorner, OpType::Subtract, 2 - 2 * 0.015625, 1e-5},
+      {"corner and a cube at the corner", corner, atCorner, OpType::Add, 2 + 0.125 - 2 * 0.015625, 1e-5},
+      {"torus minus a cube at the axis", torus, atAxis, OpType::Subtract,
+       torus.Volume() - (torus ^ atAxis).Volume(), 1e-5},
+      {"inside-out cube and a cube", insideOut, half, OpType::Add, 15, 1e-9},
+      {"inside-out cube minus a cube", insideOut, half, OpType::Subtract, 7, 1e-9},
+      {"cube minus an inside-out cube", half, insideOut, OpType::Subtract, 7, 1e-9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Manifold r;
+    ASSERT_NO_THROW(r = c.a.Boolean(c.b, c.op));
+    EXPECT_TRUE(IsClosed(r));
+    EXPECT_NEAR(r.Volume(), c.volume, c.tol);
+    // ... and the result is a good operand again.
+    EXPECT_NO_THROW(r - Box({0.9, 0.9, 0.9}, {1.1, 1.1, 1.1}).Translate({0.01, 0.02, 0.03}));
+  }
+}
+
+// The one acceptance test every stage applies to operands and results.
+TEST(BooleanAcceptance, CleanOrTouchingOnlyInAPoint) {
+  auto twoBoxes = [] {
+    const Manifold ma = Box({0, 0, 0}, {2, 2, 2}), mb = Box({1, 1, 1}, {3, 3, 3});
+    const kernel::MeshData &a = *ma.Data(), &b = *mb.Data();
+    kernel::MeshData d = kernel::CopyOf(a);
+    for (const auto& t : b.tris) d.tris.push_back({t[0] + 8, t[1] + 8, t[2] + 8});
+    d.verts.insert(d.verts.end(), b.verts.begin(), b.verts.end());
+    return d;
+  };
+  auto tetrahedraSharingAVertex = [] {
+    kernel::MeshData d;
+    d.verts = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {-1, 0, 0}, {0, -1, 0}, {0, 0, -1}};
+    d.tris = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}, {0, 4, 5}, {0, 6, 4}, {0, 5, 6}, {4, 6, 5}};
+    return d;
+  };
+  auto cornerPushedThrough = [] {
+    // A box whose top corner is pushed down through the bottom face.
+    kernel::MeshData d = kernel::CopyOf(*Box({0, 0, 0}, {2, 2, 2}).Data());
+    for (vec3& v : d.verts)
+      if (v.x == 2 && v.y == 2 && v.z == 2) v = {1.9, 1.9, -1};
+    return d;
+  };
+  const struct {
+    const char* name;
+    kernel::MeshData mesh;
+    bool accepted;
+  } rows[] = {
+      {"box", kernel::CopyOf(*Box({0, 0, 0}, {1, 1, 1}).Data()), true},
+      {"two overlapping boxes in one mesh", twoBoxes(), false},
+      {"tetrahedra sharing one vertex", tetrahedraSharingAVertex(), true},
+      {"a corner pushed through a face", cornerPushedThrough(), false},
+  };
+  for (const auto& r : rows) EXPECT_EQ(kernel::AcceptedAsClean(r.mesh), r.accepted) << r.name;
+}
+
+// Primitives and maps of them carry the verdict the check would find, so no operand check
+// repeats it; whatever else changes the doubles is checked anew.
+TEST(BooleanAcceptance, PrimitiveVerdictsAreKnownAndSurviveMaps) {
+  const Manifold cylinder = Manifold::Cylinder(5, 15, -1, 96);
+  const struct {
+    const char* name;
+    Manifold solid;
+    kernel::Verdict verdict;
+  } rows[] = {
+      {"cube", Manifold::Cube({60, 40, 20}), kernel::Verdict::Clean},
+      {"cylinder moved", cylinder.Translate({-130, 0, 20}), kernel::Verdict::Clean},
+      {"sphere turned and stretched", Manifold::Sphere(15, 96).Rotate(10, 20, 30).Scale({1, 2, 0.5}), kernel::Verdict::Clean},
+      {"cone mirrored", Manifold::Cylinder(10, 5, 0, 32).Mirror({1, 0, 0}), kernel::Verdict::Clean},
+      {"cylinder warped", cylinder.Warp([](vec3& v) { v.z += 0.01 * v.x; }), kernel::Verdict::Unknown},
+      // Rounding at 1e7 mm is too coarse for corners 1e-3 mm apart: found by the check.
+      {"small sphere far away", Manifold::Sphere(1e-3, 64).Translate({1e7, 0, 0}), kernel::Verdict::Unknown},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(r.solid.Data()->checked, r.verdict) << r.name;
+    if (r.verdict == kernel::Verdict::Clean)
+      EXPECT_EQ(kernel::CheckOperand(kernel::CopyOf(*r.solid.Data())), kernel::Verdict::Clean) << r.name;
+  }
+}
+
+// Mending tolerances follow the solid, not its distance from the origin.
+TEST(BooleanAcceptance, MendingSizeIsTheSolidsSize) {
+  EXPECT_DOUBLE_EQ(kernel::MendingSize(*Box({1e5, 0, 0}, {1e5 + 10, 4, 2}).Data()), 10);
+  EXPECT_DOUBLE_EQ(kernel::MendingSize(*Box({0, 0, 0}, {0.1, 0.1, 0.1}).Data()), 1);
+}
+
+// A solid the booleans found crossing says so, and whether only by rounding.
+TEST(BooleanAcceptance, KnownCrossingAfterACheck) {
+  const Manifold box = Box({0, 0, 0}, {1, 1, 1});
+  EXPECT_EQ(box.KnownCrossing(), Manifold::Crossing::NotKnown);
+  kernel::MeshData d = kernel::CopyOf(*Box({0, 0, 0}, {2, 2, 2}).Data());
+  for (vec3& v : d.verts)
+    if (v.x == 2 && v.y == 2 && v.z == 2) v = {1.9, 1.9, -1};
+  const Manifold crossed = kernel::MakeManifold(std::move(d));
+  EXPECT_THROW(crossed + Box({1, 1, 1}, {3, 3, 3}), KernelError);
+  EXPECT_EQ(crossed.KnownCrossing(), Manifold::Crossing::Crosses);
+}
+
+}  // namespace
