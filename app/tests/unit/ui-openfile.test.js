@@ -72,7 +72,10 @@ test('a document handed over by address is fetched whole, or refused with a reas
   entry.received({ name: 'g.lumo', size: bytes.length, url: 'vexa3d://localhost/.vexa3d-file/a' });
   entry.received({ name: 'kurz.lumo', size: bytes.length, url: 'vexa3d://localhost/.vexa3d-file/short' });
   entry.received({ name: 'weg.lumo', size: 3, url: 'vexa3d://localhost/.vexa3d-file/none' });
-  await new Promise((r) => setTimeout(r, 50));
+  // The fetches settle on promises only; wait for all three outcomes, not for a fixed time.
+  for (let waited = 0; (opened.length < 1 || alerts.length < 2) && waited < 10000; waited += 10) {
+    await new Promise((r) => setTimeout(r, 10));
+  }
   assert.deepEqual(opened, ['Grün']);
   assert.deepEqual(alerts.slice().sort(), [
     '„kurz.lumo“ konnte nicht geöffnet werden: unvollständig: 5 von ' + bytes.length + ' Bytes',

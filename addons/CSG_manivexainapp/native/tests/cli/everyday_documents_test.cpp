@@ -397,7 +397,8 @@ TEST(FloatRepliesRefused, SolidSmallerThanFloatResolutionFarFromTheOrigin) {
 TEST(EverydayDocumentsClean, LyingConeStarInGridsOfGrids) {
   const json doc = {{"objects", json::parse(kLyingConeStarInGrids)}};
   const json req = {{"jsonStr", doc.dump()}, {"vid", "g2"}, {"segments", 32}};
-  const RunResult r = RunTool({"build"}, req.dump(), 60);
+  // About 18 s on a quiet core; the wall limit only catches a hang, so it leaves room for load.
+  const RunResult r = RunTool({"build"}, req.dump(), 300);
   EXPECT_EQ(r.signal, 0);
   EXPECT_TRUE(r.exitCode == 0 || (r.exitCode == 1 && !r.err.empty() && r.out.empty())) << r.err;
 }
