@@ -14,6 +14,7 @@
 #include "solids/mesh_data.h"
 #include "mesh_checks/mesh_topology.h"
 #include "outlines/outline_grid.h"
+#include "outlines/triangulate.h"
 #include "slabs/prism_outline.h"
 
 namespace kernel {
@@ -259,7 +260,7 @@ struct Builder {
       }
     }
     std::vector<Tri> faces;
-    if (!TriangulateLoops(rings, xy, &faces)) return false;
+    if (!TriangulateVertexLoops(rings, [&](uint32_t v) { return xy[v]; }, &faces)) return false;
     for (const Tri& f : faces) Emit(facingUp ? f : Tri{f[2], f[1], f[0]}, channelsOf);
     return true;
   }

@@ -213,23 +213,13 @@ bool CutMouths(MeshData& m, std::vector<char>& dropped, const std::vector<const 
     if (edges.count({e.second, e.first})) continue;
     if (!next.emplace(e.first, e.second).second) return false;  // a pinched boundary
   }
-  std::vector<vec2> points;
-  std::vector<uint32_t> vertexOf;
-  std::map<uint32_t, uint32_t> pointOf;
+  std::map<uint32_t, char> seen;
   std::vector<std::vector<uint32_t>> contours;
-  auto point = [&](uint32_t v) {
-    auto it = pointOf.find(v);
-    if (it != pointOf.end()) return it->second;
-    pointOf[v] = static_cast<uint32_t>(points.size());
-    points.push_back({m.verts[v].x, m.verts[v].y});
-    vertexOf.push_back(v);
-    return pointOf[v];
-  };
   for (const auto& [start, unused] : next) {
-    if (pointOf.count(start)) continue;
+    if (seen.count(start)) continue;
     std::vector<uint32_t> loop;
-    for (uint32_t v = start; !pointOf.count(v);) {
-      loop.push_back(point(v));
+    for (uint32_t v = start; seen.emplace(v, 1).second;) {
+      loop.push_back(v);
       auto it = next.find(v);
       if (it == next.end()) return false;
       v = it->second;
@@ -247,21 +237,18 @@ bool CutMouths(MeshData& m, std::vector<char>& dropped, const std::vector<const 
       }
       if (!(area > 0)) return false;
       for (size_t i = rim.size(); i-- > 0;) {
-        if (pointOf.count(rim[i])) return false;  // the rim touches the faces' edges
-        loop.push_back(point(rim[i]));
+        if (!seen.emplace(rim[i], 1).second) return false;  // the rim touches the faces' edges
+        loop.push_back(rim[i]);
       }
       holeArea += area;
       contours.push_back(std::move(loop));
     }
   std::vector<std::array<uint32_t, 3>> tris;
-  try {
-    tris = TriangulateContours(points, contours);
-  } catch (const KernelError&) {
-    return false;  // a rim crosses the faces' edges or another rim
-  }
+  // Not where a rim crosses the faces' edges or another rim.
+  if (!TriangulateVertexLoops(contours, [&](uint32_t v) { return vec2(m.verts[v].x, m.verts[v].y); }, &tris))
+    return false;
   double newArea = 0;
   for (auto& t : tris) {
-    for (uint32_t& v : t) v = vertexOf[v];
     newArea += Area2D(m.verts[t[0]], m.verts[t[1]], m.verts[t[2]]);
     if (!up) std::swap(t[1], t[2]);
   }
