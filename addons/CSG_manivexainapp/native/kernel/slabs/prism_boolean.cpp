@@ -239,32 +239,39 @@ Along Measure(const CL::IntPoint& a, const CL::IntPoint& b, const CL::IntPoint& 
 
 // Gives each region's edges the points that lie on them, so that neighbouring regions
 // share every boundary vertex.
+PointsAlong::PointsAlong(std::vector<std::pair<CL::IntPoint, uint32_t>> pts) : sorted_(std::move(pts)) {
+  std::sort(sorted_.begin(), sorted_.end(), [](const auto& p, const auto& q) {
+    return p.first.X != q.first.X ? p.first.X < q.first.X : p.first.Y < q.first.Y;
+  });
+}
+
+void PointsAlong::Between(const CL::IntPoint& a, const CL::IntPoint& b, std::vector<uint32_t>* chain) const {
+  const CL::cInt xlo = std::min(a.X, b.X) - 1, xhi = std::max(a.X, b.X) + 1;
+  const CL::cInt ylo = std::min(a.Y, b.Y) - 1, yhi = std::max(a.Y, b.Y) + 1;
+  std::vector<std::pair<long double, uint32_t>> found;
+  auto it = std::lower_bound(sorted_.begin(), sorted_.end(), xlo, [](const auto& p, CL::cInt x) { return p.first.X < x; });
+  for (; it != sorted_.end() && it->first.X <= xhi; ++it) {
+    const CL::IntPoint& q = it->first;
+    if (q.Y < ylo || q.Y > yhi) continue;
+    const Along m = Measure(a, b, q);
+    if (m.dist <= kOnEdge && m.t > 0 && m.t < m.len2) found.emplace_back(m.t, it->second);
+  }
+  std::sort(found.begin(), found.end());
+  for (const auto& f : found) chain->push_back(f.second);
+}
+
 void InsertSharedPoints(std::vector<std::vector<std::vector<uint32_t>>>& loops,
                         const std::vector<CL::IntPoint>& pts) {
-  std::vector<uint32_t> byX(pts.size());
-  for (uint32_t i = 0; i < pts.size(); ++i) byX[i] = i;
-  std::sort(byX.begin(), byX.end(), [&](uint32_t a, uint32_t b) { return pts[a].X < pts[b].X; });
+  std::vector<std::pair<CL::IntPoint, uint32_t>> numbered;
+  for (uint32_t i = 0; i < pts.size(); ++i) numbered.emplace_back(pts[i], i);
+  const PointsAlong along(std::move(numbered));
   for (auto& region : loops)
     for (auto& loop : region) {
       std::vector<uint32_t> out;
       out.reserve(loop.size());
       for (size_t i = 0; i < loop.size(); ++i) {
-        const uint32_t ia = loop[i], ib = loop[(i + 1) % loop.size()];
-        const CL::IntPoint &a = pts[ia], &b = pts[ib];
-        out.push_back(ia);
-        const CL::cInt x0 = std::min(a.X, b.X) - 1, x1 = std::max(a.X, b.X) + 1;
-        const CL::cInt y0 = std::min(a.Y, b.Y) - 1, y1 = std::max(a.Y, b.Y) + 1;
-        auto first = std::lower_bound(byX.begin(), byX.end(), x0,
-                                      [&](uint32_t k, CL::cInt x) { return pts[k].X < x; });
-        std::vector<std::pair<long double, uint32_t>> on;
-        for (auto k = first; k != byX.end() && pts[*k].X <= x1; ++k) {
-          const CL::IntPoint& q = pts[*k];
-          if (*k == ia || *k == ib || q.Y < y0 || q.Y > y1) continue;
-          const Along m = Measure(a, b, q);
-          if (m.dist <= kOnEdge && m.t > 0 && m.t < m.len2) on.emplace_back(m.t, *k);
-        }
-        std::sort(on.begin(), on.end());
-        for (const auto& o : on) out.push_back(o.second);
+        out.push_back(loop[i]);
+        along.Between(pts[loop[i]], pts[loop[(i + 1) % loop.size()]], &out);
       }
       loop.swap(out);
     }
@@ -312,7 +319,7 @@ bool PrismBoolean(const std::vector<const MeshData*>& ordered, OpType op, Manifo
     if (!d || d->tris.empty()) return false;
   // Cuts through the base or ending inside its height (pockets, steps, blind holes);
   // unions of prisms over one range or at different heights.
-  return op == OpType::Subtract ? TerracedCut(ordered, out) : TerracedUnion(ordered, out);
+  return TerracedBoolean(ordered, op == OpType::Add, out);
 }
 
 std::vector<Manifold> PrismsUnitedFirst(const std::vector<Manifold>& solids) {

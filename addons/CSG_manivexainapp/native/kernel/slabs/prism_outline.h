@@ -149,6 +149,18 @@ class WallIndex {
   std::unordered_map<uint64_t, std::vector<uint32_t>> cells_;
 };
 
+// Numbered grid points sorted by x, to find those that lie on a segment: within a step of
+// it (intersections are rounded to the grid) and strictly between its ends.
+class PointsAlong {
+ public:
+  explicit PointsAlong(std::vector<std::pair<CL::IntPoint, uint32_t>> pts);
+  // Appends the numbers of the points strictly between a and b, from a towards b.
+  void Between(const CL::IntPoint& a, const CL::IntPoint& b, std::vector<uint32_t>* chain) const;
+
+ private:
+  std::vector<std::pair<CL::IntPoint, uint32_t>> sorted_;
+};
+
 // Gives each region's edges the points that lie on them, so that neighbouring regions
 // share every boundary vertex.
 void InsertSharedPoints(std::vector<std::vector<std::vector<uint32_t>>>& loops,

@@ -30,6 +30,15 @@ struct Cut {
   double lo, hi;
 };
 
+// The horizontal faces at level k of a solid of slabs: what of the slab below the one above
+// leaves bare, facing up, and what of the slab above the one below leaves bare, facing down.
+std::pair<CL::Paths, CL::Paths> BareAt(const std::vector<CL::Paths>& slabs, size_t k, bool collinear) {
+  const CL::Paths* below = k > 0 ? &slabs[k - 1] : nullptr;
+  const CL::Paths* above = k < slabs.size() ? &slabs[k] : nullptr;
+  return {!below ? CL::Paths() : above ? Run(CL::ctDifference, *below, above, true, collinear) : *below,
+          !above ? CL::Paths() : below ? Run(CL::ctDifference, *above, below, true, collinear) : *above};
+}
+
 // unite: the union of all, each slab the union of the outlines through it; otherwise the
 // first less the rest.
 bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* out) {
@@ -152,10 +161,7 @@ bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* 
     return true;
   };
   for (size_t k = 0; k < numLevels; ++k) {
-    const CL::Paths* below = k > 0 ? &slabs[k - 1] : nullptr;
-    const CL::Paths* above = k < numSlabs ? &slabs[k] : nullptr;
-    CL::Paths up = !below ? CL::Paths() : above ? Run(CL::ctDifference, *below, above) : *below;
-    CL::Paths down = !above ? CL::Paths() : below ? Run(CL::ctDifference, *above, below) : *above;
+    auto [up, down] = BareAt(slabs, k, true);
     if (!addFlats(k, true, std::move(up)) || !addFlats(k, false, std::move(down))) return false;
   }
   // Operand corners on the result's edges stay: a wall's channels may change there.
@@ -369,10 +375,7 @@ bool SlabBoolean(const Manifold& a, const Manifold& b, OpType op, Manifold* out)
     const std::vector<double> look = ChannelsOf(da, 0, np);
     std::vector<Flat> flats;
     for (size_t k = 0; k < numLevels; ++k) {
-      const CL::Paths* below = k > 0 ? &slabs[k - 1] : nullptr;
-      const CL::Paths* above = k < numSlabs ? &slabs[k] : nullptr;
-      CL::Paths up = !below ? CL::Paths() : above ? Run(CL::ctDifference, *below, above, true, false) : *below;
-      CL::Paths down = !above ? CL::Paths() : below ? Run(CL::ctDifference, *above, below, true, false) : *above;
+      auto [up, down] = BareAt(slabs, k, false);
       if (!up.empty()) flats.push_back({k, true, std::move(up), look});
       if (!down.empty()) flats.push_back({k, false, std::move(down), look});
     }
@@ -408,23 +411,12 @@ bool SlabBoolean(const Manifold& a, const Manifold& b, OpType op, Manifold* out)
   }
 }
 
-namespace {
-
-bool Guarded(const std::vector<const MeshData*>& ordered, bool unite, Manifold* out) {
-  if (ordered.size() < 2) return false;
-  for (const MeshData* d : ordered)
-    if (!d || d->tris.empty()) return false;
+bool TerracedBoolean(const std::vector<const MeshData*>& ordered, bool unite, Manifold* out) {
   try {
     return Compute(ordered, unite, out);
   } catch (const CL::clipperException&) {
     return false;
   }
 }
-
-}  // namespace
-
-bool TerracedCut(const std::vector<const MeshData*>& ordered, Manifold* out) { return Guarded(ordered, false, out); }
-
-bool TerracedUnion(const std::vector<const MeshData*>& ordered, Manifold* out) { return Guarded(ordered, true, out); }
 
 }  // namespace kernel
