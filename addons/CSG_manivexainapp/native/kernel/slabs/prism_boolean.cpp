@@ -169,12 +169,14 @@ bool Read(const MeshData& d, Prism* p) {
     if (!(raw > 0) || std::fabs(raw - norm) > 1e-9 * raw + 4) return false;
   }
   // From the bottom up, each slab is the one below less the tops at its floor, plus the
-  // bottoms there.
+  // bottoms there. Touching parts stay one loop: strictly simple output of many cap
+  // triangles (a sponge of boxes at level 4) can keep a piece that a top took off, and the
+  // booleans part the loops again.
   CL::Paths cur;
   for (size_t k = 0; k + 1 < levels.size(); ++k) {
-    CL::Paths kept = tops[k].empty() ? cur : Run(CL::ctDifference, cur, &tops[k], true, false);
+    CL::Paths kept = tops[k].empty() ? cur : Run(CL::ctDifference, cur, &tops[k], false, false);
     kept.insert(kept.end(), bottoms[k].begin(), bottoms[k].end());
-    cur = Run(CL::ctUnion, kept, nullptr, true, false);
+    cur = Run(CL::ctUnion, kept, nullptr, false, false);
     p->outlines.push_back(cur);
   }
   // Their volume must be the solid's, but for the half step each outline point moved onto
