@@ -167,13 +167,15 @@ bool Read(const MeshData& d, Prism* p) {
     p->outline = Run(CL::ctUnion, loops, nullptr);
     const double raw = TotalArea(loops), norm = TotalArea(p->outline);
     if (!(raw > 0) || std::fabs(raw - norm) > 1e-9 * raw + 4) return false;
+    // Its one slab as the slabs of more levels are read.
+    p->outlines.push_back(Run(CL::ctUnion, loops, nullptr, false, false));
   }
   // From the bottom up, each slab is the one below less the tops at its floor, plus the
   // bottoms there. Touching parts stay one loop: strictly simple output of many cap
   // triangles (a sponge of boxes at level 4) can keep a piece that a top took off, and the
   // booleans part the loops again.
   CL::Paths cur;
-  for (size_t k = 0; k + 1 < levels.size(); ++k) {
+  for (size_t k = 0; k + 1 < levels.size() && levels.size() > 2; ++k) {
     CL::Paths kept = tops[k].empty() ? cur : Run(CL::ctDifference, cur, &tops[k], false, false);
     kept.insert(kept.end(), bottoms[k].begin(), bottoms[k].end());
     cur = Run(CL::ctUnion, kept, nullptr, false, false);
