@@ -36,15 +36,20 @@ class EdgesFrom {
   uint32_t End(uint32_t v) const { return start_[v + 1]; }
   uint32_t To(uint32_t k) const { return edges_[k].first; }
   uint32_t Face(uint32_t k) const { return edges_[k].second; }
-  // How many faces hold a -> b, and the first of them.
-  size_t Count(uint32_t a, uint32_t b, uint32_t* face = nullptr) const {
-    if (a >= NumVerts()) return 0;
+  // The entries of a -> b, from the first to one past the last, in face order.
+  std::pair<uint32_t, uint32_t> Range(uint32_t a, uint32_t b) const {
+    if (a >= NumVerts()) return {0, 0};
     const auto lo = std::lower_bound(edges_.begin() + start_[a], edges_.begin() + start_[a + 1],
                                      std::pair<uint32_t, uint32_t>{b, 0});
     auto hi = lo;
     while (hi != edges_.begin() + start_[a + 1] && hi->first == b) ++hi;
-    if (face && lo != hi) *face = lo->second;
-    return static_cast<size_t>(hi - lo);
+    return {static_cast<uint32_t>(lo - edges_.begin()), static_cast<uint32_t>(hi - edges_.begin())};
+  }
+  // How many faces hold a -> b, and the first of them.
+  size_t Count(uint32_t a, uint32_t b, uint32_t* face = nullptr) const {
+    const auto [lo, hi] = Range(a, b);
+    if (face && lo != hi) *face = edges_[lo].second;
+    return hi - lo;
   }
 
  private:
@@ -65,128 +70,193 @@ bool IsClosedOriented(const std::vector<Tri>& tris) {
   return true;
 }
 
-void SplitPinchedVertices(MeshData& mesh) {
-  const size_t nt = mesh.tris.size();
-  // Fans are walked on the original indices; the copies go into mesh.tris.
-  const std::vector<Tri> tris = mesh.tris;
-  const EdgesFrom faceOf(tris);
+namespace {
 
-  std::vector<char> visited(nt * 3, 0);
-  std::vector<char> vertexSeen(mesh.verts.size(), 0);
-  std::vector<uint32_t> fan;
-  for (uint32_t c0 = 0; c0 < nt * 3; ++c0) {
-    if (visited[c0]) continue;
-    const uint32_t v = tris[c0 / 3][c0 % 3];
-    // Walk the fan around v: from face (v, x, y) to the face holding edge (x, v).
-    fan.clear();
-    uint32_t c = c0;
-    while (!visited[c]) {
-      visited[c] = 1;
-      fan.push_back(c);
-      const Tri& t = tris[c / 3];
-      const uint32_t x = t[(c % 3 + 1) % 3];
-      uint32_t f = 0;
-      if (!faceOf.Count(x, v, &f)) break;
-      const Tri& g = tris[f];
-      int k = g[0] == v ? 0 : g[1] == v ? 1 : 2;
-      c = f * 3 + k;
+// Faces whose half-planes about an edge differ by less than this (radians) lie on one
+// plane: rounding of the third corner must not decide which of two coinciding faces comes
+// first.
+constexpr double kSameAngle = 1e-12;
+
+vec3 Cross(const vec3& a, const vec3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+double Dot(const vec3& a, const vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// One face's corner on an edge from `lo` to `hi` (lo < hi), in face order.
+struct Around {
+  uint32_t corner;
+  bool opens;  // runs from the edge's higher vertex to its lower one
+  double angle = 0;
+  int group = 0;
+};
+
+// Pairs the faces about one edge. A face that runs lo -> hi has its solid on the side of
+// decreasing angle about the axis lo -> hi, one that runs back on the side of increasing
+// angle: in increasing angle a face running back opens a wedge of solid and the next face
+// running forward closes it. Coinciding faces close before they open (no wedge of zero
+// thickness), and repeated shells pair with themselves.
+void PairAround(const std::vector<vec3>& verts, const std::vector<Tri>& tris, uint32_t lo, uint32_t hi,
+                std::vector<Around>& faces, std::vector<uint32_t>& partner) {
+  const vec3 axis = verts[hi] - verts[lo];
+  const double len = std::sqrt(Dot(axis, axis));
+  const vec3 d = len > 0 ? vec3{axis.x / len, axis.y / len, axis.z / len} : vec3{0, 0, 0};
+  vec3 u{0, 0, 0}, v{0, 0, 0};
+  for (Around& a : faces) {
+    const uint32_t third = tris[a.corner / 3][(a.corner % 3 + 2) % 3];
+    const vec3 w0 = verts[third] - verts[lo];
+    const vec3 w = w0 - d * Dot(w0, d);
+    if (&a == &faces.front()) {
+      const double wl = std::sqrt(Dot(w, w));
+      u = wl > 0 ? vec3{w.x / wl, w.y / wl, w.z / wl} : vec3{0, 0, 0};
+      v = Cross(d, u);
     }
-    if (!vertexSeen[v]) {
-      vertexSeen[v] = 1;
+    double angle = std::atan2(Dot(w, v), Dot(w, u));
+    if (angle < 0) angle += 2 * M_PI;
+    if (angle > 2 * M_PI - kSameAngle) angle = 0;
+    a.angle = angle;
+  }
+  std::sort(faces.begin(), faces.end(), [](const Around& a, const Around& b) { return a.angle < b.angle; });
+  int group = 0;
+  for (size_t k = 0; k < faces.size(); ++k) {
+    if (k > 0 && faces[k].angle - faces[k - 1].angle > kSameAngle) ++group;
+    faces[k].group = group;
+  }
+  // Within one plane: closing faces first, latest written first, then opening ones, earliest
+  // first, so that a shell written twice closes each copy with its own faces.
+  std::sort(faces.begin(), faces.end(), [](const Around& a, const Around& b) {
+    if (a.group != b.group) return a.group < b.group;
+    if (a.opens != b.opens) return !a.opens;
+    return a.opens ? a.corner < b.corner : a.corner > b.corner;
+  });
+  // Around the circle: start after the place where the most wedges are still to open.
+  const size_t n = faces.size();
+  int balance = 0, lowest = 0;
+  size_t start = 0;
+  for (size_t k = 0; k < n; ++k) {
+    balance += faces[k].opens ? 1 : -1;
+    if (balance < lowest) lowest = balance, start = k + 1;
+  }
+  std::vector<uint32_t> open;
+  for (size_t s = 0; s < n; ++s) {
+    const Around& a = faces[(start + s) % n];
+    if (a.opens) {
+      open.push_back(a.corner);
       continue;
     }
-    const uint32_t nv = static_cast<uint32_t>(mesh.verts.size());
-    mesh.verts.push_back(mesh.verts[v]);
-    vertexSeen.push_back(1);
-    for (uint32_t fc : fan) mesh.tris[fc / 3][fc % 3] = nv;
+    // Balanced, and starting at the lowest point: never empty.
+    partner[a.corner] = open.back();
+    partner[open.back()] = a.corner;
+    open.pop_back();
   }
 }
 
-bool SplitTouchingEdges(MeshData& mesh, double part) {
-  auto dot = [](const vec3& p, const vec3& q) { return p.x * q.x + p.y * q.y + p.z * q.z; };
-  auto cross = [](const vec3& p, const vec3& q) {
-    return vec3(p.y * q.z - p.z * q.y, p.z * q.x - p.x * q.z, p.x * q.y - p.y * q.x);
+}  // namespace
+
+bool PairAcrossEdges(const std::vector<vec3>& verts, const std::vector<Tri>& tris, std::vector<uint32_t>* partner,
+                     size_t* splitEdges, size_t* openEdges) {
+  const EdgesFrom edges(tris);
+  partner->assign(tris.size() * 3, UINT32_MAX);
+  size_t split = 0, open = 0;
+  std::vector<Around> around;
+  // The corner of the face of entry k at its vertex `from`.
+  auto corner = [&](uint32_t k, uint32_t from) {
+    const Tri& t = tris[edges.Face(k)];
+    return edges.Face(k) * 3 + (t[0] == from ? 0 : t[1] == from ? 1 : 2);
   };
+  for (uint32_t v = 0; v < edges.NumVerts(); ++v)
+    for (uint32_t k = edges.Begin(v); k < edges.End(v); ++k) {
+      const uint32_t w = edges.To(k);
+      if (k > edges.Begin(v) && edges.To(k - 1) == w) continue;  // the edge's first face took it
+      const auto [f0, f1] = edges.Range(v, w);
+      const auto [b0, b1] = edges.Range(w, v);
+      if (w < v && b0 != b1) continue;  // taken from w
+      if (f1 - f0 != b1 - b0) {
+        ++open;
+        continue;
+      }
+      if (f1 - f0 == 1) {
+        (*partner)[corner(f0, v)] = corner(b0, w), (*partner)[corner(b0, w)] = corner(f0, v);
+        continue;
+      }
+      ++split;
+      // The faces in face order, as they were written.
+      const uint32_t lo = std::min(v, w), hi = std::max(v, w);
+      around.clear();
+      for (uint32_t i = f0, j = b0; i < f1 || j < b1;) {
+        const bool fromV = j >= b1 || (i < f1 && edges.Face(i) < edges.Face(j));
+        const uint32_t c = fromV ? corner(i++, v) : corner(j++, w);
+        around.push_back({c, tris[c / 3][c % 3] == hi});
+      }
+      PairAround(verts, tris, lo, hi, around, *partner);
+    }
+  if (splitEdges) *splitEdges = split;
+  if (openEdges) *openEdges = open;
+  return open == 0;
+}
+
+std::vector<uint32_t> SplitFans(MeshData& mesh, const std::vector<uint32_t>& partner) {
   const std::vector<Tri> tris = mesh.tris;
-  const EdgesFrom faceOf(tris);
-  const size_t nt = tris.size();
-  auto apex = [&](uint32_t f, uint32_t a, uint32_t b) {
-    const Tri& t = tris[f];
-    return t[0] != a && t[0] != b ? t[0] : t[1] != a && t[1] != b ? t[1] : t[2];
-  };
-  // The face across a -> b (held by face f) that closes f's inside: turning about a -> b
-  // from f towards its inside (against the right-hand turn), the first face holding b -> a.
-  auto across = [&](uint32_t f, uint32_t a, uint32_t b, uint32_t* g) {
-    const size_t n = faceOf.Count(b, a, g);
-    if (n <= 1) return n == 1;
-    const vec3 pa = mesh.verts[a], d = mesh.verts[b] - pa;
-    auto side = [&](uint32_t face, uint32_t x, uint32_t y) {
-      const vec3 c = mesh.verts[apex(face, x, y)] - pa;
-      return c - d * (dot(c, d) / dot(d, d));
-    };
-    const vec3 from = side(f, a, b);
-    double best = INFINITY;
-    for (uint32_t k = faceOf.Begin(b); k < faceOf.End(b); ++k) {
-      if (faceOf.To(k) != a) continue;
-      const uint32_t h = faceOf.Face(k);
-      const vec3 to = side(h, b, a);
-      double turn = -std::atan2(dot(cross(from, to), d) / std::sqrt(dot(d, d)), dot(from, to));
-      if (turn == 0) return false;
-      if (turn < 0) turn += 2 * M_PI;
-      if (turn == best) return false;
-      if (turn < best) best = turn, *g = h;
-    }
-    return true;
-  };
-  std::vector<Tri> out = tris;
-  std::vector<char> visited(nt * 3, 0), vertexSeen(mesh.verts.size(), 0);
-  std::vector<vec3> verts = mesh.verts;
-  std::vector<std::vector<uint32_t>> fans;  // the corners around each copy of a vertex
-  std::vector<uint32_t> copyOf, fansAt(mesh.verts.size(), 0);
-  for (uint32_t c0 = 0; c0 < nt * 3; ++c0) {
-    if (visited[c0]) continue;
-    const uint32_t v = tris[c0 / 3][c0 % 3];
-    std::vector<uint32_t>& fan = fans.emplace_back();
-    ++fansAt[v];
-    for (uint32_t c = c0; !visited[c];) {
-      visited[c] = 1;
-      fan.push_back(c);
-      const uint32_t x = tris[c / 3][(c % 3 + 1) % 3];
-      uint32_t f = 0;
-      if (!across(c / 3, v, x, &f)) return false;
-      const Tri& g = tris[f];
-      c = f * 3 + (g[0] == v ? 0 : g[1] == v ? 1 : 2);
-    }
-    if (!vertexSeen[v]) {
-      vertexSeen[v] = 1;
-      copyOf.push_back(v);
-      continue;
-    }
-    const uint32_t nv = static_cast<uint32_t>(verts.size());
-    verts.push_back(verts[v]);
-    copyOf.push_back(nv);
-    for (uint32_t fc : fan) out[fc / 3][fc % 3] = nv;
+  // A corner and the corner of the same vertex in the face paired across its outgoing edge
+  // lie in one fan.
+  VertexSets fans(tris.size() * 3);
+  for (uint32_t c = 0; c < tris.size() * 3; ++c) {
+    const uint32_t p = partner[c];
+    if (p != UINT32_MAX) fans.Join(c, p / 3 * 3 + (p % 3 + 1) % 3);
   }
-  if (!IsClosedOriented(out)) return false;
-  // Each copy moved into its own part, against the angle-weighted normal of its faces, so
-  // that the parts stay apart by position too.
-  for (size_t i = 0; i < fans.size() && part > 0; ++i) {
-    const uint32_t v = tris[fans[i][0] / 3][fans[i][0] % 3];
-    if (fansAt[v] < 2) continue;
-    vec3 normal(0, 0, 0);
-    for (uint32_t c : fans[i]) {
-      const Tri& t = tris[c / 3];
-      const vec3 p = mesh.verts[v], u = mesh.verts[t[(c % 3 + 1) % 3]] - p, w = mesh.verts[t[(c % 3 + 2) % 3]] - p;
-      const vec3 n = cross(u, w);
-      const double len = std::sqrt(dot(n, n)), angle = std::atan2(len, dot(u, w));
-      if (len > 0) normal = normal + n * (angle / len);
+  std::vector<uint32_t> fanOf = fans.Roots();
+  std::vector<uint32_t> copy(tris.size() * 3, UINT32_MAX);
+  std::vector<char> vertexSeen(mesh.verts.size(), 0);
+  for (uint32_t c = 0; c < tris.size() * 3; ++c) {
+    uint32_t& at = copy[fanOf[c]];
+    if (at == UINT32_MAX) {
+      const uint32_t v = tris[c / 3][c % 3];
+      if (!vertexSeen[v]) {
+        vertexSeen[v] = 1;
+        at = v;
+      } else {
+        at = static_cast<uint32_t>(mesh.verts.size());
+        mesh.verts.push_back(mesh.verts[v]);
+      }
     }
-    const double len = std::sqrt(dot(normal, normal));
+    mesh.tris[c / 3][c % 3] = at;
+  }
+  return fanOf;
+}
+
+void SplitPinchedVertices(MeshData& mesh) {
+  std::vector<uint32_t> partner;
+  PairAcrossEdges(mesh.verts, mesh.tris, &partner);
+  SplitFans(mesh, partner);
+}
+
+bool SplitTouchingEdges(MeshData& mesh, double part) {
+  std::vector<uint32_t> partner;
+  if (!PairAcrossEdges(mesh.verts, mesh.tris, &partner)) return false;
+  MeshData split;
+  split.verts = mesh.verts;
+  split.tris = mesh.tris;
+  const std::vector<uint32_t> fanOf = SplitFans(split, partner);
+  if (!IsClosedOriented(split.tris)) return false;
+  // Each copy of a vertex of several fans moved into its own part, against the
+  // angle-weighted normal of its faces, so that the parts stay apart by position too.
+  const std::vector<Tri>& tris = mesh.tris;
+  std::vector<uint32_t> fansAt(mesh.verts.size(), 0);
+  std::vector<vec3> normal(tris.size() * 3, vec3(0, 0, 0));
+  for (uint32_t c = 0; c < tris.size() * 3; ++c) {
+    const Tri& t = tris[c / 3];
+    if (fanOf[c] == c) ++fansAt[t[c % 3]];
+    const vec3 p = mesh.verts[t[c % 3]], u = mesh.verts[t[(c % 3 + 1) % 3]] - p, w = mesh.verts[t[(c % 3 + 2) % 3]] - p;
+    const vec3 n = Cross(u, w);
+    const double len = std::sqrt(Dot(n, n)), angle = std::atan2(len, Dot(u, w));
+    if (len > 0) normal[fanOf[c]] = normal[fanOf[c]] + n * (angle / len);
+  }
+  for (uint32_t c = 0; c < tris.size() * 3 && part > 0; ++c) {
+    const uint32_t v = tris[c / 3][c % 3];
+    if (fanOf[c] != c || fansAt[v] < 2) continue;
+    const double len = std::sqrt(Dot(normal[c], normal[c]));
     if (!(len > 1e-6)) return false;
-    verts[copyOf[i]] = mesh.verts[v] - normal * (part / len);
+    split.verts[split.tris[c / 3][c % 3]] = mesh.verts[v] - normal[c] * (part / len);
   }
-  mesh.tris = std::move(out);
-  mesh.verts = std::move(verts);
+  mesh.tris = std::move(split.tris);
+  mesh.verts = std::move(split.verts);
   return true;
 }
 

@@ -17,6 +17,20 @@ using Tri = std::array<uint32_t, 3>;
 // closed, consistently oriented and edge-manifold.
 bool IsClosedOriented(const std::vector<Tri>& tris);
 
+// For every corner c (face c / 3, the edge from its vertex to the next one) the corner of
+// the face across that edge that closes c's inside there: on an edge of two faces the
+// other one; on an edge of more, the next one turning about the edge, coinciding faces
+// closing before they open and a shell written twice closing each copy with its own
+// faces. False where an edge has not as many faces one way as the other (`openEdges` of
+// them, their corners unpaired); `splitEdges` counts the edges of more than two faces.
+bool PairAcrossEdges(const std::vector<vec3>& verts, const std::vector<Tri>& tris, std::vector<uint32_t>* partner,
+                     size_t* splitEdges = nullptr, size_t* openEdges = nullptr);
+
+// Gives every fan of corners about a vertex (corners joined across the edges of `partner`)
+// but the first its own copy of the vertex, at the same place. Returns each corner's fan,
+// as one corner of it.
+std::vector<uint32_t> SplitFans(MeshData& mesh, const std::vector<uint32_t>& partner);
+
 // Gives every extra fan of triangles around a vertex its own copy of that vertex, so that
 // two solids meeting in a single point stay a valid halfedge mesh. Needs IsClosedOriented.
 void SplitPinchedVertices(MeshData& mesh);

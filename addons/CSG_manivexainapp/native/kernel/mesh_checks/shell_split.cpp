@@ -12,91 +12,6 @@ namespace kernel {
 
 namespace {
 
-// Faces whose half-planes about an edge differ by less than this (radians) lie on one
-// plane: rounding of the third corner must not decide which of two coinciding faces comes
-// first.
-constexpr double kSameAngle = 1e-12;
-
-constexpr double kTwoPi = 6.283185307179586;
-
-vec3 Cross(const vec3& a, const vec3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-double Dot(const vec3& a, const vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-// One side of a face along an edge: face f, corner i, the edge t[i] -> t[i + 1].
-struct Half {
-  uint32_t face;
-  uint8_t corner;
-};
-
-struct Around {
-  Half half;
-  bool opens;  // runs from the edge's higher vertex to its lower one
-  double angle;
-  int group = 0;
-};
-
-// Pairs the faces about one edge from `lo` to `hi` (lo < hi). A face that runs lo -> hi has
-// its solid on the side of decreasing angle about the axis lo -> hi, one that runs back on
-// the side of increasing angle: in increasing angle a face running back opens a wedge of
-// solid and the next face running forward closes it. Coinciding faces close before they
-// open (no wedge of zero thickness), and repeated shells pair with themselves.
-void PairAround(const std::vector<vec3>& verts, const std::vector<Tri>& tris, uint32_t lo, uint32_t hi,
-                std::vector<Around>& faces, std::vector<uint64_t>& partner) {
-  const vec3 axis = verts[hi] - verts[lo];
-  const double len = std::sqrt(Dot(axis, axis));
-  const vec3 d = len > 0 ? vec3{axis.x / len, axis.y / len, axis.z / len} : vec3{0, 0, 0};
-  vec3 u{0, 0, 0}, v{0, 0, 0};
-  for (Around& a : faces) {
-    const Tri& t = tris[a.half.face];
-    const uint32_t third = t[(a.half.corner + 2) % 3];
-    const vec3 w0 = verts[third] - verts[lo];
-    const vec3 w = w0 - d * Dot(w0, d);
-    if (&a == &faces.front()) {
-      const double wl = std::sqrt(Dot(w, w));
-      u = wl > 0 ? vec3{w.x / wl, w.y / wl, w.z / wl} : vec3{0, 0, 0};
-      v = Cross(d, u);
-    }
-    double angle = std::atan2(Dot(w, v), Dot(w, u));
-    if (angle < 0) angle += kTwoPi;
-    if (angle > kTwoPi - kSameAngle) angle = 0;
-    a.angle = angle;
-  }
-  std::sort(faces.begin(), faces.end(), [](const Around& a, const Around& b) { return a.angle < b.angle; });
-  int group = 0;
-  for (size_t k = 0; k < faces.size(); ++k) {
-    if (k > 0 && faces[k].angle - faces[k - 1].angle > kSameAngle) ++group;
-    faces[k].group = group;
-  }
-  // Within one plane: closing faces first, latest written first, then opening ones, earliest
-  // first, so that a shell written twice closes each copy with its own faces.
-  std::sort(faces.begin(), faces.end(), [](const Around& a, const Around& b) {
-    if (a.group != b.group) return a.group < b.group;
-    if (a.opens != b.opens) return !a.opens;
-    return a.opens ? a.half.face < b.half.face : a.half.face > b.half.face;
-  });
-  // Around the circle: start after the place where the most wedges are still to open.
-  const size_t n = faces.size();
-  int balance = 0, lowest = 0;
-  size_t start = 0;
-  for (size_t k = 0; k < n; ++k) {
-    balance += faces[k].opens ? 1 : -1;
-    if (balance < lowest) lowest = balance, start = k + 1;
-  }
-  std::vector<const Around*> open;
-  for (size_t s = 0; s < n; ++s) {
-    const Around& a = faces[(start + s) % n];
-    if (a.opens) {
-      open.push_back(&a);
-      continue;
-    }
-    const Around* b = open.back();  // balanced, and starting at the lowest point: never empty
-    open.pop_back();
-    const uint64_t ka = uint64_t(a.half.face) * 3 + a.half.corner, kb = uint64_t(b->half.face) * 3 + b->half.corner;
-    partner[ka] = kb;
-    partner[kb] = ka;
-  }
-}
-
 // Drops each face together with one face on the same corners facing the other way: a wall
 // between two shells that share a face, or a sheet with solid on neither side. Either way
 // the region the shells enclose is the same without them. Returns how many pairs went.
@@ -146,54 +61,16 @@ ShellSplit SplitIntoShells(const MeshGL& mesh) {
   out.foldedPairs = DropFoldedPairs(tris);
   if (tris.empty()) return out;
 
-  // The sides of the faces by undirected edge, in face order.
-  std::unordered_map<uint64_t, std::vector<Half>> byEdge;
-  byEdge.reserve(tris.size() * 2);
-  for (uint32_t f = 0; f < tris.size(); ++f)
-    for (uint8_t i = 0; i < 3; ++i) {
-      const uint32_t a = tris[f][i], b = tris[f][(i + 1) % 3];
-      byEdge[uint64_t(std::min(a, b)) << 32 | std::max(a, b)].push_back({f, i});
-    }
-  const uint64_t none = UINT64_MAX;
-  std::vector<uint64_t> partner(tris.size() * 3, none);
-  std::vector<Around> around;
-  // The map's order is not the file's: visit the edges in a fixed order, so that the pairing
-  // is the same on every run and platform.
-  std::vector<uint64_t> keys;
-  keys.reserve(byEdge.size());
-  for (const auto& [key, halves] : byEdge) keys.push_back(key);
-  std::sort(keys.begin(), keys.end());
-  for (uint64_t key : keys) {
-    const std::vector<Half>& halves = byEdge[key];
-    const uint32_t lo = static_cast<uint32_t>(key >> 32), hi = static_cast<uint32_t>(key);
-    size_t forward = 0;
-    for (const Half& h : halves) forward += tris[h.face][h.corner] == lo;
-    if (2 * forward != halves.size()) {
-      ++out.openEdges;
-      continue;
-    }
-    if (halves.size() == 2) {
-      const uint64_t a = uint64_t(halves[0].face) * 3 + halves[0].corner, b = uint64_t(halves[1].face) * 3 + halves[1].corner;
-      partner[a] = b;
-      partner[b] = a;
-      continue;
-    }
-    ++out.splitEdges;
-    around.clear();
-    for (const Half& h : halves) around.push_back({h, tris[h.face][h.corner] == hi, 0});
-    PairAround(verts, tris, lo, hi, around, partner);
-  }
-  if (out.openEdges > 0) return out;
-
+  std::vector<uint32_t> partner;
+  if (!PairAcrossEdges(verts, tris, &partner, &out.splitEdges, &out.openEdges)) return out;
   // A vertex copy per fan: a corner and the corner of the same vertex in the face paired
   // across its outgoing edge lie in one fan.
   VertexSets fans(tris.size() * 3);
   VertexSets shells(tris.size());
   for (uint32_t c = 0; c < tris.size() * 3; ++c) {
-    const uint64_t p = partner[c];
-    const uint32_t g = static_cast<uint32_t>(p / 3), j = static_cast<uint32_t>(p % 3);
-    fans.Join(c, g * 3 + (j + 1) % 3);
-    shells.Join(c / 3, g);
+    const uint32_t p = partner[c];
+    fans.Join(c, p / 3 * 3 + (p % 3 + 1) % 3);
+    shells.Join(c / 3, p / 3);
   }
   const std::vector<uint32_t> fanOf = fans.Roots(), shellOf = shells.Roots();
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "kernel/types.h"
@@ -16,5 +17,10 @@ namespace kernel {
 // no points are added. Throws KernelError when the contours cross each other.
 std::vector<std::array<uint32_t, 3>> TriangulateContours(
     const std::vector<vec2>& points, const std::vector<std::vector<uint32_t>>& contours);
+
+// The same over loops of a mesh's vertex numbers, v at at(v), triangles over those numbers;
+// false when the loops cross each other.
+bool TriangulateVertexLoops(const std::vector<std::vector<uint32_t>>& loops, const std::function<vec2(uint32_t)>& at,
+                            std::vector<std::array<uint32_t, 3>>* out);
 
 }  // namespace kernel

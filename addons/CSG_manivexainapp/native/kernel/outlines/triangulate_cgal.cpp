@@ -10,6 +10,7 @@
 
 #include <limits>
 #include <map>
+#include <unordered_map>
 #include <utility>
 
 #include "kernel/manifold.h"
@@ -135,6 +136,33 @@ std::vector<std::array<uint32_t, 3>> TriangulateContours(
     out.push_back(t);
   }
   return out;
+}
+
+bool TriangulateVertexLoops(const std::vector<std::vector<uint32_t>>& loops, const std::function<vec2(uint32_t)>& at,
+                            std::vector<std::array<uint32_t, 3>>* out) {
+  // The region alone, on its own points: the triangulation sees no foreign vertex.
+  std::vector<uint32_t> global;
+  std::unordered_map<uint32_t, uint32_t> local;
+  std::vector<std::vector<uint32_t>> contours;
+  for (const auto& loop : loops) {
+    std::vector<uint32_t> c;
+    for (uint32_t g : loop) {
+      auto it = local.emplace(g, static_cast<uint32_t>(global.size())).first;
+      if (it->second == global.size()) global.push_back(g);
+      c.push_back(it->second);
+    }
+    contours.push_back(std::move(c));
+  }
+  std::vector<vec2> where(global.size());
+  for (size_t i = 0; i < global.size(); ++i) where[i] = at(global[i]);
+  try {
+    *out = TriangulateContours(where, contours);
+  } catch (const KernelError&) {
+    return false;
+  }
+  for (auto& t : *out)
+    for (uint32_t& v : t) v = global[v];
+  return true;
 }
 
 }  // namespace kernel

@@ -83,97 +83,135 @@ double TotalArea(const CL::Paths& ps) {
 
 namespace {
 
-bool Detect(const MeshData& d, Prism* p) {
+// The solid as slabs between the heights of its vertices, false when it is not one of
+// vertical walls and horizontal caps.
+bool Read(const MeshData& d, Prism* p) {
   if (d.tris.empty()) return false;
-  double lo = INFINITY, hi = -INFINITY;
-  for (const auto& t : d.tris)
-    for (uint32_t i : t) lo = std::fmin(lo, d.verts[i].z), hi = std::fmax(hi, d.verts[i].z);
-  if (!(lo < hi) || !std::isfinite(lo) || !std::isfinite(hi)) return false;
   std::vector<CL::IntPoint> units(d.verts.size());
   std::vector<char> used(d.verts.size(), 0);
+  std::vector<double>& levels = p->levels;
   for (const auto& t : d.tris)
     for (uint32_t i : t) {
       if (used[i]) continue;
       used[i] = 1;
       const vec3& v = d.verts[i];
-      if (v.z != lo && v.z != hi) return false;
-      if (!ToUnits(v.x, &units[i].X) || !ToUnits(v.y, &units[i].Y)) return false;
+      if (!std::isfinite(v.z) || !ToUnits(v.x, &units[i].X) || !ToUnits(v.y, &units[i].Y)) return false;
       p->originals.emplace_back(units[i], vec2(v.x, v.y));
+      levels.push_back(v.z);
     }
-  p->lo = lo, p->hi = hi;
-
+  std::sort(levels.begin(), levels.end());
+  levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+  if (levels.size() < 2 || levels.size() > kMaxSlabLevels) return false;
+  p->lo = levels.front(), p->hi = levels.back();
+  auto levelOf = [&](double z) { return static_cast<size_t>(std::lower_bound(levels.begin(), levels.end(), z) - levels.begin()); };
+  // The caps at each level as triangles on the grid, counter-clockwise: tops, where the
+  // solid ends going up, and bottoms, where it starts. A wall stands upright: two of its
+  // corners share their place seen from above.
+  std::vector<CL::Paths> tops(levels.size()), bottoms(levels.size());
   bool haveTop = false, haveBottom = false;
-  std::vector<std::vector<uint32_t>> next(d.verts.size());  // bottom outline edges
+  std::vector<std::vector<uint32_t>> next(levels.size() == 2 ? d.verts.size() : 0);  // a prism's bottom edges
   size_t nEdges = 0;
   for (size_t f = 0; f < d.tris.size(); ++f) {
     const auto& t = d.tris[f];
-    int nTop = 0, odd = 0;
-    for (int k = 0; k < 3; ++k) nTop += d.verts[t[k]].z == hi;
-    if (nTop == 0 || nTop == 3) {
-      const vec3 &a = d.verts[t[0]], &b = d.verts[t[1]], &c = d.verts[t[2]];
+    const vec3 &a = d.verts[t[0]], &b = d.verts[t[1]], &c = d.verts[t[2]];
+    if (a.z == b.z && b.z == c.z) {
       const double area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-      if (nTop == 3 ? !(area > 0) : !(area < 0)) return false;  // a cap facing the wrong way or flat
-      size_t& ref = nTop == 3 ? p->topFace : p->bottomFace;
-      bool& have = nTop == 3 ? haveTop : haveBottom;
+      if (!(area != 0)) return false;  // a cap seen edge on
+      // A sliver that the grid folds flat or over adds nothing to the union.
+      const CL::Path tri{units[t[0]], units[t[1]], units[t[2]]};
+      const double onGrid = CL::Area(tri);
+      if (area > 0 && onGrid > 0) tops[levelOf(a.z)].push_back(tri);
+      else if (area < 0 && onGrid < 0) bottoms[levelOf(a.z)].push_back({tri[2], tri[1], tri[0]});
+      size_t& ref = area > 0 ? p->topFace : p->bottomFace;
+      bool& have = area > 0 ? haveTop : haveBottom;
       if (!have) have = true, ref = f;
       else if (p->uniformCaps && !SameChannels(d, ref, f)) p->uniformCaps = false;
       continue;
     }
-    // A wall: the corner alone on its plane must stand exactly above or below another.
+    auto same = [](const vec3& p, const vec3& q) { return p.x == q.x && p.y == q.y; };
+    if (!same(a, b) && !same(b, c) && !same(c, a)) return false;
+    if (levels.size() > 2) continue;
+    // A prism's wall seen from above: the pair on one plane runs with the outline at the
+    // bottom, against it at the top, seen from outside.
+    int odd = 0, nTop = 0;
+    for (int k = 0; k < 3; ++k) nTop += d.verts[t[k]].z == p->hi;
     for (int k = 0; k < 3; ++k)
-      if ((d.verts[t[k]].z == hi) == (nTop == 1)) odd = k;
-    const uint32_t u = t[(odd + 1) % 3], v = t[(odd + 2) % 3], r = t[odd];
-    const vec3 &pu = d.verts[u], &pv = d.verts[v], &pr = d.verts[r];
-    const bool aboveU = pr.x == pu.x && pr.y == pu.y, aboveV = pr.x == pv.x && pr.y == pv.y;
-    if (!aboveU && !aboveV) return false;
-    if (pu.x == pv.x && pu.y == pv.y) return false;
-    // Seen from outside the pair runs with the outline at the bottom, against it at the top.
-    const bool bottomPair = nTop == 1;
-    Wall w{bottomPair ? units[u] : units[v], bottomPair ? units[v] : units[u], f};
+      if ((d.verts[t[k]].z == p->hi) == (nTop == 1)) odd = k;
+    const uint32_t u = t[(odd + 1) % 3], v = t[(odd + 2) % 3];
+    if (same(d.verts[u], d.verts[v])) return false;
+    const Wall w{nTop == 1 ? units[u] : units[v], nTop == 1 ? units[v] : units[u], f};
     if (!(w.a == w.b)) p->walls.push_back(w);
-    if (bottomPair) next[u].push_back(v), ++nEdges;
+    if (nTop == 1) next[u].push_back(v), ++nEdges;
   }
-  if (!haveTop || !haveBottom || nEdges < 3) return false;
-
-  // Chain the bottom edges into loops; a vertex where two loops touch has two ways on.
-  CL::Paths loops;
-  for (uint32_t s = 0; s < next.size(); ++s) {
-    while (!next[s].empty()) {
-      CL::Path loop{units[s]};
-      uint32_t cur = next[s].back();
-      next[s].pop_back();
-      size_t steps = 0;
-      while (cur != s) {
-        if (next[cur].empty() || ++steps > nEdges) return false;
-        loop.push_back(units[cur]);
-        const uint32_t nx = next[cur].back();
-        next[cur].pop_back();
-        cur = nx;
+  if (levels.size() == 2) {
+    if (!haveTop || !haveBottom || nEdges < 3) return false;
+    // A prism's footprint: its bottom edges chained into loops (a vertex where two loops
+    // touch has two ways on), collinear corners kept, as a wall's look may change there;
+    // Clipper would leave the union of a fan of cap triangles in pieces.
+    CL::Paths loops;
+    for (uint32_t s = 0; s < next.size(); ++s)
+      while (!next[s].empty()) {
+        CL::Path loop{units[s]};
+        uint32_t cur = next[s].back();
+        next[s].pop_back();
+        for (size_t steps = 0; cur != s;) {
+          if (next[cur].empty() || ++steps > nEdges) return false;
+          loop.push_back(units[cur]);
+          const uint32_t nx = next[cur].back();
+          next[cur].pop_back();
+          cur = nx;
+        }
+        loops.push_back(std::move(loop));
       }
-      loops.push_back(std::move(loop));
-    }
+    // One that overlaps itself belongs to a solid that crosses itself.
+    p->outline = Run(CL::ctUnion, loops, nullptr);
+    const double raw = TotalArea(loops), norm = TotalArea(p->outline);
+    if (!(raw > 0) || std::fabs(raw - norm) > 1e-9 * raw + 4) return false;
+    // Its one slab as the slabs of more levels are read.
+    p->outlines.push_back(Run(CL::ctUnion, loops, nullptr, false, false));
   }
-  // A footprint that overlaps itself belongs to a solid that crosses itself.
-  p->outline = Run(CL::ctUnion, loops, nullptr);
-  const double raw = TotalArea(loops), norm = TotalArea(p->outline);
-  if (!(raw > 0) || std::fabs(raw - norm) > 1e-9 * raw + 4) return false;
+  // From the bottom up, each slab is the one below less the tops at its floor, plus the
+  // bottoms there. Touching parts stay one loop: strictly simple output of many cap
+  // triangles (a sponge of boxes at level 4) can keep a piece that a top took off, and the
+  // booleans part the loops again.
+  CL::Paths cur;
+  for (size_t k = 0; k + 1 < levels.size() && levels.size() > 2; ++k) {
+    CL::Paths kept = tops[k].empty() ? cur : Run(CL::ctDifference, cur, &tops[k], false, false);
+    kept.insert(kept.end(), bottoms[k].begin(), bottoms[k].end());
+    cur = Run(CL::ctUnion, kept, nullptr, false, false);
+    p->outlines.push_back(cur);
+  }
+  // Their volume must be the solid's, but for the half step each outline point moved onto
+  // the grid.
+  double volume = 0, slack = 0;
+  for (size_t k = 0; k + 1 < levels.size(); ++k) {
+    const double h = levels[k + 1] - levels[k];
+    volume += TotalArea(p->outlines[k]) / (kOutlineGrid * kOutlineGrid) * h;
+    for (const CL::Path& q : p->outlines[k])
+      for (size_t i = 0; i < q.size(); ++i)
+        slack += std::hypot(double(q[i].X - q[(i + 1) % q.size()].X), double(q[i].Y - q[(i + 1) % q.size()].Y)) /
+                 (kOutlineGrid * kOutlineGrid) * h;
+  }
+  const double want = SignedVolume(d);
+  if (!(want > 0 && std::fabs(volume - want) <= slack + 1e-9 * want)) return false;
   p->boxMin = {INT64_MAX, INT64_MAX};
   p->boxMax = {INT64_MIN, INT64_MIN};
-  for (const CL::Path& path : p->outline)
-    for (const CL::IntPoint& q : path) {
-      p->boxMin.X = std::min(p->boxMin.X, q.X), p->boxMin.Y = std::min(p->boxMin.Y, q.Y);
-      p->boxMax.X = std::max(p->boxMax.X, q.X), p->boxMax.Y = std::max(p->boxMax.Y, q.Y);
-    }
+  for (const CL::Paths& o : p->outlines)
+    for (const CL::Path& path : o)
+      for (const CL::IntPoint& q : path) {
+        p->boxMin.X = std::min(p->boxMin.X, q.X), p->boxMin.Y = std::min(p->boxMin.Y, q.Y);
+        p->boxMax.X = std::max(p->boxMax.X, q.X), p->boxMax.Y = std::max(p->boxMax.Y, q.Y);
+      }
   return true;
 }
 
 }  // namespace
 
-const Prism* PrismOf(const MeshData& d, Originals* originals) {
+const Prism* SlabsOf(const MeshData& d, Originals* originals) {
   if (!d.prismRead) {
     auto p = std::make_shared<Prism>();
     try {
-      if (Detect(d, p.get())) d.prism = std::move(p);
+      if (Read(d, p.get())) d.prism = std::move(p);
     } catch (const CL::clipperException&) {
     }
     d.prismRead = true;
@@ -183,6 +221,12 @@ const Prism* PrismOf(const MeshData& d, Originals* originals) {
   if (originals)
     for (const auto& [q, v] : d.prism->originals) originals->emplace(q, v);
   return d.prism.get();
+}
+
+const Prism* PrismOf(const MeshData& d, Originals* originals) {
+  const Prism* p = SlabsOf(d);
+  if (!p || p->levels.size() != 2) return nullptr;
+  return SlabsOf(d, originals);
 }
 
 bool BoxesOverlap(const Prism& a, const Prism& b) {
@@ -199,32 +243,39 @@ Along Measure(const CL::IntPoint& a, const CL::IntPoint& b, const CL::IntPoint& 
 
 // Gives each region's edges the points that lie on them, so that neighbouring regions
 // share every boundary vertex.
+PointsAlong::PointsAlong(std::vector<std::pair<CL::IntPoint, uint32_t>> pts) : sorted_(std::move(pts)) {
+  std::sort(sorted_.begin(), sorted_.end(), [](const auto& p, const auto& q) {
+    return p.first.X != q.first.X ? p.first.X < q.first.X : p.first.Y < q.first.Y;
+  });
+}
+
+void PointsAlong::Between(const CL::IntPoint& a, const CL::IntPoint& b, std::vector<uint32_t>* chain) const {
+  const CL::cInt xlo = std::min(a.X, b.X) - 1, xhi = std::max(a.X, b.X) + 1;
+  const CL::cInt ylo = std::min(a.Y, b.Y) - 1, yhi = std::max(a.Y, b.Y) + 1;
+  std::vector<std::pair<long double, uint32_t>> found;
+  auto it = std::lower_bound(sorted_.begin(), sorted_.end(), xlo, [](const auto& p, CL::cInt x) { return p.first.X < x; });
+  for (; it != sorted_.end() && it->first.X <= xhi; ++it) {
+    const CL::IntPoint& q = it->first;
+    if (q.Y < ylo || q.Y > yhi) continue;
+    const Along m = Measure(a, b, q);
+    if (m.dist <= kOnEdge && m.t > 0 && m.t < m.len2) found.emplace_back(m.t, it->second);
+  }
+  std::sort(found.begin(), found.end());
+  for (const auto& f : found) chain->push_back(f.second);
+}
+
 void InsertSharedPoints(std::vector<std::vector<std::vector<uint32_t>>>& loops,
                         const std::vector<CL::IntPoint>& pts) {
-  std::vector<uint32_t> byX(pts.size());
-  for (uint32_t i = 0; i < pts.size(); ++i) byX[i] = i;
-  std::sort(byX.begin(), byX.end(), [&](uint32_t a, uint32_t b) { return pts[a].X < pts[b].X; });
+  std::vector<std::pair<CL::IntPoint, uint32_t>> numbered;
+  for (uint32_t i = 0; i < pts.size(); ++i) numbered.emplace_back(pts[i], i);
+  const PointsAlong along(std::move(numbered));
   for (auto& region : loops)
     for (auto& loop : region) {
       std::vector<uint32_t> out;
       out.reserve(loop.size());
       for (size_t i = 0; i < loop.size(); ++i) {
-        const uint32_t ia = loop[i], ib = loop[(i + 1) % loop.size()];
-        const CL::IntPoint &a = pts[ia], &b = pts[ib];
-        out.push_back(ia);
-        const CL::cInt x0 = std::min(a.X, b.X) - 1, x1 = std::max(a.X, b.X) + 1;
-        const CL::cInt y0 = std::min(a.Y, b.Y) - 1, y1 = std::max(a.Y, b.Y) + 1;
-        auto first = std::lower_bound(byX.begin(), byX.end(), x0,
-                                      [&](uint32_t k, CL::cInt x) { return pts[k].X < x; });
-        std::vector<std::pair<long double, uint32_t>> on;
-        for (auto k = first; k != byX.end() && pts[*k].X <= x1; ++k) {
-          const CL::IntPoint& q = pts[*k];
-          if (*k == ia || *k == ib || q.Y < y0 || q.Y > y1) continue;
-          const Along m = Measure(a, b, q);
-          if (m.dist <= kOnEdge && m.t > 0 && m.t < m.len2) on.emplace_back(m.t, *k);
-        }
-        std::sort(on.begin(), on.end());
-        for (const auto& o : on) out.push_back(o.second);
+        out.push_back(loop[i]);
+        along.Between(pts[loop[i]], pts[loop[(i + 1) % loop.size()]], &out);
       }
       loop.swap(out);
     }
@@ -263,33 +314,6 @@ std::vector<vec2> PositionsOf(const std::vector<CL::IntPoint>& pts, const Origin
   return xy;
 }
 
-bool TriangulateLoops(const std::vector<std::vector<uint32_t>>& loops, const std::vector<vec2>& xy,
-                      std::vector<Tri>* out) {
-  // The region alone, on its own points: the triangulation sees no foreign vertex.
-  std::vector<uint32_t> global;
-  std::unordered_map<uint32_t, uint32_t> local;
-  std::vector<std::vector<uint32_t>> contours;
-  for (const auto& loop : loops) {
-    std::vector<uint32_t> c;
-    for (uint32_t g : loop) {
-      auto it = local.emplace(g, static_cast<uint32_t>(global.size())).first;
-      if (it->second == global.size()) global.push_back(g);
-      c.push_back(it->second);
-    }
-    contours.push_back(std::move(c));
-  }
-  std::vector<vec2> where(global.size());
-  for (size_t i = 0; i < global.size(); ++i) where[i] = xy[global[i]];
-  try {
-    *out = TriangulateContours(where, contours);
-  } catch (const KernelError&) {
-    return false;
-  }
-  for (Tri& t : *out)
-    for (uint32_t& v : t) v = global[v];
-  return true;
-}
-
 }  // namespace prism
 
 bool PrismBoolean(const std::vector<const MeshData*>& ordered, OpType op, Manifold* out) {
@@ -299,7 +323,7 @@ bool PrismBoolean(const std::vector<const MeshData*>& ordered, OpType op, Manifo
     if (!d || d->tris.empty()) return false;
   // Cuts through the base or ending inside its height (pockets, steps, blind holes);
   // unions of prisms over one range or at different heights.
-  return op == OpType::Subtract ? TerracedCut(ordered, out) : TerracedUnion(ordered, out);
+  return TerracedBoolean(ordered, op == OpType::Add, out);
 }
 
 std::vector<Manifold> PrismsUnitedFirst(const std::vector<Manifold>& solids) {

@@ -41,15 +41,22 @@ struct Wall {
   size_t face;
 };
 
+// Beyond this many heights the solid is no everyday block and the 3D path takes it.
+constexpr size_t kMaxSlabLevels = 1024;
+
+// A solid of vertical walls and horizontal caps, as slabs: between levels[s] and
+// levels[s + 1] its outline is outlines[s]. A prism is one slab.
 struct Prism {
+  std::vector<double> levels;
+  std::vector<CL::Paths> outlines;
   double lo = 0, hi = 0;
   // Where each vertex landed on the grid, in the order the faces use them.
   std::vector<std::pair<CL::IntPoint, vec2>> originals;
-  CL::Paths outline;  // normalised, outer loops counter-clockwise
+  CL::Paths outline;  // a prism's footprint, normalised, outer loops counter-clockwise
   CL::IntPoint boxMin, boxMax;
   bool uniformCaps = true;
   size_t topFace = 0, bottomFace = 0;  // any cap face on either side, for its channels
-  std::vector<Wall> walls;
+  std::vector<Wall> walls;  // a prism's
 };
 
 // Millimetres to grid steps; false beyond the range the outlines keep exact.
@@ -60,8 +67,10 @@ bool ToUnits(double mm, CL::cInt* u);
 CL::Paths Run(CL::ClipType op, const CL::Paths& subject, const CL::Paths* clip, bool strictlySimple = true,
               bool collinear = true);
 double TotalArea(const CL::Paths& ps);
-// The footprint and walls of a prism, read once per mesh and kept with it; null when the
-// solid is not one. Each vertex's grid point and doubles go into `originals` (when given).
+// The slabs of a solid of walls and caps, read once per mesh and kept with it; null when
+// the solid is not one. Each vertex's grid point and doubles go into `originals` (when
+// given). PrismOf: the same, only for a prism (one slab), with its footprint and walls.
+const Prism* SlabsOf(const MeshData& d, Originals* originals = nullptr);
 const Prism* PrismOf(const MeshData& d, Originals* originals = nullptr);
 bool BoxesOverlap(const Prism& a, const Prism& b);
 
@@ -140,6 +149,18 @@ class WallIndex {
   std::unordered_map<uint64_t, std::vector<uint32_t>> cells_;
 };
 
+// Numbered grid points sorted by x, to find those that lie on a segment: within a step of
+// it (intersections are rounded to the grid) and strictly between its ends.
+class PointsAlong {
+ public:
+  explicit PointsAlong(std::vector<std::pair<CL::IntPoint, uint32_t>> pts);
+  // Appends the numbers of the points strictly between a and b, from a towards b.
+  void Between(const CL::IntPoint& a, const CL::IntPoint& b, std::vector<uint32_t>* chain) const;
+
+ private:
+  std::vector<std::pair<CL::IntPoint, uint32_t>> sorted_;
+};
+
 // Gives each region's edges the points that lie on them, so that neighbouring regions
 // share every boundary vertex.
 void InsertSharedPoints(std::vector<std::vector<std::vector<uint32_t>>>& loops,
@@ -178,10 +199,6 @@ std::vector<double> ChannelsOf(const MeshData& d, size_t face, int np);
 bool OneLook(const std::vector<const MeshData*>& meshes);
 // Where each numbered grid point lies: an operand's own doubles where one landed there.
 std::vector<vec2> PositionsOf(const std::vector<CL::IntPoint>& pts, const Originals& originals);
-// Counter-clockwise triangles over one region's loops of numbered points; false when the
-// loops cross each other.
-bool TriangulateLoops(const std::vector<std::vector<uint32_t>>& loops, const std::vector<vec2>& xy,
-                      std::vector<Tri>* out);
 
 }  // namespace prism
 }  // namespace kernel

@@ -11,6 +11,7 @@
 #include "solids/mesh_data.h"
 #include "mesh_checks/mesh_topology.h"
 #include "outlines/outline_grid.h"
+#include "outlines/triangulate.h"
 #include "slabs/prism_outline.h"
 
 namespace kernel {
@@ -28,6 +29,15 @@ struct Cut {
   size_t operand;
   double lo, hi;
 };
+
+// The horizontal faces at level k of a solid of slabs: what of the slab below the one above
+// leaves bare, facing up, and what of the slab above the one below leaves bare, facing down.
+std::pair<CL::Paths, CL::Paths> BareAt(const std::vector<CL::Paths>& slabs, size_t k, bool collinear) {
+  const CL::Paths* below = k > 0 ? &slabs[k - 1] : nullptr;
+  const CL::Paths* above = k < slabs.size() ? &slabs[k] : nullptr;
+  return {!below ? CL::Paths() : above ? Run(CL::ctDifference, *below, above, true, collinear) : *below,
+          !above ? CL::Paths() : below ? Run(CL::ctDifference, *above, below, true, collinear) : *above};
+}
 
 // unite: the union of all, each slab the union of the outlines through it; otherwise the
 // first less the rest.
@@ -151,10 +161,7 @@ bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* 
     return true;
   };
   for (size_t k = 0; k < numLevels; ++k) {
-    const CL::Paths* below = k > 0 ? &slabs[k - 1] : nullptr;
-    const CL::Paths* above = k < numSlabs ? &slabs[k] : nullptr;
-    CL::Paths up = !below ? CL::Paths() : above ? Run(CL::ctDifference, *below, above) : *below;
-    CL::Paths down = !above ? CL::Paths() : below ? Run(CL::ctDifference, *above, below) : *above;
+    auto [up, down] = BareAt(slabs, k, true);
     if (!addFlats(k, true, std::move(up)) || !addFlats(k, false, std::move(down))) return false;
   }
   // Operand corners on the result's edges stay: a wall's channels may change there.
@@ -233,7 +240,7 @@ bool MeshSlabs(const std::vector<double>& levels, const std::vector<CL::Paths>& 
   };
   for (size_t f = 0; f < flats.size(); ++f) {
     std::vector<Tri> tris;
-    if (!TriangulateLoops(loops[f], xy, &tris)) return false;
+    if (!TriangulateVertexLoops(loops[f], [&](uint32_t v) { return xy[v]; }, &tris)) return false;
     const uint32_t at = static_cast<uint32_t>(flats[f].level) * m;
     for (const auto& t : tris) {
       const uint32_t a = at + t[0], b = at + t[1], c = at + t[2];
@@ -331,86 +338,16 @@ bool MeshSlabs(const std::vector<double>& levels, const std::vector<CL::Paths>& 
 
 }  // namespace prism
 
-namespace {
-
-// Beyond this many heights the solid is no everyday block and the 3D path takes it.
-constexpr size_t kMaxSlabLevels = 1024;
-
-// A solid of vertical walls and horizontal caps at any number of heights, read as slabs:
-// between levels[s] and levels[s + 1] its outline is outlines[s].
-struct Slabs {
-  std::vector<double> levels;
-  std::vector<CL::Paths> outlines;
-};
-
-// false when the solid is not one of walls and caps.
-bool ReadSlabs(const MeshData& d, Slabs* s, Originals* originals) {
-  if (d.tris.empty() || d.checked == Verdict::Crossing) return false;
-  std::vector<CL::IntPoint> units(d.verts.size());
-  std::vector<char> used(d.verts.size(), 0);
-  std::vector<double>& levels = s->levels;
-  for (const auto& t : d.tris)
-    for (uint32_t i : t) {
-      if (used[i]) continue;
-      used[i] = 1;
-      const vec3& v = d.verts[i];
-      if (!std::isfinite(v.z) || !ToUnits(v.x, &units[i].X) || !ToUnits(v.y, &units[i].Y)) return false;
-      originals->emplace(units[i], vec2(v.x, v.y));
-      levels.push_back(v.z);
-    }
-  std::sort(levels.begin(), levels.end());
-  levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
-  if (levels.size() < 2 || levels.size() > kMaxSlabLevels) return false;
-  auto levelOf = [&](double z) { return static_cast<size_t>(std::lower_bound(levels.begin(), levels.end(), z) - levels.begin()); };
-  // The caps at each level as triangles on the grid, counter-clockwise: tops, where the
-  // solid ends going up, and bottoms, where it starts. A wall stands upright: two of its
-  // corners share their place seen from above.
-  std::vector<CL::Paths> tops(levels.size()), bottoms(levels.size());
-  for (const auto& t : d.tris) {
-    const vec3 &a = d.verts[t[0]], &b = d.verts[t[1]], &c = d.verts[t[2]];
-    if (a.z == b.z && b.z == c.z) {
-      const CL::Path tri{units[t[0]], units[t[1]], units[t[2]]};
-      const double area = CL::Area(tri);
-      if (area == 0) return false;
-      if (area > 0) tops[levelOf(a.z)].push_back(tri);
-      else bottoms[levelOf(a.z)].push_back({tri[2], tri[1], tri[0]});
-      continue;
-    }
-    auto same = [](const vec3& p, const vec3& q) { return p.x == q.x && p.y == q.y; };
-    if (!same(a, b) && !same(b, c) && !same(c, a)) return false;
-  }
-  // From the bottom up, each slab is the one below less the tops at its floor, plus the
-  // bottoms there; its volume must be the solid's, but for the half step each outline point
-  // moved onto the grid.
-  CL::Paths cur;
-  double volume = 0, slack = 0;
-  for (size_t k = 0; k + 1 < levels.size(); ++k) {
-    CL::Paths kept = tops[k].empty() ? cur : Run(CL::ctDifference, cur, &tops[k], true, false);
-    kept.insert(kept.end(), bottoms[k].begin(), bottoms[k].end());
-    cur = Run(CL::ctUnion, kept, nullptr, true, false);
-    const double h = levels[k + 1] - levels[k];
-    volume += TotalArea(cur) / (kOutlineGrid * kOutlineGrid) * h;
-    for (const CL::Path& p : cur)
-      for (size_t i = 0; i < p.size(); ++i)
-        slack += std::hypot(double(p[i].X - p[(i + 1) % p.size()].X), double(p[i].Y - p[(i + 1) % p.size()].Y)) /
-                 (kOutlineGrid * kOutlineGrid) * h;
-    s->outlines.push_back(cur);
-  }
-  const double want = SignedVolume(d);
-  return want > 0 && std::fabs(volume - want) <= slack + 1e-9 * want;
-}
-
-}  // namespace
-
 bool SlabBoolean(const Manifold& a, const Manifold& b, OpType op, Manifold* out) {
   if (Manifold::GetBooleanMode() == Manifold::BooleanMode::NoPrisms || a.IsEmpty() || b.IsEmpty()) return false;
   const MeshData &da = *a.Data(), &db = *b.Data();
   // One look for every face: which operand gives a face its channels is not worked out here.
   if (!OneLook({&da, &db})) return false;
   try {
-    Slabs sa, sb;
     Originals originals;
-    if (!ReadSlabs(da, &sa, &originals) || !ReadSlabs(db, &sb, &originals)) return false;
+    const Prism *pa = SlabsOf(da, &originals), *pb = pa ? SlabsOf(db, &originals) : nullptr;
+    if (!pb) return false;
+    const Prism &sa = *pa, &sb = *pb;
     std::vector<double> levels = sa.levels;
     levels.insert(levels.end(), sb.levels.begin(), sb.levels.end());
     std::sort(levels.begin(), levels.end());
@@ -419,7 +356,7 @@ bool SlabBoolean(const Manifold& a, const Manifold& b, OpType op, Manifold* out)
     const size_t numLevels = levels.size(), numSlabs = numLevels - 1;
     // An operand's outline over the slab starting at z: none outside its heights.
     const CL::Paths none;
-    auto outlineAt = [&](const Slabs& x, double z) -> const CL::Paths& {
+    auto outlineAt = [&](const Prism& x, double z) -> const CL::Paths& {
       if (z < x.levels.front() || z >= x.levels.back()) return none;
       return x.outlines[std::upper_bound(x.levels.begin(), x.levels.end(), z) - x.levels.begin() - 1];
     };
@@ -438,10 +375,7 @@ bool SlabBoolean(const Manifold& a, const Manifold& b, OpType op, Manifold* out)
     const std::vector<double> look = ChannelsOf(da, 0, np);
     std::vector<Flat> flats;
     for (size_t k = 0; k < numLevels; ++k) {
-      const CL::Paths* below = k > 0 ? &slabs[k - 1] : nullptr;
-      const CL::Paths* above = k < numSlabs ? &slabs[k] : nullptr;
-      CL::Paths up = !below ? CL::Paths() : above ? Run(CL::ctDifference, *below, above, true, false) : *below;
-      CL::Paths down = !above ? CL::Paths() : below ? Run(CL::ctDifference, *above, below, true, false) : *above;
+      auto [up, down] = BareAt(slabs, k, false);
       if (!up.empty()) flats.push_back({k, true, std::move(up), look});
       if (!down.empty()) flats.push_back({k, false, std::move(down), look});
     }
@@ -477,23 +411,12 @@ bool SlabBoolean(const Manifold& a, const Manifold& b, OpType op, Manifold* out)
   }
 }
 
-namespace {
-
-bool Guarded(const std::vector<const MeshData*>& ordered, bool unite, Manifold* out) {
-  if (ordered.size() < 2) return false;
-  for (const MeshData* d : ordered)
-    if (!d || d->tris.empty()) return false;
+bool TerracedBoolean(const std::vector<const MeshData*>& ordered, bool unite, Manifold* out) {
   try {
     return Compute(ordered, unite, out);
   } catch (const CL::clipperException&) {
     return false;
   }
 }
-
-}  // namespace
-
-bool TerracedCut(const std::vector<const MeshData*>& ordered, Manifold* out) { return Guarded(ordered, false, out); }
-
-bool TerracedUnion(const std::vector<const MeshData*>& ordered, Manifold* out) { return Guarded(ordered, true, out); }
 
 }  // namespace kernel

@@ -11,15 +11,12 @@
 
 namespace kernel {
 
-// ordered[0] is the base, the rest are cut from it. Returns false, leaving *out alone,
-// whenever an operand is not a prism or anything about the outline result is doubtful:
-// the caller then takes the 3D path.
-bool TerracedCut(const std::vector<const MeshData*>& ordered, Manifold* out);
-
-// The union of prisms of any heights, as slabs the same way: each slab the union of the
-// outlines through it. Only where every face of every operand has the same channels; false
-// otherwise, or when anything is doubtful, as above.
-bool TerracedUnion(const std::vector<const MeshData*>& ordered, Manifold* out);
+// Subtract (not `unite`): ordered[0] is the base, the rest are cut from it. `unite`: the
+// union of prisms of any heights, as slabs the same way, each slab the union of the
+// outlines through it; at several heights only where every face of every operand has the
+// same channels. Returns false, leaving *out alone, whenever an operand is not a prism or
+// anything about the outline result is doubtful: the caller then takes the 3D path.
+bool TerracedBoolean(const std::vector<const MeshData*>& ordered, bool unite, Manifold* out);
 
 // The boolean of two solids of vertical walls and horizontal caps at any heights (blocks,
 // towers, perforated plates, the sponge of boxes), each read as slabs between the heights

@@ -14,6 +14,7 @@
 #include "solids/mesh_data.h"
 #include "mesh_checks/mesh_topology.h"
 #include "outlines/outline_grid.h"
+#include "outlines/triangulate.h"
 #include "slabs/prism_outline.h"
 
 namespace kernel {
@@ -102,37 +103,15 @@ class PlanePoints {
     auto it = at_.find(g);
     return it == at_.end() ? nullptr : &it->second;
   }
-  void Seal() {
-    sorted_.assign(at_.begin(), at_.end());
-    std::sort(sorted_.begin(), sorted_.end(), [](const auto& p, const auto& q) {
-      return p.first.X != q.first.X ? p.first.X < q.first.X : p.first.Y < q.first.Y;
-    });
-  }
+  void Seal() { along_ = PointsAlong({at_.begin(), at_.end()}); }
   // Appends the vertices strictly between a and b, from a towards b.
   void Between(const CL::IntPoint& a, const CL::IntPoint& b, std::vector<uint32_t>* chain) const {
-    const CL::cInt xlo = std::min(a.X, b.X) - 1, xhi = std::max(a.X, b.X) + 1;
-    const CL::cInt ylo = std::min(a.Y, b.Y) - 1, yhi = std::max(a.Y, b.Y) + 1;
-    const __int128 ex = b.X - a.X, ey = b.Y - a.Y, len2 = ex * ex + ey * ey;
-    const long double len = std::sqrt(static_cast<long double>(len2));
-    std::vector<std::pair<__int128, uint32_t>> found;
-    auto it = std::lower_bound(sorted_.begin(), sorted_.end(), xlo,
-                               [](const auto& p, CL::cInt x) { return p.first.X < x; });
-    for (; it != sorted_.end() && it->first.X <= xhi; ++it) {
-      const CL::IntPoint& q = it->first;
-      if (q.Y < ylo || q.Y > yhi) continue;
-      const __int128 qx = q.X - a.X, qy = q.Y - a.Y;
-      const __int128 along = ex * qx + ey * qy, off = ex * qy - ey * qx;
-      if (along <= 0 || along >= len2) continue;
-      if (std::fabs(static_cast<long double>(off)) > len) continue;  // farther than one step
-      found.emplace_back(along, it->second);
-    }
-    std::sort(found.begin(), found.end());
-    for (const auto& f : found) chain->push_back(f.second);
+    along_.Between(a, b, chain);
   }
 
  private:
   std::unordered_map<CL::IntPoint, uint32_t, PointHash, PointEq> at_;
-  std::vector<std::pair<CL::IntPoint, uint32_t>> sorted_;
+  PointsAlong along_{{}};
 };
 
 struct Builder {
@@ -259,7 +238,7 @@ struct Builder {
       }
     }
     std::vector<Tri> faces;
-    if (!TriangulateLoops(rings, xy, &faces)) return false;
+    if (!TriangulateVertexLoops(rings, [&](uint32_t v) { return xy[v]; }, &faces)) return false;
     for (const Tri& f : faces) Emit(facingUp ? f : Tri{f[2], f[1], f[0]}, channelsOf);
     return true;
   }

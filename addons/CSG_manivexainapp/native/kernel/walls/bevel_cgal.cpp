@@ -216,12 +216,8 @@ class RoofBuilder {
   // triangulated where the face crosses the height once (the usual case): that leaves out the
   // crowd of skeleton points where many fronts meet, far above a small bevel. Otherwise
   // the whole face is triangulated and each triangle cut.
-  void Face(std::vector<RoofPoint> face) {
-    std::vector<RoofPoint> pts;
-    for (const RoofPoint& q : face)
-      if (pts.empty() || q.p.x != pts.back().p.x || q.p.y != pts.back().p.y) pts.push_back(q);
-    while (pts.size() > 1 && pts.front().p.x == pts.back().p.x && pts.front().p.y == pts.back().p.y)
-      pts.pop_back();
+  void Face(const std::vector<RoofPoint>& face) {
+    const std::vector<RoofPoint> pts = WithoutRepeats(face);
     if (pts.size() < 3) return;
     if (CutFace(pts)) return;
     const std::vector<std::array<uint32_t, 3>> tris = TriangulateLoops({Points(pts)});
@@ -247,11 +243,7 @@ class RoofBuilder {
       }
     }
     if (exits.size() > 1) return false;
-    std::vector<RoofPoint> piece;
-    for (const RoofPoint& q : kept)
-      if (piece.empty() || q.p.x != piece.back().p.x || q.p.y != piece.back().p.y) piece.push_back(q);
-    while (piece.size() > 1 && piece.front().p.x == piece.back().p.x && piece.front().p.y == piece.back().p.y)
-      piece.pop_back();
+    const std::vector<RoofPoint> piece = WithoutRepeats(kept);
     if (piece.size() >= 3) {
       const std::vector<std::array<uint32_t, 3>> tris = TriangulateLoops({Points(piece)});
       if (tris.empty()) return false;
@@ -260,6 +252,15 @@ class RoofBuilder {
     if (exits.size() == 1 && (entries[0].x != exits[0].x || entries[0].y != exits[0].y))
       cuts_.emplace_back(entries[0], exits[0]);
     return true;
+  }
+
+  // The loop without a point repeated where it stands again next, around the end too.
+  static std::vector<RoofPoint> WithoutRepeats(const std::vector<RoofPoint>& loop) {
+    std::vector<RoofPoint> pts;
+    for (const RoofPoint& q : loop)
+      if (pts.empty() || q.p.x != pts.back().p.x || q.p.y != pts.back().p.y) pts.push_back(q);
+    while (pts.size() > 1 && pts.front().p.x == pts.back().p.x && pts.front().p.y == pts.back().p.y) pts.pop_back();
+    return pts;
   }
 
   static SimplePolygon Points(const std::vector<RoofPoint>& pts) {

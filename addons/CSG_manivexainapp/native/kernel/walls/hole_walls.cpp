@@ -165,6 +165,36 @@ double Area2D(const vec3& a, const vec3& b, const vec3& c) {
   return ((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
 }
 
+// The boundary of faces (their edges whose reverse none of them has), edges taken backwards
+// where `reversed`, chained into loops. False where an edge is held twice, the boundary
+// is pinched or it does not close.
+bool BoundaryLoops(const std::vector<std::array<uint32_t, 3>>& faces, bool reversed,
+                   std::vector<std::vector<uint32_t>>* loops) {
+  std::map<std::pair<uint32_t, uint32_t>, int> edges;
+  for (const auto& t : faces)
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t a = t[k], b = t[(k + 1) % 3];
+      ++edges[reversed ? std::pair{b, a} : std::pair{a, b}];
+    }
+  std::map<uint32_t, uint32_t> next;
+  for (const auto& [e, count] : edges) {
+    if (count != 1) return false;
+    if (!edges.count({e.second, e.first}) && !next.emplace(e.first, e.second).second) return false;
+  }
+  std::map<uint32_t, char> seen;
+  for (const auto& [start, unused] : next) {
+    if (seen.count(start)) continue;
+    std::vector<uint32_t>& loop = loops->emplace_back();
+    for (uint32_t v = start; seen.emplace(v, 1).second;) {
+      loop.push_back(v);
+      auto it = next.find(v);
+      if (it == next.end()) return false;
+      v = it->second;
+    }
+  }
+  return true;
+}
+
 // One open end of a hole in the plane z, in the top (up) or bottom face: the loops of the
 // wall's rim there, counter-clockwise seen from above, as indices into the result's points.
 struct Mouth {
@@ -200,42 +230,13 @@ bool CutMouths(MeshData& m, std::vector<char>& dropped, const std::vector<const 
   for (size_t f : faces)
     if (!std::equal(props, props + np, &m.faceProps[f * np])) return false;
   // The boundary of those faces, as loops seen from above (counter-clockwise outside).
-  std::map<std::pair<uint32_t, uint32_t>, int> edges;
-  for (size_t f : faces)
-    for (int k = 0; k < 3; ++k) {
-      uint32_t a = m.tris[f][k], b = m.tris[f][(k + 1) % 3];
-      if (!up) std::swap(a, b);
-      ++edges[{a, b}];
-    }
-  std::map<uint32_t, uint32_t> next;
-  for (const auto& [e, count] : edges) {
-    if (count != 1) return false;
-    if (edges.count({e.second, e.first})) continue;
-    if (!next.emplace(e.first, e.second).second) return false;  // a pinched boundary
-  }
-  std::vector<vec2> points;
-  std::vector<uint32_t> vertexOf;
-  std::map<uint32_t, uint32_t> pointOf;
+  std::vector<std::array<uint32_t, 3>> inPlane;
+  for (size_t f : faces) inPlane.push_back(m.tris[f]);
   std::vector<std::vector<uint32_t>> contours;
-  auto point = [&](uint32_t v) {
-    auto it = pointOf.find(v);
-    if (it != pointOf.end()) return it->second;
-    pointOf[v] = static_cast<uint32_t>(points.size());
-    points.push_back({m.verts[v].x, m.verts[v].y});
-    vertexOf.push_back(v);
-    return pointOf[v];
-  };
-  for (const auto& [start, unused] : next) {
-    if (pointOf.count(start)) continue;
-    std::vector<uint32_t> loop;
-    for (uint32_t v = start; !pointOf.count(v);) {
-      loop.push_back(point(v));
-      auto it = next.find(v);
-      if (it == next.end()) return false;
-      v = it->second;
-    }
-    contours.push_back(std::move(loop));
-  }
+  if (!BoundaryLoops(inPlane, !up, &contours)) return false;
+  std::map<uint32_t, char> seen;
+  for (const auto& loop : contours)
+    for (uint32_t v : loop) seen.emplace(v, 1);
   double holeArea = 0;
   for (const Mouth* mouth : mouths)
     for (const std::vector<uint32_t>& rim : mouth->loops) {
@@ -247,21 +248,18 @@ bool CutMouths(MeshData& m, std::vector<char>& dropped, const std::vector<const 
       }
       if (!(area > 0)) return false;
       for (size_t i = rim.size(); i-- > 0;) {
-        if (pointOf.count(rim[i])) return false;  // the rim touches the faces' edges
-        loop.push_back(point(rim[i]));
+        if (!seen.emplace(rim[i], 1).second) return false;  // the rim touches the faces' edges
+        loop.push_back(rim[i]);
       }
       holeArea += area;
       contours.push_back(std::move(loop));
     }
   std::vector<std::array<uint32_t, 3>> tris;
-  try {
-    tris = TriangulateContours(points, contours);
-  } catch (const KernelError&) {
-    return false;  // a rim crosses the faces' edges or another rim
-  }
+  // Not where a rim crosses the faces' edges or another rim.
+  if (!TriangulateVertexLoops(contours, [&](uint32_t v) { return vec2(m.verts[v].x, m.verts[v].y); }, &tris))
+    return false;
   double newArea = 0;
   for (auto& t : tris) {
-    for (uint32_t& v : t) v = vertexOf[v];
     newArea += Area2D(m.verts[t[0]], m.verts[t[1]], m.verts[t[2]]);
     if (!up) std::swap(t[1], t[2]);
   }
@@ -305,31 +303,18 @@ bool SetWallsIntoHoles(const Manifold& solid, const std::vector<HoleWall>& holes
     }
     const uint32_t base = static_cast<uint32_t>(m.verts.size());
     m.verts.insert(m.verts.end(), w.verts.begin(), w.verts.end());
-    std::map<uint32_t, uint32_t> next;  // the kept faces' boundary: the rims
-    std::map<std::pair<uint32_t, uint32_t>, int> edges;
+    std::vector<std::array<uint32_t, 3>> kept;
     for (size_t f = 0; f < w.tris.size(); ++f) {
       if (drop[f]) continue;
+      kept.push_back(w.tris[f]);
       walls.push_back({base + w.tris[f][0], base + w.tris[f][1], base + w.tris[f][2]});
       wallProps.insert(wallProps.end(), w.faceProps.begin() + f * np, w.faceProps.begin() + (f + 1) * np);
-      for (int k = 0; k < 3; ++k) ++edges[{w.tris[f][k], w.tris[f][(k + 1) % 3]}];
     }
-    for (const auto& [e, count] : edges) {
-      if (count != 1) return false;
-      if (!edges.count({e.second, e.first}) && !next.emplace(e.first, e.second).second) return false;
-    }
-    // Each rim loop lies in one open end; seen from above it runs counter-clockwise in the
-    // top face and clockwise in the bottom face.
-    std::map<uint32_t, char> seen;
-    for (const auto& [start, unused] : next) {
-      if (seen.count(start)) continue;
-      std::vector<uint32_t> loop;
-      for (uint32_t v = start; !seen.count(v);) {
-        seen[v] = 1;
-        loop.push_back(v);
-        auto it = next.find(v);
-        if (it == next.end()) return false;
-        v = it->second;
-      }
+    // The kept faces' boundary: the rims. Each rim loop lies in one open end; seen from
+    // above it runs counter-clockwise in the top face and clockwise in the bottom face.
+    std::vector<std::vector<uint32_t>> rims;
+    if (!BoundaryLoops(kept, false, &rims)) return false;
+    for (std::vector<uint32_t>& loop : rims) {
       const double z = w.verts[loop.front()].z;
       bool up;
       if (h.floor <= 0 && std::abs(z - h.hi) <= tolerance) up = true;

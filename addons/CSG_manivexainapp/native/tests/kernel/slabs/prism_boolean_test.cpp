@@ -473,7 +473,9 @@ TEST(SlabBooleans, OtherSolidsDecline) {
 // of the last cut's result meet along edges: they are moved apart, and the result is closed
 // by position, its volume off by the hair they moved.
 TEST(SlabBooleans, SpongeOfBoxesNeverCorefines) {
-  for (const auto& [level, genus, tolerance] : {std::tuple{2, 81L, 1e-12}, std::tuple{3, 1409L, 1e-7}}) {
+  // Level 4 reads solids of many cap triangles, whose strictly simple outlines went wrong.
+  for (const auto& [level, genus, tolerance] :
+       {std::tuple{2, 81L, 1e-12}, std::tuple{3, 1409L, 1e-7}, std::tuple{4, 26433L, 1e-7}}) {
     SCOPED_TRACE(level);
     std::vector<Manifold> bars;
     const std::function<void(double, double, double, int)> holes = [&](double w, double x, double y, int depth) {
