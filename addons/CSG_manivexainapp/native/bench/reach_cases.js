@@ -366,16 +366,17 @@ CASES.push(
   turnedAsOne('TurnedCubeOverhangingTheTopOfTwo', { a: turnedCube([0, 0, 0]), b: turnedCube([side, 0, 0]), c: turnedCube([5, 5, side]) },
               ['union', 'a', 'b', 'c'], [turn, 0, turn], [0, 0, 0]),
   turnedAsOne('TurnedCubeOnTheTopOfTwoOverlapping', { a: turnedCube([0, 0, 0]), b: turnedCube([5, 5, 0]), c: turnedCube([2, 2, side]) },
-              ['union', 'a', 'b', 'c'], [turn, 0, turn], [0, 0, 0])
-);
-
-// Still wrong: printed beside the table, not written to the fixture. The faces of one quad
-// cut along other diagonals in two operands, and results whose rounded corners leave a
-// face on several planes a hair apart, keep walls inside.
-const OPEN_CASES = [
+              ['union', 'a', 'b', 'c'], [turn, 0, turn], [0, 0, 0]),
+  // The cube and the frusta share the corners of each quad where they meet, but cut it
+  // along other diagonals; turned, the quad is no longer flat.
   turnedAsOne('TurnedCubeWithTheSixFrustaOfItsShell', frustaSolids([0, 1, 2, 3, 4, 5]), ['union', 'c', 'f0', 'f1', 'f2', 'f3', 'f4', 'f5'], [30, 0, 30], [0.3, 0.1, 0.2]),
   turnedAsOne('TurnedCubeWithThreeFrustaOfItsShell', frustaSolids([0, 2, 4]), ['union', 'c', 'f0', 'f2', 'f4'], [17, 23, 41], [0.1, 0.7, 1.3]),
-  turnedAsOne('TurnedCubeWithTwoFrustaOfItsShell', frustaSolids([0, 2]), ['union', 'c', 'f0', 'f2'], [17, 23, 41], [0.1, 0.7, 1.3]),
+  turnedAsOne('TurnedCubeWithTwoFrustaOfItsShell', frustaSolids([0, 2]), ['union', 'c', 'f0', 'f2'], [17, 23, 41], [0.1, 0.7, 1.3])
+);
+
+// Still wrong: printed beside the table, not written to the fixture. Results whose rounded
+// corners leave a face on several planes a hair apart keep walls inside.
+const OPEN_CASES = [
   turnedAsOne('TurnedCubeOnTheSharedTopOfTwoOffCentre', { a: turnedCube([0, 0, 0]), b: turnedCube([side, 0, 0]), c: turnedCube([2, 2, side]) },
               ['union', 'a', 'b', 'c'], [turn, 0, turn], [0, 0, 0]),
   turnedAsOne('TurnedCubeOnTheSharedTopOfTwoNearItsEdge', { a: turnedCube([0, 0, 0]), b: turnedCube([side, 0, 0]), c: turnedCube([5, 6.2, side]) },

@@ -357,6 +357,99 @@ size_t SnapOntoPlanes(Mesh& A, const Mesh& B, double reach, bool facingOnly) {
   return moved;
 }
 
+// A quad of four corners that both operands share, cut along one diagonal in A and along
+// the other in B: rounded a hair off its plane, the quad is two different pairs of faces
+// with a thin wedge between them, which corefinement keeps as walls inside or as a fin.
+// Where the four corners lie on one plane within `reach` and the quad is convex there, A's
+// diagonal is turned to B's, so that the faces coincide exactly; the surface moves by the
+// wedge only. Faces of different looks are left. Each entry: A's two faces and their new
+// corners.
+struct DiagonalTurn {
+  uint32_t f1, f2;
+  Tri t1, t2;
+};
+
+std::vector<DiagonalTurn> MatchDiagonals(const MeshData& a, const MeshData& b, double reach) {
+  std::vector<DiagonalTurn> out;
+  if (a.tris.empty() || b.tris.empty()) return out;
+  auto key = [](uint32_t u, uint32_t v) { return u < v ? (uint64_t(u) << 32 | v) : (uint64_t(v) << 32 | u); };
+  // The faces on each edge, by the edge's directed first use.
+  auto edgeFaces = [&](const MeshData& d) {
+    std::unordered_map<uint64_t, std::array<uint32_t, 3>> e;  // two faces, and how many
+    e.reserve(d.tris.size() * 2);
+    for (uint32_t f = 0; f < d.tris.size(); ++f)
+      for (int k = 0; k < 3; ++k) {
+        auto& slot = e.try_emplace(key(d.tris[f][k], d.tris[f][(k + 1) % 3]), std::array<uint32_t, 3>{0, 0, 0}).first->second;
+        if (slot[2] < 2) slot[slot[2]] = f;
+        ++slot[2];
+      }
+    return e;
+  };
+  std::unordered_map<vec3, uint32_t, PositionHash> idA;
+  idA.reserve(a.verts.size());
+  for (uint32_t i = 0; i < a.verts.size(); ++i) idA.emplace(a.verts[i], i);
+  // Only edges of B whose ends A has too can be a shared quad's diagonal.
+  std::vector<uint32_t> inA(b.verts.size(), UINT32_MAX);
+  size_t shared = 0;
+  for (uint32_t i = 0; i < b.verts.size(); ++i) {
+    const auto it = idA.find(b.verts[i]);
+    if (it != idA.end()) inA[i] = it->second, ++shared;
+  }
+  if (shared < 4) return out;
+  const auto ea = edgeFaces(a), eb = edgeFaces(b);
+  auto third = [](const Tri& t, uint32_t u, uint32_t v) {
+    for (uint32_t x : t)
+      if (x != u && x != v) return x;
+    return UINT32_MAX;
+  };
+  auto normal = [](const vec3& p, const vec3& q, const vec3& r) {
+    const vec3 u = q - p, w = r - p;
+    return vec3{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
+  };
+  auto dot = [](const vec3& u, const vec3& w) { return u.x * w.x + u.y * w.y + u.z * w.z; };
+  std::vector<char> used(a.tris.size(), 0);
+  // In B's face order, so that the turns do not depend on the hash maps' order.
+  for (uint32_t g = 0; g < b.tris.size(); ++g)
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t u = b.tris[g][k], v = b.tris[g][(k + 1) % 3];
+      if (u > v) continue;  // each edge once
+      const auto be = eb.find(key(u, v));
+      if (be == eb.end() || be->second[2] != 2) continue;
+      const uint32_t w = third(b.tris[be->second[0]], u, v), x = third(b.tris[be->second[1]], u, v);
+      if (w == UINT32_MAX || x == UINT32_MAX) continue;
+      const uint32_t au = inA[u], av = inA[v], aw = inA[w], ax = inA[x];
+      if (au == UINT32_MAX || av == UINT32_MAX || aw == UINT32_MAX || ax == UINT32_MAX) continue;
+      // A cuts the quad along w-x and has no edge u-v.
+      const auto ae = ea.find(key(aw, ax));
+      if (ae == ea.end() || ae->second[2] != 2 || ea.count(key(au, av))) continue;
+      uint32_t f1 = ae->second[0], f2 = ae->second[1];
+      if (used[f1] || used[f2]) continue;
+      const uint32_t p1 = third(a.tris[f1], aw, ax), p2 = third(a.tris[f2], aw, ax);
+      if (!((p1 == au && p2 == av) || (p1 == av && p2 == au))) continue;
+      bool same = true;
+      for (int c = 0; c < a.numProp && same; ++c) same = a.faceProps[f1 * a.numProp + c] == a.faceProps[f2 * a.numProp + c];
+      if (!same) continue;
+      // f1 as (s, t, p), f2 as (t, s, q).
+      Tri t1 = a.tris[f1];
+      while (!(t1[2] == p1)) t1 = {t1[1], t1[2], t1[0]};
+      const uint32_t s = t1[0], t = t1[1], p = p1, q = p2;
+      const vec3 &S = a.verts[s], &T = a.verts[t], &P = a.verts[p], &Q = a.verts[q];
+      const vec3 n1 = normal(S, T, P), n2 = normal(T, S, Q);
+      const double l1 = std::sqrt(dot(n1, n1)), l2 = std::sqrt(dot(n2, n2));
+      if (!(l1 > 0 && l2 > 0)) continue;
+      // One plane within the reach: each of the two far corners from the other's face.
+      if (!(std::fabs(dot(n1, Q - S)) <= reach * l1 && std::fabs(dot(n2, P - S)) <= reach * l2)) continue;
+      const Tri n1t{p, s, q}, n2t{q, t, p};
+      const vec3 m1 = normal(P, S, Q), m2 = normal(Q, T, P), old = n1 * (1 / l1) + n2 * (1 / l2);
+      const double k1 = std::sqrt(dot(m1, m1)), k2 = std::sqrt(dot(m2, m2)), lo = std::sqrt(dot(old, old));
+      // Convex there: both new faces turn the way the old ones did.
+      if (!(k1 > 0 && k2 > 0 && dot(m1, old) >= 0.999 * k1 * lo && dot(m2, old) >= 0.999 * k2 * lo)) continue;
+      used[f1] = used[f2] = 1;
+      out.push_back({f1, f2, n1t, n2t});
+    }
+  return out;
+}
+
 template <class Mesh>
 struct FanVisitor : PMP::Triangulate_faces::Default_visitor<Mesh> {
   using Map = decltype(Origins(std::declval<Mesh&>()));
@@ -668,9 +761,21 @@ bool Compute(Mesh& A, Mesh& B, OpType op, const NP& np) {
 
 // One try on the kernel K (boolean_stages.h).
 template <class K>
-Corefined Run(const MeshData& a, const MeshData& b, OpType op, vec3 shift, bool separate) {
+Corefined Run(const MeshData& given, const MeshData& b, OpType op, vec3 shift, bool separate) {
   constexpr bool exact = std::is_same<K, Exact>::value;
   using Mesh = MeshOf<K>;
+  // Quads both operands share take B's diagonals; a moved B shares no corner.
+  MeshData turned;
+  bool diagonalsTurned = false;
+  if (shift == vec3{0, 0, 0}) {
+    const std::vector<DiagonalTurn> turns = MatchDiagonals(given, b, CoplanarReach(given, b));
+    if (!turns.empty()) {
+      turned = CopyOf(given);
+      for (const DiagonalTurn& t : turns) turned.tris[t.f1] = t.t1, turned.tris[t.f2] = t.t2;
+      diagonalsTurned = true;
+    }
+  }
+  const MeshData& a = diagonalsTurned ? turned : given;
   // CGAL orders some of its work by the two meshes' addresses: in one array, the first
   // operand always comes first.
   Mesh meshes[2];
@@ -685,7 +790,7 @@ Corefined Run(const MeshData& a, const MeshData& b, OpType op, vec3 shift, bool 
     if (!exact && d.checked == Verdict::Unknown) d.checked = CrossesItself(m, OpName(op)) ? Verdict::Crossing : Verdict::Clean;
     return CheckOperand(d) == Verdict::Crossing;
   };
-  if (crosses(a, A, separate) || crosses(b, B, separate || !(shift == vec3{0, 0, 0})))
+  if (crosses(a, A, separate || diagonalsTurned) || crosses(b, B, separate || !(shift == vec3{0, 0, 0})))
     return {Corefined::Failed, {}, "boolean operand intersects itself and cannot be repaired"};
   if (exact) {
     // Faces that coincide but for rounding are put onto one plane, each operand onto the
