@@ -367,6 +367,12 @@ CASES.push(
               ['union', 'a', 'b', 'c'], [turn, 0, turn], [0, 0, 0]),
   turnedAsOne('TurnedCubeOnTheTopOfTwoOverlapping', { a: turnedCube([0, 0, 0]), b: turnedCube([5, 5, 0]), c: turnedCube([2, 2, side]) },
               ['union', 'a', 'b', 'c'], [turn, 0, turn], [0, 0, 0]),
+  // The third cube's bottom lies on two tops, each a hair out of its own plane and of the
+  // other's once turned.
+  turnedAsOne('TurnedCubeOnTheSharedTopOfTwoOffCentre', { a: turnedCube([0, 0, 0]), b: turnedCube([side, 0, 0]), c: turnedCube([2, 2, side]) },
+              ['union', 'a', 'b', 'c'], [turn, 0, turn], [0, 0, 0]),
+  turnedAsOne('TurnedCubeOnTheSharedTopOfTwoNearItsEdge', { a: turnedCube([0, 0, 0]), b: turnedCube([side, 0, 0]), c: turnedCube([5, 6.2, side]) },
+              ['union', 'a', 'b', 'c'], [turn, 0, turn], [0, 0, 0]),
   // The cube and the frusta share the corners of each quad where they meet, but cut it
   // along other diagonals; turned, the quad is no longer flat.
   turnedAsOne('TurnedCubeWithTheSixFrustaOfItsShell', frustaSolids([0, 1, 2, 3, 4, 5]), ['union', 'c', 'f0', 'f1', 'f2', 'f3', 'f4', 'f5'], [30, 0, 30], [0.3, 0.1, 0.2]),
@@ -374,13 +380,9 @@ CASES.push(
   turnedAsOne('TurnedCubeWithTwoFrustaOfItsShell', frustaSolids([0, 2]), ['union', 'c', 'f0', 'f2'], [17, 23, 41], [0.1, 0.7, 1.3])
 );
 
-// Still wrong: printed beside the table, not written to the fixture. Results whose rounded
-// corners leave a face on several planes a hair apart keep walls inside.
+// Still wrong: printed beside the table, not written to the fixture. The profiles' oblique
+// ends, each turned and moved on its own, keep walls inside.
 const OPEN_CASES = [
-  turnedAsOne('TurnedCubeOnTheSharedTopOfTwoOffCentre', { a: turnedCube([0, 0, 0]), b: turnedCube([side, 0, 0]), c: turnedCube([2, 2, side]) },
-              ['union', 'a', 'b', 'c'], [turn, 0, turn], [0, 0, 0]),
-  turnedAsOne('TurnedCubeOnTheSharedTopOfTwoNearItsEdge', { a: turnedCube([0, 0, 0]), b: turnedCube([side, 0, 0]), c: turnedCube([5, 6.2, side]) },
-              ['union', 'a', 'b', 'c'], [turn, 0, turn], [0, 0, 0]),
   turnedAsOne('TwentyProfilesEndToEndTurned', profiles, ['union', ...Object.keys(profiles)], [17, 23, 41], [0, 0.1, 0.3])
 ];
 

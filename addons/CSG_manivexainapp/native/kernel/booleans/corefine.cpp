@@ -357,6 +357,155 @@ size_t SnapOntoPlanes(Mesh& A, const Mesh& B, double reach, bool facingOnly) {
   return moved;
 }
 
+// Faces of both operands that lie on one plane but for rounding, taken as regions: each
+// operand's faces joined across their edges where they lie on one plane within `reach`
+// (a quad of a turned solid, or two solids' tops united, is a hair out of one plane), and
+// regions of the two operands joined where their faces do (with `facingOnly`, only where
+// they face each other) and are not yet on one plane. Each such region takes one exact
+// plane, that of its largest face of B, and every corner of those regions goes onto the
+// planes of the regions it lies in (one, the line of two, the point of three), so that
+// corefinement finds the faces coplanar. A plane that would move a corner further than
+// twice the reach is left out for it. Returns how many corners moved.
+template <class Mesh>
+size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly) {
+  using Point = typename Mesh::Point;
+  using K = typename CGAL::Kernel_traits<Point>::Kernel;
+  Mesh* meshes[2] = {&A, &B};
+  std::vector<Face> faces[2];
+  std::vector<std::array<vec3, 3>> corners[2];
+  for (int m = 0; m < 2; ++m) corners[m] = FaceCorners(*meshes[m], &faces[m]);
+  const size_t na = faces[0].size(), n = na + faces[1].size();
+  auto at = [&](int m, Face f) { return static_cast<uint32_t>((m ? na : 0) + size_t(f)); };
+  for (int m = 0; m < 2; ++m)
+    for (size_t i = 0; i < faces[m].size(); ++i)
+      if (size_t(faces[m][i]) != i) return 0;  // a mesh with removed faces: numbered otherwise
+  auto pointsOf = [](const Mesh& m, Face f) {
+    std::array<Point, 3> p;
+    int k = 0;
+    for (Vertex v : CGAL::vertices_around_face(m.halfedge(f), m))
+      if (k < 3) p[k++] = m.point(v);
+    return p;
+  };
+  // Pairs across the operands first: without any, nothing moves. Faces that lie exactly
+  // on one plane need no move, nor faces that share an edge (the halves of a quad both
+  // operands cut alike meet only there).
+  std::vector<FaceBox> ba = FaceBoxes(corners[0], reach), bb = FaceBoxes(corners[1], reach);
+  std::vector<std::pair<uint32_t, uint32_t>> pairs;
+  CGAL::box_intersection_d<CGAL::Sequential_tag>(
+      ba.begin(), ba.end(), bb.begin(), bb.end(),
+      [&](const FaceBox& x, const FaceBox& y) {
+        const auto &cx = corners[0][x.info()], &cy = corners[1][y.info()];
+        if (!(OnPlaneWithin(cx, cy, reach, facingOnly) && OnPlaneWithin(cy, cx, reach, facingOnly))) return;
+        int common = 0;
+        for (const vec3& p : cx) common += p == cy[0] || p == cy[1] || p == cy[2];
+        if (common == 2) return;
+        const auto px = pointsOf(A, faces[0][x.info()]), py = pointsOf(B, faces[1][y.info()]);
+        bool off = false;
+        for (int k = 0; k < 3 && !off; ++k)
+          off = !CGAL::coplanar(py[0], py[1], py[2], px[k]) || !CGAL::coplanar(px[0], px[1], px[2], py[k]);
+        if (off) pairs.push_back({x.info(), y.info()});
+      },
+      std::ptrdiff_t(10));
+  if (pairs.empty()) return 0;
+  std::sort(pairs.begin(), pairs.end());
+  auto sameWay = [](const std::array<vec3, 3>& p, const std::array<vec3, 3>& q) {
+    auto nrm = [](const std::array<vec3, 3>& c) {
+      const vec3 u = c[1] - c[0], w = c[2] - c[0];
+      return vec3{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
+    };
+    const vec3 a = nrm(p), b = nrm(q);
+    return a.x * b.x + a.y * b.y + a.z * b.z > 0;
+  };
+  VertexSets regions(n);
+  for (int m = 0; m < 2; ++m) {
+    const Mesh& M = *meshes[m];
+    for (Face f : faces[m])
+      for (auto h : CGAL::halfedges_around_face(M.halfedge(f), M)) {
+        const Face g = M.face(M.opposite(h));
+        if (g == Mesh::null_face() || !(f < g)) continue;
+        const auto &cf = corners[m][size_t(f)], &cg = corners[m][size_t(g)];
+        if (sameWay(cf, cg) && OnPlaneWithin(cf, cg, reach) && OnPlaneWithin(cg, cf, reach)) regions.Join(at(m, f), at(m, g));
+      }
+  }
+  std::vector<char> shared(n, 0);
+  for (const auto& [x, y] : pairs) regions.Join(x, static_cast<uint32_t>(na + y));
+  for (const auto& [x, y] : pairs) shared[regions.Find(x)] = 1;
+  // The plane of each shared region: its largest face of B.
+  auto areaOf = [](const std::array<vec3, 3>& c) {
+    const vec3 u = c[1] - c[0], w = c[2] - c[0];
+    const vec3 x{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
+    return x.x * x.x + x.y * x.y + x.z * x.z;
+  };
+  std::vector<uint32_t> best(n, UINT32_MAX);
+  std::vector<double> bestArea(n, -1);
+  for (size_t i = 0; i < faces[1].size(); ++i) {
+    const uint32_t r = regions.Find(static_cast<uint32_t>(na + i));
+    if (!shared[r]) continue;
+    const double ar = areaOf(corners[1][i]);
+    if (ar > bestArea[r]) bestArea[r] = ar, best[r] = static_cast<uint32_t>(i);
+  }
+  std::map<uint32_t, typename K::Plane_3> planeOf;
+  for (uint32_t r = 0; r < n; ++r) {
+    if (!shared[r] || best[r] == UINT32_MAX) continue;
+    std::array<Point, 3> q;
+    int k = 0;
+    for (Vertex v : CGAL::vertices_around_face(B.halfedge(faces[1][best[r]]), B))
+      if (k < 3) q[k++] = B.point(v);
+    planeOf.emplace(r, typename K::Plane_3(q[0], q[1], q[2]));
+  }
+  size_t moved = 0;
+  for (int m = 0; m < 2; ++m) {
+    Mesh& M = *meshes[m];
+    std::vector<std::pair<Vertex, Point>> targets;
+    for (Vertex v : M.vertices()) {
+      if (M.halfedge(v) == Mesh::null_halfedge()) continue;
+      std::vector<uint32_t> rs;
+      for (auto h : CGAL::halfedges_around_target(M.halfedge(v), M)) {
+        const Face f = M.face(h);
+        if (f == Mesh::null_face()) continue;
+        const uint32_t r = regions.Find(at(m, f));
+        if (planeOf.count(r) && std::find(rs.begin(), rs.end(), r) == rs.end()) rs.push_back(r);
+      }
+      if (rs.empty()) continue;
+      std::sort(rs.begin(), rs.end());
+      const Point p = M.point(v);
+      auto near = [&](const Point& q) {
+        const vec3 d = Approx(q) - Approx(p);
+        return d.x * d.x + d.y * d.y + d.z * d.z <= 4 * reach * reach;
+      };
+      // The planes taken one by one: a plane whose meeting with the ones before lies
+      // further than the reach (planes through nearly one line) adds nothing.
+      int kind = 0;  // 1 plane, 2 line, 3 point
+      typename K::Plane_3 plane;
+      typename K::Line_3 line;
+      Point to;
+      for (uint32_t r : rs) {
+        const auto& pl = planeOf.at(r);
+        if (kind == 0) {
+          plane = pl, kind = 1;
+        } else if (kind == 1) {
+          const auto x = CGAL::intersection(plane, pl);
+          if (!x) continue;
+          if (const auto* l = boost::get<typename K::Line_3>(&*x))
+            if (near(l->projection(p))) line = *l, kind = 2;
+        } else if (kind == 2) {
+          const auto x = CGAL::intersection(line, pl);
+          if (!x) continue;
+          if (const auto* q = boost::get<Point>(&*x))
+            if (near(*q)) to = *q, kind = 3;
+        }
+        // A point: a further plane through it adds nothing, one off it is left.
+      }
+      if (kind == 1) to = plane.projection(p);
+      if (kind == 2) to = line.projection(p);
+      if (!near(to)) continue;
+      if (to != p) targets.push_back({v, to});
+    }
+    for (const auto& [v, to] : targets) M.point(v) = to, ++moved;
+  }
+  return moved;
+}
+
 // A quad of four corners that both operands share, cut along one diagonal in A and along
 // the other in B: rounded a hair off its plane, the quad is two different pairs of faces
 // with a thin wedge between them, which corefinement keeps as walls inside or as a fin.
@@ -793,17 +942,25 @@ Corefined Run(const MeshData& given, const MeshData& b, OpType op, vec3 shift, b
   if (crosses(a, A, separate || diagonalsTurned) || crosses(b, B, separate || !(shift == vec3{0, 0, 0})))
     return {Corefined::Failed, {}, "boolean operand intersects itself and cannot be repaired"};
   if (exact) {
-    // Faces that coincide but for rounding are put onto one plane, each operand onto the
-    // other's; a move that makes an operand cross itself is taken back. In a union only
-    // faces that face each other are: a hair apart they would stay as walls inside it, while
-    // faces that face the same way merge but for a step of that hair (kernel/booleans/boolean_plan.cpp).
+    // Faces that coincide but for rounding are put onto one plane: first as regions, both
+    // operands onto one plane each; where that makes an operand cross itself, each face of
+    // one operand onto the planes of the other's; a move that still makes an operand cross
+    // itself is taken back. In a union only faces that face each other are: a hair apart
+    // they would stay as walls inside it, while faces that face the same way merge but for
+    // a step of that hair (kernel/booleans/boolean_plan.cpp).
     const double reach = CoplanarReach(a, b);
     const bool facingOnly = op == OpType::Add;
-    const size_t moved = SnapOntoPlanes(A, B, reach, facingOnly) + SnapOntoPlanes(B, A, reach, facingOnly);
-    if (moved > 0 && (CrossesItself(A, OpName(op)) || CrossesItself(B, OpName(op)))) {
+    auto rebuild = [&] {
       A.clear(), B.clear();
       DoublesToMesh(a, 0, {0, 0, 0}, A, separate);
       DoublesToMesh(b, a.tris.size(), shift, B, separate);
+    };
+    auto crossing = [&] { return CrossesItself(A, OpName(op)) || CrossesItself(B, OpName(op)); };
+    const size_t flattened = FlattenSharedPlanes(A, B, reach, facingOnly);
+    if (flattened == 0 || crossing()) {
+      if (flattened > 0) rebuild();
+      const size_t moved = SnapOntoPlanes(A, B, reach, facingOnly) + SnapOntoPlanes(B, A, reach, facingOnly);
+      if (moved > 0 && crossing()) rebuild();
     }
   }
   // Vertices that no face uses are refused here too.
