@@ -353,7 +353,8 @@ function turnedAsOne(name, solids, tree, rotate, at) {
 const turnedCube = (at) => ({ size: [side, side, side], at });
 const frustaSolids = (ids) => Object.fromEntries([['c', { mesh: shellCube }], ...ids.map((i) => ['f' + i, { mesh: frusta[i] }])]);
 // Profiles of an extrusion along x whose ends lie on 45-degree planes, each ending where the
-// next begins (offsets a float holds, so they meet exactly before the turn).
+// next begins. The offsets are floats, but the far corner 0.7 + 1 is not: stored as a float
+// it lies 6e-8 beyond the next profile's start, so the ends overlap in a wedge that thick.
 const profileStep = Math.fround(0.7);
 const profile = prism([[0, 0], [profileStep, 0], [profileStep + 1, 1], [1, 1]], 0, 0.5);
 const profiles = Object.fromEntries([...Array(20).keys()].map((k) => ['s' + k, { mesh: profile, at: [k * profileStep, 0, 0] }]));
@@ -380,8 +381,9 @@ CASES.push(
   turnedAsOne('TurnedCubeWithTwoFrustaOfItsShell', frustaSolids([0, 2]), ['union', 'c', 'f0', 'f2'], [17, 23, 41], [0.1, 0.7, 1.3])
 );
 
-// Still wrong: printed beside the table, not written to the fixture. The profiles' oblique
-// ends, each turned and moved on its own, keep walls inside.
+// Still wrong: printed beside the table, not written to the fixture. The profiles' ends,
+// a wedge of up to 6e-8 apart (far beyond the rounding of a turn), keep walls inside; with
+// ends that meet exactly (a step of 0.75) the union is right.
 const OPEN_CASES = [
   turnedAsOne('TwentyProfilesEndToEndTurned', profiles, ['union', ...Object.keys(profiles)], [17, 23, 41], [0, 0.1, 0.3])
 ];
