@@ -353,7 +353,8 @@ function turnedAsOne(name, solids, tree, rotate, at) {
 const turnedCube = (at) => ({ size: [side, side, side], at });
 const frustaSolids = (ids) => Object.fromEntries([['c', { mesh: shellCube }], ...ids.map((i) => ['f' + i, { mesh: frusta[i] }])]);
 // Profiles of an extrusion along x whose ends lie on 45-degree planes, each ending where the
-// next begins (offsets a float holds, so they meet exactly before the turn).
+// next begins. The offsets are floats, but the far corner 0.7 + 1 is not: stored as a float
+// it lies 6e-8 beyond the next profile's start, so the ends overlap in a wedge that thick.
 const profileStep = Math.fround(0.7);
 const profile = prism([[0, 0], [profileStep, 0], [profileStep + 1, 1], [1, 1]], 0, 0.5);
 const profiles = Object.fromEntries([...Array(20).keys()].map((k) => ['s' + k, { mesh: profile, at: [k * profileStep, 0, 0] }]));
@@ -366,20 +367,24 @@ CASES.push(
   turnedAsOne('TurnedCubeOverhangingTheTopOfTwo', { a: turnedCube([0, 0, 0]), b: turnedCube([side, 0, 0]), c: turnedCube([5, 5, side]) },
               ['union', 'a', 'b', 'c'], [turn, 0, turn], [0, 0, 0]),
   turnedAsOne('TurnedCubeOnTheTopOfTwoOverlapping', { a: turnedCube([0, 0, 0]), b: turnedCube([5, 5, 0]), c: turnedCube([2, 2, side]) },
-              ['union', 'a', 'b', 'c'], [turn, 0, turn], [0, 0, 0])
-);
-
-// Still wrong: printed beside the table, not written to the fixture. The faces of one quad
-// cut along other diagonals in two operands, and results whose rounded corners leave a
-// face on several planes a hair apart, keep walls inside.
-const OPEN_CASES = [
-  turnedAsOne('TurnedCubeWithTheSixFrustaOfItsShell', frustaSolids([0, 1, 2, 3, 4, 5]), ['union', 'c', 'f0', 'f1', 'f2', 'f3', 'f4', 'f5'], [30, 0, 30], [0.3, 0.1, 0.2]),
-  turnedAsOne('TurnedCubeWithThreeFrustaOfItsShell', frustaSolids([0, 2, 4]), ['union', 'c', 'f0', 'f2', 'f4'], [17, 23, 41], [0.1, 0.7, 1.3]),
-  turnedAsOne('TurnedCubeWithTwoFrustaOfItsShell', frustaSolids([0, 2]), ['union', 'c', 'f0', 'f2'], [17, 23, 41], [0.1, 0.7, 1.3]),
+              ['union', 'a', 'b', 'c'], [turn, 0, turn], [0, 0, 0]),
+  // The third cube's bottom lies on two tops, each a hair out of its own plane and of the
+  // other's once turned.
   turnedAsOne('TurnedCubeOnTheSharedTopOfTwoOffCentre', { a: turnedCube([0, 0, 0]), b: turnedCube([side, 0, 0]), c: turnedCube([2, 2, side]) },
               ['union', 'a', 'b', 'c'], [turn, 0, turn], [0, 0, 0]),
   turnedAsOne('TurnedCubeOnTheSharedTopOfTwoNearItsEdge', { a: turnedCube([0, 0, 0]), b: turnedCube([side, 0, 0]), c: turnedCube([5, 6.2, side]) },
               ['union', 'a', 'b', 'c'], [turn, 0, turn], [0, 0, 0]),
+  // The cube and the frusta share the corners of each quad where they meet, but cut it
+  // along other diagonals; turned, the quad is no longer flat.
+  turnedAsOne('TurnedCubeWithTheSixFrustaOfItsShell', frustaSolids([0, 1, 2, 3, 4, 5]), ['union', 'c', 'f0', 'f1', 'f2', 'f3', 'f4', 'f5'], [30, 0, 30], [0.3, 0.1, 0.2]),
+  turnedAsOne('TurnedCubeWithThreeFrustaOfItsShell', frustaSolids([0, 2, 4]), ['union', 'c', 'f0', 'f2', 'f4'], [17, 23, 41], [0.1, 0.7, 1.3]),
+  turnedAsOne('TurnedCubeWithTwoFrustaOfItsShell', frustaSolids([0, 2]), ['union', 'c', 'f0', 'f2'], [17, 23, 41], [0.1, 0.7, 1.3])
+);
+
+// Still wrong: printed beside the table, not written to the fixture. The profiles' ends,
+// a wedge of up to 6e-8 apart (far beyond the rounding of a turn), keep walls inside; with
+// ends that meet exactly (a step of 0.75) the union is right.
+const OPEN_CASES = [
   turnedAsOne('TwentyProfilesEndToEndTurned', profiles, ['union', ...Object.keys(profiles)], [17, 23, 41], [0, 0.1, 0.3])
 ];
 

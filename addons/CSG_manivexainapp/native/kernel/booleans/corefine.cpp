@@ -357,6 +357,248 @@ size_t SnapOntoPlanes(Mesh& A, const Mesh& B, double reach, bool facingOnly) {
   return moved;
 }
 
+// Faces of both operands that lie on one plane but for rounding, taken as regions: each
+// operand's faces joined across their edges where they lie on one plane within `reach`
+// (a quad of a turned solid, or two solids' tops united, is a hair out of one plane), and
+// regions of the two operands joined where their faces do (with `facingOnly`, only where
+// they face each other) and are not yet on one plane. Each such region takes one exact
+// plane, that of its largest face of B, and every corner of those regions goes onto the
+// planes of the regions it lies in (one, the line of two, the point of three), so that
+// corefinement finds the faces coplanar. A plane that would move a corner further than
+// twice the reach is left out for it. Returns how many corners moved.
+template <class Mesh>
+size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly) {
+  using Point = typename Mesh::Point;
+  using K = typename CGAL::Kernel_traits<Point>::Kernel;
+  Mesh* meshes[2] = {&A, &B};
+  std::vector<Face> faces[2];
+  std::vector<std::array<vec3, 3>> corners[2];
+  for (int m = 0; m < 2; ++m) corners[m] = FaceCorners(*meshes[m], &faces[m]);
+  const size_t na = faces[0].size(), n = na + faces[1].size();
+  auto at = [&](int m, Face f) { return static_cast<uint32_t>((m ? na : 0) + size_t(f)); };
+  for (int m = 0; m < 2; ++m)
+    for (size_t i = 0; i < faces[m].size(); ++i)
+      if (size_t(faces[m][i]) != i) return 0;  // a mesh with removed faces: numbered otherwise
+  auto pointsOf = [](const Mesh& m, Face f) {
+    std::array<Point, 3> p;
+    int k = 0;
+    for (Vertex v : CGAL::vertices_around_face(m.halfedge(f), m))
+      if (k < 3) p[k++] = m.point(v);
+    return p;
+  };
+  // Pairs across the operands first: without any, nothing moves. Faces that lie exactly
+  // on one plane need no move, nor faces that share an edge (the halves of a quad both
+  // operands cut alike meet only there).
+  std::vector<FaceBox> ba = FaceBoxes(corners[0], reach), bb = FaceBoxes(corners[1], reach);
+  std::vector<std::pair<uint32_t, uint32_t>> pairs;
+  CGAL::box_intersection_d<CGAL::Sequential_tag>(
+      ba.begin(), ba.end(), bb.begin(), bb.end(),
+      [&](const FaceBox& x, const FaceBox& y) {
+        const auto &cx = corners[0][x.info()], &cy = corners[1][y.info()];
+        if (!(OnPlaneWithin(cx, cy, reach, facingOnly) && OnPlaneWithin(cy, cx, reach, facingOnly))) return;
+        int common = 0;
+        for (const vec3& p : cx) common += p == cy[0] || p == cy[1] || p == cy[2];
+        if (common == 2) return;
+        const auto px = pointsOf(A, faces[0][x.info()]), py = pointsOf(B, faces[1][y.info()]);
+        bool off = false;
+        for (int k = 0; k < 3 && !off; ++k)
+          off = !CGAL::coplanar(py[0], py[1], py[2], px[k]) || !CGAL::coplanar(px[0], px[1], px[2], py[k]);
+        if (off) pairs.push_back({x.info(), y.info()});
+      },
+      std::ptrdiff_t(10));
+  if (pairs.empty()) return 0;
+  std::sort(pairs.begin(), pairs.end());
+  auto sameWay = [](const std::array<vec3, 3>& p, const std::array<vec3, 3>& q) {
+    auto nrm = [](const std::array<vec3, 3>& c) {
+      const vec3 u = c[1] - c[0], w = c[2] - c[0];
+      return vec3{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
+    };
+    const vec3 a = nrm(p), b = nrm(q);
+    return a.x * b.x + a.y * b.y + a.z * b.z > 0;
+  };
+  VertexSets regions(n);
+  for (int m = 0; m < 2; ++m) {
+    const Mesh& M = *meshes[m];
+    for (Face f : faces[m])
+      for (auto h : CGAL::halfedges_around_face(M.halfedge(f), M)) {
+        const Face g = M.face(M.opposite(h));
+        if (g == Mesh::null_face() || !(f < g)) continue;
+        const auto &cf = corners[m][size_t(f)], &cg = corners[m][size_t(g)];
+        if (sameWay(cf, cg) && OnPlaneWithin(cf, cg, reach) && OnPlaneWithin(cg, cf, reach)) regions.Join(at(m, f), at(m, g));
+      }
+  }
+  std::vector<char> shared(n, 0);
+  for (const auto& [x, y] : pairs) regions.Join(x, static_cast<uint32_t>(na + y));
+  for (const auto& [x, y] : pairs) shared[regions.Find(x)] = 1;
+  // The plane of each shared region: its largest face of B.
+  auto areaOf = [](const std::array<vec3, 3>& c) {
+    const vec3 u = c[1] - c[0], w = c[2] - c[0];
+    const vec3 x{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
+    return x.x * x.x + x.y * x.y + x.z * x.z;
+  };
+  std::vector<uint32_t> best(n, UINT32_MAX);
+  std::vector<double> bestArea(n, -1);
+  for (size_t i = 0; i < faces[1].size(); ++i) {
+    const uint32_t r = regions.Find(static_cast<uint32_t>(na + i));
+    if (!shared[r]) continue;
+    const double ar = areaOf(corners[1][i]);
+    if (ar > bestArea[r]) bestArea[r] = ar, best[r] = static_cast<uint32_t>(i);
+  }
+  std::map<uint32_t, typename K::Plane_3> planeOf;
+  for (uint32_t r = 0; r < n; ++r) {
+    if (!shared[r] || best[r] == UINT32_MAX) continue;
+    std::array<Point, 3> q;
+    int k = 0;
+    for (Vertex v : CGAL::vertices_around_face(B.halfedge(faces[1][best[r]]), B))
+      if (k < 3) q[k++] = B.point(v);
+    planeOf.emplace(r, typename K::Plane_3(q[0], q[1], q[2]));
+  }
+  size_t moved = 0;
+  for (int m = 0; m < 2; ++m) {
+    Mesh& M = *meshes[m];
+    std::vector<std::pair<Vertex, Point>> targets;
+    for (Vertex v : M.vertices()) {
+      if (M.halfedge(v) == Mesh::null_halfedge()) continue;
+      std::vector<uint32_t> rs;
+      for (auto h : CGAL::halfedges_around_target(M.halfedge(v), M)) {
+        const Face f = M.face(h);
+        if (f == Mesh::null_face()) continue;
+        const uint32_t r = regions.Find(at(m, f));
+        if (planeOf.count(r) && std::find(rs.begin(), rs.end(), r) == rs.end()) rs.push_back(r);
+      }
+      if (rs.empty()) continue;
+      std::sort(rs.begin(), rs.end());
+      const Point p = M.point(v);
+      auto near = [&](const Point& q) {
+        const vec3 d = Approx(q) - Approx(p);
+        return d.x * d.x + d.y * d.y + d.z * d.z <= 4 * reach * reach;
+      };
+      // The planes taken one by one: a plane whose meeting with the ones before lies
+      // further than the reach (planes through nearly one line) adds nothing.
+      int kind = 0;  // 1 plane, 2 line, 3 point
+      typename K::Plane_3 plane;
+      typename K::Line_3 line;
+      Point to;
+      for (uint32_t r : rs) {
+        const auto& pl = planeOf.at(r);
+        if (kind == 0) {
+          plane = pl, kind = 1;
+        } else if (kind == 1) {
+          const auto x = CGAL::intersection(plane, pl);
+          if (!x) continue;
+          if (const auto* l = boost::get<typename K::Line_3>(&*x))
+            if (near(l->projection(p))) line = *l, kind = 2;
+        } else if (kind == 2) {
+          const auto x = CGAL::intersection(line, pl);
+          if (!x) continue;
+          if (const auto* q = boost::get<Point>(&*x))
+            if (near(*q)) to = *q, kind = 3;
+        }
+        // A point: a further plane through it adds nothing, one off it is left.
+      }
+      if (kind == 1) to = plane.projection(p);
+      if (kind == 2) to = line.projection(p);
+      if (!near(to)) continue;
+      if (to != p) targets.push_back({v, to});
+    }
+    for (const auto& [v, to] : targets) M.point(v) = to, ++moved;
+  }
+  return moved;
+}
+
+// A quad of four corners that both operands share, cut along one diagonal in A and along
+// the other in B: rounded a hair off its plane, the quad is two different pairs of faces
+// with a thin wedge between them, which corefinement keeps as walls inside or as a fin.
+// Where the four corners lie on one plane within `reach` and the quad is convex there, A's
+// diagonal is turned to B's, so that the faces coincide exactly; the surface moves by the
+// wedge only. Faces of different looks are left. Each entry: A's two faces and their new
+// corners.
+struct DiagonalTurn {
+  uint32_t f1, f2;
+  Tri t1, t2;
+};
+
+std::vector<DiagonalTurn> MatchDiagonals(const MeshData& a, const MeshData& b, double reach) {
+  std::vector<DiagonalTurn> out;
+  if (a.tris.empty() || b.tris.empty()) return out;
+  auto key = [](uint32_t u, uint32_t v) { return u < v ? (uint64_t(u) << 32 | v) : (uint64_t(v) << 32 | u); };
+  // The faces on each edge, by the edge's directed first use.
+  auto edgeFaces = [&](const MeshData& d) {
+    std::unordered_map<uint64_t, std::array<uint32_t, 3>> e;  // two faces, and how many
+    e.reserve(d.tris.size() * 2);
+    for (uint32_t f = 0; f < d.tris.size(); ++f)
+      for (int k = 0; k < 3; ++k) {
+        auto& slot = e.try_emplace(key(d.tris[f][k], d.tris[f][(k + 1) % 3]), std::array<uint32_t, 3>{0, 0, 0}).first->second;
+        if (slot[2] < 2) slot[slot[2]] = f;
+        ++slot[2];
+      }
+    return e;
+  };
+  std::unordered_map<vec3, uint32_t, PositionHash> idA;
+  idA.reserve(a.verts.size());
+  for (uint32_t i = 0; i < a.verts.size(); ++i) idA.emplace(a.verts[i], i);
+  // Only edges of B whose ends A has too can be a shared quad's diagonal.
+  std::vector<uint32_t> inA(b.verts.size(), UINT32_MAX);
+  size_t shared = 0;
+  for (uint32_t i = 0; i < b.verts.size(); ++i) {
+    const auto it = idA.find(b.verts[i]);
+    if (it != idA.end()) inA[i] = it->second, ++shared;
+  }
+  if (shared < 4) return out;
+  const auto ea = edgeFaces(a), eb = edgeFaces(b);
+  auto third = [](const Tri& t, uint32_t u, uint32_t v) {
+    for (uint32_t x : t)
+      if (x != u && x != v) return x;
+    return UINT32_MAX;
+  };
+  auto normal = [](const vec3& p, const vec3& q, const vec3& r) {
+    const vec3 u = q - p, w = r - p;
+    return vec3{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
+  };
+  auto dot = [](const vec3& u, const vec3& w) { return u.x * w.x + u.y * w.y + u.z * w.z; };
+  std::vector<char> used(a.tris.size(), 0);
+  // In B's face order, so that the turns do not depend on the hash maps' order.
+  for (uint32_t g = 0; g < b.tris.size(); ++g)
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t u = b.tris[g][k], v = b.tris[g][(k + 1) % 3];
+      if (u > v) continue;  // each edge once
+      const auto be = eb.find(key(u, v));
+      if (be == eb.end() || be->second[2] != 2) continue;
+      const uint32_t w = third(b.tris[be->second[0]], u, v), x = third(b.tris[be->second[1]], u, v);
+      if (w == UINT32_MAX || x == UINT32_MAX) continue;
+      const uint32_t au = inA[u], av = inA[v], aw = inA[w], ax = inA[x];
+      if (au == UINT32_MAX || av == UINT32_MAX || aw == UINT32_MAX || ax == UINT32_MAX) continue;
+      // A cuts the quad along w-x and has no edge u-v.
+      const auto ae = ea.find(key(aw, ax));
+      if (ae == ea.end() || ae->second[2] != 2 || ea.count(key(au, av))) continue;
+      uint32_t f1 = ae->second[0], f2 = ae->second[1];
+      if (used[f1] || used[f2]) continue;
+      const uint32_t p1 = third(a.tris[f1], aw, ax), p2 = third(a.tris[f2], aw, ax);
+      if (!((p1 == au && p2 == av) || (p1 == av && p2 == au))) continue;
+      bool same = true;
+      for (int c = 0; c < a.numProp && same; ++c) same = a.faceProps[f1 * a.numProp + c] == a.faceProps[f2 * a.numProp + c];
+      if (!same) continue;
+      // f1 as (s, t, p), f2 as (t, s, q).
+      Tri t1 = a.tris[f1];
+      while (!(t1[2] == p1)) t1 = {t1[1], t1[2], t1[0]};
+      const uint32_t s = t1[0], t = t1[1], p = p1, q = p2;
+      const vec3 &S = a.verts[s], &T = a.verts[t], &P = a.verts[p], &Q = a.verts[q];
+      const vec3 n1 = normal(S, T, P), n2 = normal(T, S, Q);
+      const double l1 = std::sqrt(dot(n1, n1)), l2 = std::sqrt(dot(n2, n2));
+      if (!(l1 > 0 && l2 > 0)) continue;
+      // One plane within the reach: each of the two far corners from the other's face.
+      if (!(std::fabs(dot(n1, Q - S)) <= reach * l1 && std::fabs(dot(n2, P - S)) <= reach * l2)) continue;
+      const Tri n1t{p, s, q}, n2t{q, t, p};
+      const vec3 m1 = normal(P, S, Q), m2 = normal(Q, T, P), old = n1 * (1 / l1) + n2 * (1 / l2);
+      const double k1 = std::sqrt(dot(m1, m1)), k2 = std::sqrt(dot(m2, m2)), lo = std::sqrt(dot(old, old));
+      // Convex there: both new faces turn the way the old ones did.
+      if (!(k1 > 0 && k2 > 0 && dot(m1, old) >= 0.999 * k1 * lo && dot(m2, old) >= 0.999 * k2 * lo)) continue;
+      used[f1] = used[f2] = 1;
+      out.push_back({f1, f2, n1t, n2t});
+    }
+  return out;
+}
+
 template <class Mesh>
 struct FanVisitor : PMP::Triangulate_faces::Default_visitor<Mesh> {
   using Map = decltype(Origins(std::declval<Mesh&>()));
@@ -668,9 +910,21 @@ bool Compute(Mesh& A, Mesh& B, OpType op, const NP& np) {
 
 // One try on the kernel K (boolean_stages.h).
 template <class K>
-Corefined Run(const MeshData& a, const MeshData& b, OpType op, vec3 shift, bool separate) {
+Corefined Run(const MeshData& given, const MeshData& b, OpType op, vec3 shift, bool separate) {
   constexpr bool exact = std::is_same<K, Exact>::value;
   using Mesh = MeshOf<K>;
+  // Quads both operands share take B's diagonals; a moved B shares no corner.
+  MeshData turned;
+  bool diagonalsTurned = false;
+  if (shift == vec3{0, 0, 0}) {
+    const std::vector<DiagonalTurn> turns = MatchDiagonals(given, b, CoplanarReach(given, b));
+    if (!turns.empty()) {
+      turned = CopyOf(given);
+      for (const DiagonalTurn& t : turns) turned.tris[t.f1] = t.t1, turned.tris[t.f2] = t.t2;
+      diagonalsTurned = true;
+    }
+  }
+  const MeshData& a = diagonalsTurned ? turned : given;
   // CGAL orders some of its work by the two meshes' addresses: in one array, the first
   // operand always comes first.
   Mesh meshes[2];
@@ -685,20 +939,28 @@ Corefined Run(const MeshData& a, const MeshData& b, OpType op, vec3 shift, bool 
     if (!exact && d.checked == Verdict::Unknown) d.checked = CrossesItself(m, OpName(op)) ? Verdict::Crossing : Verdict::Clean;
     return CheckOperand(d) == Verdict::Crossing;
   };
-  if (crosses(a, A, separate) || crosses(b, B, separate || !(shift == vec3{0, 0, 0})))
+  if (crosses(a, A, separate || diagonalsTurned) || crosses(b, B, separate || !(shift == vec3{0, 0, 0})))
     return {Corefined::Failed, {}, "boolean operand intersects itself and cannot be repaired"};
   if (exact) {
-    // Faces that coincide but for rounding are put onto one plane, each operand onto the
-    // other's; a move that makes an operand cross itself is taken back. In a union only
-    // faces that face each other are: a hair apart they would stay as walls inside it, while
-    // faces that face the same way merge but for a step of that hair (kernel/booleans/boolean_plan.cpp).
+    // Faces that coincide but for rounding are put onto one plane: first as regions, both
+    // operands onto one plane each; where that makes an operand cross itself, each face of
+    // one operand onto the planes of the other's; a move that still makes an operand cross
+    // itself is taken back. In a union only faces that face each other are: a hair apart
+    // they would stay as walls inside it, while faces that face the same way merge but for
+    // a step of that hair (kernel/booleans/boolean_plan.cpp).
     const double reach = CoplanarReach(a, b);
     const bool facingOnly = op == OpType::Add;
-    const size_t moved = SnapOntoPlanes(A, B, reach, facingOnly) + SnapOntoPlanes(B, A, reach, facingOnly);
-    if (moved > 0 && (CrossesItself(A, OpName(op)) || CrossesItself(B, OpName(op)))) {
+    auto rebuild = [&] {
       A.clear(), B.clear();
       DoublesToMesh(a, 0, {0, 0, 0}, A, separate);
       DoublesToMesh(b, a.tris.size(), shift, B, separate);
+    };
+    auto crossing = [&] { return CrossesItself(A, OpName(op)) || CrossesItself(B, OpName(op)); };
+    const size_t flattened = FlattenSharedPlanes(A, B, reach, facingOnly);
+    if (flattened == 0 || crossing()) {
+      if (flattened > 0) rebuild();
+      const size_t moved = SnapOntoPlanes(A, B, reach, facingOnly) + SnapOntoPlanes(B, A, reach, facingOnly);
+      if (moved > 0 && crossing()) rebuild();
     }
   }
   // Vertices that no face uses are refused here too.
