@@ -83,6 +83,8 @@ bool is_reply_piece_ask(std::string_view message) {
 
 Result<ReplyPieceAsk> parse_reply_piece_ask(std::string_view message, std::string_view token) {
   using R = Result<ReplyPieceAsk>;
+  // A few dozen bytes; a longer one is no such ask.
+  if (message.size() > 256) return R::failure("ungueltige Frage nach einem Stück der Antwort");
   auto parsed = parse_object(message, 256, "ungueltige Frage nach einem Stück der Antwort");
   if (!parsed.ok()) return R::failure(parsed.error());
   const json& m = parsed.value();
