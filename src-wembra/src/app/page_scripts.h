@@ -344,7 +344,7 @@ inline constexpr const char* kRelayScript = R"JS(
       doc.dispatchEvent(new CustomEvent('vexa3d-answer', { detail: { to: d.to, id: d.id, reply: reply, failed: failed } }));
     };
     handlers[names[d.to]].postMessage(d.text).then(function (reply) { answer(reply, null); },
-      function (err) { answer(null, String(err)); });
+      function (err) { answer(null, err instanceof Error ? String(err.message) : String(err)); });
   });
 })();
 )JS";

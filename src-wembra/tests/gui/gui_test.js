@@ -800,12 +800,40 @@ scenarios.big_reply = async () => {
   await gapOf(app.hook);
   const started = Date.now();
   const got = await app.hook.eval('main', `
+    // What goes over the relay: the asks for pieces of answers, each once,
+    // and the pieces.
+    const asks = new Map();
+    let longest = 0;
+    const onSend = (e) => { if (e.detail && e.detail.text.startsWith('{"replyPiece":')) asks.set(e.detail.id, e.detail.text); };
+    const onAnswer = (e) => { if (e.detail && asks.has(e.detail.id)) longest = Math.max(longest, e.detail.reply.length); };
+    document.addEventListener('vexa3d-send', onSend);
+    document.addEventListener('vexa3d-answer', onAnswer);
     const text = await window.__WEMBRA__.core.invoke('manivexa_run', { op: 'build', payloadJson: '{}' });
+    document.removeEventListener('vexa3d-send', onSend);
+    document.removeEventListener('vexa3d-answer', onAnswer);
     const reply = JSON.parse(text);
-    return [text.length, reply.ok, reply.pad.length, /^x*$/.test(reply.pad)];`, 480000);
+    // Each piece is served once: asked again, it is gone.
+    const again = await new Promise((resolve) => {
+      const id = 2e9;
+      const heard = (e) => {
+        if (!e.detail || e.detail.id !== id) return;
+        document.removeEventListener('vexa3d-answer', heard);
+        resolve(e.detail.failed ? 'throw ' + e.detail.failed : 'answered');
+      };
+      document.addEventListener('vexa3d-answer', heard);
+      document.dispatchEvent(new CustomEvent('vexa3d-send', { detail: { to: 'bridge', id, text: asks.values().next().value } }));
+    });
+    // The page's own engine calls get long answers from this tool too.
+    const byReply = new Map();
+    for (const t of asks.values()) { const a = JSON.parse(t); byReply.set(a.replyPiece, (byReply.get(a.replyPiece) || 0) + 1); }
+    const counts = Array.from(byReply.values());
+    return [text.length, reply.ok, reply.pad.length, /^x*$/.test(reply.pad), counts.includes(Math.ceil(text.length / 2097152)) && Math.max(...counts), longest, again];`, 480000);
   const seconds = (Date.now() - started) / 1000;
   const gap = await gapOf(app.hook);
-  assert.deepEqual(got, [mib * 1048576 + 21, true, mib * 1048576, true]);
+  const text = mib * 1048576 + 21;
+  // Pieces of 2 MiB: each costs the main loop a few milliseconds.
+  assert.deepEqual(got, [text, true, mib * 1048576, true, Math.ceil(text / 2097152), 2097152,
+    'throw Antwort nicht mehr vorhanden']);
   console.log('reply ' + mib + ' MiB: in the page after ' + seconds.toFixed(1) + ' s, longest main-loop gap ' + gap.toFixed(0) + ' ms');
   await app.quit();
 };
