@@ -409,6 +409,8 @@ gboolean ShellWindow::on_inbox(gpointer self) {
   w->inbox_.pop_front();
   w->take_message(next.call, next.message);
   g_object_unref(next.message);
+  // A call that closed the window: its inbox and this source are gone.
+  if (w->destroyed_) return G_SOURCE_REMOVE;
   if (!w->inbox_.empty()) return G_SOURCE_CONTINUE;
   w->inbox_source_ = 0;
   return G_SOURCE_REMOVE;

@@ -361,22 +361,24 @@ scenarios.bridge = async () => {
   const frames = await app.hook.eval('main', `
     const file = ${JSON.stringify(path.join(cache, 'in.bin'))};
     const probe = '<script>(async () => { let r; try { r = await window.webkit.messageHandlers.vexa3d.postMessage(JSON.stringify({ cmd: "vexa_read_file_chunk", args: { path: ' + JSON.stringify(file) + ', offset: 0, len: 10 } })); } catch (e) { r = "throw " + e; } parent.postMessage({ probe: String(r) }, "*"); })()<' + '/script>';
-    const load = (setup) => new Promise((resolve) => {
+    // A frame that loads always answers, however long a loaded machine
+    // takes; only one that must not load is given up after a while.
+    const load = (setup, mustNotLoad) => new Promise((resolve) => {
       const f = document.createElement('iframe');
       const done = (v) => { window.removeEventListener('message', onMsg); f.remove(); resolve(v); };
       const onMsg = (e) => { if (e.source === f.contentWindow) done(e.data); };
       window.addEventListener('message', onMsg);
       setup(f);
       document.body.appendChild(f);
-      setTimeout(() => done('no answer'), 3000);
+      if (mustNotLoad) setTimeout(() => done('no answer'), 3000);
     });
     return {
-      data: await load((f) => { f.src = 'data:text/html,' + encodeURIComponent(probe); }),
-      blob: await load((f) => { f.src = URL.createObjectURL(new Blob([probe], { type: 'text/html' })); }),
+      data: await load((f) => { f.src = 'data:text/html,' + encodeURIComponent(probe); }, true),
+      blob: await load((f) => { f.src = URL.createObjectURL(new Blob([probe], { type: 'text/html' })); }, true),
       sameOrigin: await load((f) => { f.srcdoc = probe; }),
       sandboxed: await load((f) => { f.setAttribute('sandbox', 'allow-scripts'); f.srcdoc = '<script>parent.postMessage("shown", "*")<' + '/script>'; }),
       sandboxedProbe: await load((f) => { f.setAttribute('sandbox', 'allow-scripts'); f.srcdoc = probe; })
-    };`);
+    };`, 300000);
   const leaked = (v) => typeof v === 'object' && /YWJjZGVm/.test(v.probe);
   for (const kind of ['data', 'blob', 'sameOrigin']) {
     assert.ok(!leaked(frames[kind]), kind + ' frame read the file: ' + JSON.stringify(frames[kind]));
@@ -495,9 +497,9 @@ scenarios.messages = async () => {
     document.body.appendChild(input);
     const changed = new Promise((resolve) => input.addEventListener('change', () => resolve(input.files[0])));
     input.click();
-    const f = await Promise.race([changed, new Promise((resolve) => setTimeout(() => resolve(null), 20000))]);
+    // However long a loaded machine takes: the hook's wait bounds a hang.
+    const f = await changed;
     input.remove();
-    if (!f) return null;
     const bytes = new Uint8Array(await f.arrayBuffer());
     let sum = 0;
     for (let i = 0; i < bytes.length; i++) sum = (sum + bytes[i] * (i % 251 + 1)) % 1000000007;
