@@ -138,25 +138,27 @@ inline constexpr const char* kBridgeScript = R"JS(
         over = true;
         reject('Antwort nicht abrufbar: ' + String(e));
       }
+      function ask(index) {
+        post('{"replyPiece":' + reply + ',"index":' + index + ',"token":"' + token + '"}').then(function (text) {
+          open--;
+          if (over) return;
+          if (typeof text !== 'string') return fail('Stück ' + index + ' ist kein Text');
+          pieces[index] = text;
+          if (open === 0 && asked === count) {
+            over = true;
+            // Joined by hand: a page script may have replaced join.
+            var whole = '';
+            for (var i = 0; i < count; i++) whole += pieces[i];
+            pieces = null;
+            return resolve(whole);
+          }
+          more();
+        }, fail);
+      }
       function more() {
         while (!over && open < IN_FLIGHT && asked < count) {
-          var index = asked++;
           open++;
-          post('{"replyPiece":' + reply + ',"index":' + index + ',"token":"' + token + '"}').then(function (index, text) {
-            open--;
-            if (over) return;
-            if (typeof text !== 'string') return fail('Stück ' + index + ' ist kein Text');
-            pieces[index] = text;
-            if (open === 0 && asked === count) {
-              over = true;
-              // Joined by hand: a page script may have replaced join.
-              var whole = '';
-              for (var i = 0; i < count; i++) whole += pieces[i];
-              pieces = null;
-              return resolve(whole);
-            }
-            more();
-          }.bind(null, index), fail);
+          ask(asked++);
         }
         if (!over && count === 0) {
           over = true;
