@@ -1,8 +1,9 @@
 // Long answers handed to a window's page in pieces that the page asks for
 // one by one. Each piece becomes a value for the page on the main loop, a
-// copy that grows with the piece; a few MiB at a time keep every turn short.
-// WebKit reads what the app serves through its scheme only a few KiB per
-// turn of the main loop, which made a long answer take minutes that way.
+// copy that grows with the piece (WebKit also interns the text it passes
+// on); 2 MiB cost that loop about 5 ms. WebKit reads what the app serves
+// through its scheme 8 KiB per turn of the main loop, which on a loaded
+// machine made a long answer take minutes that way.
 #pragma once
 
 #include <chrono>
