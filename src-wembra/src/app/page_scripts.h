@@ -49,7 +49,7 @@ inline constexpr const char* kBridgeScript = R"JS(
     }
     return send(text).then(function (reply) {
       var envelope = parse(reply);
-      if (envelope.ok && envelope.byAddress) return fetchReply(envelope.byAddress).then(parse);
+      if (envelope.ok && envelope.inPieces) return replyInPieces(envelope.inPieces).then(parse);
       return envelope;
     }).then(function (envelope) {
       if (envelope.ok) return envelope.value;
@@ -122,22 +122,50 @@ inline constexpr const char* kBridgeScript = R"JS(
     var bytes = new Uint8Array(size);
     return fetchInto(url, bytes, 0, size, onPiece).then(function () { return bytes; });
   }
-  // A long answer waits in parts, each at an address of its own served
-  // once; they are read at the same time into one buffer, then decoded.
-  function fetchReply(where) {
-    var parts = Array.isArray(where.parts) ? where.parts : [];
-    var size = 0;
-    parts.forEach(function (p) { size += p.size; });
-    var bytes = new Uint8Array(size);
-    var offset = 0;
-    return Promise.all(parts.map(function (p) {
-      var at = offset;
-      offset += p.size;
-      return fetchInto(p.url, bytes, at, p.size);
-    })).then(function () {
-      return new TextDecoder().decode(bytes);
-    }, function (e) {
-      throw 'Antwort nicht abrufbar: ' + String(e);
+  // A long answer waits in the shell, and comes as text in pieces of a few
+  // MiB, asked for a few at a time: each holds the shell only for a moment.
+  function replyInPieces(where) {
+    var reply = Number(where.reply);
+    var count = Number(where.pieces);
+    var asked = 0;
+    if (!(count >= 0 && count <= 0xFFFFFF && count % 1 === 0)) return Promise.reject('Antwort nicht abrufbar: ungültige Ankündigung');
+    var pieces = new Array(count);
+    return new Promise(function (resolve, reject) {
+      var open = 0;
+      var over = false;
+      function fail(e) {
+        if (over) return;
+        over = true;
+        reject('Antwort nicht abrufbar: ' + String(e));
+      }
+      function ask(index) {
+        post('{"replyPiece":' + reply + ',"index":' + index + ',"token":"' + token + '"}').then(function (text) {
+          open--;
+          if (over) return;
+          if (typeof text !== 'string') return fail('Stück ' + index + ' ist kein Text');
+          pieces[index] = text;
+          if (open === 0 && asked === count) {
+            over = true;
+            // Joined by hand: a page script may have replaced join.
+            var whole = '';
+            for (var i = 0; i < count; i++) whole += pieces[i];
+            pieces = null;
+            return resolve(whole);
+          }
+          more();
+        }, fail);
+      }
+      function more() {
+        while (!over && open < IN_FLIGHT && asked < count) {
+          open++;
+          ask(asked++);
+        }
+        if (!over && count === 0) {
+          over = true;
+          resolve('');
+        }
+      }
+      more();
     });
   }
 
@@ -318,7 +346,7 @@ inline constexpr const char* kRelayScript = R"JS(
       doc.dispatchEvent(new CustomEvent('vexa3d-answer', { detail: { to: d.to, id: d.id, reply: reply, failed: failed } }));
     };
     handlers[names[d.to]].postMessage(d.text).then(function (reply) { answer(reply, null); },
-      function (err) { answer(null, String(err)); });
+      function (err) { answer(null, err instanceof Error ? String(err.message) : String(err)); });
   });
 })();
 )JS";

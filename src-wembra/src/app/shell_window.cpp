@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdlib>
 #include <deque>
 #include <optional>
@@ -15,12 +14,10 @@
 #include "app/camera_access.h"
 #include "app/page_scripts.h"
 #include "lib/drag_geometry.h"
-#include "lib/file_handles.h"
-#include "lib/memory_file.h"
+#include "lib/long_replies.h"
 #include "lib/page_messages.h"
 #include "lib/random_token.h"
 #include "lib/reply.h"
-#include "text/os_error.h"
 
 namespace vexa3d {
 
@@ -71,11 +68,39 @@ struct PageCall {
   // Main thread only.
   static void settle(const std::shared_ptr<PageCall>& call, const std::string& text) {
     if (call->settled) return;
+    JSCValue* v = jsc_value_new_string(call->js, text.c_str());
+    give(call, v);
+  }
+  // With a piece of a long answer as it is, not as an envelope: the page
+  // asked for exactly that piece.
+  static void settle_piece(const std::shared_ptr<PageCall>& call, const LongReplies::Piece& piece) {
+    if (call->settled) return;
+    auto* kept = new std::shared_ptr<const std::string>(piece.text);
+    GBytes* b = g_bytes_new_with_free_func(
+        piece.bytes.data(), piece.bytes.size(),
+        [](gpointer p) { delete static_cast<std::shared_ptr<const std::string>*>(p); }, kept);
+    JSCValue* v = jsc_value_new_string_from_bytes(call->js, b);
+    g_bytes_unref(b);
+    give(call, v);
+  }
+  // A refusal the page's promise rejects with.
+  static void refuse(const std::shared_ptr<PageCall>& call, const std::string& text) {
+    if (call->settled) return;
     call->settled = true;
     if (auto reg = call->registry.lock()) reg->erase(call);
-    JSCValue* v = jsc_value_new_string(call->js, text.c_str());
+    webkit_script_message_reply_return_error_message(call->reply, text.c_str());
+    release(call);
+  }
+
+ private:
+  static void give(const std::shared_ptr<PageCall>& call, JSCValue* v) {
+    call->settled = true;
+    if (auto reg = call->registry.lock()) reg->erase(call);
     webkit_script_message_reply_return_value(call->reply, v);
     g_object_unref(v);
+    release(call);
+  }
+  static void release(const std::shared_ptr<PageCall>& call) {
     webkit_script_message_reply_unref(call->reply);
     g_object_unref(call->js);
     --unanswered;
@@ -104,48 +129,26 @@ namespace {
 // hundred KiB takes milliseconds.
 constexpr std::size_t kParseOnMainLimit = 256 * 1024;
 
-// Longer answers are fetched by address; shorter ones cost the main loop
-// a millisecond or two.
+// Longer answers go to the page in pieces that it asks for; shorter ones
+// cost the main loop a millisecond or two.
 constexpr std::size_t kReplyInlineLimit = 1024 * 1024;
 
-// A long answer goes in this many parts, fetched at the same time: WebKit
-// reads what the app serves a few KiB per turn of the main loop, so one
-// address alone took minutes for a reply of a few hundred MiB.
-constexpr std::size_t kReplyParts = 4;
+// What names a waiting long answer: the page asks for its pieces by number.
+std::string announce_text(const LongReplies::Announce& a) {
+  return nlohmann::json{{"ok", true},
+                        {"inPieces", {{"reply", a.id}, {"pieces", a.pieces}, {"size", a.size}}}}
+      .dump();
+}
 
-// The envelope that names where the whole answer `text` waits: in parts,
-// each a sealed memory file served once to this window. If any cannot be
-// made, a rejection, and the parts made are given up.
-std::string reply_by_address(FileHandles& handles, const std::string& label, const std::string& text) {
-  const std::size_t part = (text.size() + kReplyParts - 1) / kReplyParts;
-  std::vector<std::string> tokens;
-  std::string refused;
-  for (std::size_t at = 0; at < text.size() && refused.empty(); at += part) {
-    const std::string_view bytes = std::string_view(text).substr(at, part);
-    const int fd = sealed_memory_file(bytes, "vexa3d-reply");
-    if (fd < 0) {
-      refused = os_error_text(errno);
-      break;
-    }
-    auto token = handles.add(label, fd, bytes.size(), &refused, FileHandles::kReplyLapse);
-    if (!token) {
-      if (refused.empty()) refused = "keine Freigabe";
-      break;
-    }
-    tokens.push_back(*token);
+// Long texts are given back on the pool: freeing a hundred MiB takes the
+// main loop tens of milliseconds. Whatever still holds one keeps it.
+void free_aside(BlockingPool& pool, std::vector<std::shared_ptr<const std::string>> texts) {
+  if (texts.empty()) return;
+  try {
+    auto doomed = std::make_shared<std::vector<std::shared_ptr<const std::string>>>(std::move(texts));
+    pool.submit([doomed]() mutable { doomed.reset(); }, [](BlockingPool::Outcome) {});
+  } catch (...) {
   }
-  if (!refused.empty()) {
-    for (const auto& t : tokens) {
-      if (auto e = handles.take(t, label)) close(e->fd);
-    }
-    return envelope_text(Reply::reject("Antwort nicht übergeben: " + refused));
-  }
-  nlohmann::json parts = nlohmann::json::array();
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    parts.push_back({{"url", std::string(kOrigin) + file_handle_path(tokens[i]).substr(1)},
-                     {"size", std::min(part, text.size() - i * part)}});
-  }
-  return nlohmann::json{{"ok", true}, {"byAddress", {{"parts", parts}, {"size", text.size()}}}}.dump();
 }
 
 }  // namespace
@@ -212,6 +215,7 @@ ShellWindow::ShellWindow(App& app, const WindowSettings& wanted)
 
 ShellWindow::~ShellWindow() {
   parsing_->owner = nullptr;
+  drop_inbox();
   settle_calls();
   g_signal_handlers_disconnect_by_data(content_, this);
   if (!destroyed_) {
@@ -280,7 +284,9 @@ void ShellWindow::settle_calls() {
 void ShellWindow::on_destroy(GtkWidget*, gpointer self) {
   auto* w = static_cast<ShellWindow*>(self);
   w->destroyed_ = true;
+  w->drop_inbox();
   w->settle_calls();
+  free_aside(w->app_.pool(), w->long_replies_->clear());
   w->app_.window_closed(w);
 }
 
@@ -294,8 +300,10 @@ void ShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointe
   auto* w = static_cast<ShellWindow*>(self);
   if (event == WEBKIT_LOAD_STARTED) {
     w->loaded_ = false;
-    // What the page before sent of a call in pieces is no call any more.
+    // What the page before sent of a call in pieces is no call any more,
+    // and no page asks for the pieces of its answers.
     w->drop_pieces();
+    free_aside(w->app_.pool(), w->long_replies_->clear());
   }
   if (event == WEBKIT_LOAD_FINISHED) w->loaded_ = true;
   w->app_.page_load_event(*w, event);
@@ -326,7 +334,7 @@ void ShellWindow::dispatch(const std::shared_ptr<PageCall>& call, Result<BridgeC
       } catch (...) {
       }
     }
-  } free_aside{app_.pool(), parsed, size > kParseOnMainLimit};
+  } args_aside{app_.pool(), parsed, size > kParseOnMainLimit};
   if (call->settled) return;  // the window went while it was parsed
   try {
     if (!parsed.ok()) {
@@ -336,10 +344,21 @@ void ShellWindow::dispatch(const std::shared_ptr<PageCall>& call, Result<BridgeC
     // Answered once, on the main loop, wherever the command finished. A
     // long answer goes by address as a handed-over document does: the main
     // loop passes only the address, and the page fetches the text in pieces.
-    Responder respond = [call, &files = app_.file_handles(), label = label_](Reply r) {
-      auto text = std::make_shared<std::string>(envelope_text(r));
-      if (text->size() > kReplyInlineLimit) *text = reply_by_address(files, label, *text);
-      on_main_thread([call, text] { PageCall::settle(call, *text); });
+    Responder respond = [call, replies = std::weak_ptr<LongReplies>(long_replies_),
+                         &pool = app_.pool()](Reply r) {
+      std::shared_ptr<const std::string> text = std::make_shared<std::string>(envelope_text(r));
+      on_main_thread([call, text, replies, &pool]() mutable {
+        if (text->size() <= kReplyInlineLimit) return PageCall::settle(call, *text);
+        auto store = replies.lock();
+        if (store && !call->settled) {
+          auto announced = store->keep(text);
+          PageCall::settle(call, announced.ok()
+                                     ? announce_text(announced.value())
+                                     : envelope_text(Reply::reject("Antwort nicht übergeben: " +
+                                                                   announced.error())));
+        }
+        free_aside(pool, {std::move(text)});
+      });
     };
     BridgeCall& c = parsed.value();
     try {
@@ -362,43 +381,77 @@ gboolean ShellWindow::on_message(WebKitUserContentManager*, JSCValue* message,
     call = std::make_shared<PageCall>(reply, jsc_value_get_context(message));
     call->registry = w->open_calls_;
     w->open_calls_->insert(call);
-    auto refuse = [&call](const std::string& text) {
-      PageCall::settle(call, envelope_text(Reply::reject(text)));
-    };
     // Only the bridge of the application's own page may call the shell.
     if (!is_own_page(webkit_web_view_get_uri(w->view_)) || !jsc_value_is_string(message)) {
-      refuse("Aufruf nur aus der eigenen Seite");
+      PageCall::settle(call, envelope_text(Reply::reject("Aufruf nur aus der eigenen Seite")));
       return TRUE;
     }
+    // Taken in one at a time, each in a turn of the main loop of its own:
+    // WebKit hands over all messages that have come in one go, and the
+    // pieces of a long call or answer cost milliseconds each.
+    w->inbox_.push_back(Inbound{call, JSC_VALUE(g_object_ref(message))});
+    if (!w->inbox_source_) {
+      w->inbox_source_ = g_idle_add_full(G_PRIORITY_DEFAULT, on_inbox, w, nullptr);
+    }
+  } catch (...) {
+    if (call) PageCall::settle(call, envelope_text(Reply::reject("Aufruf fehlgeschlagen")));
+  }
+  return TRUE;
+}
+
+gboolean ShellWindow::on_inbox(gpointer self) {
+  auto* w = static_cast<ShellWindow*>(self);
+  if (w->inbox_.empty()) {
+    w->inbox_source_ = 0;
+    return G_SOURCE_REMOVE;
+  }
+  Inbound next = std::move(w->inbox_.front());
+  w->inbox_.pop_front();
+  w->take_message(next.call, next.message);
+  g_object_unref(next.message);
+  // A call that closed the window: its inbox and this source are gone.
+  if (w->destroyed_) return G_SOURCE_REMOVE;
+  if (!w->inbox_.empty()) return G_SOURCE_CONTINUE;
+  w->inbox_source_ = 0;
+  return G_SOURCE_REMOVE;
+}
+
+void ShellWindow::drop_inbox() {
+  if (inbox_source_) g_source_remove(inbox_source_);
+  inbox_source_ = 0;
+  // Their calls are open calls, answered when the window goes.
+  for (auto& in : inbox_) g_object_unref(in.message);
+  inbox_.clear();
+}
+
+void ShellWindow::take_message(const std::shared_ptr<PageCall>& call, JSCValue* message) {
+  try {
     // Kept as the web view made it: a long message is not copied again.
     std::shared_ptr<char> raw(jsc_value_to_string(message), g_free);
     const std::string_view text(raw ? raw.get() : "");
-    if (is_message_piece(text)) {
-      w->take_piece(call, std::move(raw), text);
-      return TRUE;
-    }
+    if (is_message_piece(text)) return take_piece(call, std::move(raw), text);
+    if (is_reply_piece_ask(text)) return give_reply_piece(call, text);
     auto slot = std::make_shared<ParsedCall>();
     slot->call = call;
     slot->size = text.size();
-    w->parsing_->queue.push_back(slot);
+    parsing_->queue.push_back(slot);
     // Too long a message is refused by its length alone, at once.
     if (text.size() <= kParseOnMainLimit || text.size() > kMessageSizeLimit) {
-      slot->parsed = parse_bridge_message(text, w->call_token_);
+      slot->parsed = parse_bridge_message(text, call_token_);
       slot->ready = true;
-      w->run_parsed();
-      return TRUE;
+      run_parsed();
+      return;
     }
     // A long one (an engine request with a large design) is parsed off the
     // main loop, which goes on drawing every window meanwhile.
-    w->parse_aside(slot, [raw, text, token = w->call_token_]() mutable {
+    parse_aside(slot, [raw, text, token = call_token_]() mutable {
       auto parsed = parse_bridge_message(text, token);
       raw.reset();
       return parsed;
     });
   } catch (...) {
-    if (call) PageCall::settle(call, envelope_text(Reply::reject("Aufruf fehlgeschlagen")));
+    PageCall::settle(call, envelope_text(Reply::reject("Aufruf fehlgeschlagen")));
   }
-  return TRUE;
 }
 
 void ShellWindow::take_piece(const std::shared_ptr<PageCall>& call, std::shared_ptr<char> raw,
@@ -451,6 +504,15 @@ void ShellWindow::take_piece(const std::shared_ptr<PageCall>& call, std::shared_
     std::string().swap(text);
     return parsed;
   });
+}
+
+void ShellWindow::give_reply_piece(const std::shared_ptr<PageCall>& call, std::string_view message) {
+  auto ask = parse_reply_piece_ask(message, call_token_);
+  if (!ask.ok()) return PageCall::refuse(call, ask.error());
+  auto piece = long_replies_->take(ask.value().reply, ask.value().index);
+  if (!piece.ok()) return PageCall::refuse(call, piece.error());
+  PageCall::settle_piece(call, piece.value());
+  free_aside(app_.pool(), {std::move(piece.value().text)});
 }
 
 void ShellWindow::drop_pieces(bool refuse_rest) {

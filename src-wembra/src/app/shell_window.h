@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 
 #include "app/app_context.h"
 #include "lib/fullscreen.h"
+#include "lib/long_replies.h"
 #include "lib/page_messages.h"
 
 namespace vexa3d {
@@ -65,6 +67,7 @@ class ShellWindow : public WindowOps {
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean on_message(WebKitUserContentManager*, JSCValue* message,
                              WebKitScriptMessageReply* reply, gpointer self);
+  static gboolean on_inbox(gpointer self);
   static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
@@ -72,6 +75,10 @@ class ShellWindow : public WindowOps {
                                     gpointer self);
   static gboolean on_strip_press(GtkWidget*, GdkEventButton* event, gpointer self);
 
+  // A message of the page, taken in on a turn of the main loop of its own.
+  void take_message(const std::shared_ptr<PageCall>& call, JSCValue* message);
+  // Messages not taken in yet are let go; their calls stay open calls.
+  void drop_inbox();
   // Answers every open call and closes the window's dialogs.
   void settle_calls();
   // Dispatches the calls at the head of the queue whose parse has ended.
@@ -82,6 +89,8 @@ class ShellWindow : public WindowOps {
   // the last one parses the whole call aside.
   void take_piece(const std::shared_ptr<PageCall>& call, std::shared_ptr<char> raw,
                   std::string_view message);
+  // Answers with the piece of a long answer that the page asks for.
+  void give_reply_piece(const std::shared_ptr<PageCall>& call, std::string_view message);
   // Calls in pieces that will not end (a reload, the bound): dropped. After
   // the bound, the pieces still on their way are refused too.
   void drop_pieces(bool refuse_rest = false);
@@ -101,6 +110,12 @@ class ShellWindow : public WindowOps {
   // calls are refused before WebKit sees them, but a same-origin frame that
   // calls the top frame's navigator.mediaDevices makes the page's call.
   std::string call_token_;
+  struct Inbound {
+    std::shared_ptr<PageCall> call;
+    JSCValue* message;  // a reference of ours
+  };
+  std::deque<Inbound> inbox_;
+  guint inbox_source_ = 0;
   using OpenCalls = std::set<std::shared_ptr<PageCall>>;
   std::shared_ptr<OpenCalls> open_calls_ = std::make_shared<OpenCalls>();
   struct Parsing;
@@ -118,6 +133,8 @@ class ShellWindow : public WindowOps {
   // Calls whose pieces were dropped at the bound, by number, until the page
   // loads again: their later pieces are refused, never put together.
   std::set<std::uint64_t> refused_pieces_;
+  // Long answers whose pieces the page has yet to ask for.
+  std::shared_ptr<LongReplies> long_replies_ = std::make_shared<LongReplies>();
   std::vector<GObject*> dialogs_;
   GtkWindow* window_ = nullptr;
   GtkOverlay* overlay_ = nullptr;

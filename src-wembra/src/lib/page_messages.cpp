@@ -77,6 +77,30 @@ Result<MessagePiece> parse_message_piece(std::string_view message, std::string_v
   return R::success(piece);
 }
 
+bool is_reply_piece_ask(std::string_view message) {
+  return message.substr(0, 14) == "{\"replyPiece\":";
+}
+
+Result<ReplyPieceAsk> parse_reply_piece_ask(std::string_view message, std::string_view token) {
+  using R = Result<ReplyPieceAsk>;
+  // A few dozen bytes; a longer one is no such ask.
+  if (message.size() > 256) return R::failure("ungueltige Frage nach einem Stück der Antwort");
+  auto parsed = parse_object(message, 256, "ungueltige Frage nach einem Stück der Antwort");
+  if (!parsed.ok()) return R::failure(parsed.error());
+  const json& m = parsed.value();
+  if (!token_matches(m, token)) return R::failure(kNotOwnPage);
+  const auto reply = m.find("replyPiece");
+  const auto index = m.find("index");
+  if (reply == m.end() || !reply->is_number_unsigned() || index == m.end() ||
+      !index->is_number_unsigned()) {
+    return R::failure("ungueltige Frage nach einem Stück der Antwort");
+  }
+  ReplyPieceAsk ask;
+  ask.reply = reply->get<std::uint64_t>();
+  ask.index = index->get<std::size_t>();
+  return R::success(ask);
+}
+
 Result<BridgeCall> parse_bridge_message(std::string_view text, std::string_view token) {
   using R = Result<BridgeCall>;
   auto parsed = parse_object(text, kMessageSizeLimit, kNotOwnPage);

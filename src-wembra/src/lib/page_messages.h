@@ -61,6 +61,15 @@ struct MessagePiece {
 bool is_message_piece(std::string_view message);
 Result<MessagePiece> parse_message_piece(std::string_view message, std::string_view token);
 
+// The page asking for piece `index` of long answer `reply` (long_replies.h):
+// {"replyPiece":<reply>,"index":<index>,"token":"..."}
+struct ReplyPieceAsk {
+  std::uint64_t reply = 0;
+  std::size_t index = 0;
+};
+bool is_reply_piece_ask(std::string_view message);
+Result<ReplyPieceAsk> parse_reply_piece_ask(std::string_view message, std::string_view token);
+
 // A gate change: {"token":"...","gate":"camera"|"devices","open":true|false}.
 enum class Gate { camera, devices };
 struct GateChange {

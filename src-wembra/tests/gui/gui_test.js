@@ -361,22 +361,24 @@ scenarios.bridge = async () => {
   const frames = await app.hook.eval('main', `
     const file = ${JSON.stringify(path.join(cache, 'in.bin'))};
     const probe = '<script>(async () => { let r; try { r = await window.webkit.messageHandlers.vexa3d.postMessage(JSON.stringify({ cmd: "vexa_read_file_chunk", args: { path: ' + JSON.stringify(file) + ', offset: 0, len: 10 } })); } catch (e) { r = "throw " + e; } parent.postMessage({ probe: String(r) }, "*"); })()<' + '/script>';
-    const load = (setup) => new Promise((resolve) => {
+    // A frame that loads always answers, however long a loaded machine
+    // takes; only one that must not load is given up after a while.
+    const load = (setup, mustNotLoad) => new Promise((resolve) => {
       const f = document.createElement('iframe');
       const done = (v) => { window.removeEventListener('message', onMsg); f.remove(); resolve(v); };
       const onMsg = (e) => { if (e.source === f.contentWindow) done(e.data); };
       window.addEventListener('message', onMsg);
       setup(f);
       document.body.appendChild(f);
-      setTimeout(() => done('no answer'), 3000);
+      if (mustNotLoad) setTimeout(() => done('no answer'), 3000);
     });
     return {
-      data: await load((f) => { f.src = 'data:text/html,' + encodeURIComponent(probe); }),
-      blob: await load((f) => { f.src = URL.createObjectURL(new Blob([probe], { type: 'text/html' })); }),
+      data: await load((f) => { f.src = 'data:text/html,' + encodeURIComponent(probe); }, true),
+      blob: await load((f) => { f.src = URL.createObjectURL(new Blob([probe], { type: 'text/html' })); }, true),
       sameOrigin: await load((f) => { f.srcdoc = probe; }),
       sandboxed: await load((f) => { f.setAttribute('sandbox', 'allow-scripts'); f.srcdoc = '<script>parent.postMessage("shown", "*")<' + '/script>'; }),
       sandboxedProbe: await load((f) => { f.setAttribute('sandbox', 'allow-scripts'); f.srcdoc = probe; })
-    };`);
+    };`, 300000);
   const leaked = (v) => typeof v === 'object' && /YWJjZGVm/.test(v.probe);
   for (const kind of ['data', 'blob', 'sameOrigin']) {
     assert.ok(!leaked(frames[kind]), kind + ' frame read the file: ' + JSON.stringify(frames[kind]));
@@ -495,9 +497,9 @@ scenarios.messages = async () => {
     document.body.appendChild(input);
     const changed = new Promise((resolve) => input.addEventListener('change', () => resolve(input.files[0])));
     input.click();
-    const f = await Promise.race([changed, new Promise((resolve) => setTimeout(() => resolve(null), 20000))]);
+    // However long a loaded machine takes: the hook's wait bounds a hang.
+    const f = await changed;
     input.remove();
-    if (!f) return null;
     const bytes = new Uint8Array(await f.arrayBuffer());
     let sum = 0;
     for (let i = 0; i < bytes.length; i++) sum = (sum + bytes[i] * (i % 251 + 1)) % 1000000007;
@@ -800,12 +802,40 @@ scenarios.big_reply = async () => {
   await gapOf(app.hook);
   const started = Date.now();
   const got = await app.hook.eval('main', `
+    // What goes over the relay: the asks for pieces of answers, each once,
+    // and the pieces.
+    const asks = new Map();
+    let longest = 0;
+    const onSend = (e) => { if (e.detail && e.detail.text.startsWith('{"replyPiece":')) asks.set(e.detail.id, e.detail.text); };
+    const onAnswer = (e) => { if (e.detail && asks.has(e.detail.id)) longest = Math.max(longest, e.detail.reply.length); };
+    document.addEventListener('vexa3d-send', onSend);
+    document.addEventListener('vexa3d-answer', onAnswer);
     const text = await window.__WEMBRA__.core.invoke('manivexa_run', { op: 'build', payloadJson: '{}' });
+    document.removeEventListener('vexa3d-send', onSend);
+    document.removeEventListener('vexa3d-answer', onAnswer);
     const reply = JSON.parse(text);
-    return [text.length, reply.ok, reply.pad.length, /^x*$/.test(reply.pad)];`, 480000);
+    // Each piece is served once: asked again, it is gone.
+    const again = await new Promise((resolve) => {
+      const id = 2e9;
+      const heard = (e) => {
+        if (!e.detail || e.detail.id !== id) return;
+        document.removeEventListener('vexa3d-answer', heard);
+        resolve(e.detail.failed ? 'throw ' + e.detail.failed : 'answered');
+      };
+      document.addEventListener('vexa3d-answer', heard);
+      document.dispatchEvent(new CustomEvent('vexa3d-send', { detail: { to: 'bridge', id, text: asks.values().next().value } }));
+    });
+    // The page's own engine calls get long answers from this tool too.
+    const byReply = new Map();
+    for (const t of asks.values()) { const a = JSON.parse(t); byReply.set(a.replyPiece, (byReply.get(a.replyPiece) || 0) + 1); }
+    const counts = Array.from(byReply.values());
+    return [text.length, reply.ok, reply.pad.length, /^x*$/.test(reply.pad), counts.includes(Math.ceil(text.length / 2097152)) && Math.max(...counts), longest, again];`, 480000);
   const seconds = (Date.now() - started) / 1000;
   const gap = await gapOf(app.hook);
-  assert.deepEqual(got, [mib * 1048576 + 21, true, mib * 1048576, true]);
+  const text = mib * 1048576 + 21;
+  // Pieces of 2 MiB: each costs the main loop a few milliseconds.
+  assert.deepEqual(got, [text, true, mib * 1048576, true, Math.ceil(text / 2097152), 2097152,
+    'throw Antwort nicht mehr vorhanden']);
   console.log('reply ' + mib + ' MiB: in the page after ' + seconds.toFixed(1) + ' s, longest main-loop gap ' + gap.toFixed(0) + ' ms');
   await app.quit();
 };

@@ -192,5 +192,44 @@ TEST(MessagePieces, HeaderThenText) {
   EXPECT_FALSE(parse_message_piece(head, "").ok()) << "an empty token refuses every piece";
 }
 
+// The page asking for a piece of a long answer: numbers and the token.
+TEST(ReplyPieceAsk, NumbersAndToken) {
+  const std::string token = "0123456789abcdef0123456789abcdef";
+  const std::string tail = R"(,"token":")" + token + "\"}";
+  struct Row {
+    std::string message;
+    std::string error;  // empty: understood
+    std::uint64_t reply = 0;
+    std::size_t index = 0;
+  };
+  const Row rows[] = {
+      {R"({"replyPiece":3,"index":0)" + tail, "", 3, 0},
+      {R"({"replyPiece":18446744073709551615,"index":41)" + tail, "", 18446744073709551615u, 41},
+      {R"({"replyPiece":3,"index":0,"token":"falsch"})", "Aufruf nur aus der eigenen Seite"},
+      {R"({"replyPiece":3,"index":0})", "Aufruf nur aus der eigenen Seite"},
+      {R"({"replyPiece":-3,"index":0)" + tail, "ungueltige Frage nach einem Stück der Antwort"},
+      {R"({"replyPiece":3,"index":1.5)" + tail, "ungueltige Frage nach einem Stück der Antwort"},
+      {R"({"replyPiece":"3","index":0)" + tail, "ungueltige Frage nach einem Stück der Antwort"},
+      {R"({"replyPiece":3)" + tail, "ungueltige Frage nach einem Stück der Antwort"},
+      {R"({"replyPiece":3,"index":0)" + tail + "x", "ungueltige Frage nach einem Stück der Antwort"},
+      {R"({"replyPiece":3,"index":0,"pad":")" + std::string(300, 'x') + "\"" + tail,
+       "ungueltige Frage nach einem Stück der Antwort"},
+  };
+  for (const auto& row : rows) {
+    ASSERT_TRUE(is_reply_piece_ask(row.message)) << row.message;
+    const auto ask = parse_reply_piece_ask(row.message, token);
+    if (!row.error.empty()) {
+      ASSERT_FALSE(ask.ok()) << row.message;
+      EXPECT_EQ(ask.error(), row.error) << row.message;
+      continue;
+    }
+    ASSERT_TRUE(ask.ok()) << ask.error();
+    EXPECT_EQ(ask.value().reply, row.reply);
+    EXPECT_EQ(ask.value().index, row.index);
+  }
+  EXPECT_FALSE(is_reply_piece_ask(R"({"cmd":"replyPiece"})"));
+  EXPECT_FALSE(parse_reply_piece_ask(rows[0].message, "").ok()) << "an empty token refuses every ask";
+}
+
 }  // namespace
 }  // namespace vexa3d
