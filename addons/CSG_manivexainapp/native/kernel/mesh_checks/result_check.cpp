@@ -523,7 +523,7 @@ FloatCrossings CrossingsByFloatPosition(const MeshGL& mesh) {
     const double overlaps = hi > lo ? extents / (hi - lo) * static_cast<double>(nb) : static_cast<double>(nb) * nb;
     if (overlaps < fewest) fewest = overlaps, sweep = a;
   }
-  if (fewest <= 1024.0 * static_cast<double>(nb) + 65536) {
+  if (fewest <= 256.0 * static_cast<double>(nb) + 65536) {
     std::vector<std::pair<double, uint32_t>> keyed(nb);
     for (uint32_t f = 0; f < nb; ++f) keyed[f] = {boxes[f].min(sweep), f};
     std::sort(keyed.begin(), keyed.end());
