@@ -872,7 +872,11 @@ template <class Mesh>
 Corefined Finish(Mesh& A, const Looks& looks) {
   PMP::duplicate_non_manifold_vertices(A);
   RemoveFlatVertices(A, looks);
-  bool rounded = false;
+  // With inexact constructions CGAL still finds the new points exactly and decides on those,
+  // then hands them over rounded to doubles: that result is the exact one rounded, and is
+  // mended as the exact path mends its rounding, so a hair between new points needs no
+  // second corefinement.
+  bool rounded = std::is_same<typename Mesh::Point, Fast::Point_3>::value;
   MeshData r = FromMesh(A, looks, &rounded);
   DropThinParts(r, kResolution);
   if (r.tris.empty()) return {Corefined::Done, std::move(r), ""};

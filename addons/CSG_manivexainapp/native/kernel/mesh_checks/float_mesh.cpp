@@ -12,6 +12,7 @@
 #include "booleans/boolean_stages.h"
 #include "solids/mesh_data.h"
 #include "mesh_checks/mesh_topology.h"
+#include "mesh_checks/result_check.h"
 
 namespace kernel {
 
@@ -335,16 +336,17 @@ namespace {
 
 // Faces of the rounded mesh that do not face the way their face of `in` faces in doubles:
 // turned over by rounding, or left without area.
-size_t TurnedFaces(const MeshData& in, const Rounded& r) {
-  size_t n = 0;
-  for (size_t f = 0; f < r.mesh.tris.size(); ++f) {
+std::vector<uint32_t> TurnedFaceList(const MeshData& in, const Rounded& r) {
+  std::vector<uint32_t> turned;
+  for (uint32_t f = 0; f < r.mesh.tris.size(); ++f) {
     const Tri &t = r.mesh.tris[f], &o = r.from[f];
     const vec3* q = &r.mesh.verts[0];
     const vec3 want = Cross(in.verts[o[1]] - in.verts[o[0]], in.verts[o[2]] - in.verts[o[0]]);
-    n += !(Dot(Cross(q[t[1]] - q[t[0]], q[t[2]] - q[t[0]]), want) > 0);
+    if (!(Dot(Cross(q[t[1]] - q[t[0]], q[t[2]] - q[t[0]]), want) > 0)) turned.push_back(f);
   }
-  return n;
+  return turned;
 }
+size_t TurnedFaces(const MeshData& in, const Rounded& r) { return TurnedFaceList(in, r).size(); }
 
 // A float mesh a reader may be given: closed by float position (every edge used once each
 // way when `paired`), and no faces that cross or lie flat. *reply is set to `m` with its
@@ -375,7 +377,8 @@ Manifold RoundOnce(const MeshData& in, FloatReply* reply) {
   if (rounded.IsEmpty()) return rounded;
   const MeshGL g = rounded.GetMeshGL();
   const Closedness c = ClosednessByFloatPosition(g);
-  const size_t turned = TurnedFaces(in, r);
+  const std::vector<uint32_t> turnedFaces = TurnedFaceList(in, r);
+  const size_t turned = turnedFaces.size();
   if (c.Paired() && turned == 0) {
     const FloatCrossings x = CrossingsByFloatPosition(g);
     if (x.None()) {
@@ -399,9 +402,11 @@ Manifold RoundOnce(const MeshData& in, FloatReply* reply) {
   // Vertices at one float position without an edge between them (a sliver's far corners):
   // a reader joins them anyway, so they are joined here too, and a vertex where two parts
   // only touch is then split per fan again.
+  // A face turned over mostly folds onto a neighbour, which the joined mesh keeps: then
+  // the whole mesh is not tested.
   MeshData welded = CopyOf(r.mesh);
   WeldCloseVertices(welded, 0);
-  if (!welded.tris.empty() && IsClosedOriented(welded.tris)) {
+  if (!welded.tris.empty() && IsClosedOriented(welded.tris) && !(turned > 0 && CrossesAtFaces(r.mesh, turnedFaces))) {
     const Manifold m = Split(welded);
     if (Sound(m, false, reply)) return m;
   }

@@ -321,6 +321,10 @@ bool AllFinite(const std::vector<vec3>& verts) {
 size_t FlipCaps(MeshData& mesh, const CollinearFn& collinear, const StrictlyBetweenFn& between) {
   auto& tris = mesh.tris;
   const auto& p = mesh.verts;
+  // Most meshes have no cap at all: the edge map is built at the first one.
+  uint32_t first = 0;
+  while (first < tris.size() && !collinear(p[tris[first][0]], p[tris[first][1]], p[tris[first][2]])) ++first;
+  if (first == tris.size()) return 0;
   std::unordered_map<uint64_t, uint32_t> faceOf;
   faceOf.reserve(tris.size() * 3);
   for (uint32_t f = 0; f < tris.size(); ++f)
@@ -330,9 +334,9 @@ size_t FlipCaps(MeshData& mesh, const CollinearFn& collinear, const StrictlyBetw
     return d.x * d.x + d.y * d.y + d.z * d.z;
   };
   size_t flipped = 0;
-  for (uint32_t f = 0; f < tris.size(); ++f) {
+  for (uint32_t f = first; f < tris.size(); ++f) {
     const Tri t = tris[f];
-    if (!collinear(p[t[0]], p[t[1]], p[t[2]])) continue;
+    if (f > first && !collinear(p[t[0]], p[t[1]], p[t[2]])) continue;
     int e = 0;  // the longest edge t[e] -> t[e+1]
     for (int i = 1; i < 3; ++i)
       if (len2(t[i], t[(i + 1) % 3]) > len2(t[e], t[(e + 1) % 3])) e = i;

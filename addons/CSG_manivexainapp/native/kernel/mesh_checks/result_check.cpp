@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -420,6 +421,49 @@ std::vector<uint8_t> FlatFans(const std::vector<Corners>& tris, const std::vecto
 
 }  // namespace
 
+bool CrossesAtFaces(const MeshData& mesh, const std::vector<uint32_t>& faces) {
+  // Positions joined as CrossingsByFloatPosition joins them.
+  PositionIndex at(mesh.verts.size());
+  std::vector<uint32_t> id(mesh.verts.size());
+  std::vector<Point> p;
+  for (uint32_t v = 0; v < mesh.verts.size(); ++v) {
+    const vec3 x{mesh.verts[v].x + 0.0, mesh.verts[v].y + 0.0, mesh.verts[v].z + 0.0};
+    if (at.Add(x, static_cast<uint32_t>(p.size()))) p.emplace_back(x.x, x.y, x.z);
+    id[v] = at.Find(x);
+  }
+  std::vector<Corners> tris(mesh.tris.size());
+  for (size_t f = 0; f < tris.size(); ++f) tris[f] = {id[mesh.tris[f][0]], id[mesh.tris[f][1]], id[mesh.tris[f][2]]};
+  // A face with a twin on the same three positions may go with it when positions are joined.
+  FaceIndex once(tris.size());
+  std::vector<char> twin(tris.size(), 0);
+  for (uint32_t f = 0; f < tris.size(); ++f)
+    if (!once.Add(Sorted(tris[f]), f)) twin[f] = twin[once.Find(Sorted(tris[f]))] = 1;
+  // The faces at each position of the faces asked about.
+  std::vector<char> asked(p.size(), 0);
+  for (uint32_t f : faces)
+    for (uint32_t v : tris[f]) asked[v] = 1;
+  std::vector<std::vector<uint32_t>> near(p.size());
+  for (uint32_t g = 0; g < tris.size(); ++g)
+    for (uint32_t v : tris[g])
+      if (asked[v]) near[v].push_back(g);
+  // Faces with two corners at one position are dropped when positions are joined.
+  auto gone = [&](uint32_t f) {
+    const Corners& c = tris[f];
+    return twin[f] || c[0] == c[1] || c[1] == c[2] || c[2] == c[0];
+  };
+  auto flat = [&](uint32_t f) { return CGAL::collinear(p[tris[f][0]], p[tris[f][1]], p[tris[f][2]]); };
+  for (uint32_t f : faces) {
+    if (gone(f)) continue;
+    if (flat(f)) return true;
+    for (uint32_t v : tris[f])
+      for (uint32_t g : near[v]) {
+        if (g == f || gone(g)) continue;
+        if (flat(g) || FacesCross(tris[f], tris[g], p)) return true;
+      }
+  }
+  return false;
+}
+
 FloatCrossings CrossingsByFloatPosition(const MeshGL& mesh) {
   FloatCrossings out;
   const size_t np = mesh.numProp < 3 ? 3 : mesh.numProp;
@@ -465,25 +509,26 @@ FloatCrossings CrossingsByFloatPosition(const MeshGL& mesh) {
   };
   // Every pair of faces whose boxes meet (closed boxes), once: a sweep along the axis on
   // which the fewest boxes overlap, where that leaves few pairs to look at; else CGAL's box
-  // intersection, which stays fast when boxes overlap along every axis.
+  // intersection, which stays fast when boxes overlap along every axis. The overlaps along
+  // an axis are estimated as for boxes spread evenly over the mesh's extent.
   const size_t nb = boxes.size();
-  std::vector<uint32_t> order(nb), best;
-  size_t fewest = SIZE_MAX;
   int sweep = 0;
-  // Sorted by (min, face) on each axis, the keys beside the faces.
-  std::vector<std::pair<double, uint32_t>> keyed(nb);
-  std::vector<double> mins(nb);
+  double fewest = INFINITY;
   for (int a = 0; a < 3; ++a) {
-    for (uint32_t f = 0; f < nb; ++f) keyed[f] = {boxes[f].min(a), f};
-    std::sort(keyed.begin(), keyed.end());
-    for (size_t i = 0; i < nb; ++i) order[i] = keyed[i].second, mins[i] = keyed[i].first;
-    size_t overlaps = 0;
-    for (size_t i = 0; i < nb; ++i)
-      overlaps += static_cast<size_t>(std::upper_bound(mins.begin() + i + 1, mins.end(), boxes[order[i]].max(a)) -
-                                      (mins.begin() + i + 1));
-    if (overlaps < fewest) fewest = overlaps, sweep = a, best = order;
+    double lo = INFINITY, hi = -INFINITY, extents = 0;
+    for (const CGAL::Bbox_3& b : boxes) {
+      lo = std::min(lo, b.min(a)), hi = std::max(hi, b.max(a));
+      extents += b.max(a) - b.min(a);
+    }
+    const double overlaps = hi > lo ? extents / (hi - lo) * static_cast<double>(nb) : static_cast<double>(nb) * nb;
+    if (overlaps < fewest) fewest = overlaps, sweep = a;
   }
-  if (fewest <= 512 * nb + 65536) {
+  if (fewest <= 256.0 * static_cast<double>(nb) + 65536) {
+    std::vector<std::pair<double, uint32_t>> keyed(nb);
+    for (uint32_t f = 0; f < nb; ++f) keyed[f] = {boxes[f].min(sweep), f};
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<uint32_t> best(nb);
+    for (size_t i = 0; i < nb; ++i) best[i] = keyed[i].second;
     // The boxes in sweep order, one array: the inner loop is the hot one.
     std::vector<CGAL::Bbox_3> sorted(nb);
     for (size_t i = 0; i < nb; ++i) sorted[i] = boxes[best[i]];

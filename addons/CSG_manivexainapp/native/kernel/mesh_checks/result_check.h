@@ -2,6 +2,9 @@
 // already showed. Kernel-internal.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "solids/mesh_data.h"
 
 namespace kernel {
@@ -11,5 +14,11 @@ namespace kernel {
 // are the very pair that operand's check passed, so they are not tested again; every other
 // pair whose boxes meet is tested by the same exact predicates as the full check.
 Verdict CheckResultAgainstOperands(const MeshData& result, const MeshData& a, const MeshData& b);
+
+// Whether one of `faces` crosses a face that shares a position with it, or has no area, as
+// CrossingsByFloatPosition would count it (positions joined where they are equal). Faces
+// that lie on the same three positions as another face are passed over, as joining the
+// positions drops such pairs. A quick look before the whole mesh is tested.
+bool CrossesAtFaces(const MeshData& mesh, const std::vector<uint32_t>& faces);
 
 }  // namespace kernel

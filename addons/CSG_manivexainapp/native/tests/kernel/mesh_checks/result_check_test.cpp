@@ -1,6 +1,10 @@
 // The result check against the operands gives the full check's verdict, or leaves it to it.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <vector>
+
 #include "booleans/boolean_stages.h"
 #include "kernel/manifold.h"
 #include "solids/mesh_data.h"
@@ -68,3 +72,32 @@ TEST(ResultCheck, PositionsHeldTwiceAreLeftToTheFullCheck) {
 }
 
 }  // namespace
+
+// The quick look at the faces around some faces finds what the whole float check would find
+// there, and passes over what joining positions removes.
+TEST(ResultCheck, CrossesAtFacesLooksAtTheFacesAroundThem) {
+  struct Row {
+    const char* name;
+    std::vector<vec3> verts;
+    std::vector<std::array<uint32_t, 3>> tris;
+    bool crosses;
+  };
+  const vec3 a{0, 0, 0}, b{2, 0, 0}, c{0, 2, 0};
+  const std::vector<Row> rows = {
+      {"EdgeSharedLyingOpen", {a, b, c, {2, 2, 0}}, {{0, 1, 2}, {1, 3, 2}}, false},
+      {"EdgeSharedFoldedOver", {a, b, c, {0.5, 0.5, 0}}, {{0, 1, 2}, {1, 3, 2}}, true},
+      {"EdgeSharedByPositionFoldedOver", {a, b, c, b, {0.5, 0.5, 0}, c}, {{0, 1, 2}, {3, 4, 5}}, true},
+      {"CornerSharedReachingIn", {a, b, c, {0.5, 0.5, 0}, {-1, 1, -1}}, {{0, 1, 2}, {0, 3, 4}}, true},
+      {"CornerSharedLeaningAway", {a, b, c, {-1, -1, 0}, {-1, 1, -1}}, {{0, 1, 2}, {0, 3, 4}}, false},
+      {"NeighbourWithoutArea", {a, b, c, {4, 0, 0}}, {{0, 1, 2}, {0, 3, 1}}, true},
+      {"FoldedOntoItsTwin", {a, b, c}, {{0, 1, 2}, {0, 2, 1}}, false},
+      {"CrossingAFaceItDoesNotTouch", {a, b, c, {0.5, 0.2, 1}, {0.5, 0.2, -1}, {0.6, 0.8, 0.5}}, {{0, 1, 2}, {3, 4, 5}},
+       false},
+  };
+  for (const Row& r : rows) {
+    MeshData d;
+    d.verts = r.verts;
+    d.tris = r.tris;
+    EXPECT_EQ(kernel::CrossesAtFaces(d, {0}), r.crosses) << r.name;
+  }
+}
