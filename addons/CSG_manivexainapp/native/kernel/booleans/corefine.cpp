@@ -280,6 +280,16 @@ bool OnPlaneWithin(const std::array<vec3, 3>& p, const std::array<vec3, 3>& q, d
 // goes onto the first of them it lies within twice the reach of, so that it meets B's
 // surface at least there. Faces with `facingOnly`: those that face each other.
 // Returns how many corners moved.
+// The three corners of a triangle, in the mesh's own point type.
+template <class Mesh>
+auto FacePoints(const Mesh& m, Face f) {
+  std::array<typename Mesh::Point, 3> p;
+  int k = 0;
+  for (Vertex v : CGAL::vertices_around_face(m.halfedge(f), m))
+    if (k < 3) p[k++] = m.point(v);
+  return p;
+}
+
 template <class Mesh>
 size_t SnapOntoPlanes(Mesh& A, const Mesh& B, double reach, bool facingOnly) {
   using Point = typename Mesh::Point;
@@ -296,19 +306,12 @@ size_t SnapOntoPlanes(Mesh& A, const Mesh& B, double reach, bool facingOnly) {
       std::ptrdiff_t(10));
   if (pairs.empty()) return 0;
   std::sort(pairs.begin(), pairs.end());
-  auto pointsOf = [](const Mesh& m, Face f) {
-    std::array<Point, 3> p;
-    int k = 0;
-    for (Vertex v : CGAL::vertices_around_face(m.halfedge(f), m))
-      if (k < 3) p[k++] = m.point(v);
-    return p;
-  };
   // For each corner of A: the faces of B whose plane it should lie on, and whether it lies
   // exactly on one already.
   std::map<Vertex, std::vector<uint32_t>> wanted;
   std::map<Vertex, bool> anchored;
   for (const auto& [fa, fb] : pairs) {
-    const auto q = pointsOf(B, facesB[fb]);
+    const auto q = FacePoints(B, facesB[fb]);
     for (Vertex v : CGAL::vertices_around_face(A.halfedge(facesA[fa]), A)) {
       if (CGAL::coplanar(q[0], q[1], q[2], A.point(v))) anchored[v] = true;
       else wanted[v].push_back(fb);
@@ -320,7 +323,7 @@ size_t SnapOntoPlanes(Mesh& A, const Mesh& B, double reach, bool facingOnly) {
     // Distinct planes only: a face coplanar with an earlier one adds nothing.
     std::vector<typename K::Plane_3> planes;
     for (uint32_t fb : faces) {
-      const auto q = pointsOf(B, facesB[fb]);
+      const auto q = FacePoints(B, facesB[fb]);
       bool known = false;
       for (const auto& pl : planes) known = known || (pl.has_on(q[0]) && pl.has_on(q[1]) && pl.has_on(q[2]));
       if (!known) planes.emplace_back(q[0], q[1], q[2]);
@@ -379,13 +382,6 @@ size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly) {
   for (int m = 0; m < 2; ++m)
     for (size_t i = 0; i < faces[m].size(); ++i)
       if (size_t(faces[m][i]) != i) return 0;  // a mesh with removed faces: numbered otherwise
-  auto pointsOf = [](const Mesh& m, Face f) {
-    std::array<Point, 3> p;
-    int k = 0;
-    for (Vertex v : CGAL::vertices_around_face(m.halfedge(f), m))
-      if (k < 3) p[k++] = m.point(v);
-    return p;
-  };
   // Pairs across the operands first: without any, nothing moves. Faces that lie exactly
   // on one plane need no move, nor faces that share an edge (the halves of a quad both
   // operands cut alike meet only there).
@@ -399,7 +395,7 @@ size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly) {
         int common = 0;
         for (const vec3& p : cx) common += p == cy[0] || p == cy[1] || p == cy[2];
         if (common == 2) return;
-        const auto px = pointsOf(A, faces[0][x.info()]), py = pointsOf(B, faces[1][y.info()]);
+        const auto px = FacePoints(A, faces[0][x.info()]), py = FacePoints(B, faces[1][y.info()]);
         bool off = false;
         for (int k = 0; k < 3 && !off; ++k)
           off = !CGAL::coplanar(py[0], py[1], py[2], px[k]) || !CGAL::coplanar(px[0], px[1], px[2], py[k]);
