@@ -271,15 +271,6 @@ bool OnPlaneWithin(const std::array<vec3, 3>& p, const std::array<vec3, 3>& q, d
   return lm > 0 && (facingOnly ? -dot : std::fabs(dot)) >= (1 - 1e-9) * lm * len;
 }
 
-// Puts the corners of A's faces that lie within `reach` of the plane of a face of B (and
-// overlap it) onto that plane, by exact constructions, so that corefinement finds the faces
-// coplanar and merges them. A corner that already lies exactly on such a face's plane stays
-// (it is where the other face is right); a corner wanted on two or three planes goes to
-// their common line or point. Where those lie further than twice the reach, the planes are
-// faces of B a hair out of one plane (a boolean's result, its corners rounded): the corner
-// goes onto the first of them it lies within twice the reach of, so that it meets B's
-// surface at least there. Faces with `facingOnly`: those that face each other.
-// Returns how many corners moved.
 // The three corners of a triangle, in the mesh's own point type.
 template <class Mesh>
 auto FacePoints(const Mesh& m, Face f) {
@@ -290,6 +281,15 @@ auto FacePoints(const Mesh& m, Face f) {
   return p;
 }
 
+// Puts the corners of A's faces that lie within `reach` of the plane of a face of B (and
+// overlap it) onto that plane, by exact constructions, so that corefinement finds the faces
+// coplanar and merges them. A corner that already lies exactly on such a face's plane stays
+// (it is where the other face is right); a corner wanted on two or three planes goes to
+// their common line or point. Where those lie further than twice the reach, the planes are
+// faces of B a hair out of one plane (a boolean's result, its corners rounded): the corner
+// goes onto the first of them it lies within twice the reach of, so that it meets B's
+// surface at least there. Faces with `facingOnly`: those that face each other.
+// Returns how many corners moved.
 template <class Mesh>
 size_t SnapOntoPlanes(Mesh& A, const Mesh& B, double reach, bool facingOnly) {
   using Point = typename Mesh::Point;
@@ -404,14 +404,8 @@ size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly) {
       std::ptrdiff_t(10));
   if (pairs.empty()) return 0;
   std::sort(pairs.begin(), pairs.end());
-  auto sameWay = [](const std::array<vec3, 3>& p, const std::array<vec3, 3>& q) {
-    auto nrm = [](const std::array<vec3, 3>& c) {
-      const vec3 u = c[1] - c[0], w = c[2] - c[0];
-      return vec3{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
-    };
-    const vec3 a = nrm(p), b = nrm(q);
-    return a.x * b.x + a.y * b.y + a.z * b.z > 0;
-  };
+  auto normal = [](const std::array<vec3, 3>& c) { return Cross(c[1] - c[0], c[2] - c[0]); };
+  auto sameWay = [&](const std::array<vec3, 3>& p, const std::array<vec3, 3>& q) { return Dot(normal(p), normal(q)) > 0; };
   VertexSets regions(n);
   for (int m = 0; m < 2; ++m) {
     const Mesh& M = *meshes[m];
@@ -427,11 +421,7 @@ size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly) {
   for (const auto& [x, y] : pairs) regions.Join(x, static_cast<uint32_t>(na + y));
   for (const auto& [x, y] : pairs) shared[regions.Find(x)] = 1;
   // The plane of each shared region: its largest face of B.
-  auto areaOf = [](const std::array<vec3, 3>& c) {
-    const vec3 u = c[1] - c[0], w = c[2] - c[0];
-    const vec3 x{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
-    return x.x * x.x + x.y * x.y + x.z * x.z;
-  };
+  auto areaOf = [&](const std::array<vec3, 3>& c) { return Dot(normal(c), normal(c)); };
   std::vector<uint32_t> best(n, UINT32_MAX);
   std::vector<double> bestArea(n, -1);
   for (size_t i = 0; i < faces[1].size(); ++i) {
@@ -443,10 +433,7 @@ size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly) {
   std::map<uint32_t, typename K::Plane_3> planeOf;
   for (uint32_t r = 0; r < n; ++r) {
     if (!shared[r] || best[r] == UINT32_MAX) continue;
-    std::array<Point, 3> q;
-    int k = 0;
-    for (Vertex v : CGAL::vertices_around_face(B.halfedge(faces[1][best[r]]), B))
-      if (k < 3) q[k++] = B.point(v);
+    const auto q = FacePoints(B, faces[1][best[r]]);
     planeOf.emplace(r, typename K::Plane_3(q[0], q[1], q[2]));
   }
   size_t moved = 0;
@@ -547,11 +534,7 @@ std::vector<DiagonalTurn> MatchDiagonals(const MeshData& a, const MeshData& b, d
       if (x != u && x != v) return x;
     return UINT32_MAX;
   };
-  auto normal = [](const vec3& p, const vec3& q, const vec3& r) {
-    const vec3 u = q - p, w = r - p;
-    return vec3{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
-  };
-  auto dot = [](const vec3& u, const vec3& w) { return u.x * w.x + u.y * w.y + u.z * w.z; };
+  auto normal = [](const vec3& p, const vec3& q, const vec3& r) { return Cross(q - p, r - p); };
   std::vector<char> used(a.tris.size(), 0);
   // In B's face order, so that the turns do not depend on the hash maps' order.
   for (uint32_t g = 0; g < b.tris.size(); ++g)
@@ -580,15 +563,15 @@ std::vector<DiagonalTurn> MatchDiagonals(const MeshData& a, const MeshData& b, d
       const uint32_t s = t1[0], t = t1[1], p = p1, q = p2;
       const vec3 &S = a.verts[s], &T = a.verts[t], &P = a.verts[p], &Q = a.verts[q];
       const vec3 n1 = normal(S, T, P), n2 = normal(T, S, Q);
-      const double l1 = std::sqrt(dot(n1, n1)), l2 = std::sqrt(dot(n2, n2));
+      const double l1 = std::sqrt(Dot(n1, n1)), l2 = std::sqrt(Dot(n2, n2));
       if (!(l1 > 0 && l2 > 0)) continue;
       // One plane within the reach: each of the two far corners from the other's face.
-      if (!(std::fabs(dot(n1, Q - S)) <= reach * l1 && std::fabs(dot(n2, P - S)) <= reach * l2)) continue;
+      if (!(std::fabs(Dot(n1, Q - S)) <= reach * l1 && std::fabs(Dot(n2, P - S)) <= reach * l2)) continue;
       const Tri n1t{p, s, q}, n2t{q, t, p};
       const vec3 m1 = normal(P, S, Q), m2 = normal(Q, T, P), old = n1 * (1 / l1) + n2 * (1 / l2);
-      const double k1 = std::sqrt(dot(m1, m1)), k2 = std::sqrt(dot(m2, m2)), lo = std::sqrt(dot(old, old));
+      const double k1 = std::sqrt(Dot(m1, m1)), k2 = std::sqrt(Dot(m2, m2)), lo = std::sqrt(Dot(old, old));
       // Convex there: both new faces turn the way the old ones did.
-      if (!(k1 > 0 && k2 > 0 && dot(m1, old) >= 0.999 * k1 * lo && dot(m2, old) >= 0.999 * k2 * lo)) continue;
+      if (!(k1 > 0 && k2 > 0 && Dot(m1, old) >= 0.999 * k1 * lo && Dot(m2, old) >= 0.999 * k2 * lo)) continue;
       used[f1] = used[f2] = 1;
       out.push_back({f1, f2, n1t, n2t});
     }

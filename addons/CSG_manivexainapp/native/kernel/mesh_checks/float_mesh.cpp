@@ -135,12 +135,6 @@ Rounded RoundAndCollapse(const MeshData& in, const std::vector<vec3>& at) {
   return r;
 }
 
-vec3 Cross(const vec3& a, const vec3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-double Dot(const vec3& a, const vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 // The float a step from `v` on each axis of `axes` (bit a) the way `d` points there.
 vec3 Stepped(vec3 v, const vec3& d, int axes) {
   const double off[3] = {d.x, d.y, d.z};

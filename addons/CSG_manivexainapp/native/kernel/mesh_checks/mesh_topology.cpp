@@ -77,9 +77,6 @@ namespace {
 // first.
 constexpr double kSameAngle = 1e-12;
 
-vec3 Cross(const vec3& a, const vec3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-double Dot(const vec3& a, const vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 // One face's corner on an edge from `lo` to `hi` (lo < hi), in face order.
 struct Around {
   uint32_t corner;

@@ -289,14 +289,6 @@ Manifold Manifold::RefineToLength(double length, const FaceFilter& where) const 
   return MakeManifold(std::move(out));
 }
 
-namespace {
-
-vec3 Cross(vec3 u, vec3 v) { return {u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x}; }
-double Dot(vec3 u, vec3 v) { return u.x * v.x + u.y * v.y + u.z * v.z; }
-
-
-}  // namespace
-
 // Joins vertices closer than the tolerance and drops the faces that collapse. A group whose
 // joining would turn a remaining face round is left apart. Kept only when the outcome is
 // still a closed, oriented solid; otherwise the input is returned unchanged.

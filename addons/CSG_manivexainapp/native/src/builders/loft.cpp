@@ -243,7 +243,6 @@ enum class WallCut { Written, Shorter };
 using kernel::vec3;
 
 vec3 Sub(const vec3& a, const vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-double Dot(const vec3& a, const vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // Where the segments p0-p1 and q0-q1 cross inside both, or false: the closest points of
 // the two lines, when they lie strictly inside both segments and (nearly) coincide.

@@ -28,6 +28,9 @@ struct vec3 {
   bool operator==(vec3 o) const { return x == o.x && y == o.y && z == o.z; }
 };
 
+inline vec3 Cross(vec3 a, vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+inline double Dot(vec3 a, vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
 // Affine map, row-major: p' = M[0..2][0..2] * p + M[.][3].
 struct mat3x4 {
   double m[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
