@@ -1,6 +1,6 @@
 // The order of work of the booleans: fast paths for empty and disjoint operands, placed
 // copies that coincide united once, groups of overlapping boxes, the balanced tree, the
-// prism path before the 3D path, and the retries that move an operand. No CGAL here: one
+// 2.5D path before the 3D path, and the retries that move an operand. No CGAL here: one
 // boolean's corefinement is kernel/booleans/corefine.cpp.
 //
 // The general path: every operand resolved into clean pieces (Resolve), the pieces united
@@ -22,29 +22,27 @@
 //     elsewhere goes and the others give only their new copies.
 //  7. Grouped concatenation (UniteGroups): operands whose boxes are pairwise apart form one
 //     group, concatenated without a boolean; only groups go through the tree.
-//  8. The outline path (UniteGroups, PrismsUnitedFirst, Step, Boolean, BatchBoolean): every
-//     operand is a solid of vertical walls and horizontal caps, read once per mesh as
-//     outlines between heights (kernel/slabs/prism_outline.h), so the outlines are united or cut
-//     with Clipper slab by slab and the slabs meshed again (kernel/slabs/terraced_cut.h): prisms
-//     of one range or several (pockets, steps, stacked and overlapping prisms), with the
-//     faces' looks worked out per operand; and two solids of walls and caps at any heights
-//     whose faces all look alike (blocks, a sponge of boxes), parts meeting along an edge
-//     moved apart by a hair (SlabBoolean, after the walled and touching paths decline).
-//     Where any two prisms of a union meet and all faces look alike, the prisms are united
-//     first (PrismsUnitedFirst).
+//  8. The 2.5D path (SlabPath, kernel/slabs/slab_boolean.h; from Combine, BatchCombine and
+//     UniteGroups on the operands as given, from Step on resolved ones): solids of vertical
+//     walls and horizontal caps, read once per mesh as outlines between heights, are united
+//     or cut with Clipper slab by slab and the slabs meshed again: prisms of one range or
+//     several (pockets, steps, stacked and overlapping prisms) with the faces' looks worked
+//     out per operand, and two solids of slabs at any heights whose faces all look alike
+//     (blocks, a sponge of boxes); two resolved solids of any shape that meet only on planes
+//     across one axis have their touching caps trimmed against each other instead. Where any
+//     two prisms of a union meet and all faces look alike, the prisms are united first
+//     (PrismsUnitedFirst). It declines in one place, and the general path takes the rest.
 //  9. The walled path (Step): an operand remembers walls set into prism holes (a threaded
 //     plate), so the boolean runs on the solids without their holes and the walls are set in
 //     again (kernel/walls/walled_boolean.h). Holes that meet are set in as one group; through
 //     holes standing end to end in height (plates stacked face to face, holes over holes)
 //     stay on this path too, their group's prism open at both ends.
-// 10. The touching path (Step): the operands meet only on planes across one axis, so their
-//     caps are trimmed against each other without a corefinement (kernel/slabs/touching_boolean.h).
 // Above the kernel, in src/builders:
-// 11. Screw-ring slabs (copies.cpp, TurnedScrews): copies of one screw on the z axis, each
+// 10. Screw-ring slabs (copies.cpp, TurnedScrews): copies of one screw on the z axis, each
 //     turned about it and raised along it, are one screw mesh per slab of heights.
-// 12. Repeated copies (copies.cpp, UniteCopies): a copy placed as an earlier one, or turned
+// 11. Repeated copies (copies.cpp, UniteCopies): a copy placed as an earlier one, or turned
 //     onto an earlier one's faces, is left out.
-// 13. Walls set into holes (threads.cpp, CutThreadedHoles): a plate's threaded holes are
+// 12. Walls set into holes (threads.cpp, CutThreadedHoles): a plate's threaded holes are
 //     walls set into prism holes instead of cuts by booleans (kernel/hole_walls.h).
 // Manifold::SetBooleanMode(General) (or MANIVEXA_GENERAL_BOOLEANS=1) turns all of them off; only
 // empty operands still skip the corefinement, as there is nothing to corefine.
@@ -64,10 +62,8 @@
 #include "solids/mesh_data.h"
 #include "mesh_checks/mesh_topology.h"
 #include "booleans/placements.h"
-#include "slabs/prism_boolean.h"
 #include "slabs/prism_outline.h"
-#include "slabs/terraced_cut.h"
-#include "slabs/touching_boolean.h"
+#include "slabs/slab_boolean.h"
 #include "walls/walled_boolean.h"
 
 namespace kernel {
@@ -220,8 +216,8 @@ const std::vector<Manifold>* CrossingPieces(const Manifold& m) {
   }
 }
 
-// One boolean of two resolved operands: the empty and apart cases, the prism path, then
-// the corefinement.
+// One boolean of two resolved operands: the empty and apart cases, the walled and the 2.5D
+// path, then the corefinement.
 Manifold Step(const Manifold& a, const Manifold& b, OpType op) {
   if (a.IsEmpty() || b.IsEmpty()) {
     if (op == OpType::Intersect) return Manifold();
@@ -236,9 +232,7 @@ Manifold Step(const Manifold& a, const Manifold& b, OpType op) {
     }
     Manifold prism;
     if (WalledBoolean(a, b, op, Step, &prism)) return prism;  // threaded holes set in again
-    if (PrismBoolean({a.Data().get(), b.Data().get()}, op, &prism)) return prism;
-    if (TouchingBoolean(a, b, op, &prism)) return prism;  // stacked face to face
-    if (SlabBoolean(a, b, op, &prism)) return prism;  // blocks of several heights
+    if (SlabPath({a, b}, op, true, &prism)) return prism;
   }
   CheckTimeLimit(OpName(op));
   const Manifold ma = Mended(a), mb = Mended(b);
@@ -308,7 +302,7 @@ Manifold Tree(std::vector<Manifold> parts, OpType op) {
 }
 
 // Solids whose boxes do not overlap go into one group and are simply put side by side;
-// the groups are united in a balanced tree, on the prism path when all are prisms.
+// the groups are united in a balanced tree, on the 2.5D path when all are prisms.
 Manifold UniteGroups(const std::vector<Manifold>& operands) {
   // Prisms of several heights share cap planes, which the 3D path finds slow.
   const std::vector<Manifold> solids = PrismsUnitedFirst(operands);
@@ -329,11 +323,10 @@ Manifold UniteGroups(const std::vector<Manifold>& operands) {
   }
   if (groups.size() > 1) {
     // The tree below unites the groups in this order, so it is also the cap priority.
-    std::vector<const MeshData*> ordered;
-    for (const Group& g : groups)
-      for (const Manifold& m : g.parts) ordered.push_back(m.Data().get());
+    std::vector<Manifold> ordered;
+    for (const Group& g : groups) ordered.insert(ordered.end(), g.parts.begin(), g.parts.end());
     Manifold prism;
-    if (PrismBoolean(ordered, OpType::Add, &prism)) return prism;
+    if (SlabPath(ordered, OpType::Add, false, &prism)) return prism;
   }
   std::vector<Manifold> merged;
   merged.reserve(groups.size());
@@ -552,7 +545,7 @@ Manifold Combine(const Manifold& self, const Manifold& other, OpType op) {
     return rest;
   }
   Manifold prism;
-  if (PrismBoolean({self.Data().get(), other.Data().get()}, op, &prism)) return prism;
+  if (SlabPath({self, other}, op, false, &prism)) return prism;
   return Step(Whole(self), Whole(other), op);
 }
 
@@ -568,10 +561,10 @@ Manifold BatchCombine(const std::vector<Manifold>& solids, OpType op) {
     for (size_t i = 1; i < solids.size(); ++i)
       if (solids[i].BoundingBox().Overlaps(base)) cutters.push_back(solids[i]);
     // Prism cuts one by one: united first, cuts of several depths would no longer be a prism.
-    std::vector<const MeshData*> ordered{solids.front().Data().get()};
-    for (const Manifold& c : cutters) ordered.push_back(c.Data().get());
+    std::vector<Manifold> ordered{solids.front()};
+    ordered.insert(ordered.end(), cutters.begin(), cutters.end());
     Manifold prism;
-    if (PrismBoolean(ordered, OpType::Subtract, &prism)) return prism;
+    if (SlabPath(ordered, OpType::Subtract, false, &prism)) return prism;
     return solids.front().Boolean(Union(cutters), OpType::Subtract);
   }
   if (op == OpType::Intersect) {

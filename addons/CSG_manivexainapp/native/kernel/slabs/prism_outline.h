@@ -1,6 +1,6 @@
-// The outline pieces of the prism path, shared by the booleans of prisms over one z range
-// (kernel/slabs/prism_boolean.cpp) and the cuts that step a prism's height (kernel/slabs/terraced_cut.cpp).
-// Kernel-internal.
+// The outline pieces of the 2.5D path (kernel/slabs/slab_boolean.h): the slab reading kept
+// with each mesh, the Clipper wrapper, the grid's point search and the slab meshing, shared by
+// its prism, slab and touching cases. Kernel-internal.
 #pragma once
 
 #include <polyclipping/clipper.hpp>

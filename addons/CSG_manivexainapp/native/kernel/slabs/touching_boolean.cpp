@@ -1,6 +1,10 @@
-// Booleans of solids stacked on horizontal planes: caps that touch are taken out and what
-// is left of them triangulated again. See kernel/slabs/touching_boolean.h.
-#include "slabs/touching_boolean.h"
+// The touching case of the 2.5D path (kernel/slabs/slab_boolean.h): on each plane where caps
+// meet, what one cap leaves of the other is triangulated anew (facing up where the lower
+// solid shows, down where the upper one overhangs), and the wall edges standing on the plane
+// are split at every point of the other side that lies on them, so no corefinement runs.
+// New points where outlines cross lie on the outline grid. Across x and y the axes are
+// turned round.
+#include "slabs/slab_boolean.h"
 
 #include <algorithm>
 #include <cmath>

@@ -14,8 +14,7 @@
 
 #include "kernel/manifold.h"
 #include "solids/mesh_data.h"
-#include "slabs/prism_boolean.h"
-#include "slabs/terraced_cut.h"
+#include "slabs/slab_boolean.h"
 #include "mesh_checks.h"
 
 namespace {

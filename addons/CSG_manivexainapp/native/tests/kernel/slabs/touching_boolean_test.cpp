@@ -13,7 +13,7 @@
 #include "kernel/manifold.h"
 #include "solids/mesh_data.h"
 #include "mesh_checks/mesh_topology.h"
-#include "slabs/touching_boolean.h"
+#include "slabs/slab_boolean.h"
 #include "mesh_checks.h"
 
 namespace {

@@ -1,6 +1,6 @@
-// Booleans of prisms on their outlines: Clipper on the outline grid, one cap
-// triangulation, walls along the outline. See kernel/slabs/prism_boolean.h.
-#include "slabs/prism_boolean.h"
+// Solids of walls and caps read as slabs of outlines, and the outline pieces of the 2.5D
+// path. See kernel/slabs/prism_outline.h and kernel/slabs/slab_boolean.h.
+#include "slabs/prism_outline.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +10,7 @@
 
 #include "mesh_checks/mesh_topology.h"
 #include "outlines/outline_grid.h"
-#include "slabs/prism_outline.h"
-#include "slabs/terraced_cut.h"
-#include "outlines/triangulate.h"
+#include "slabs/slab_boolean.h"
 
 namespace kernel {
 
@@ -315,16 +313,6 @@ std::vector<vec2> PositionsOf(const std::vector<CL::IntPoint>& pts, const Origin
 }
 
 }  // namespace prism
-
-bool PrismBoolean(const std::vector<const MeshData*>& ordered, OpType op, Manifold* out) {
-  if (Manifold::GetBooleanMode() == Manifold::BooleanMode::NoPrisms || ordered.size() < 2 || op == OpType::Intersect)
-    return false;
-  for (const MeshData* d : ordered)
-    if (!d || d->tris.empty()) return false;
-  // Cuts through the base or ending inside its height (pockets, steps, blind holes);
-  // unions of prisms over one range or at different heights.
-  return TerracedBoolean(ordered, op == OpType::Add, out);
-}
 
 std::vector<Manifold> PrismsUnitedFirst(const std::vector<Manifold>& solids) {
   if (Manifold::GetBooleanMode() == Manifold::BooleanMode::NoPrisms) return solids;

@@ -1,5 +1,6 @@
-// Prisms of other heights cut from a prism, or united, as slabs of outlines. See kernel/slabs/terraced_cut.h.
-#include "slabs/terraced_cut.h"
+// The 2.5D path: its one entry, its prism and slab cases, and the slab meshing they share.
+// See kernel/slabs/slab_boolean.h.
+#include "slabs/slab_boolean.h"
 
 #include <algorithm>
 #include <cmath>
@@ -238,9 +239,15 @@ bool MeshSlabs(const std::vector<double>& levels, const std::vector<CL::Paths>& 
     mesh.tris.push_back(t);
     mesh.faceProps.insert(mesh.faceProps.end(), c.begin(), c.end());
   };
+  // A region met before (a prism's top and bottom, a floor under its ceiling) is
+  // triangulated once: its points are numbered alike at every level.
+  std::vector<std::vector<Tri>> capTris(flats.size());
   for (size_t f = 0; f < flats.size(); ++f) {
-    std::vector<Tri> tris;
-    if (!TriangulateVertexLoops(loops[f], [&](uint32_t v) { return xy[v]; }, &tris)) return false;
+    std::vector<Tri>& tris = capTris[f];
+    size_t same = 0;
+    while (same < f && loops[same] != loops[f]) ++same;
+    if (same < f) tris = capTris[same];
+    else if (!TriangulateVertexLoops(loops[f], [&](uint32_t v) { return xy[v]; }, &tris)) return false;
     const uint32_t at = static_cast<uint32_t>(flats[f].level) * m;
     for (const auto& t : tris) {
       const uint32_t a = at + t[0], b = at + t[1], c = at + t[2];
@@ -339,7 +346,7 @@ bool MeshSlabs(const std::vector<double>& levels, const std::vector<CL::Paths>& 
 }  // namespace prism
 
 bool SlabBoolean(const Manifold& a, const Manifold& b, OpType op, Manifold* out) {
-  if (Manifold::GetBooleanMode() == Manifold::BooleanMode::NoPrisms || a.IsEmpty() || b.IsEmpty()) return false;
+  if (a.IsEmpty() || b.IsEmpty()) return false;
   const MeshData &da = *a.Data(), &db = *b.Data();
   // One look for every face: which operand gives a face its channels is not worked out here.
   if (!OneLook({&da, &db})) return false;
@@ -411,12 +418,27 @@ bool SlabBoolean(const Manifold& a, const Manifold& b, OpType op, Manifold* out)
   }
 }
 
-bool TerracedBoolean(const std::vector<const MeshData*>& ordered, bool unite, Manifold* out) {
+bool PrismBoolean(const std::vector<const MeshData*>& ordered, OpType op, Manifold* out) {
+  if (ordered.size() < 2 || op == OpType::Intersect) return false;
+  for (const MeshData* d : ordered)
+    if (!d || d->tris.empty()) return false;
   try {
-    return Compute(ordered, unite, out);
+    return Compute(ordered, op == OpType::Add, out);
   } catch (const CL::clipperException&) {
     return false;
   }
+}
+
+bool SlabPath(const std::vector<Manifold>& ordered, OpType op, bool resolved, Manifold* out) {
+  const bool outlines = Manifold::GetBooleanMode() != Manifold::BooleanMode::NoPrisms;
+  std::vector<const MeshData*> meshes;
+  for (const Manifold& m : ordered) meshes.push_back(m.IsEmpty() ? nullptr : m.Data().get());
+  if (outlines && PrismBoolean(meshes, op, out)) return true;
+  // Touching and slab cases only for operands that passed the operand check: a solid
+  // whose faces cross is resolved on the general path first.
+  if (!resolved || ordered.size() != 2) return false;
+  if (TouchingBoolean(ordered[0], ordered[1], op, out)) return true;  // stacked face to face
+  return outlines && SlabBoolean(ordered[0], ordered[1], op, out);  // blocks of several heights
 }
 
 }  // namespace kernel
