@@ -25,7 +25,7 @@ using namespace prism;
 // no everyday pocket and the 3D path takes it.
 constexpr size_t kMaxLevels = 64;
 
-// A cut clipped to the base's height.
+// An operand of the slabs with its heights (a prism cut clipped to the base's).
 struct Cut {
   size_t operand;
   double lo, hi;
@@ -40,21 +40,49 @@ std::pair<CL::Paths, CL::Paths> BareAt(const std::vector<CL::Paths>& slabs, size
           !above ? CL::Paths() : below ? Run(CL::ctDifference, *above, below, true, collinear) : *above};
 }
 
-// unite: the union of all, each slab the union of the outlines through it; otherwise the
-// first less the rest.
-bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* out) {
+// Where walls along the axes cross, the new corner takes its x from one operand point and
+// its y from another, so that boxes keep their doubles.
+// (The smallest where doubles a hair apart share a grid line, whatever the map's order.)
+void KeepAxisCrossings(const std::vector<CL::Paths>& slabs, const std::vector<Flat>& flats, Originals* originals) {
+  std::unordered_map<CL::cInt, double> xOf, yOf;
+  for (const auto& [q, p] : *originals) {
+    const auto x = xOf.emplace(q.X, p.x).first, y = yOf.emplace(q.Y, p.y).first;
+    x->second = std::min(x->second, p.x), y->second = std::min(y->second, p.y);
+  }
+  std::vector<std::pair<CL::IntPoint, vec2>> crossings;
+  auto cross = [&](const CL::Paths& paths) {
+    for (const CL::Path& path : paths)
+      for (const CL::IntPoint& q : path) {
+        if (originals->count(q)) continue;
+        const auto x = xOf.find(q.X), y = yOf.find(q.Y);
+        if (x != xOf.end() && y != yOf.end()) crossings.push_back({q, vec2(x->second, y->second)});
+      }
+  };
+  for (const CL::Paths& paths : slabs) cross(paths);
+  for (const Flat& f : flats) cross(f.paths);
+  for (const auto& [q, p] : crossings) originals->emplace(q, p);
+}
+
+// The boolean of solids of slabs, slab by slab: Add unites all, Subtract cuts the rest from
+// the first, Intersect keeps what the two share. `alike`: solids of slabs at any heights,
+// every face of every operand with one look; otherwise prisms (one slab each), each face
+// taking the look of the operand face it comes from.
+bool Compute(const std::vector<const MeshData*>& ordered, OpType op, bool alike, Manifold* out) {
   const size_t n = ordered.size();
+  const bool unite = op == OpType::Add;
+  // One look for every face: which operand gives a face its channels is not worked out here.
+  if (alike && !OneLook(ordered)) return false;
   std::vector<const Prism*> ps(n);
   Originals originals;
   for (size_t i = 0; i < n; ++i)
-    if (!(ps[i] = PrismOf(*ordered[i], &originals))) return false;
+    if (!(ps[i] = alike ? SlabsOf(*ordered[i], &originals) : PrismOf(*ordered[i], &originals))) return false;
   const Prism& base = *ps[0];
-  if (!base.uniformCaps) return false;
+  if (!alike && !base.uniformCaps) return false;
   int np = 0;
   for (const MeshData* d : ordered) np = std::max(np, d->numProp);
   auto channels = [&](size_t i, size_t face) { return ChannelsOf(*ordered[i], face, np); };
   bool oneRange = true;
-  if (unite) {
+  if (unite && !alike) {
     // A cap of the union takes the look of the first operand over it (a wall, that of the
     // first operand's wall under it), as the 3D path gives it for prisms of one range; at
     // other heights which operand gives a shared face its channels is not worked out here.
@@ -72,18 +100,23 @@ bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* 
     if (!overlap) return false;
   }
 
+  // The operands that go into the slabs besides a cut's base, with their heights; a prism
+  // cut clipped to the base's height.
   std::vector<Cut> cuts;
   std::vector<double> levels{base.lo, base.hi};
-  for (size_t i = 1; i < n && unite; ++i) levels.push_back(ps[i]->lo), levels.push_back(ps[i]->hi);
-  for (size_t i = 0; i < n && unite; ++i) cuts.push_back({i, ps[i]->lo, ps[i]->hi});
-  for (size_t i = 1; i < n && !unite; ++i) {
-    const Cut c{i, std::max(ps[i]->lo, base.lo), std::min(ps[i]->hi, base.hi)};
-    // A cut that only touches the base's height, or lies beside it, removes nothing.
-    if (!(c.lo < c.hi) || !BoxesOverlap(base, *ps[i])) continue;
-    if (!ps[i]->uniformCaps) return false;
+  for (size_t i = unite ? 0 : 1; i < n; ++i) {
+    Cut c{i, ps[i]->lo, ps[i]->hi};
+    if (!unite && !alike) {
+      c.lo = std::max(c.lo, base.lo), c.hi = std::min(c.hi, base.hi);
+      // A cut that only touches the base's height, or lies beside it, removes nothing.
+      if (!(c.lo < c.hi) || !BoxesOverlap(base, *ps[i])) continue;
+      if (!ps[i]->uniformCaps) return false;
+    }
     cuts.push_back(c);
-    levels.push_back(c.lo), levels.push_back(c.hi);
+    if (alike) levels.insert(levels.end(), ps[i]->levels.begin(), ps[i]->levels.end());
+    else levels.push_back(c.lo), levels.push_back(c.hi);
   }
+  if (alike) levels.insert(levels.end(), base.levels.begin(), base.levels.end());
   if (cuts.empty()) return false;
   // Where cuts share a floor, a ceiling or a wall, the face is the one the 3D path keeps:
   // that of the cut first in its union, whose groups of solids with boxes apart come in
@@ -94,7 +127,7 @@ bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* 
     auto apart = [&](size_t i, size_t j) {
       return !BoxesOverlap(*ps[i], *ps[j]) || ps[i]->hi < ps[j]->lo || ps[j]->hi < ps[i]->lo;
     };
-    for (size_t i = 1; i < n; ++i) {
+    for (size_t i = 1; i < n && !alike; ++i) {
       size_t g = 0;
       while (g < groups.size() && !std::all_of(groups[g].begin(), groups[g].end(), [&](size_t j) { return apart(i, j); })) ++g;
       if (g == groups.size()) groups.emplace_back();
@@ -107,21 +140,36 @@ bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* 
   for (size_t k = 0; k < cuts.size(); ++k) rank[cuts[k].operand] = k + 1;
   std::sort(levels.begin(), levels.end());
   levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
-  if (levels.size() > kMaxLevels) return false;
+  if (levels.size() > (alike ? kMaxSlabLevels : kMaxLevels)) return false;
   const size_t numLevels = levels.size(), numSlabs = numLevels - 1;
 
-  // Each slab: the base outline minus the cuts through all of it.
+  // An operand's outline over the slab starting at z: a prism's footprint, with the corners
+  // where a wall's look may change, or the outline of its slab there; none outside its
+  // heights.
+  const CL::Paths none;
+  auto outlineAt = [&](size_t i, double z) -> const CL::Paths& {
+    const Prism& x = *ps[i];
+    if (!alike) return x.outline;
+    if (z < x.levels.front() || z >= x.levels.back()) return none;
+    return x.outlines[std::upper_bound(x.levels.begin(), x.levels.end(), z) - x.levels.begin() - 1];
+  };
+  // Each slab: the union of the outlines through it, or the base's outline less (or within)
+  // those of the others through it.
   std::vector<CL::Paths> slabs(numSlabs);
   std::vector<std::vector<size_t>> through(numSlabs);
   for (size_t s = 0; s < numSlabs; ++s) {
-    CL::Paths cutters;
+    CL::Paths others;
     for (const Cut& c : cuts)
       if (c.lo <= levels[s] && c.hi >= levels[s + 1]) {
         through[s].push_back(c.operand);
-        cutters.insert(cutters.end(), ps[c.operand]->outline.begin(), ps[c.operand]->outline.end());
+        const CL::Paths& o = outlineAt(c.operand, levels[s]);
+        others.insert(others.end(), o.begin(), o.end());
       }
-    if (unite) slabs[s] = Run(CL::ctUnion, cutters, nullptr);
-    else slabs[s] = cutters.empty() ? base.outline : Run(CL::ctDifference, base.outline, &cutters);
+    if (unite) slabs[s] = Run(CL::ctUnion, others, nullptr, true, !alike);
+    else if (others.empty() && !alike) slabs[s] = base.outline;
+    else
+      slabs[s] = Run(op == OpType::Subtract ? CL::ctDifference : CL::ctIntersection, outlineAt(0, levels[s]), &others,
+                     true, !alike);
   }
 
   // Where a slab ends and the next does not go on, a face: the base's own cap at its top
@@ -129,6 +177,10 @@ bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* 
   std::vector<Flat> flats;
   auto addFlats = [&](size_t k, bool up, CL::Paths paths) {
     if (paths.empty()) return true;
+    if (alike) {
+      flats.push_back({k, up, std::move(paths), channels(0, 0)});
+      return true;
+    }
     if (!unite && k == (up ? numLevels - 1 : 0)) {
       flats.push_back({k, up, std::move(paths), channels(0, up ? base.topFace : base.bottomFace)});
       return true;
@@ -162,17 +214,19 @@ bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* 
     return true;
   };
   for (size_t k = 0; k < numLevels; ++k) {
-    auto [up, down] = BareAt(slabs, k, true);
+    auto [up, down] = BareAt(slabs, k, !alike);
     if (!addFlats(k, true, std::move(up)) || !addFlats(k, false, std::move(down))) return false;
   }
   // Operand corners on the result's edges stay: a wall's channels may change there.
   std::vector<CL::IntPoint> corners;
   for (const Prism* p : ps)
+    if (!alike)
     for (const Wall& w : p->walls) corners.push_back(w.a), corners.push_back(w.b);
   // Walls: every outline edge of a slab, standing on the base wall or the cut wall under it.
   WallIndex walls;
   WallLooks looks;
   looks.prepare = [&](size_t s) {
+    if (alike) return 1;
     walls = WallIndex();
     std::vector<WallIndex::Entry> entries;
     if (!unite)
@@ -186,12 +240,14 @@ bool Compute(const std::vector<const MeshData*>& ordered, bool unite, Manifold* 
     return walls.Build(std::move(entries)) ? 1 : -1;
   };
   looks.look = [&](const CL::IntPoint& a, const CL::IntPoint& b, std::vector<double>* c) {
+    if (alike) return *c = channels(0, 0), true;
     const WallIndex::Entry* e = walls.Find(a, b);
     if (!e) return false;
     *c = ChannelsOf(*e->d, e->face, np);
     return true;
   };
-  return MeshSlabs(levels, slabs, std::move(flats), corners, originals, np, looks, false, out);
+  if (alike) KeepAxisCrossings(slabs, flats, &originals);
+  return MeshSlabs(levels, slabs, std::move(flats), corners, originals, np, looks, alike, out);
 }
 
 }  // namespace
@@ -347,72 +403,8 @@ bool MeshSlabs(const std::vector<double>& levels, const std::vector<CL::Paths>& 
 
 bool SlabBoolean(const Manifold& a, const Manifold& b, OpType op, Manifold* out) {
   if (a.IsEmpty() || b.IsEmpty()) return false;
-  const MeshData &da = *a.Data(), &db = *b.Data();
-  // One look for every face: which operand gives a face its channels is not worked out here.
-  if (!OneLook({&da, &db})) return false;
   try {
-    Originals originals;
-    const Prism *pa = SlabsOf(da, &originals), *pb = pa ? SlabsOf(db, &originals) : nullptr;
-    if (!pb) return false;
-    const Prism &sa = *pa, &sb = *pb;
-    std::vector<double> levels = sa.levels;
-    levels.insert(levels.end(), sb.levels.begin(), sb.levels.end());
-    std::sort(levels.begin(), levels.end());
-    levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
-    if (levels.size() > kMaxSlabLevels) return false;
-    const size_t numLevels = levels.size(), numSlabs = numLevels - 1;
-    // An operand's outline over the slab starting at z: none outside its heights.
-    const CL::Paths none;
-    auto outlineAt = [&](const Prism& x, double z) -> const CL::Paths& {
-      if (z < x.levels.front() || z >= x.levels.back()) return none;
-      return x.outlines[std::upper_bound(x.levels.begin(), x.levels.end(), z) - x.levels.begin() - 1];
-    };
-    std::vector<CL::Paths> slabs(numSlabs);
-    for (size_t s = 0; s < numSlabs; ++s) {
-      const CL::Paths &pa = outlineAt(sa, levels[s]), &pb = outlineAt(sb, levels[s]);
-      if (op != OpType::Add) {
-        slabs[s] = Run(op == OpType::Subtract ? CL::ctDifference : CL::ctIntersection, pa, &pb, true, false);
-        continue;
-      }
-      CL::Paths both = pa;  // a union may have only the second operand in a slab
-      both.insert(both.end(), pb.begin(), pb.end());
-      slabs[s] = Run(CL::ctUnion, both, nullptr, true, false);
-    }
-    const int np = std::max(da.numProp, db.numProp);
-    const std::vector<double> look = ChannelsOf(da, 0, np);
-    std::vector<Flat> flats;
-    for (size_t k = 0; k < numLevels; ++k) {
-      auto [up, down] = BareAt(slabs, k, false);
-      if (!up.empty()) flats.push_back({k, true, std::move(up), look});
-      if (!down.empty()) flats.push_back({k, false, std::move(down), look});
-    }
-    // Where walls along the axes cross, the new corner takes its x from one operand point and
-    // its y from another, so that boxes keep their doubles.
-    // (The smallest where doubles a hair apart share a grid line, whatever the map's order.)
-    std::unordered_map<CL::cInt, double> xOf, yOf;
-    for (const auto& [q, p] : originals) {
-      const auto x = xOf.emplace(q.X, p.x).first, y = yOf.emplace(q.Y, p.y).first;
-      x->second = std::min(x->second, p.x), y->second = std::min(y->second, p.y);
-    }
-    std::vector<std::pair<CL::IntPoint, vec2>> crossings;
-    auto cross = [&](const CL::Paths& paths) {
-      for (const CL::Path& path : paths)
-        for (const CL::IntPoint& q : path) {
-          if (originals.count(q)) continue;
-          const auto x = xOf.find(q.X), y = yOf.find(q.Y);
-          if (x != xOf.end() && y != yOf.end()) crossings.push_back({q, vec2(x->second, y->second)});
-        }
-    };
-    for (const CL::Paths& paths : slabs) cross(paths);
-    for (const Flat& f : flats) cross(f.paths);
-    for (const auto& [q, p] : crossings) originals.emplace(q, p);
-    WallLooks looks;
-    looks.prepare = [](size_t) { return 1; };
-    looks.look = [&](const CL::IntPoint&, const CL::IntPoint&, std::vector<double>* c) {
-      *c = look;
-      return true;
-    };
-    return MeshSlabs(levels, slabs, std::move(flats), {}, originals, np, looks, true, out);
+    return Compute({a.Data().get(), b.Data().get()}, op, true, out);
   } catch (const CL::clipperException&) {
     return false;
   }
@@ -423,7 +415,7 @@ bool PrismBoolean(const std::vector<const MeshData*>& ordered, OpType op, Manifo
   for (const MeshData* d : ordered)
     if (!d || d->tris.empty()) return false;
   try {
-    return Compute(ordered, op == OpType::Add, out);
+    return Compute(ordered, op, false, out);
   } catch (const CL::clipperException&) {
     return false;
   }
