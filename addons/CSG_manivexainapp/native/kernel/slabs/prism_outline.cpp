@@ -239,15 +239,14 @@ Along Measure(const CL::IntPoint& a, const CL::IntPoint& b, const CL::IntPoint& 
   return {std::fabs(static_cast<long double>(cross)) / std::sqrt(l2), static_cast<long double>(dot), l2};
 }
 
-// Gives each region's edges the points that lie on them, so that neighbouring regions
-// share every boundary vertex.
-PointsAlong::PointsAlong(std::vector<std::pair<CL::IntPoint, uint32_t>> pts) : sorted_(std::move(pts)) {
+void GridPoints::Seal() {
+  sorted_.assign(at_.begin(), at_.end());
   std::sort(sorted_.begin(), sorted_.end(), [](const auto& p, const auto& q) {
     return p.first.X != q.first.X ? p.first.X < q.first.X : p.first.Y < q.first.Y;
   });
 }
 
-void PointsAlong::Between(const CL::IntPoint& a, const CL::IntPoint& b, std::vector<uint32_t>* chain) const {
+void GridPoints::Between(const CL::IntPoint& a, const CL::IntPoint& b, std::vector<uint32_t>* chain) const {
   const CL::cInt xlo = std::min(a.X, b.X) - 1, xhi = std::max(a.X, b.X) + 1;
   const CL::cInt ylo = std::min(a.Y, b.Y) - 1, yhi = std::max(a.Y, b.Y) + 1;
   std::vector<std::pair<long double, uint32_t>> found;
@@ -262,21 +261,16 @@ void PointsAlong::Between(const CL::IntPoint& a, const CL::IntPoint& b, std::vec
   for (const auto& f : found) chain->push_back(f.second);
 }
 
-void InsertSharedPoints(std::vector<std::vector<std::vector<uint32_t>>>& loops,
-                        const std::vector<CL::IntPoint>& pts) {
-  std::vector<std::pair<CL::IntPoint, uint32_t>> numbered;
-  for (uint32_t i = 0; i < pts.size(); ++i) numbered.emplace_back(pts[i], i);
-  const PointsAlong along(std::move(numbered));
-  for (auto& region : loops)
-    for (auto& loop : region) {
-      std::vector<uint32_t> out;
-      out.reserve(loop.size());
-      for (size_t i = 0; i < loop.size(); ++i) {
-        out.push_back(loop[i]);
-        along.Between(pts[loop[i]], pts[loop[(i + 1) % loop.size()]], &out);
-      }
-      loop.swap(out);
+void GridPoints::Insert(std::vector<std::vector<uint32_t>>& loops, const std::vector<CL::IntPoint>& pts) const {
+  for (auto& loop : loops) {
+    std::vector<uint32_t> out;
+    out.reserve(loop.size());
+    for (size_t i = 0; i < loop.size(); ++i) {
+      out.push_back(loop[i]);
+      Between(pts[loop[i]], pts[loop[(i + 1) % loop.size()]], &out);
     }
+    loop.swap(out);
+  }
 }
 
 std::vector<double> ChannelsOf(const MeshData& d, size_t face, int np) {

@@ -149,22 +149,28 @@ class WallIndex {
   std::unordered_map<uint64_t, std::vector<uint32_t>> cells_;
 };
 
-// Numbered grid points sorted by x, to find those that lie on a segment: within a step of
-// it (intersections are rounded to the grid) and strictly between its ends.
-class PointsAlong {
+// Numbered grid points, and those that lie on a segment: within a step of it (intersections
+// are rounded to the grid) and strictly between its ends.
+class GridPoints {
  public:
-  explicit PointsAlong(std::vector<std::pair<CL::IntPoint, uint32_t>> pts);
+  // The number of the point at q, `fresh` when there is none yet.
+  uint32_t Take(const CL::IntPoint& q, uint32_t fresh) { return at_.emplace(q, fresh).first->second; }
+  const uint32_t* Find(const CL::IntPoint& q) const {
+    auto it = at_.find(q);
+    return it == at_.end() ? nullptr : &it->second;
+  }
+  // After the last Take, before Between.
+  void Seal();
   // Appends the numbers of the points strictly between a and b, from a towards b.
   void Between(const CL::IntPoint& a, const CL::IntPoint& b, std::vector<uint32_t>* chain) const;
+  // Loops of numbers (of points `pts`) whose edges take the points on them, so that
+  // neighbouring regions share every boundary vertex.
+  void Insert(std::vector<std::vector<uint32_t>>& loops, const std::vector<CL::IntPoint>& pts) const;
 
  private:
+  std::unordered_map<CL::IntPoint, uint32_t, PointHash, PointEq> at_;
   std::vector<std::pair<CL::IntPoint, uint32_t>> sorted_;
 };
-
-// Gives each region's edges the points that lie on them, so that neighbouring regions
-// share every boundary vertex.
-void InsertSharedPoints(std::vector<std::vector<std::vector<uint32_t>>>& loops,
-                        const std::vector<CL::IntPoint>& pts);
 
 // A horizontal part of a solid of slabs: facing up (a top or a floor) or down, at one level.
 struct Flat {

@@ -265,11 +265,11 @@ bool MeshSlabs(const std::vector<double>& levels, const std::vector<CL::Paths>& 
   // One numbering of outline points over every flat and slab, operand corners included,
   // and every edge given the points that lie on it: faces that meet share their vertices.
   std::vector<CL::IntPoint> pts;
-  std::unordered_map<CL::IntPoint, uint32_t, PointHash, PointEq> idOf;
+  GridPoints grid;
   auto number = [&](const CL::IntPoint& q) {
-    auto it = idOf.emplace(q, static_cast<uint32_t>(pts.size())).first;
-    if (it->second == pts.size()) pts.push_back(q);
-    return it->second;
+    const uint32_t id = grid.Take(q, static_cast<uint32_t>(pts.size()));
+    if (id == pts.size()) pts.push_back(q);
+    return id;
   };
   std::vector<std::vector<std::vector<uint32_t>>> loops(flats.size() + numSlabs);
   auto numberAll = [&](const CL::Paths& paths, std::vector<std::vector<uint32_t>>& into) {
@@ -282,7 +282,8 @@ bool MeshSlabs(const std::vector<double>& levels, const std::vector<CL::Paths>& 
   for (size_t f = 0; f < flats.size(); ++f) numberAll(flats[f].paths, loops[f]);
   for (size_t s = 0; s < numSlabs; ++s) numberAll(slabs[s], loops[flats.size() + s]);
   for (const CL::IntPoint& q : corners) number(q);
-  InsertSharedPoints(loops, pts);
+  grid.Seal();
+  for (auto& region : loops) grid.Insert(region, pts);
   const uint32_t m = static_cast<uint32_t>(pts.size());
 
   const std::vector<vec2> xy = PositionsOf(pts, originals);

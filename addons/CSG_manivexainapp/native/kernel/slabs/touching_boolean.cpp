@@ -97,34 +97,13 @@ bool OnGrid(const vec3& v, CL::IntPoint* g) { return ToUnits(v.x, &g->X) && ToUn
 
 uint64_t EdgeOf(uint32_t from, uint32_t to) { return static_cast<uint64_t>(from) << 32 | to; }
 
-// The vertices of one contact plane by their grid point, and the search for those that lie
-// on a segment: grid points of crossings are within a step of both outlines they cross.
-class PlanePoints {
- public:
-  // The vertex at g, or `fresh` when there is none yet.
-  uint32_t Take(const CL::IntPoint& g, uint32_t fresh) { return at_.emplace(g, fresh).first->second; }
-  const uint32_t* Find(const CL::IntPoint& g) const {
-    auto it = at_.find(g);
-    return it == at_.end() ? nullptr : &it->second;
-  }
-  void Seal() { along_ = PointsAlong({at_.begin(), at_.end()}); }
-  // Appends the vertices strictly between a and b, from a towards b.
-  void Between(const CL::IntPoint& a, const CL::IntPoint& b, std::vector<uint32_t>* chain) const {
-    along_.Between(a, b, chain);
-  }
-
- private:
-  std::unordered_map<CL::IntPoint, uint32_t, PointHash, PointEq> at_;
-  PointsAlong along_{{}};
-};
-
 struct Builder {
   MeshData mesh;  // both solids side by side, then the new vertices
   size_t firstOfB = 0;
   std::vector<double> heights;     // where caps of the two meet
   std::vector<int> planeOf;        // per face: the contact plane it is a cap on, or -1
   std::vector<uint32_t> same;      // per vertex: the one vertex kept at its position
-  std::vector<PlanePoints> points;  // per contact plane
+  std::vector<GridPoints> points;  // the vertices of each contact plane by their grid point
   std::unordered_set<uint64_t> capEdges;
   std::vector<Tri> tris;
   std::vector<double> props;
@@ -184,7 +163,7 @@ struct Builder {
   bool Meet(int p) {
     std::vector<size_t> up, down;
     CL::Paths ups, downs;
-    PlanePoints& pts = points[p];
+    GridPoints& pts = points[p];
     for (size_t f = 0; f < mesh.tris.size(); ++f) {
       if (planeOf[f] != p) continue;
       const Tri& t = mesh.tris[f];
@@ -231,7 +210,7 @@ struct Builder {
   }
 
   // The region left of a cap, on every vertex of the plane that lies on its outline.
-  bool Cap(const CL::Paths& region, const PlanePoints& pts, const std::vector<vec2>& xy, size_t channelsOf,
+  bool Cap(const CL::Paths& region, const GridPoints& pts, const std::vector<vec2>& xy, size_t channelsOf,
            bool facingUp) {
     std::vector<std::vector<uint32_t>> rings;
     for (const CL::Path& loop : region) {
