@@ -219,17 +219,13 @@ const std::vector<Manifold>* CrossingPieces(const Manifold& m) {
 // One boolean of two resolved operands: the empty and apart cases, the walled and the 2.5D
 // path, then the corefinement.
 Manifold Step(const Manifold& a, const Manifold& b, OpType op) {
-  if (a.IsEmpty() || b.IsEmpty()) {
+  const bool empty = a.IsEmpty() || b.IsEmpty();
+  if (empty || (!GeneralOnly() && !a.BoundingBox().Overlaps(b.BoundingBox()))) {
     if (op == OpType::Intersect) return Manifold();
     if (op == OpType::Subtract) return a;
-    return a.IsEmpty() ? b : a;
+    return empty ? (a.IsEmpty() ? b : a) : ConcatenateParts({a.Data(), b.Data()});
   }
   if (!GeneralOnly()) {
-    if (!a.BoundingBox().Overlaps(b.BoundingBox())) {
-      if (op == OpType::Intersect) return Manifold();
-      if (op == OpType::Subtract) return a;
-      return ConcatenateParts({a.Data(), b.Data()});
-    }
     Manifold prism;
     if (WalledBoolean(a, b, op, Step, &prism)) return prism;  // threaded holes set in again
     if (SlabPath({a, b}, op, true, &prism)) return prism;

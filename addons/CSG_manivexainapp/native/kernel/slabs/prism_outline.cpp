@@ -10,21 +10,8 @@
 
 #include "mesh_checks/mesh_topology.h"
 #include "outlines/outline_grid.h"
-#include "slabs/slab_boolean.h"
 
 namespace kernel {
-
-namespace {
-
-using namespace prism;
-
-bool SameChannels(const MeshData& d, size_t f, size_t g) {
-  for (int c = 0; c < d.numProp; ++c)
-    if (d.faceProps[f * d.numProp + c] != d.faceProps[g * d.numProp + c]) return false;
-  return true;
-}
-
-}  // namespace
 
 namespace prism {
 
@@ -71,6 +58,14 @@ CL::Paths Run(CL::ClipType op, const CL::Paths& subject, const CL::Paths* clip, 
     if (q.size() >= 3 && CL::Area(q) != 0) kept.push_back(std::move(q));
   }
   return kept;
+}
+
+bool SameChannels(const MeshData& d, const std::vector<size_t>& faces) {
+  for (size_t f : faces)
+    if (!std::equal(d.faceProps.begin() + f * d.numProp, d.faceProps.begin() + (f + 1) * d.numProp,
+                    d.faceProps.begin() + faces.front() * d.numProp))
+      return false;
+  return true;
 }
 
 double TotalArea(const CL::Paths& ps) {
@@ -123,7 +118,7 @@ bool Read(const MeshData& d, Prism* p) {
       size_t& ref = area > 0 ? p->topFace : p->bottomFace;
       bool& have = area > 0 ? haveTop : haveBottom;
       if (!have) have = true, ref = f;
-      else if (p->uniformCaps && !SameChannels(d, ref, f)) p->uniformCaps = false;
+      else if (p->uniformCaps && !SameChannels(d, {ref, f})) p->uniformCaps = false;
       continue;
     }
     auto same = [](const vec3& p, const vec3& q) { return p.x == q.x && p.y == q.y; };
@@ -307,39 +302,5 @@ std::vector<vec2> PositionsOf(const std::vector<CL::IntPoint>& pts, const Origin
 }
 
 }  // namespace prism
-
-std::vector<Manifold> PrismsUnitedFirst(const std::vector<Manifold>& solids) {
-  if (Manifold::GetBooleanMode() == Manifold::BooleanMode::NoPrisms) return solids;
-  std::vector<size_t> which;
-  std::vector<const Prism*> ps;
-  for (size_t i = 0; i < solids.size(); ++i) {
-    if (solids[i].IsEmpty()) continue;
-    if (const Prism* p = PrismOf(*solids[i].Data())) which.push_back(i), ps.push_back(p);
-  }
-  // Prisms that only stand on each other are left to the faster stacking.
-  bool meet = false;
-  for (size_t a = 0; a < ps.size() && !meet; ++a)
-    for (size_t b = a + 1; b < ps.size() && !meet; ++b)
-      meet = BoxesOverlap(*ps[a], *ps[b]) && ps[a]->lo < ps[b]->hi && ps[b]->lo < ps[a]->hi;
-  if (!meet) return solids;
-  // The order of the tree changes for the rest: only where no face can take another's look.
-  std::vector<const MeshData*> all;
-  for (const Manifold& s : solids)
-    if (!s.IsEmpty()) all.push_back(s.Data().get());
-  if (!OneLook(all)) return solids;
-  std::vector<const MeshData*> ordered;
-  for (size_t i : which) ordered.push_back(solids[i].Data().get());
-  Manifold united;
-  if (!PrismBoolean(ordered, OpType::Add, &united)) return solids;
-  std::vector<Manifold> out;
-  for (size_t i = 0, k = 0; i < solids.size(); ++i) {
-    if (k < which.size() && which[k] == i) {
-      if (k++ == 0) out.push_back(united);
-      continue;
-    }
-    out.push_back(solids[i]);
-  }
-  return out;
-}
 
 }  // namespace kernel

@@ -67,6 +67,8 @@ bool ToUnits(double mm, CL::cInt* u);
 CL::Paths Run(CL::ClipType op, const CL::Paths& subject, const CL::Paths* clip, bool strictlySimple = true,
               bool collinear = true);
 double TotalArea(const CL::Paths& ps);
+// True when the faces of d all have the channels of the first.
+bool SameChannels(const MeshData& d, const std::vector<size_t>& faces);
 // The slabs of a solid of walls and caps, read once per mesh and kept with it; null when
 // the solid is not one. Each vertex's grid point and doubles go into `originals` (when
 // given). PrismOf: the same, only for a prism (one slab), with its footprint and walls.

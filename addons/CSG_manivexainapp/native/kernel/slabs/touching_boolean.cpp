@@ -123,15 +123,6 @@ struct Builder {
     props.insert(props.end(), mesh.faceProps.begin() + channelsOf * mesh.numProp,
                  mesh.faceProps.begin() + (channelsOf + 1) * mesh.numProp);
   }
-  bool SameChannels(const std::vector<size_t>& faces) const {
-    const int n = mesh.numProp;
-    for (size_t f : faces)
-      if (!std::equal(mesh.faceProps.begin() + f * n, mesh.faceProps.begin() + (f + 1) * n,
-                      mesh.faceProps.begin() + faces.front() * n))
-        return false;
-    return true;
-  }
-
   bool FindPlanes(const MeshData& a, const MeshData& b) {
     std::vector<double> za, zb;
     for (const vec3& v : a.verts) za.push_back(v.z);
@@ -189,7 +180,7 @@ struct Builder {
       if (Side(f) != Side(up.front())) return false;
     for (size_t f : down)
       if (Side(f) != Side(down.front())) return false;
-    if (Side(up.front()) == Side(down.front()) || !SameChannels(up) || !SameChannels(down)) return false;
+    if (Side(up.front()) == Side(down.front()) || !SameChannels(mesh, up) || !SameChannels(mesh, down)) return false;
 
     // Each cap as one region first: the edges inside a cap would cross the other's outline.
     // Strictly simple loops (touching parts apart) only where no fan of slivers goes in,
