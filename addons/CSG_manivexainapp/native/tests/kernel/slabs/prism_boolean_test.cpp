@@ -499,3 +499,44 @@ TEST(SlabBooleans, SpongeOfBoxesNeverCorefines) {
     EXPECT_EQ(1 - chi / 2, genus);
   }
 }
+
+// The one entry of the 2.5D path: prisms take it as given; solids that touch, and blocks of
+// several heights, only once they passed the operand check (a solid whose faces cross goes
+// to the general path first); everything else, and every outline case with the outline
+// booleans turned off, declines there, leaving the result alone.
+TEST(SlabPath, TakesEachCaseWhereItMayAndDeclinesTheRest) {
+  const Manifold plate = Box({0, 0, 0}, {2, 2, 1});
+  const Manifold tower = Box({0, 0, 0}, {2, 2, 2}) + Box({0.5, 0.5, 2}, {1.5, 1.5, 4});
+  const struct {
+    const char* name;
+    Manifold a, b;
+    OpType op;
+    bool resolved, taken, withoutOutlines;
+    double volume;
+  } rows[] = {
+      {"overlapping prisms", plate, Box({1, 1, 0}, {3, 3, 1}), OpType::Add, false, true, false, 7},
+      {"a pocket", Box({0, 0, 0}, {4, 4, 2}), Box({1, 1, 1}, {3, 3, 3}), OpType::Subtract, false, true, false, 28},
+      {"a box on a box, unchecked", plate, Box({0.5, 0.5, 1}, {1.5, 1.5, 2}), OpType::Add, false, false, false, 0},
+      {"a box on a box", plate, Box({0.5, 0.5, 1}, {1.5, 1.5, 2}), OpType::Add, true, true, true, 5},
+      {"a tower cut, unchecked", tower, Box({1, -1, -1}, {3, 3, 5}), OpType::Subtract, false, false, false, 0},
+      {"a tower cut", tower, Box({1, -1, -1}, {3, 3, 5}), OpType::Subtract, true, true, false, 5},
+      {"prisms intersected, unchecked", plate, Box({1, 1, 0}, {3, 3, 1}), OpType::Intersect, false, false, false, 0},
+      {"prisms intersected", plate, Box({1, 1, 0}, {3, 3, 1}), OpType::Intersect, true, true, false, 1},
+      {"a sphere on a plate", plate, Manifold::Sphere(1, 16).Translate({1, 1, 1}), OpType::Add, true, false, false, 0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const Manifold untouched = Box({5, 5, 5}, {6, 6, 6});
+    Manifold out = untouched;
+    ASSERT_EQ(kernel::SlabPath({r.a, r.b}, r.op, r.resolved, &out), r.taken);
+    if (r.taken) {
+      EXPECT_TRUE(IsClosed(out));
+      EXPECT_NEAR(out.Volume(), r.volume, 1e-9 * r.volume);
+    } else {
+      EXPECT_EQ(out.Data(), untouched.Data());
+    }
+    ThreeDOnly only;
+    Manifold without = untouched;
+    EXPECT_EQ(kernel::SlabPath({r.a, r.b}, r.op, r.resolved, &without), r.withoutOutlines);
+  }
+}
