@@ -435,28 +435,18 @@ bool SlabPath(const std::vector<Manifold>& ordered, OpType op, bool resolved, Ma
 }
 
 std::vector<Manifold> PrismsUnitedFirst(const std::vector<Manifold>& solids) {
-  if (Manifold::GetBooleanMode() == Manifold::BooleanMode::NoPrisms) return solids;
   std::vector<size_t> which;
-  std::vector<const Prism*> ps;
-  for (size_t i = 0; i < solids.size(); ++i) {
-    if (solids[i].IsEmpty()) continue;
-    if (const Prism* p = PrismOf(*solids[i].Data())) which.push_back(i), ps.push_back(p);
-  }
-  // Prisms that only stand on each other are left to the faster stacking.
-  bool meet = false;
-  for (size_t a = 0; a < ps.size() && !meet; ++a)
-    for (size_t b = a + 1; b < ps.size() && !meet; ++b)
-      meet = BoxesOverlap(*ps[a], *ps[b]) && ps[a]->lo < ps[b]->hi && ps[b]->lo < ps[a]->hi;
-  if (!meet) return solids;
+  std::vector<Manifold> prisms;
+  for (size_t i = 0; i < solids.size(); ++i)
+    if (!solids[i].IsEmpty() && PrismOf(*solids[i].Data())) which.push_back(i), prisms.push_back(solids[i]);
+  if (prisms.size() < 2) return solids;
   // The order of the tree changes for the rest: only where no face can take another's look.
+  // Prisms that only stand on each other are left to the faster stacking: the path declines.
   std::vector<const MeshData*> all;
   for (const Manifold& s : solids)
     if (!s.IsEmpty()) all.push_back(s.Data().get());
-  if (!OneLook(all)) return solids;
-  std::vector<const MeshData*> ordered;
-  for (size_t i : which) ordered.push_back(solids[i].Data().get());
   Manifold united;
-  if (!PrismBoolean(ordered, OpType::Add, &united)) return solids;
+  if (!OneLook(all) || !SlabPath(prisms, OpType::Add, false, &united)) return solids;
   std::vector<Manifold> out;
   for (size_t i = 0, k = 0; i < solids.size(); ++i) {
     if (k < which.size() && which[k] == i) {

@@ -25,9 +25,9 @@ namespace kernel {
 // such solids or anything about the result is doubtful: the caller then takes the 3D path.
 bool SlabPath(const std::vector<Manifold>& ordered, OpType op, bool resolved, Manifold* out);
 
-// The solids with the prisms among them united first, in place of the first of them, when
-// any two of them meet and every face of every solid looks the same; otherwise the solids
-// as they are.
+// The solids with the prisms among them united first on the path (through SlabPath), in
+// place of the first of them, when any two of them meet and every face of every solid looks
+// the same; otherwise the solids as they are.
 std::vector<Manifold> PrismsUnitedFirst(const std::vector<Manifold>& solids);
 
 // The cases of the path, each declining as SlabPath does.

@@ -123,6 +123,7 @@ struct Builder {
     props.insert(props.end(), mesh.faceProps.begin() + channelsOf * mesh.numProp,
                  mesh.faceProps.begin() + (channelsOf + 1) * mesh.numProp);
   }
+
   bool FindPlanes(const MeshData& a, const MeshData& b) {
     std::vector<double> za, zb;
     for (const vec3& v : a.verts) za.push_back(v.z);
