@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -173,33 +172,6 @@ class GridPoints {
   std::unordered_map<CL::IntPoint, uint32_t, PointHash, PointEq> at_;
   std::vector<std::pair<CL::IntPoint, uint32_t>> sorted_;
 };
-
-// A horizontal part of a solid of slabs: facing up (a top or a floor) or down, at one level.
-struct Flat {
-  size_t level;
-  bool up;
-  CL::Paths paths;
-  std::vector<double> look;
-};
-
-// The look of each wall of a solid of slabs: prepare(s) comes before the outline edges of
-// slab s and gives -1 to decline, 0 for a slab without walls (a gap), 1 to go on; then
-// look(a, b) gives the channels of the wall on the edge a -> b, false declining.
-struct WallLooks {
-  std::function<int(size_t)> prepare;
-  std::function<bool(const CL::IntPoint&, const CL::IntPoint&, std::vector<double>*)> look;
-};
-
-// The solid whose slab s, between levels[s] and levels[s + 1], has the outline slabs[s],
-// with the horizontal faces `flats` (each up or down, at a level, with its look) and walls
-// along every slab's outline edges. Points in `corners` stay on the edges they lie on. The
-// faces of a wall that goes on through several slabs with one look are one strip; false,
-// leaving *out alone, when a region does not triangulate or the result does not close or
-// has another volume than its slabs. Parts that meet along an edge or in a point are moved
-// apart by a hair where `partContacts`, and decline otherwise.
-bool MeshSlabs(const std::vector<double>& levels, const std::vector<CL::Paths>& slabs, std::vector<Flat> flats,
-               const std::vector<CL::IntPoint>& corners, const Originals& originals, int np, const WallLooks& looks,
-               bool partContacts, Manifold* out);
 
 // The channels of one face, padded with zeros to np.
 std::vector<double> ChannelsOf(const MeshData& d, size_t face, int np);

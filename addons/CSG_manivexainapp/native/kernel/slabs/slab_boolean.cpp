@@ -31,6 +31,14 @@ struct Cut {
   double lo, hi;
 };
 
+// A horizontal part of a solid of slabs: facing up (a top or a floor) or down, at one level.
+struct Flat {
+  size_t level;
+  bool up;
+  CL::Paths paths;
+  std::vector<double> look;
+};
+
 // The horizontal faces at level k of a solid of slabs: what of the slab below the one above
 // leaves bare, facing up, and what of the slab above the one below leaves bare, facing down.
 std::pair<CL::Paths, CL::Paths> BareAt(const std::vector<CL::Paths>& slabs, size_t k, bool collinear) {
@@ -61,6 +69,164 @@ void KeepAxisCrossings(const std::vector<CL::Paths>& slabs, const std::vector<Fl
   for (const CL::Paths& paths : slabs) cross(paths);
   for (const Flat& f : flats) cross(f.paths);
   for (const auto& [q, p] : crossings) originals->emplace(q, p);
+}
+
+// The solid whose slab s, between levels[s] and levels[s + 1], has the outline slabs[s],
+// with the horizontal faces `flats` (each up or down, at a level, with its look) and walls
+// along every slab's outline edges. Points in `corners` stay on the edges they lie on. The
+// faces of a wall that goes on through several slabs with one look are one strip; false,
+// leaving *out alone, when a region does not triangulate or the result does not close or
+// has another volume than its slabs. Parts that meet along an edge or in a point are moved
+// apart by a hair where `partContacts`, and decline otherwise. The walls' looks: prepare(s)
+// comes before the outline edges of slab s and gives -1 to decline, 0 for a slab without
+// walls (a gap), 1 to go on; then lookOf(a, b, &channels) gives those of the wall on the edge
+// a -> b, false declining. Kept out of line: inlined into its one caller it measured slower.
+template <class Prepare, class Look>
+[[gnu::noinline]] bool MeshSlabs(const std::vector<double>& levels, const std::vector<CL::Paths>& slabs,
+                                 std::vector<Flat> flats, const std::vector<CL::IntPoint>& corners,
+                                 const Originals& originals, int np, const Prepare& prepare, const Look& lookOf,
+                                 bool partContacts, Manifold* out) {
+  const size_t numLevels = levels.size(), numSlabs = numLevels - 1;
+  if (flats.empty()) {
+    *out = Manifold();
+    return true;
+  }
+  // One numbering of outline points over every flat and slab, operand corners included,
+  // and every edge given the points that lie on it: faces that meet share their vertices.
+  std::vector<CL::IntPoint> pts;
+  GridPoints grid;
+  auto number = [&](const CL::IntPoint& q) {
+    const uint32_t id = grid.Take(q, static_cast<uint32_t>(pts.size()));
+    if (id == pts.size()) pts.push_back(q);
+    return id;
+  };
+  std::vector<std::vector<std::vector<uint32_t>>> loops(flats.size() + numSlabs);
+  auto numberAll = [&](const CL::Paths& paths, std::vector<std::vector<uint32_t>>& into) {
+    for (const CL::Path& path : paths) {
+      std::vector<uint32_t> loop;
+      for (const CL::IntPoint& q : path) loop.push_back(number(q));
+      into.push_back(std::move(loop));
+    }
+  };
+  for (size_t f = 0; f < flats.size(); ++f) numberAll(flats[f].paths, loops[f]);
+  for (size_t s = 0; s < numSlabs; ++s) numberAll(slabs[s], loops[flats.size() + s]);
+  for (const CL::IntPoint& q : corners) number(q);
+  grid.Seal();
+  for (auto& region : loops) grid.Insert(region, pts);
+  const uint32_t m = static_cast<uint32_t>(pts.size());
+
+  const std::vector<vec2> xy = PositionsOf(pts, originals);
+  MeshData mesh;
+  mesh.numProp = np;
+  mesh.verts.reserve(numLevels * m);
+  for (double z : levels)
+    for (const vec2& p : xy) mesh.verts.emplace_back(p.x, p.y, z);
+  auto addFace = [&](Tri t, const std::vector<double>& c) {
+    mesh.tris.push_back(t);
+    mesh.faceProps.insert(mesh.faceProps.end(), c.begin(), c.end());
+  };
+  // A region met before (a prism's top and bottom, a floor under its ceiling) is
+  // triangulated once: its points are numbered alike at every level.
+  std::vector<std::vector<Tri>> capTris(flats.size());
+  for (size_t f = 0; f < flats.size(); ++f) {
+    std::vector<Tri>& tris = capTris[f];
+    size_t same = 0;
+    while (same < f && loops[same] != loops[f]) ++same;
+    if (same < f) tris = capTris[same];
+    else if (!TriangulateVertexLoops(loops[f], [&](uint32_t v) { return xy[v]; }, &tris)) return false;
+    const uint32_t at = static_cast<uint32_t>(flats[f].level) * m;
+    for (const auto& t : tris) {
+      const uint32_t a = at + t[0], b = at + t[1], c = at + t[2];
+      addFace(flats[f].up ? Tri{a, b, c} : Tri{c, b, a}, flats[f].look);
+    }
+  }
+
+  // Walls: every outline edge of a slab, with the look the caller finds for it.
+  struct WallEdge {
+    uint32_t a, b;
+    std::vector<double> look;
+    bool taken = false;
+  };
+  std::vector<std::vector<WallEdge>> edges(numSlabs);
+  std::vector<std::unordered_map<uint64_t, size_t>> edgeAt(numSlabs);
+  auto edgeKey = [](uint32_t a, uint32_t b) { return static_cast<uint64_t>(a) << 32 | b; };
+  double expected = 0;
+  for (size_t s = 0; s < numSlabs; ++s) {
+    expected += TotalArea(slabs[s]) / (kOutlineGrid * kOutlineGrid) * (levels[s + 1] - levels[s]);
+    const int ready = prepare(s);
+    if (ready < 0) return false;
+    if (ready == 0) continue;
+    for (const auto& loop : loops[flats.size() + s])
+      for (size_t k = 0; k < loop.size(); ++k) {
+        const uint32_t a = loop[k], b = loop[(k + 1) % loop.size()];
+        std::vector<double> look;
+        if (!lookOf(pts[a], pts[b], &look)) return false;
+        edgeAt[s][edgeKey(a, b)] = edges[s].size();
+        edges[s].push_back({a, b, std::move(look)});
+      }
+  }
+  // A wall that goes on through the next slab, looking the same, is one face from its
+  // bottom to its top; its sides take every level at which another face meets them.
+  struct Run {
+    uint32_t a, b;
+    size_t lo, hi;
+    const std::vector<double>* look;
+  };
+  std::vector<Run> runs;
+  std::vector<std::vector<uint32_t>> meets(m);  // levels at which faces use a point
+  for (const Tri& t : mesh.tris)
+    for (uint32_t v : t) meets[v % m].push_back(v / m);
+  for (size_t s = 0; s < numSlabs; ++s)
+    for (WallEdge& w : edges[s]) {
+      if (w.taken) continue;
+      size_t hi = s + 1;
+      for (; hi < numLevels - 1; ++hi) {
+        auto it = edgeAt[hi].find(edgeKey(w.a, w.b));
+        if (it == edgeAt[hi].end() || edges[hi][it->second].taken || edges[hi][it->second].look != w.look) break;
+        edges[hi][it->second].taken = true;
+      }
+      runs.push_back({w.a, w.b, s, hi, &w.look});
+      for (uint32_t p : {w.a, w.b}) meets[p].push_back(static_cast<uint32_t>(s)), meets[p].push_back(static_cast<uint32_t>(hi));
+    }
+  for (auto& l : meets) {
+    std::sort(l.begin(), l.end());
+    l.erase(std::unique(l.begin(), l.end()), l.end());
+  }
+  for (const Run& r : runs) {
+    auto chain = [&](uint32_t p) {
+      const auto& l = meets[p];
+      return std::vector<uint32_t>(std::lower_bound(l.begin(), l.end(), r.lo), std::upper_bound(l.begin(), l.end(), r.hi));
+    };
+    // Up both sides at once, always to the lower next level: the strip between two
+    // vertical lines, each triangle with corners on both.
+    const std::vector<uint32_t> left = chain(r.a), right = chain(r.b);
+    size_t i = 0, j = 0;
+    while (i + 1 < left.size() || j + 1 < right.size()) {
+      const bool up = j + 1 < right.size() && (i + 1 >= left.size() || right[j + 1] <= left[i + 1]);
+      if (up) {
+        addFace({left[i] * m + r.a, right[j] * m + r.b, right[j + 1] * m + r.b}, *r.look);
+        ++j;
+      } else {
+        addFace({left[i] * m + r.a, right[j] * m + r.b, left[i + 1] * m + r.a}, *r.look);
+        ++i;
+      }
+    }
+  }
+  if (!IsClosedOriented(mesh.tris)) {
+    if (!partContacts) return false;
+    // Parts that meet along an edge or in a point get their own copies of its vertices,
+    // moved apart: far below any printable feature, and two float steps each way, so that
+    // they stay apart in the float reply. No further: the faces they tilt may be large.
+    double far = 0;
+    for (const vec3& v : mesh.verts) far = std::max({far, std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+    if (!SplitTouchingEdges(mesh, std::max(1e-9, 2 * FloatStep(far)))) return false;
+  }
+  // The slabs' own volume, from the outlines alone: a face missing or doubled shows here.
+  const double got = SignedVolume(mesh);
+  if (!(std::fabs(got - expected) <= 1e-5 * std::fabs(expected) + 1e-9)) return false;
+  CompactVertices(mesh);
+  *out = MakeManifold(std::move(mesh));
+  return true;
 }
 
 // The boolean of solids of slabs, slab by slab: Add unites all, Subtract cuts the rest from
@@ -224,8 +390,7 @@ bool Compute(const std::vector<const MeshData*>& ordered, OpType op, bool alike,
     for (const Wall& w : p->walls) corners.push_back(w.a), corners.push_back(w.b);
   // Walls: every outline edge of a slab, standing on the base wall or the cut wall under it.
   WallIndex walls;
-  WallLooks looks;
-  looks.prepare = [&](size_t s) {
+  auto prepare = [&](size_t s) {
     if (alike) return 1;
     walls = WallIndex();
     std::vector<WallIndex::Entry> entries;
@@ -239,7 +404,7 @@ bool Compute(const std::vector<const MeshData*>& ordered, OpType op, bool alike,
     if (entries.empty()) return 0;  // a gap between stacked parts of a union
     return walls.Build(std::move(entries)) ? 1 : -1;
   };
-  looks.look = [&](const CL::IntPoint& a, const CL::IntPoint& b, std::vector<double>* c) {
+  auto wallLook = [&](const CL::IntPoint& a, const CL::IntPoint& b, std::vector<double>* c) {
     if (alike) return *c = channels(0, 0), true;
     const WallIndex::Entry* e = walls.Find(a, b);
     if (!e) return false;
@@ -247,160 +412,10 @@ bool Compute(const std::vector<const MeshData*>& ordered, OpType op, bool alike,
     return true;
   };
   if (alike) KeepAxisCrossings(slabs, flats, &originals);
-  return MeshSlabs(levels, slabs, std::move(flats), corners, originals, np, looks, alike, out);
+  return MeshSlabs(levels, slabs, std::move(flats), corners, originals, np, prepare, wallLook, alike, out);
 }
 
 }  // namespace
-
-namespace prism {
-
-bool MeshSlabs(const std::vector<double>& levels, const std::vector<CL::Paths>& slabs, std::vector<Flat> flats,
-               const std::vector<CL::IntPoint>& corners, const Originals& originals, int np, const WallLooks& looks,
-               bool partContacts, Manifold* out) {
-  const size_t numLevels = levels.size(), numSlabs = numLevels - 1;
-  if (flats.empty()) {
-    *out = Manifold();
-    return true;
-  }
-  // One numbering of outline points over every flat and slab, operand corners included,
-  // and every edge given the points that lie on it: faces that meet share their vertices.
-  std::vector<CL::IntPoint> pts;
-  GridPoints grid;
-  auto number = [&](const CL::IntPoint& q) {
-    const uint32_t id = grid.Take(q, static_cast<uint32_t>(pts.size()));
-    if (id == pts.size()) pts.push_back(q);
-    return id;
-  };
-  std::vector<std::vector<std::vector<uint32_t>>> loops(flats.size() + numSlabs);
-  auto numberAll = [&](const CL::Paths& paths, std::vector<std::vector<uint32_t>>& into) {
-    for (const CL::Path& path : paths) {
-      std::vector<uint32_t> loop;
-      for (const CL::IntPoint& q : path) loop.push_back(number(q));
-      into.push_back(std::move(loop));
-    }
-  };
-  for (size_t f = 0; f < flats.size(); ++f) numberAll(flats[f].paths, loops[f]);
-  for (size_t s = 0; s < numSlabs; ++s) numberAll(slabs[s], loops[flats.size() + s]);
-  for (const CL::IntPoint& q : corners) number(q);
-  grid.Seal();
-  for (auto& region : loops) grid.Insert(region, pts);
-  const uint32_t m = static_cast<uint32_t>(pts.size());
-
-  const std::vector<vec2> xy = PositionsOf(pts, originals);
-  MeshData mesh;
-  mesh.numProp = np;
-  mesh.verts.reserve(numLevels * m);
-  for (double z : levels)
-    for (const vec2& p : xy) mesh.verts.emplace_back(p.x, p.y, z);
-  auto addFace = [&](Tri t, const std::vector<double>& c) {
-    mesh.tris.push_back(t);
-    mesh.faceProps.insert(mesh.faceProps.end(), c.begin(), c.end());
-  };
-  // A region met before (a prism's top and bottom, a floor under its ceiling) is
-  // triangulated once: its points are numbered alike at every level.
-  std::vector<std::vector<Tri>> capTris(flats.size());
-  for (size_t f = 0; f < flats.size(); ++f) {
-    std::vector<Tri>& tris = capTris[f];
-    size_t same = 0;
-    while (same < f && loops[same] != loops[f]) ++same;
-    if (same < f) tris = capTris[same];
-    else if (!TriangulateVertexLoops(loops[f], [&](uint32_t v) { return xy[v]; }, &tris)) return false;
-    const uint32_t at = static_cast<uint32_t>(flats[f].level) * m;
-    for (const auto& t : tris) {
-      const uint32_t a = at + t[0], b = at + t[1], c = at + t[2];
-      addFace(flats[f].up ? Tri{a, b, c} : Tri{c, b, a}, flats[f].look);
-    }
-  }
-
-  // Walls: every outline edge of a slab, with the look the caller finds for it.
-  struct WallEdge {
-    uint32_t a, b;
-    std::vector<double> look;
-    bool taken = false;
-  };
-  std::vector<std::vector<WallEdge>> edges(numSlabs);
-  std::vector<std::unordered_map<uint64_t, size_t>> edgeAt(numSlabs);
-  auto edgeKey = [](uint32_t a, uint32_t b) { return static_cast<uint64_t>(a) << 32 | b; };
-  double expected = 0;
-  for (size_t s = 0; s < numSlabs; ++s) {
-    expected += TotalArea(slabs[s]) / (kOutlineGrid * kOutlineGrid) * (levels[s + 1] - levels[s]);
-    const int ready = looks.prepare(s);
-    if (ready < 0) return false;
-    if (ready == 0) continue;
-    for (const auto& loop : loops[flats.size() + s])
-      for (size_t k = 0; k < loop.size(); ++k) {
-        const uint32_t a = loop[k], b = loop[(k + 1) % loop.size()];
-        std::vector<double> look;
-        if (!looks.look(pts[a], pts[b], &look)) return false;
-        edgeAt[s][edgeKey(a, b)] = edges[s].size();
-        edges[s].push_back({a, b, std::move(look)});
-      }
-  }
-  // A wall that goes on through the next slab, looking the same, is one face from its
-  // bottom to its top; its sides take every level at which another face meets them.
-  struct Run {
-    uint32_t a, b;
-    size_t lo, hi;
-    const std::vector<double>* look;
-  };
-  std::vector<Run> runs;
-  std::vector<std::vector<uint32_t>> meets(m);  // levels at which faces use a point
-  for (const Tri& t : mesh.tris)
-    for (uint32_t v : t) meets[v % m].push_back(v / m);
-  for (size_t s = 0; s < numSlabs; ++s)
-    for (WallEdge& w : edges[s]) {
-      if (w.taken) continue;
-      size_t hi = s + 1;
-      for (; hi < numLevels - 1; ++hi) {
-        auto it = edgeAt[hi].find(edgeKey(w.a, w.b));
-        if (it == edgeAt[hi].end() || edges[hi][it->second].taken || edges[hi][it->second].look != w.look) break;
-        edges[hi][it->second].taken = true;
-      }
-      runs.push_back({w.a, w.b, s, hi, &w.look});
-      for (uint32_t p : {w.a, w.b}) meets[p].push_back(static_cast<uint32_t>(s)), meets[p].push_back(static_cast<uint32_t>(hi));
-    }
-  for (auto& l : meets) {
-    std::sort(l.begin(), l.end());
-    l.erase(std::unique(l.begin(), l.end()), l.end());
-  }
-  for (const Run& r : runs) {
-    auto chain = [&](uint32_t p) {
-      const auto& l = meets[p];
-      return std::vector<uint32_t>(std::lower_bound(l.begin(), l.end(), r.lo), std::upper_bound(l.begin(), l.end(), r.hi));
-    };
-    // Up both sides at once, always to the lower next level: the strip between two
-    // vertical lines, each triangle with corners on both.
-    const std::vector<uint32_t> left = chain(r.a), right = chain(r.b);
-    size_t i = 0, j = 0;
-    while (i + 1 < left.size() || j + 1 < right.size()) {
-      const bool up = j + 1 < right.size() && (i + 1 >= left.size() || right[j + 1] <= left[i + 1]);
-      if (up) {
-        addFace({left[i] * m + r.a, right[j] * m + r.b, right[j + 1] * m + r.b}, *r.look);
-        ++j;
-      } else {
-        addFace({left[i] * m + r.a, right[j] * m + r.b, left[i + 1] * m + r.a}, *r.look);
-        ++i;
-      }
-    }
-  }
-  if (!IsClosedOriented(mesh.tris)) {
-    if (!partContacts) return false;
-    // Parts that meet along an edge or in a point get their own copies of its vertices,
-    // moved apart: far below any printable feature, and two float steps each way, so that
-    // they stay apart in the float reply. No further: the faces they tilt may be large.
-    double far = 0;
-    for (const vec3& v : mesh.verts) far = std::max({far, std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
-    if (!SplitTouchingEdges(mesh, std::max(1e-9, 2 * FloatStep(far)))) return false;
-  }
-  // The slabs' own volume, from the outlines alone: a face missing or doubled shows here.
-  const double got = SignedVolume(mesh);
-  if (!(std::fabs(got - expected) <= 1e-5 * std::fabs(expected) + 1e-9)) return false;
-  CompactVertices(mesh);
-  *out = MakeManifold(std::move(mesh));
-  return true;
-}
-
-}  // namespace prism
 
 bool SlabBoolean(const Manifold& a, const Manifold& b, OpType op, Manifold* out) {
   if (a.IsEmpty() || b.IsEmpty()) return false;
