@@ -93,35 +93,58 @@ async function loadEngine(build) {
   return module;
 }
 
-// WebAssembly figures: a fresh pipeline per run, as the page's engine worker builds.
-function runWasm(engine, cases) {
-  const out = new Map();
-  if (!engine) return out;
+// CPU nanoseconds of the calling thread so far. The engine runs on this thread, while V8
+// compiles the module and collects garbage on threads of its own; process.cpuUsage() counts
+// those too, so its figures stood above the wall time. null where the kernel gives no
+// thread figure.
+function threadCpuNs() {
+  try {
+    return Number(fs.readFileSync('/proc/thread-self/schedstat', 'utf8').split(' ')[0]);
+  } catch (e) {
+    return null;
+  }
+}
+
+// WebAssembly figures of several engines, run in turn case by case and run by run, so a
+// change in the machine's load falls on all of them alike: a fresh pipeline per run, as
+// the page's engine worker builds.
+function runWasmBeside(engines, cases) {
+  const outs = engines.map(() => new Map());
   for (const c of cases) {
     const jsonStr = JSON.stringify({ objects: c.objects });
-    const times = [], cpus = [];
-    let triangles = 0, volume = 0;
+    const runs = engines.map(() => ({ times: [], cpus: [], triangles: 0, volume: 0 }));
     for (let r = 0; r < (c.runs || 5); ++r) {
-      const p = new engine.VexaPipeline();
-      try {
-        p.setDefaultCircularSegments(c.segments);
-        const t0 = performance.now(), c0 = process.cpuUsage();
-        const solid = p.build(jsonStr, c.vid);
-        times.push(performance.now() - t0);
-        const used = process.cpuUsage(c0);
-        cpus.push((used.user + used.system) / 1000);
-        triangles = solid.numTri(), volume = solid.volume();
-        solid.delete();
-      } catch (e) {
-        out.set(c.name, { error: String(e && e.message ? e.message : e) });
-        break;
-      } finally {
-        p.delete();
-      }
+      engines.forEach((engine, i) => {
+        if (!engine || outs[i].has(c.name)) return;
+        const p = new engine.VexaPipeline();
+        try {
+          p.setDefaultCircularSegments(c.segments);
+          const n0 = threadCpuNs(), c0 = process.cpuUsage(), t0 = performance.now();
+          const solid = p.build(jsonStr, c.vid);
+          runs[i].times.push(performance.now() - t0);
+          const n1 = threadCpuNs();
+          const used = process.cpuUsage(c0);
+          runs[i].cpus.push(n0 !== null && n1 !== null ? (n1 - n0) / 1e6 : (used.user + used.system) / 1000);
+          runs[i].triangles = solid.numTri(), runs[i].volume = solid.volume();
+          solid.delete();
+        } catch (e) {
+          outs[i].set(c.name, { error: String(e && e.message ? e.message : e) });
+        } finally {
+          p.delete();
+        }
+      });
     }
-    if (!out.has(c.name)) out.set(c.name, { ms: median(times), cpu: median(cpus), triangles, volume });
+    engines.forEach((engine, i) => {
+      const o = runs[i];
+      if (engine && !outs[i].has(c.name))
+        outs[i].set(c.name, { ms: median(o.times), cpu: median(o.cpus), triangles: o.triangles, volume: o.volume });
+    });
   }
-  return out;
+  return outs;
+}
+
+function runWasm(engine, cases) {
+  return runWasmBeside([engine], cases)[0];
 }
 
 // CPU time, with the wall time after it where the two differ by more than a tenth (a
@@ -147,9 +170,11 @@ async function main() {
   const native = runNativeBeside([...opts.before, opts.build], cases);
   opts.before.forEach((_, i) => columns.push([`${names[i]} native`, native[i]]));
   columns.push(['native', native[native.length - 1]]);
-  // One engine at a time: each holds its own memory.
-  for (let i = 0; i < opts.before.length; ++i) columns.push([`${names[i]} wasm`, runWasm(await loadEngine(opts.before[i]), cases)]);
-  columns.push(['wasm', runWasm(await loadEngine(opts.build), cases)]);
+  const engines = [];
+  for (const b of [...opts.before, opts.build]) engines.push(await loadEngine(b));
+  const wasm = runWasmBeside(engines, cases);
+  opts.before.forEach((_, i) => columns.push([`${names[i]} wasm`, wasm[i]]));
+  columns.push(['wasm', wasm[wasm.length - 1]]);
   console.log('everyday booleans: median CPU ms per case (wall ms in brackets where it differs)');
   opts.before.forEach((b, i) => console.log(`  ${names[i]}: ${b}`));
   console.log(['case'.padEnd(30), ...columns.map(([h]) => h.padStart(18)), 'tris'.padStart(8), 'volume'.padStart(12)].join(' '));
@@ -180,7 +205,7 @@ async function main() {
   });
 }
 
-module.exports = { runNative, runNativeBeside, runTool, runWasm, loadEngine };
+module.exports = { runNative, runNativeBeside, runTool, runWasm, runWasmBeside, loadEngine };
 
 if (require.main === module) {
   main().catch((e) => {
