@@ -282,11 +282,10 @@ size_t DropThinParts(MeshData& mesh, double thickness) {
     const uint32_t root = sets.Find(t[0]);
     const vec3& o = mesh.verts[root];
     const vec3 a = mesh.verts[t[0]] - o, b = mesh.verts[t[1]] - o, c = mesh.verts[t[2]] - o;
-    const vec3 u = b - a, w = c - a;
-    const vec3 n{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
+    const vec3 n = Cross(b - a, c - a);
     auto& s = sums[root];
     s.first += a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x);
-    s.second += std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    s.second += std::sqrt(Dot(n, n));
   }
   std::unordered_map<uint32_t, bool> thin;
   for (const auto& [root, s] : sums) {

@@ -22,10 +22,9 @@ void KeepConvexVerdict(MeshData& m) {
   for (const auto& t : m.tris) {
     const vec3 a = m.verts[t[0]], b = m.verts[t[1]], c = m.verts[t[2]];
     const vec3 u = b - a, w = c - a, e = c - b;
-    const vec3 n{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
-    const double area2 = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-    const double longest = std::sqrt(std::fmax(u.x * u.x + u.y * u.y + u.z * u.z,
-                                                std::fmax(w.x * w.x + w.y * w.y + w.z * w.z, e.x * e.x + e.y * e.y + e.z * e.z)));
+    const vec3 n = Cross(u, w);
+    const double area2 = std::sqrt(Dot(n, n));
+    const double longest = std::sqrt(std::fmax(Dot(u, u), std::fmax(Dot(w, w), Dot(e, e))));
     if (!(area2 >= 1e-9 * hi * longest)) return;
   }
   m.checked = Verdict::Clean;

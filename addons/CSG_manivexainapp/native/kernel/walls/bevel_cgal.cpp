@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cmath>
-#include <cstring>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -24,6 +23,7 @@
 #include "kernel/float_mesh.h"
 #include "kernel/loop_caps.h"
 #include "outlines/outline_grid.h"
+#include "solids/mesh_data.h"
 
 namespace kernel {
 
@@ -403,31 +403,15 @@ class MeshWriter {
   }
 
  private:
-  struct Key {
-    double x, y, z;
-    bool operator==(const Key& o) const { return x == o.x && y == o.y && z == o.z; }
-  };
-  struct KeyHash {
-    size_t operator()(const Key& k) const {
-      uint64_t h = 1469598103934665603ull;
-      for (double d : {k.x, k.y, k.z}) {
-        uint64_t bits;
-        d = d == 0 ? 0 : d;  // -0 and 0 are one position
-        std::memcpy(&bits, &d, sizeof bits);
-        h = (h ^ bits) * 1099511628211ull;
-      }
-      return static_cast<size_t>(h);
-    }
-  };
   uint64_t Index(vec3 v) {
-    const Key k{v.x == 0 ? 0 : v.x, v.y == 0 ? 0 : v.y, v.z == 0 ? 0 : v.z};
+    const vec3 k{v.x == 0 ? 0 : v.x, v.y == 0 ? 0 : v.y, v.z == 0 ? 0 : v.z};  // -0 and 0 are one position
     auto [it, inserted] = index_.emplace(k, mesh_.vertProperties.size() / 3);
     if (inserted) mesh_.vertProperties.insert(mesh_.vertProperties.end(), {k.x, k.y, k.z});
     return it->second;
   }
 
   MeshGL64 mesh_;
-  std::unordered_map<Key, uint64_t, KeyHash> index_;
+  std::unordered_map<vec3, uint64_t, PositionHash> index_;
 };
 
 Polygons Reversed(const Polygons& loops) {

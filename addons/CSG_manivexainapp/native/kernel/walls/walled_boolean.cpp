@@ -28,23 +28,8 @@ Operand Split(const Manifold& m) {
 // Do the two prisms share inner points (or touch), within tol? Separating axes of the
 // convex outlines, and their heights.
 bool PrismsMeet(const HoleWall& a, const HoleWall& b, double tol) {
-  if (!(a.lo < b.hi + tol && b.lo < a.hi + tol)) return false;
-  auto separates = [&](const SimplePolygon& from) {
-    for (size_t i = 0; i < from.size(); ++i) {
-      const vec2 p = from[i], q = from[(i + 1) % from.size()];
-      const double nx = q.y - p.y, ny = p.x - q.x, len = std::hypot(nx, ny);
-      if (!(len > 0)) continue;
-      double aLo = 1e300, aHi = -1e300, bLo = 1e300, bHi = -1e300;
-      for (const vec2& v : a.rim) aLo = std::min(aLo, (nx * v.x + ny * v.y) / len), aHi = std::max(aHi, (nx * v.x + ny * v.y) / len);
-      for (const vec2& v : b.rim) bLo = std::min(bLo, (nx * v.x + ny * v.y) / len), bHi = std::max(bHi, (nx * v.x + ny * v.y) / len);
-      if (aLo > bHi + tol || bLo > aHi + tol) return true;
-    }
-    return false;
-  };
-  return !separates(a.rim) && !separates(b.rim);
+  return a.lo < b.hi + tol && b.lo < a.hi + tol && ConvexOverlap(a.rim, b.rim, tol);
 }
-
-double Cross(vec2 o, vec2 a, vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
 
 // The convex hull, counter-clockwise, without points on its edges.
 SimplePolygon Hull(std::vector<vec2> pts) {
@@ -54,11 +39,11 @@ SimplePolygon Hull(std::vector<vec2> pts) {
   SimplePolygon h(2 * pts.size());
   size_t k = 0;
   for (size_t i = 0; i < pts.size(); ++i) {
-    while (k >= 2 && Cross(h[k - 2], h[k - 1], pts[i]) <= 0) --k;
+    while (k >= 2 && Orient(h[k - 2], h[k - 1], pts[i]) <= 0) --k;
     h[k++] = pts[i];
   }
   for (size_t i = pts.size() - 1, t = k + 1; i-- > 0;) {
-    while (k >= t && Cross(h[k - 2], h[k - 1], pts[i]) <= 0) --k;
+    while (k >= t && Orient(h[k - 2], h[k - 1], pts[i]) <= 0) --k;
     h[k++] = pts[i];
   }
   h.resize(k - 1);
@@ -279,7 +264,7 @@ bool Walled(const Manifold& a, const Manifold& b, OpType op, StepFn step, Manifo
     }
     if (op != OpType::Add) return false;
     const SimplePolygon& rim = prisms[g].rim;
-    for (size_t i = 0; i < rim.size(); ++i) groupArea += Cross({0, 0}, rim[i], rim[(i + 1) % rim.size()]) / 2;
+    for (size_t i = 0; i < rim.size(); ++i) groupArea += Orient({0, 0}, rim[i], rim[(i + 1) % rim.size()]) / 2;
     unite.push_back(g);
   }
   if (4 * groupArea > area) return false;
