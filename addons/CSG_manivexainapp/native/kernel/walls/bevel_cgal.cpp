@@ -5,9 +5,12 @@
 #ifndef CGAL_HAS_NO_THREADS
 #define CGAL_HAS_NO_THREADS 1  // the kernel runs on one thread (kernel/manifold.h)
 #endif
+#include <CGAL/Arr_segment_traits_2.h>
+#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_with_holes_2.h>
 #include <CGAL/Straight_skeleton_builder_2.h>
+#include <CGAL/Surface_sweep_2_algorithms.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -425,6 +428,38 @@ bool Usable(const Polygons& region, double a, double b) {
 }
 
 }  // namespace
+
+// Where the contours of a region touch, the straight skeleton has no defined answer (and
+// CGAL's builder may crash or never finish), so they are checked and parted first. On the
+// outline grid every coordinate is a whole number far below 2^53, so the check is exact.
+bool ContoursApart(const Polygons& contours) {
+  using EK = CGAL::Exact_predicates_exact_constructions_kernel;
+  std::vector<std::pair<int64_t, int64_t>> corners;
+  std::vector<EK::Segment_2> edges;
+  auto onGrid = [](const vec2& v) {
+    return std::pair<int64_t, int64_t>(std::llround(v.x * kOutlineGrid), std::llround(v.y * kOutlineGrid));
+  };
+  for (const SimplePolygon& c : contours)
+    for (size_t i = 0; i < c.size(); ++i) {
+      const auto a = onGrid(c[i]), b = onGrid(c[(i + 1) % c.size()]);
+      if (a == b) return false;
+      corners.push_back(a);
+      edges.emplace_back(EK::Point_2(double(a.first), double(a.second)), EK::Point_2(double(b.first), double(b.second)));
+    }
+  // A corner held twice joins edges that are not neighbours; the sweep finds every other
+  // meeting: a corner on an edge, edges that cross or overlap (neighbours folding back).
+  std::sort(corners.begin(), corners.end());
+  if (std::adjacent_find(corners.begin(), corners.end()) != corners.end()) return false;
+  CheckTimeLimit("check of a chamfer outline");
+  CGAL::Arr_segment_traits_2<EK> traits;
+  return !CGAL::do_curves_intersect(edges.begin(), edges.end(), traits);
+}
+
+Polygons PartContours(const Polygons& region, double steps) {
+  // A mitre cut off at a corner would grow into a bevel face of its own.
+  constexpr double kSharp = 1e4;
+  return CrossSection(region).Offset(-steps / kOutlineGrid, CrossSection::JoinType::Miter, kSharp).ToPolygons();
+}
 
 // Builds on the region as it is or, where its contours touch, on the region parted there
 // by ten, a hundred, then a thousand grid steps (far below what a printer shows; more where
