@@ -1,4 +1,5 @@
 // The Manifold value itself: identity, counts, export and measures.
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -8,24 +9,14 @@
 namespace kernel {
 
 const char* StatusName(Status s) {
-  switch (s) {
-    case Status::NoError: return "NoError";
-    case Status::NonFiniteVertex: return "NonFiniteVertex";
-    case Status::NotManifold: return "NotManifold";
-    case Status::VertexOutOfBounds: return "VertexOutOfBounds";
-    case Status::PropertiesWrongLength: return "PropertiesWrongLength";
-    case Status::MissingPositionProperties: return "MissingPositionProperties";
-    case Status::MergeVectorsDifferentLengths: return "MergeVectorsDifferentLengths";
-    case Status::MergeIndexOutOfBounds: return "MergeIndexOutOfBounds";
-    case Status::TransformWrongLength: return "TransformWrongLength";
-    case Status::RunIndexWrongLength: return "RunIndexWrongLength";
-    case Status::FaceIDWrongLength: return "FaceIDWrongLength";
-    case Status::InvalidConstruction: return "InvalidConstruction";
-    case Status::ResultTooLarge: return "ResultTooLarge";
-    case Status::InvalidTangents: return "InvalidTangents";
-    case Status::Cancelled: return "Cancelled";
-  }
-  return "Unknown";
+  // In the order of their numbers.
+  static const char* const kNames[] = {
+      "NoError", "NonFiniteVertex", "NotManifold", "VertexOutOfBounds", "PropertiesWrongLength",
+      "MissingPositionProperties", "MergeVectorsDifferentLengths", "MergeIndexOutOfBounds", "TransformWrongLength",
+      "RunIndexWrongLength", "FaceIDWrongLength", "InvalidConstruction", "ResultTooLarge", "InvalidTangents",
+      "Cancelled"};
+  const auto i = static_cast<size_t>(s);
+  return i < std::size(kNames) ? kNames[i] : "Unknown";
 }
 
 Manifold::Manifold() = default;

@@ -79,14 +79,21 @@ boost::shared_ptr<Skeleton> InteriorSkeleton(const PolygonWithHoles& pwh) {
   return ss;
 }
 
+// The loop without a point repeated where it stands again next, around the end too.
+template <class T, class At>
+std::vector<T> WithoutRepeats(const std::vector<T>& loop, At at) {
+  std::vector<T> out;
+  for (const T& q : loop)
+    if (out.empty() || !(at(q) == at(out.back()))) out.push_back(q);
+  while (out.size() > 1 && at(out.front()) == at(out.back())) out.pop_back();
+  return out;
+}
+
 // Contours without repeated consecutive points, and without those left with fewer than 3.
 Polygons Clean(const Polygons& region) {
   Polygons out;
   for (const SimplePolygon& c : region) {
-    SimplePolygon d;
-    for (const vec2& p : c)
-      if (d.empty() || p.x != d.back().x || p.y != d.back().y) d.push_back(p);
-    while (d.size() > 1 && d.front().x == d.back().x && d.front().y == d.back().y) d.pop_back();
+    SimplePolygon d = WithoutRepeats(c, [](const vec2& p) { return p; });
     if (d.size() >= 3 && SignedArea(d) != 0) out.push_back(std::move(d));
   }
   return out;
@@ -220,7 +227,7 @@ class RoofBuilder {
   // crowd of skeleton points where many fronts meet, far above a small bevel. Otherwise
   // the whole face is triangulated and each triangle cut.
   void Face(const std::vector<RoofPoint>& face) {
-    const std::vector<RoofPoint> pts = WithoutRepeats(face);
+    const std::vector<RoofPoint> pts = WithoutRepeats(face, PointOf);
     if (pts.size() < 3) return;
     if (CutFace(pts)) return;
     const std::vector<std::array<uint32_t, 3>> tris = TriangulateLoops({Points(pts)});
@@ -246,7 +253,7 @@ class RoofBuilder {
       }
     }
     if (exits.size() > 1) return false;
-    const std::vector<RoofPoint> piece = WithoutRepeats(kept);
+    const std::vector<RoofPoint> piece = WithoutRepeats(kept, PointOf);
     if (piece.size() >= 3) {
       const std::vector<std::array<uint32_t, 3>> tris = TriangulateLoops({Points(piece)});
       if (tris.empty()) return false;
@@ -257,14 +264,7 @@ class RoofBuilder {
     return true;
   }
 
-  // The loop without a point repeated where it stands again next, around the end too.
-  static std::vector<RoofPoint> WithoutRepeats(const std::vector<RoofPoint>& loop) {
-    std::vector<RoofPoint> pts;
-    for (const RoofPoint& q : loop)
-      if (pts.empty() || q.p.x != pts.back().p.x || q.p.y != pts.back().p.y) pts.push_back(q);
-    while (pts.size() > 1 && pts.front().p.x == pts.back().p.x && pts.front().p.y == pts.back().p.y) pts.pop_back();
-    return pts;
-  }
+  static vec2 PointOf(const RoofPoint& q) { return q.p; }
 
   static SimplePolygon Points(const std::vector<RoofPoint>& pts) {
     SimplePolygon out;
@@ -423,10 +423,6 @@ Polygons Reversed(const Polygons& loops) {
   return out;
 }
 
-bool Usable(const Polygons& region, double a, double b) {
-  return !region.empty() && a > 0 && b > 0 && std::isfinite(a) && std::isfinite(b);
-}
-
 }  // namespace
 
 // Where the contours of a region touch, the straight skeleton has no defined answer (and
@@ -463,9 +459,12 @@ Polygons PartContours(const Polygons& region, double steps) {
 
 // Builds on the region as it is or, where its contours touch, on the region parted there
 // by ten, a hundred, then a thousand grid steps (far below what a printer shows; more where
-// ten are less than four float steps) until the skeleton's faces come out clean.
+// ten are less than four float steps) until the skeleton's faces come out clean. Nothing
+// without a region or with a height or size that is not a positive number.
 template <typename Build>
-Manifold OnSkeletonRegion(const Polygons& region, Build build) {
+Manifold OnSkeletonRegion(const Polygons& polys, double height, double size, Build build) {
+  const Polygons region = Clean(polys);
+  if (region.empty() || !(height > 0 && size > 0 && std::isfinite(height) && std::isfinite(size))) return Manifold();
   if (ContoursApart(region)) return build(region);
   std::string failed = "bevel: contours of the outline touch and cannot be parted";
   // At least a few float steps at the region's coordinates, so the float reply keeps the
@@ -490,10 +489,8 @@ Manifold OnSkeletonRegion(const Polygons& region, Build build) {
 }
 
 Manifold ChamferedPrism(const Polygons& polys, double height, double size) {
-  if (!Usable(Clean(polys), height, size)) return Manifold();
-  size = std::min(size, height);
-  const double base = height - size;
-  return OnSkeletonRegion(Clean(polys), [&](const Polygons& region) {
+  return OnSkeletonRegion(polys, height, size, [&, size = std::min(size, height)](const Polygons& region) {
+    const double base = height - size;
     const Roof roof = InwardRoof(region, size);
     MeshWriter w;
     w.Cap(region, 0, false);
@@ -516,11 +513,9 @@ Manifold EachPart(const Polygons& region, Build build) {
 }
 
 Manifold FlaredPrism(const Polygons& polys, double height, double size) {
-  if (!Usable(Clean(polys), height, size)) return Manifold();
-  size = std::min(size, height);
-  const double base = height - size;
-  return OnSkeletonRegion(Clean(polys), [&](const Polygons& region) {
+  return OnSkeletonRegion(polys, height, size, [&, size = std::min(size, height)](const Polygons& region) {
     return EachPart(region, [&](const Polygons& part) {
+      const double base = height - size;
       const Roof roof = OutwardRoof(part, size);
       MeshWriter w;
       w.Cap(part, 0, false);
@@ -533,8 +528,7 @@ Manifold FlaredPrism(const Polygons& polys, double height, double size) {
 }
 
 Manifold BevelCollar(const Polygons& polys, double size) {
-  if (!Usable(Clean(polys), size, size)) return Manifold();
-  return OnSkeletonRegion(Clean(polys), [&](const Polygons& region) {
+  return OnSkeletonRegion(polys, size, size, [&](const Polygons& region) {
     return EachPart(region, [&](const Polygons& part) {
       const Roof in = InwardRoof(part, size), out = OutwardRoof(part, size);
       MeshWriter w;

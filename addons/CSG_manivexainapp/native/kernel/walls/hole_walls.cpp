@@ -43,7 +43,10 @@ bool InRim(const SimplePolygon& rim, const vec3& p, double tol) {
   return true;
 }
 
-bool Contains(const Box& b, const vec3& p);
+bool Contains(const Box& b, const vec3& p) {
+  return p.x >= b.min.x && p.x <= b.max.x && p.y >= b.min.y && p.y <= b.max.y && p.z >= b.min.z &&
+         p.z <= b.max.z;
+}
 
 struct Hole {
   const HoleWall* h;
@@ -95,12 +98,6 @@ size_t MarkPrismFaces(const MeshData& d, const Hole& hole, double tol, std::vect
   }
   return n;
 }
-
-bool Contains(const Box& b, const vec3& p) {
-  return p.x >= b.min.x && p.x <= b.max.x && p.y >= b.min.y && p.y <= b.max.y && p.z >= b.min.z &&
-         p.z <= b.max.z;
-}
-
 
 }  // namespace
 

@@ -15,15 +15,8 @@ namespace kernel {
 namespace {
 
 // A solid as the solid without its holes and the holes with their walls.
-struct Operand {
-  Manifold solid;
-  std::vector<HoleWall> holes;
-};
-
-Operand Split(const Manifold& m) {
-  if (m.Data()->walled) return {m.Data()->walled->solid, m.Data()->walled->holes};
-  return {m, {}};
-}
+using Operand = WalledParts;
+Operand Split(const Manifold& m) { return m.Data()->walled ? *m.Data()->walled : Operand{m, {}}; }
 
 // Do the two prisms share inner points (or touch), within tol? Separating axes of the
 // convex outlines, and their heights.
