@@ -402,10 +402,6 @@ Manifold ConcatenateParts(const std::vector<std::shared_ptr<const MeshData>>& pa
   return MakeManifold(std::move(out));
 }
 
-}  // namespace kernel
-
-namespace kernel {
-
 namespace {
 
 // Renumbers every vertex to `root[v]`; triangles that collapse go, and a triangle and its
