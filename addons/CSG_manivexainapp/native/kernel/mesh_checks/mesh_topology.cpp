@@ -45,10 +45,9 @@ class EdgesFrom {
     while (hi != edges_.begin() + start_[a + 1] && hi->first == b) ++hi;
     return {static_cast<uint32_t>(lo - edges_.begin()), static_cast<uint32_t>(hi - edges_.begin())};
   }
-  // How many faces hold a -> b, and the first of them.
-  size_t Count(uint32_t a, uint32_t b, uint32_t* face = nullptr) const {
+  // How many faces hold a -> b.
+  size_t Count(uint32_t a, uint32_t b) const {
     const auto [lo, hi] = Range(a, b);
-    if (face && lo != hi) *face = edges_[lo].second;
     return hi - lo;
   }
 
@@ -447,13 +446,18 @@ PointGrid::Cell PointGrid::CellOf(const vec3& p) const {
     std::memcpy(&bits[0], &p.x, 8), std::memcpy(&bits[1], &p.y, 8), std::memcpy(&bits[2], &p.z, 8);
     return bits;
   }
-  return {std::llround(std::floor(p.x / eps_)), std::llround(std::floor(p.y / eps_)), std::llround(std::floor(p.z / eps_))};
+  // A whole number converts as it is; llround (a call) only for what lies beyond the range.
+  auto cell = [&](double v) {
+    const double c = std::floor(v / eps_);
+    return std::fabs(c) < 9e18 ? static_cast<long long>(c) : std::llround(c);
+  };
+  return {cell(p.x), cell(p.y), cell(p.z)};
 }
 
 size_t WeldCloseVertices(MeshData& mesh, double eps) {
   const size_t n = mesh.verts.size();
   VertexSets sets(n);
-  PointGrid grid(eps);
+  PointGrid grid(eps, n);
   size_t joined = 0;
   for (uint32_t i = 0; i < n; ++i) {
     const vec3 p = mesh.verts[i];

@@ -16,7 +16,7 @@ std::vector<uint32_t> MergeClose(const std::vector<vec3>& verts, double toleranc
   const bool byDistance = tolerance > 0 && std::isfinite(tolerance);
   const double limit = 1e15 * (byDistance ? tolerance : 1.0);  // beyond this a cell index is meaningless
   VertexSets sets(verts.size());
-  PointGrid grid(byDistance ? tolerance : 0);
+  PointGrid grid(byDistance ? tolerance : 0, verts.size());
   for (uint32_t i = 0; i < verts.size(); ++i) {
     const vec3& v = verts[i];
     // Also false for a coordinate that is not a number.
@@ -25,17 +25,14 @@ std::vector<uint32_t> MergeClose(const std::vector<vec3>& verts, double toleranc
     const vec3 key = byDistance ? v : vec3{v.x == 0 ? 0 : v.x, v.y == 0 ? 0 : v.y, v.z == 0 ? 0 : v.z};
     grid.Near(key, [&](uint32_t j) {
       const vec3 d = verts[j] - v;
-      if (byDistance ? Dot(d, d) <= tolerance * tolerance : verts[j] == v) sets.Join(i, j);
+      // Each group stays led by its lowest vertex: the one that Join makes the root.
+      if (byDistance ? Dot(d, d) <= tolerance * tolerance : verts[j] == v)
+        sets.Find(i) < sets.Find(j) ? sets.Join(j, i) : sets.Join(i, j);
       return false;
     });
     grid.Add(key, i);
   }
-  std::vector<uint32_t> rep = sets.Roots(), lowest(verts.size(), UINT32_MAX);
-  for (uint32_t i = 0; i < verts.size(); ++i) {
-    if (lowest[rep[i]] == UINT32_MAX) lowest[rep[i]] = i;
-    rep[i] = lowest[rep[i]];
-  }
-  return rep;
+  return sets.Roots();
 }
 
 std::vector<Tri> DropRepeated(const std::vector<Tri>& tris, std::vector<uint32_t>* kept) {
