@@ -59,6 +59,8 @@ class VertexSets {
     parent_[ra] = rb;
     return true;
   }
+  // The same, each set led by its lowest index.
+  bool JoinLow(uint32_t a, uint32_t b) { return Find(a) < Find(b) ? Join(b, a) : Join(a, b); }
   std::vector<uint32_t> Roots() {
     std::vector<uint32_t> root(parent_.size());
     for (uint32_t i = 0; i < root.size(); ++i) root[i] = Find(i);

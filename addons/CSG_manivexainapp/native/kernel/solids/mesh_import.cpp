@@ -25,9 +25,7 @@ std::vector<uint32_t> MergeClose(const std::vector<vec3>& verts, double toleranc
     const vec3 key = byDistance ? v : vec3{v.x == 0 ? 0 : v.x, v.y == 0 ? 0 : v.y, v.z == 0 ? 0 : v.z};
     grid.Near(key, [&](uint32_t j) {
       const vec3 d = verts[j] - v;
-      // Each group stays led by its lowest vertex: the one that Join makes the root.
-      if (byDistance ? Dot(d, d) <= tolerance * tolerance : verts[j] == v)
-        sets.Find(i) < sets.Find(j) ? sets.Join(j, i) : sets.Join(i, j);
+      if (byDistance ? Dot(d, d) <= tolerance * tolerance : verts[j] == v) sets.JoinLow(i, j);
       return false;
     });
     grid.Add(key, i);

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 #include <vector>
 
 #include "booleans/boolean_stages.h"
 #include "kernel/hole_walls.h"
+#include "mesh_checks/mesh_topology.h"
 #include "solids/mesh_data.h"
 
 namespace kernel {
@@ -130,17 +130,6 @@ bool SameDoubles(const Manifold& a, const Manifold& b) {
   return x.verts == y.verts && x.tris == y.tris && x.numProp == y.numProp && x.faceProps == y.faceProps;
 }
 
-struct Groups {
-  std::vector<size_t> parent;
-  size_t Find(size_t i) { return parent[i] == i ? i : parent[i] = Find(parent[i]); }
-  bool Join(size_t i, size_t j) {
-    i = Find(i), j = Find(j);
-    if (i == j) return false;
-    parent[std::max(i, j)] = std::min(i, j);
-    return true;
-  }
-};
-
 }  // namespace
 
 std::shared_ptr<const WalledParts> MapWalled(const std::shared_ptr<const WalledParts>& parts, const mat3x4& t) {
@@ -202,11 +191,10 @@ bool Walled(const Manifold& a, const Manifold& b, OpType op, StepFn step, Manifo
   }
   const size_t n = holes.size();
   // Holes that meet are one group, and so are groups whose prisms meet.
-  Groups groups{std::vector<size_t>(n)};
-  std::iota(groups.parent.begin(), groups.parent.end(), 0);
+  VertexSets groups(n);  // each group led by its first hole
   for (size_t i = 0; i < n; ++i)
     for (size_t j = i + 1; j < n; ++j)
-      if (PrismsMeet(*holes[i], *holes[j], tol)) groups.Join(i, j);
+      if (PrismsMeet(*holes[i], *holes[j], tol)) groups.JoinLow(i, j);
   // A group is done within its own prism when it holds holes of both or a hole that meets
   // the other's faces; otherwise its one hole is kept or dropped as it is.
   std::vector<HoleWall> prisms(n);
@@ -226,7 +214,7 @@ bool Walled(const Manifold& a, const Manifold& b, OpType op, StepFn step, Manifo
         if (members[g].empty() || members[h].empty()) continue;
         const HoleWall& pg = local[g] ? prisms[g] : *members[g].front();
         const HoleWall& ph = local[h] ? prisms[h] : *members[h].front();
-        if (PrismsMeet(pg, ph, tol)) changed = groups.Join(g, h);
+        if (PrismsMeet(pg, ph, tol)) changed = groups.JoinLow(g, h);
       }
   }
 
