@@ -52,7 +52,7 @@ int WindingAt(const vec2& p, const std::vector<vec2>& pts,
     for (size_t i = 0; i < c.size(); ++i) {
       const vec2& a = pts[c[i]];
       const vec2& b = pts[c[(i + 1) % c.size()]];
-      double side = (b.x - a.x) * (p.y - a.y) - (p.x - a.x) * (b.y - a.y);
+      const double side = Orient(a, b, p);
       if (a.y <= p.y) {
         if (b.y > p.y && side > 0) ++w;
       } else if (b.y <= p.y && side < 0) {
