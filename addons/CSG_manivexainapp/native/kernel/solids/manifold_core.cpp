@@ -46,20 +46,18 @@ Mesh Export(const MeshData* d) {
   if (!d || d->tris.empty()) return out;
   const int np = d->numProp;
   out.numProp = 3 + np;
+  out.triVerts.reserve(d->tris.size() * 3);
+  auto position = [&](const vec3& v) {
+    for (double c : {v.x, v.y, v.z}) out.vertProperties.push_back(static_cast<Real>(c));
+  };
   if (np == 0) {
     out.vertProperties.reserve(d->verts.size() * 3);
-    for (const vec3& v : d->verts) {
-      out.vertProperties.push_back(static_cast<Real>(v.x));
-      out.vertProperties.push_back(static_cast<Real>(v.y));
-      out.vertProperties.push_back(static_cast<Real>(v.z));
-    }
-    out.triVerts.reserve(d->tris.size() * 3);
+    for (const vec3& v : d->verts) position(v);
     for (const auto& t : d->tris)
       for (uint32_t i : t) out.triVerts.push_back(static_cast<Index>(i));
     return out;
   }
   std::map<std::pair<uint32_t, std::vector<double>>, Index> seen;
-  out.triVerts.reserve(d->tris.size() * 3);
   for (size_t f = 0; f < d->tris.size(); ++f) {
     std::vector<double> props(d->faceProps.begin() + f * np, d->faceProps.begin() + (f + 1) * np);
     for (uint32_t vi : d->tris[f]) {
@@ -67,10 +65,7 @@ Mesh Export(const MeshData* d) {
       auto it = seen.find(key);
       if (it == seen.end()) {
         Index ni = static_cast<Index>(out.vertProperties.size() / out.numProp);
-        const vec3& v = d->verts[vi];
-        out.vertProperties.push_back(static_cast<Real>(v.x));
-        out.vertProperties.push_back(static_cast<Real>(v.y));
-        out.vertProperties.push_back(static_cast<Real>(v.z));
+        position(d->verts[vi]);
         for (double p : props) out.vertProperties.push_back(static_cast<Real>(p));
         it = seen.emplace(std::move(key), ni).first;
       }

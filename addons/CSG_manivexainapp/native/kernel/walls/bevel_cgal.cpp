@@ -440,7 +440,8 @@ bool ContoursApart(const Polygons& contours) {
       const auto a = onGrid(c[i]), b = onGrid(c[(i + 1) % c.size()]);
       if (a == b) return false;
       corners.push_back(a);
-      edges.emplace_back(EK::Point_2(double(a.first), double(a.second)), EK::Point_2(double(b.first), double(b.second)));
+      edges.emplace_back(EK::Point_2(double(a.first), double(a.second)),
+                         EK::Point_2(double(b.first), double(b.second)));
     }
   // A corner held twice joins edges that are not neighbours; the sweep finds every other
   // meeting: a corner on an edge, edges that cross or overlap (neighbours folding back).
