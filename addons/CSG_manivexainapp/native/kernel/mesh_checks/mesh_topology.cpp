@@ -45,10 +45,9 @@ class EdgesFrom {
     while (hi != edges_.begin() + start_[a + 1] && hi->first == b) ++hi;
     return {static_cast<uint32_t>(lo - edges_.begin()), static_cast<uint32_t>(hi - edges_.begin())};
   }
-  // How many faces hold a -> b, and the first of them.
-  size_t Count(uint32_t a, uint32_t b, uint32_t* face = nullptr) const {
+  // How many faces hold a -> b.
+  size_t Count(uint32_t a, uint32_t b) const {
     const auto [lo, hi] = Range(a, b);
-    if (face && lo != hi) *face = edges_[lo].second;
     return hi - lo;
   }
 
@@ -282,11 +281,10 @@ size_t DropThinParts(MeshData& mesh, double thickness) {
     const uint32_t root = sets.Find(t[0]);
     const vec3& o = mesh.verts[root];
     const vec3 a = mesh.verts[t[0]] - o, b = mesh.verts[t[1]] - o, c = mesh.verts[t[2]] - o;
-    const vec3 u = b - a, w = c - a;
-    const vec3 n{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
+    const vec3 n = Cross(b - a, c - a);
     auto& s = sums[root];
     s.first += a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x);
-    s.second += std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    s.second += std::sqrt(Dot(n, n));
   }
   std::unordered_map<uint32_t, bool> thin;
   for (const auto& [root, s] : sums) {
@@ -403,10 +401,6 @@ Manifold ConcatenateParts(const std::vector<std::shared_ptr<const MeshData>>& pa
   return MakeManifold(std::move(out));
 }
 
-}  // namespace kernel
-
-namespace kernel {
-
 namespace {
 
 // Renumbers every vertex to `root[v]`; triangles that collapse go, and a triangle and its
@@ -452,13 +446,18 @@ PointGrid::Cell PointGrid::CellOf(const vec3& p) const {
     std::memcpy(&bits[0], &p.x, 8), std::memcpy(&bits[1], &p.y, 8), std::memcpy(&bits[2], &p.z, 8);
     return bits;
   }
-  return {std::llround(std::floor(p.x / eps_)), std::llround(std::floor(p.y / eps_)), std::llround(std::floor(p.z / eps_))};
+  // A whole number converts as it is; llround (a call) only for what lies beyond the range.
+  auto cell = [&](double v) {
+    const double c = std::floor(v / eps_);
+    return std::fabs(c) < 9e18 ? static_cast<long long>(c) : std::llround(c);
+  };
+  return {cell(p.x), cell(p.y), cell(p.z)};
 }
 
 size_t WeldCloseVertices(MeshData& mesh, double eps) {
   const size_t n = mesh.verts.size();
   VertexSets sets(n);
-  PointGrid grid(eps);
+  PointGrid grid(eps, n);
   size_t joined = 0;
   for (uint32_t i = 0; i < n; ++i) {
     const vec3 p = mesh.verts[i];

@@ -59,6 +59,8 @@ class VertexSets {
     parent_[ra] = rb;
     return true;
   }
+  // The same, each set led by its lowest index.
+  bool JoinLow(uint32_t a, uint32_t b) { return Find(a) < Find(b) ? Join(b, a) : Join(a, b); }
   std::vector<uint32_t> Roots() {
     std::vector<uint32_t> root(parent_.size());
     for (uint32_t i = 0; i < root.size(); ++i) root[i] = Find(i);
@@ -71,10 +73,11 @@ class VertexSets {
 
 // Points by place, to find those within `eps` of a point in every coordinate: cells of that
 // size, so such points lie in the point's cell or a neighbouring one. With eps 0 the cell is
-// the position's bits, and only equal positions meet.
+// the position's bits, and only equal positions meet. Room for `points` is made at once: most
+// cells asked about are empty, and a sparse table answers that at the first look.
 class PointGrid {
  public:
-  explicit PointGrid(double eps) : eps_(eps) {}
+  explicit PointGrid(double eps, size_t points = 0) : eps_(eps) { cells_.reserve(points); }
   void Add(const vec3& p, uint32_t id) { cells_[CellOf(p)].push_back(id); }
   // Asks `f` about every point added in the cells that can hold points within eps of p (the
   // caller checks the distance), until it returns true; returns whether it did.

@@ -20,9 +20,9 @@ void DropFlatParts(MeshData& m) {
   std::vector<double> volume(m.verts.size(), 0), area(m.verts.size(), 0);
   for (const Tri& t : m.tris) {
     const vec3 a = m.verts[t[0]], b = m.verts[t[1]] - a, c = m.verts[t[2]] - a;
-    const vec3 n{b.y * c.z - b.z * c.y, b.z * c.x - b.x * c.z, b.x * c.y - b.y * c.x};
-    volume[root[t[0]]] += (a.x * n.x + a.y * n.y + a.z * n.z) / 6;
-    area[root[t[0]]] += std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z) / 2;
+    const vec3 n = Cross(b, c);
+    volume[root[t[0]]] += Dot(a, n) / 6;
+    area[root[t[0]]] += std::sqrt(Dot(n, n)) / 2;
   }
   auto flat = [&](uint32_t r) { return !(std::fabs(volume[r]) > 1e-9 * std::pow(area[r], 1.5)); };
   size_t kept = 0;

@@ -186,8 +186,7 @@ CrossSection::CrossSection(const Polygons& contours, FillRule rule) {
   CL::Paths in;
   in.reserve(contours.size());
   for (const SimplePolygon& poly : contours) in.push_back(ToPath(poly));
-  CL::Paths out = Normalise(in, ToClipper(rule));
-  if (!out.empty()) data_ = std::make_shared<const SectionData>(SectionData{std::move(out)});
+  data_ = Wrap(Normalise(in, ToClipper(rule)));
 }
 
 CrossSection::CrossSection(const SimplePolygon& contour, FillRule rule)
@@ -276,30 +275,15 @@ CrossSection CrossSection::Transform(const mat2x3& m) const {
   return CrossSection(Wrap(Normalise(out)));
 }
 
-CrossSection CrossSection::Translate(vec2 v) const {
-  mat2x3 m;
-  m.m[0][2] = v.x;
-  m.m[1][2] = v.y;
-  return Transform(m);
-}
+CrossSection CrossSection::Translate(vec2 v) const { return Transform(mat2x3{{{1, 0, v.x}, {0, 1, v.y}}}); }
 
 CrossSection CrossSection::Rotate(double deg) const {
   if (!std::isfinite(deg)) throw KernelError("rotation angle is not a finite number");
   const double c = cosd(deg), s = sind(deg);
-  mat2x3 m;
-  m.m[0][0] = c;
-  m.m[0][1] = -s;
-  m.m[1][0] = s;
-  m.m[1][1] = c;
-  return Transform(m);
+  return Transform(mat2x3{{{c, -s, 0}, {s, c, 0}}});
 }
 
-CrossSection CrossSection::Scale(vec2 s) const {
-  mat2x3 m;
-  m.m[0][0] = s.x;
-  m.m[1][1] = s.y;
-  return Transform(m);
-}
+CrossSection CrossSection::Scale(vec2 s) const { return Transform(mat2x3{{{s.x, 0, 0}, {0, s.y, 0}}}); }
 
 CrossSection CrossSection::Mirror(vec2 axis) const {
   if (!std::isfinite(axis.x) || !std::isfinite(axis.y))
@@ -307,12 +291,8 @@ CrossSection CrossSection::Mirror(vec2 axis) const {
   const double len = std::hypot(axis.x, axis.y);
   if (len == 0) return CrossSection();
   const double nx = axis.x / len, ny = axis.y / len;
-  mat2x3 m;  // I - 2 n n^T
-  m.m[0][0] = 1 - 2 * nx * nx;
-  m.m[0][1] = -2 * nx * ny;
-  m.m[1][0] = -2 * nx * ny;
-  m.m[1][1] = 1 - 2 * ny * ny;
-  return Transform(m);
+  // I - 2 n n^T
+  return Transform(mat2x3{{{1 - 2 * nx * nx, -2 * nx * ny, 0}, {-2 * nx * ny, 1 - 2 * ny * ny, 0}}});
 }
 
 CrossSection CrossSection::Offset(double delta, JoinType join, double miterLimit,

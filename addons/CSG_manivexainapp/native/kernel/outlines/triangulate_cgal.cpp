@@ -1,5 +1,6 @@
 // Cap triangulation with a constrained Delaunay triangulation. Faces are kept by their
-// winding number, which a flood fill carries across the constrained edges.
+// winding number, which a flood fill carries across the constrained edges. The caps of
+// kernel/loop_caps.h are made here too.
 #ifndef CGAL_HAS_NO_THREADS
 #define CGAL_HAS_NO_THREADS 1  // the kernel runs on one thread (kernel/manifold.h)
 #endif
@@ -13,6 +14,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "kernel/loop_caps.h"
 #include "kernel/manifold.h"
 #include "outlines/triangulate.h"
 
@@ -50,7 +52,7 @@ int WindingAt(const vec2& p, const std::vector<vec2>& pts,
     for (size_t i = 0; i < c.size(); ++i) {
       const vec2& a = pts[c[i]];
       const vec2& b = pts[c[(i + 1) % c.size()]];
-      double side = (b.x - a.x) * (p.y - a.y) - (p.x - a.x) * (b.y - a.y);
+      const double side = Orient(a, b, p);
       if (a.y <= p.y) {
         if (b.y > p.y && side > 0) ++w;
       } else if (b.y <= p.y && side < 0) {
@@ -58,6 +60,28 @@ int WindingAt(const vec2& p, const std::vector<vec2>& pts,
       }
     }
   return w;
+}
+
+// True when the triangles' boundary is exactly the loop edges, each once and in the
+// loop's direction: anything else would leave the cap open against its walls.
+bool BoundedByLoops(const std::vector<std::array<uint32_t, 3>>& tris,
+                    const std::vector<std::vector<uint32_t>>& loops) {
+  std::map<EdgeKey, int> count;
+  for (const auto& t : tris)
+    for (int k = 0; k < 3; ++k) ++count[{t[k], t[(k + 1) % 3]}];
+  size_t boundary = 0;
+  for (const auto& [e, c] : count) {
+    if (c != 1) return false;
+    if (!count.count({e.second, e.first})) ++boundary;
+  }
+  size_t edges = 0;
+  for (const auto& loop : loops)
+    for (size_t i = 0; i < loop.size(); ++i) {
+      const EdgeKey e{loop[i], loop[(i + 1) % loop.size()]};
+      if (!count.count(e) || count.count({e.second, e.first})) return false;
+      ++edges;
+    }
+  return boundary == edges;
 }
 
 }  // namespace
@@ -163,6 +187,25 @@ bool TriangulateVertexLoops(const std::vector<std::vector<uint32_t>>& loops, con
   for (auto& t : *out)
     for (uint32_t& v : t) v = global[v];
   return true;
+}
+
+std::vector<std::array<uint32_t, 3>> TriangulateLoops(const Polygons& loops) {
+  std::vector<vec2> points;
+  std::vector<std::vector<uint32_t>> numbered;
+  for (const SimplePolygon& loop : loops) {
+    if (loop.size() < 3) return {};
+    std::vector<uint32_t>& c = numbered.emplace_back();
+    for (const vec2& p : loop) {
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) return {};
+      c.push_back(static_cast<uint32_t>(points.size()));
+      points.push_back(p);
+    }
+  }
+  std::vector<std::array<uint32_t, 3>> tris;
+  if (numbered.empty() || !TriangulateVertexLoops(numbered, [&](uint32_t v) { return points[v]; }, &tris) ||
+      !BoundedByLoops(tris, numbered))
+    return {};
+  return tris;
 }
 
 }  // namespace kernel

@@ -1,4 +1,5 @@
 // The Manifold value itself: identity, counts, export and measures.
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -8,24 +9,14 @@
 namespace kernel {
 
 const char* StatusName(Status s) {
-  switch (s) {
-    case Status::NoError: return "NoError";
-    case Status::NonFiniteVertex: return "NonFiniteVertex";
-    case Status::NotManifold: return "NotManifold";
-    case Status::VertexOutOfBounds: return "VertexOutOfBounds";
-    case Status::PropertiesWrongLength: return "PropertiesWrongLength";
-    case Status::MissingPositionProperties: return "MissingPositionProperties";
-    case Status::MergeVectorsDifferentLengths: return "MergeVectorsDifferentLengths";
-    case Status::MergeIndexOutOfBounds: return "MergeIndexOutOfBounds";
-    case Status::TransformWrongLength: return "TransformWrongLength";
-    case Status::RunIndexWrongLength: return "RunIndexWrongLength";
-    case Status::FaceIDWrongLength: return "FaceIDWrongLength";
-    case Status::InvalidConstruction: return "InvalidConstruction";
-    case Status::ResultTooLarge: return "ResultTooLarge";
-    case Status::InvalidTangents: return "InvalidTangents";
-    case Status::Cancelled: return "Cancelled";
-  }
-  return "Unknown";
+  // In the order of their numbers.
+  static const char* const kNames[] = {
+      "NoError", "NonFiniteVertex", "NotManifold", "VertexOutOfBounds", "PropertiesWrongLength",
+      "MissingPositionProperties", "MergeVectorsDifferentLengths", "MergeIndexOutOfBounds", "TransformWrongLength",
+      "RunIndexWrongLength", "FaceIDWrongLength", "InvalidConstruction", "ResultTooLarge", "InvalidTangents",
+      "Cancelled"};
+  const auto i = static_cast<size_t>(s);
+  return i < std::size(kNames) ? kNames[i] : "Unknown";
 }
 
 Manifold::Manifold() = default;
@@ -55,20 +46,18 @@ Mesh Export(const MeshData* d) {
   if (!d || d->tris.empty()) return out;
   const int np = d->numProp;
   out.numProp = 3 + np;
+  out.triVerts.reserve(d->tris.size() * 3);
+  auto position = [&](const vec3& v) {
+    for (double c : {v.x, v.y, v.z}) out.vertProperties.push_back(static_cast<Real>(c));
+  };
   if (np == 0) {
     out.vertProperties.reserve(d->verts.size() * 3);
-    for (const vec3& v : d->verts) {
-      out.vertProperties.push_back(static_cast<Real>(v.x));
-      out.vertProperties.push_back(static_cast<Real>(v.y));
-      out.vertProperties.push_back(static_cast<Real>(v.z));
-    }
-    out.triVerts.reserve(d->tris.size() * 3);
+    for (const vec3& v : d->verts) position(v);
     for (const auto& t : d->tris)
       for (uint32_t i : t) out.triVerts.push_back(static_cast<Index>(i));
     return out;
   }
   std::map<std::pair<uint32_t, std::vector<double>>, Index> seen;
-  out.triVerts.reserve(d->tris.size() * 3);
   for (size_t f = 0; f < d->tris.size(); ++f) {
     std::vector<double> props(d->faceProps.begin() + f * np, d->faceProps.begin() + (f + 1) * np);
     for (uint32_t vi : d->tris[f]) {
@@ -76,10 +65,7 @@ Mesh Export(const MeshData* d) {
       auto it = seen.find(key);
       if (it == seen.end()) {
         Index ni = static_cast<Index>(out.vertProperties.size() / out.numProp);
-        const vec3& v = d->verts[vi];
-        out.vertProperties.push_back(static_cast<Real>(v.x));
-        out.vertProperties.push_back(static_cast<Real>(v.y));
-        out.vertProperties.push_back(static_cast<Real>(v.z));
+        position(d->verts[vi]);
         for (double p : props) out.vertProperties.push_back(static_cast<Real>(p));
         it = seen.emplace(std::move(key), ni).first;
       }

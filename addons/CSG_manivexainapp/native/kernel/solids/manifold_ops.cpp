@@ -22,14 +22,37 @@ void KeepConvexVerdict(MeshData& m) {
   for (const auto& t : m.tris) {
     const vec3 a = m.verts[t[0]], b = m.verts[t[1]], c = m.verts[t[2]];
     const vec3 u = b - a, w = c - a, e = c - b;
-    const vec3 n{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
-    const double area2 = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-    const double longest = std::sqrt(std::fmax(u.x * u.x + u.y * u.y + u.z * u.z,
-                                                std::fmax(w.x * w.x + w.y * w.y + w.z * w.z, e.x * e.x + e.y * e.y + e.z * e.z)));
+    const vec3 n = Cross(u, w);
+    const double area2 = std::sqrt(Dot(n, n));
+    const double longest = std::sqrt(std::fmax(Dot(u, u), std::fmax(Dot(w, w), Dot(e, e))));
     if (!(area2 >= 1e-9 * hi * longest)) return;
   }
   m.checked = Verdict::Clean;
 }
+
+namespace {
+
+// The copy of `d` under the map `t`, its vertices moved by `move` (the map, or for a shift the
+// exact sum) and its pieces by `piece`.
+template <class Move, class Piece>
+Manifold Mapped(const std::shared_ptr<const MeshData>& d, const mat3x4& t, Move move, Piece piece) {
+  MeshData m = CopyOf(*d);
+  // The copy remembers what it is a copy of, so that copies of copies can be compared.
+  m.placements = MapPlacements(d, t);
+  m.walled = MapWalled(d->walled, t);
+  for (vec3& p : m.verts) p = move(p);
+  m.roundedCrossing = d->roundedCrossing;
+  for (const Manifold& p : d->pieces) m.pieces.push_back(piece(p));
+  // A reflection turns the surface inside out; reverse the triangles to stay outward.
+  if (Determinant(t) < 0)
+    for (auto& tri : m.tris) std::swap(tri[1], tri[2]);
+  // An affine map keeps a convex solid convex.
+  m.convex = d->convex;
+  KeepConvexVerdict(m);
+  return MakeManifold(std::move(m));
+}
+
+}  // namespace
 
 Manifold Manifold::Transform(const mat3x4& t) const {
   if (IsEmpty()) return Manifold();
@@ -39,41 +62,20 @@ Manifold Manifold::Transform(const mat3x4& t) const {
   const double det = Determinant(t);
   // A flattening map leaves no volume behind.
   if (det == 0 || !std::isfinite(det)) return Manifold();
-  MeshData m = CopyOf(*data_);
-  // The copy remembers what it is a copy of, so that copies of copies can be compared.
-  m.placements = MapPlacements(data_, t);
-  m.walled = MapWalled(data_->walled, t);
-  for (vec3& p : m.verts) {
-    const auto& r = t.m;
-    p = {r[0][0] * p.x + r[0][1] * p.y + r[0][2] * p.z + r[0][3],
-         r[1][0] * p.x + r[1][1] * p.y + r[1][2] * p.z + r[1][3],
-         r[2][0] * p.x + r[2][1] * p.y + r[2][2] * p.z + r[2][3]};
-  }
-  m.roundedCrossing = data_->roundedCrossing;
-  for (const Manifold& piece : data_->pieces) m.pieces.push_back(piece.Transform(t));
-  // A reflection turns the surface inside out; reverse the triangles to stay outward.
-  if (det < 0)
-    for (auto& tri : m.tris) std::swap(tri[1], tri[2]);
-  // An affine map keeps a convex solid convex.
-  m.convex = data_->convex;
-  KeepConvexVerdict(m);
-  return MakeManifold(std::move(m));
+  const auto& r = t.m;
+  return Mapped(data_, t, [&](vec3 p) {
+    return vec3{r[0][0] * p.x + r[0][1] * p.y + r[0][2] * p.z + r[0][3],
+                r[1][0] * p.x + r[1][1] * p.y + r[1][2] * p.z + r[1][3],
+                r[2][0] * p.x + r[2][1] * p.y + r[2][2] * p.z + r[2][3]};
+  }, [&](const Manifold& piece) { return piece.Transform(t); });
 }
 
 Manifold Manifold::Translate(vec3 v) const {
   if (IsEmpty()) return Manifold();
   if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return Manifold();
-  MeshData m = CopyOf(*data_);
   mat3x4 t;
   t.m[0][3] = v.x, t.m[1][3] = v.y, t.m[2][3] = v.z;
-  m.placements = MapPlacements(data_, t);
-  m.walled = MapWalled(data_->walled, t);
-  m.roundedCrossing = data_->roundedCrossing;
-  for (const Manifold& piece : data_->pieces) m.pieces.push_back(piece.Translate(v));
-  for (vec3& p : m.verts) p = p + v;
-  m.convex = data_->convex;
-  KeepConvexVerdict(m);
-  return MakeManifold(std::move(m));
+  return Mapped(data_, t, [&](vec3 p) { return p + v; }, [&](const Manifold& piece) { return piece.Translate(v); });
 }
 
 Manifold Manifold::Rotate(double xDeg, double yDeg, double zDeg) const {

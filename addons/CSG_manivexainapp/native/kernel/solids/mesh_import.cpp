@@ -1,8 +1,6 @@
 // Solids from caller-supplied meshes: topology is validated, orientation is kept as given.
 #include <algorithm>
 #include <cmath>
-#include <numeric>
-#include <unordered_map>
 
 #include "kernel/manifold.h"
 #include "solids/mesh_data.h"
@@ -12,62 +10,27 @@ namespace kernel {
 
 namespace {
 
-uint32_t Find(std::vector<uint32_t>& parent, uint32_t i) {
-  while (parent[i] != i) i = parent[i] = parent[parent[i]];
-  return i;
-}
-
 // Joins vertices closer than tolerance (and exact duplicates). Returns the representative
-// of every vertex. Non-finite vertices are left alone.
+// of every vertex, the lowest index of its group. Non-finite vertices are left alone.
 std::vector<uint32_t> MergeClose(const std::vector<vec3>& verts, double tolerance) {
-  const size_t n = verts.size();
-  std::vector<uint32_t> parent(n);
-  std::iota(parent.begin(), parent.end(), 0u);
   const bool byDistance = tolerance > 0 && std::isfinite(tolerance);
-  const double cell = byDistance ? tolerance : 1.0;
-  struct Key {
-    int64_t x, y, z;
-    bool operator==(const Key& o) const { return x == o.x && y == o.y && z == o.z; }
-  };
-  struct KeyHash {
-    size_t operator()(const Key& k) const {
-      const uint64_t h = static_cast<uint64_t>(k.x) * 73856093u ^ static_cast<uint64_t>(k.y) * 19349663u ^
-                         static_cast<uint64_t>(k.z) * 83492791u;
-      return std::hash<uint64_t>()(h);
-    }
-  };
-  auto cellOf = [&](const vec3& v) {
-    return Key{static_cast<int64_t>(std::floor(v.x / cell)), static_cast<int64_t>(std::floor(v.y / cell)),
-               static_cast<int64_t>(std::floor(v.z / cell))};
-  };
-  const double limit = 1e15 * cell;  // beyond this the cell index is meaningless
-  std::unordered_map<Key, std::vector<uint32_t>, KeyHash> grid;
-  grid.reserve(n);
-  for (uint32_t i = 0; i < n; ++i) {
+  const double limit = 1e15 * (byDistance ? tolerance : 1.0);  // beyond this a cell index is meaningless
+  VertexSets sets(verts.size());
+  PointGrid grid(byDistance ? tolerance : 0, verts.size());
+  for (uint32_t i = 0; i < verts.size(); ++i) {
     const vec3& v = verts[i];
-    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) continue;
-    if (std::fabs(v.x) > limit || std::fabs(v.y) > limit || std::fabs(v.z) > limit) continue;
-    const Key c = cellOf(v);
-    for (int64_t dx = -1; dx <= 1; ++dx)
-      for (int64_t dy = -1; dy <= 1; ++dy)
-        for (int64_t dz = -1; dz <= 1; ++dz) {
-          if (!byDistance && (dx || dy || dz)) continue;
-          auto it = grid.find(Key{c.x + dx, c.y + dy, c.z + dz});
-          if (it == grid.end()) continue;
-          for (uint32_t j : it->second) {
-            const vec3 d = verts[j] - v;
-            const bool close = byDistance ? d.x * d.x + d.y * d.y + d.z * d.z <= tolerance * tolerance
-                                          : verts[j] == v;
-            if (close) {
-              uint32_t a = Find(parent, i), b = Find(parent, j);
-              if (a != b) parent[std::max(a, b)] = std::min(a, b);
-            }
-          }
-        }
-    grid[c].push_back(i);
+    // Also false for a coordinate that is not a number.
+    if (!(std::fabs(v.x) <= limit && std::fabs(v.y) <= limit && std::fabs(v.z) <= limit)) continue;
+    // Without a tolerance the grid keys on the bits: -0 joins 0 there too.
+    const vec3 key = byDistance ? v : vec3{v.x == 0 ? 0 : v.x, v.y == 0 ? 0 : v.y, v.z == 0 ? 0 : v.z};
+    grid.Near(key, [&](uint32_t j) {
+      const vec3 d = verts[j] - v;
+      if (byDistance ? Dot(d, d) <= tolerance * tolerance : verts[j] == v) sets.JoinLow(i, j);
+      return false;
+    });
+    grid.Add(key, i);
   }
-  for (uint32_t i = 0; i < n; ++i) parent[i] = Find(parent, i);
-  return parent;
+  return sets.Roots();
 }
 
 std::vector<Tri> DropRepeated(const std::vector<Tri>& tris, std::vector<uint32_t>* kept) {

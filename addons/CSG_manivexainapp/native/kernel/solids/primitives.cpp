@@ -9,13 +9,8 @@
 
 namespace kernel {
 
-namespace {
-bool Finite(double v) { return std::isfinite(v); }
-
-}  // namespace
-
 Manifold Manifold::Cube(vec3 size, bool center) {
-  if (!Finite(size.x) || !Finite(size.y) || !Finite(size.z)) return Manifold();
+  if (!std::isfinite(size.x) || !std::isfinite(size.y) || !std::isfinite(size.z)) return Manifold();
   // A box without extent in some direction has no inside; the booleans cannot use it.
   if (size.x <= 0 || size.y <= 0 || size.z <= 0) return Manifold();
   MeshData m;
@@ -32,7 +27,7 @@ Manifold Manifold::Cube(vec3 size, bool center) {
 
 Manifold Manifold::Cylinder(double height, double rLow, double rHigh, int n, bool center) {
   if (rHigh < 0) rHigh = rLow;
-  if (!Finite(height) || !Finite(rLow) || !Finite(rHigh)) return Manifold();
+  if (!std::isfinite(height) || !std::isfinite(rLow) || !std::isfinite(rHigh)) return Manifold();
   if (height <= 0 || rLow <= 0) return Manifold();
   if (n < 3) n = Quality::GetCircularSegments(std::max(rLow, rHigh));
   const bool apex = rHigh == 0;
@@ -72,7 +67,7 @@ Manifold Manifold::Cylinder(double height, double rLow, double rHigh, int n, boo
 // An octahedron whose faces are cut into k x k triangles, pushed out onto the sphere. The
 // six corners stay on the axes, so the bounding box is exactly +-radius.
 Manifold Manifold::Sphere(double radius, int n) {
-  if (!Finite(radius) || radius <= 0) return Manifold();
+  if (!std::isfinite(radius) || radius <= 0) return Manifold();
   if (n <= 0) n = Quality::GetCircularSegments(radius);
   const int k = std::max(1, (n + 3) / 4);
 

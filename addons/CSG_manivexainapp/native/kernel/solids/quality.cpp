@@ -1,6 +1,7 @@
 // Circle resolution defaults and degree-exact trigonometry.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "kernel/types.h"
 
@@ -26,8 +27,10 @@ int GetCircularSegments(double radius) {
 }  // namespace Quality
 
 namespace {
-// Reduces to [0, 90) and a quadrant first, so that multiples of 90 give exact 0 and +-1.
-void SinCosDeg(double deg, double* sinOut, double* cosOut) {
+// Sine and cosine, reduced to [0, 90) and a quadrant first, so that multiples of 90 give
+// exact 0 and +-1; not a number for an angle that is none.
+std::pair<double, double> SinCosDeg(double deg) {
+  if (!std::isfinite(deg)) return {std::nan(""), std::nan("")};
   double r = std::fmod(deg, 360.0);
   if (r < 0) r += 360.0;
   const int whole = static_cast<int>(std::floor(r / 90.0));  // 4 when r rounded up to 360
@@ -35,23 +38,11 @@ void SinCosDeg(double deg, double* sinOut, double* cosOut) {
   const int q = whole & 3;
   const double s = r == 0 ? 0 : std::sin(r * kPi / 180), c = r == 0 ? 1 : std::cos(r * kPi / 180);
   const double sq[4] = {s, c, -s, -c}, cq[4] = {c, -s, -c, s};
-  *sinOut = sq[q];
-  *cosOut = cq[q];
+  return {sq[q], cq[q]};
 }
 }  // namespace
 
-double sind(double deg) {
-  if (!std::isfinite(deg)) return std::nan("");
-  double s, c;
-  SinCosDeg(deg, &s, &c);
-  return s;
-}
-
-double cosd(double deg) {
-  if (!std::isfinite(deg)) return std::nan("");
-  double s, c;
-  SinCosDeg(deg, &s, &c);
-  return c;
-}
+double sind(double deg) { return SinCosDeg(deg).first; }
+double cosd(double deg) { return SinCosDeg(deg).second; }
 
 }  // namespace kernel

@@ -43,8 +43,7 @@ class Refiner {
       const Tri& t = in_.tris[f];
       for (int i = 0; i < 3; ++i) estimate += Pieces(Length(in_.verts[t[(i + 1) % 3]] - in_.verts[t[i]]));
       const vec3 u = in_.verts[t[1]] - in_.verts[t[0]], v = in_.verts[t[2]] - in_.verts[t[0]];
-      const vec3 c{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
-      estimate += 2 * Length(c) / (length_ * length_);
+      estimate += 2 * Length(Cross(u, v)) / (length_ * length_);
     }
     if (estimate > kMaxTriangles)
       throw KernelError("refining to " + std::to_string(length_) + " mm would make too many triangles");
@@ -177,7 +176,7 @@ class Refiner {
 // closed and never makes a longer edge (a median is never longer than the longer of the
 // two sides beside it), so repeating it until none is too long ends. Only edges of the
 // faces marked in `refined` are looked at; a split face passes its mark on.
-// The two triangles of an edge are found through a table of opposite corners-edges
+// The two triangles of an edge are found through the pairing of corners across edges
 // (halfedge h = 3 * face + corner runs from corner to the next), kept up to date by each
 // split, so no lookup by vertex pair is needed.
 void SplitLongEdges(MeshData& m, double length, std::vector<char>& refined) {
@@ -187,21 +186,8 @@ void SplitLongEdges(MeshData& m, double length, std::vector<char>& refined) {
     bool operator<(const Long& o) const { return len < o.len; }
   };
   const size_t nt = m.tris.size();
-  std::vector<uint32_t> opp(nt * 3, UINT32_MAX);
-  {
-    // Directed edges sorted by (from, to): each halfedge finds its twin by binary search.
-    std::vector<std::pair<uint64_t, uint32_t>> edges;
-    edges.reserve(nt * 3);
-    for (uint32_t f = 0; f < nt; ++f)
-      for (int i = 0; i < 3; ++i)
-        edges.push_back({(static_cast<uint64_t>(m.tris[f][i]) << 32) | m.tris[f][(i + 1) % 3], 3 * f + i});
-    std::sort(edges.begin(), edges.end());
-    for (const auto& [key, h] : edges) {
-      const uint64_t twin = (key << 32) | (key >> 32);
-      auto it = std::lower_bound(edges.begin(), edges.end(), std::make_pair(twin, 0u));
-      if (it != edges.end() && it->first == twin) opp[h] = it->second;
-    }
-  }
+  std::vector<uint32_t> opp;
+  PairAcrossEdges(m.verts, m.tris, &opp);
   auto from = [&](uint32_t h) { return m.tris[h / 3][h % 3]; };
   auto to = [&](uint32_t h) { return m.tris[h / 3][(h % 3 + 1) % 3]; };
   std::vector<Long> heap;

@@ -5,14 +5,16 @@
 #ifndef CGAL_HAS_NO_THREADS
 #define CGAL_HAS_NO_THREADS 1  // the kernel runs on one thread (kernel/manifold.h)
 #endif
+#include <CGAL/Arr_segment_traits_2.h>
+#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_with_holes_2.h>
 #include <CGAL/Straight_skeleton_builder_2.h>
+#include <CGAL/Surface_sweep_2_algorithms.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cmath>
-#include <cstring>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -24,6 +26,7 @@
 #include "kernel/float_mesh.h"
 #include "kernel/loop_caps.h"
 #include "outlines/outline_grid.h"
+#include "solids/mesh_data.h"
 
 namespace kernel {
 
@@ -76,14 +79,21 @@ boost::shared_ptr<Skeleton> InteriorSkeleton(const PolygonWithHoles& pwh) {
   return ss;
 }
 
+// The loop without a point repeated where it stands again next, around the end too.
+template <class T, class At>
+std::vector<T> WithoutRepeats(const std::vector<T>& loop, At at) {
+  std::vector<T> out;
+  for (const T& q : loop)
+    if (out.empty() || !(at(q) == at(out.back()))) out.push_back(q);
+  while (out.size() > 1 && at(out.front()) == at(out.back())) out.pop_back();
+  return out;
+}
+
 // Contours without repeated consecutive points, and without those left with fewer than 3.
 Polygons Clean(const Polygons& region) {
   Polygons out;
   for (const SimplePolygon& c : region) {
-    SimplePolygon d;
-    for (const vec2& p : c)
-      if (d.empty() || p.x != d.back().x || p.y != d.back().y) d.push_back(p);
-    while (d.size() > 1 && d.front().x == d.back().x && d.front().y == d.back().y) d.pop_back();
+    SimplePolygon d = WithoutRepeats(c, [](const vec2& p) { return p; });
     if (d.size() >= 3 && SignedArea(d) != 0) out.push_back(std::move(d));
   }
   return out;
@@ -217,7 +227,7 @@ class RoofBuilder {
   // crowd of skeleton points where many fronts meet, far above a small bevel. Otherwise
   // the whole face is triangulated and each triangle cut.
   void Face(const std::vector<RoofPoint>& face) {
-    const std::vector<RoofPoint> pts = WithoutRepeats(face);
+    const std::vector<RoofPoint> pts = WithoutRepeats(face, PointOf);
     if (pts.size() < 3) return;
     if (CutFace(pts)) return;
     const std::vector<std::array<uint32_t, 3>> tris = TriangulateLoops({Points(pts)});
@@ -243,7 +253,7 @@ class RoofBuilder {
       }
     }
     if (exits.size() > 1) return false;
-    const std::vector<RoofPoint> piece = WithoutRepeats(kept);
+    const std::vector<RoofPoint> piece = WithoutRepeats(kept, PointOf);
     if (piece.size() >= 3) {
       const std::vector<std::array<uint32_t, 3>> tris = TriangulateLoops({Points(piece)});
       if (tris.empty()) return false;
@@ -254,14 +264,7 @@ class RoofBuilder {
     return true;
   }
 
-  // The loop without a point repeated where it stands again next, around the end too.
-  static std::vector<RoofPoint> WithoutRepeats(const std::vector<RoofPoint>& loop) {
-    std::vector<RoofPoint> pts;
-    for (const RoofPoint& q : loop)
-      if (pts.empty() || q.p.x != pts.back().p.x || q.p.y != pts.back().p.y) pts.push_back(q);
-    while (pts.size() > 1 && pts.front().p.x == pts.back().p.x && pts.front().p.y == pts.back().p.y) pts.pop_back();
-    return pts;
-  }
+  static vec2 PointOf(const RoofPoint& q) { return q.p; }
 
   static SimplePolygon Points(const std::vector<RoofPoint>& pts) {
     SimplePolygon out;
@@ -403,31 +406,15 @@ class MeshWriter {
   }
 
  private:
-  struct Key {
-    double x, y, z;
-    bool operator==(const Key& o) const { return x == o.x && y == o.y && z == o.z; }
-  };
-  struct KeyHash {
-    size_t operator()(const Key& k) const {
-      uint64_t h = 1469598103934665603ull;
-      for (double d : {k.x, k.y, k.z}) {
-        uint64_t bits;
-        d = d == 0 ? 0 : d;  // -0 and 0 are one position
-        std::memcpy(&bits, &d, sizeof bits);
-        h = (h ^ bits) * 1099511628211ull;
-      }
-      return static_cast<size_t>(h);
-    }
-  };
   uint64_t Index(vec3 v) {
-    const Key k{v.x == 0 ? 0 : v.x, v.y == 0 ? 0 : v.y, v.z == 0 ? 0 : v.z};
+    const vec3 k{v.x == 0 ? 0 : v.x, v.y == 0 ? 0 : v.y, v.z == 0 ? 0 : v.z};  // -0 and 0 are one position
     auto [it, inserted] = index_.emplace(k, mesh_.vertProperties.size() / 3);
     if (inserted) mesh_.vertProperties.insert(mesh_.vertProperties.end(), {k.x, k.y, k.z});
     return it->second;
   }
 
   MeshGL64 mesh_;
-  std::unordered_map<Key, uint64_t, KeyHash> index_;
+  std::unordered_map<vec3, uint64_t, PositionHash> index_;
 };
 
 Polygons Reversed(const Polygons& loops) {
@@ -436,17 +423,49 @@ Polygons Reversed(const Polygons& loops) {
   return out;
 }
 
-bool Usable(const Polygons& region, double a, double b) {
-  return !region.empty() && a > 0 && b > 0 && std::isfinite(a) && std::isfinite(b);
+}  // namespace
+
+// Where the contours of a region touch, the straight skeleton has no defined answer (and
+// CGAL's builder may crash or never finish), so they are checked and parted first. On the
+// outline grid every coordinate is a whole number far below 2^53, so the check is exact.
+bool ContoursApart(const Polygons& contours) {
+  using EK = CGAL::Exact_predicates_exact_constructions_kernel;
+  std::vector<std::pair<int64_t, int64_t>> corners;
+  std::vector<EK::Segment_2> edges;
+  auto onGrid = [](const vec2& v) {
+    return std::pair<int64_t, int64_t>(std::llround(v.x * kOutlineGrid), std::llround(v.y * kOutlineGrid));
+  };
+  for (const SimplePolygon& c : contours)
+    for (size_t i = 0; i < c.size(); ++i) {
+      const auto a = onGrid(c[i]), b = onGrid(c[(i + 1) % c.size()]);
+      if (a == b) return false;
+      corners.push_back(a);
+      edges.emplace_back(EK::Point_2(double(a.first), double(a.second)),
+                         EK::Point_2(double(b.first), double(b.second)));
+    }
+  // A corner held twice joins edges that are not neighbours; the sweep finds every other
+  // meeting: a corner on an edge, edges that cross or overlap (neighbours folding back).
+  std::sort(corners.begin(), corners.end());
+  if (std::adjacent_find(corners.begin(), corners.end()) != corners.end()) return false;
+  CheckTimeLimit("check of a chamfer outline");
+  CGAL::Arr_segment_traits_2<EK> traits;
+  return !CGAL::do_curves_intersect(edges.begin(), edges.end(), traits);
 }
 
-}  // namespace
+Polygons PartContours(const Polygons& region, double steps) {
+  // A mitre cut off at a corner would grow into a bevel face of its own.
+  constexpr double kSharp = 1e4;
+  return CrossSection(region).Offset(-steps / kOutlineGrid, CrossSection::JoinType::Miter, kSharp).ToPolygons();
+}
 
 // Builds on the region as it is or, where its contours touch, on the region parted there
 // by ten, a hundred, then a thousand grid steps (far below what a printer shows; more where
-// ten are less than four float steps) until the skeleton's faces come out clean.
+// ten are less than four float steps) until the skeleton's faces come out clean. Nothing
+// without a region or with a height or size that is not a positive number.
 template <typename Build>
-Manifold OnSkeletonRegion(const Polygons& region, Build build) {
+Manifold OnSkeletonRegion(const Polygons& polys, double height, double size, Build build) {
+  const Polygons region = Clean(polys);
+  if (region.empty() || !(height > 0 && size > 0 && std::isfinite(height) && std::isfinite(size))) return Manifold();
   if (ContoursApart(region)) return build(region);
   std::string failed = "bevel: contours of the outline touch and cannot be parted";
   // At least a few float steps at the region's coordinates, so the float reply keeps the
@@ -471,10 +490,8 @@ Manifold OnSkeletonRegion(const Polygons& region, Build build) {
 }
 
 Manifold ChamferedPrism(const Polygons& polys, double height, double size) {
-  if (!Usable(Clean(polys), height, size)) return Manifold();
-  size = std::min(size, height);
-  const double base = height - size;
-  return OnSkeletonRegion(Clean(polys), [&](const Polygons& region) {
+  return OnSkeletonRegion(polys, height, size, [&, size = std::min(size, height)](const Polygons& region) {
+    const double base = height - size;
     const Roof roof = InwardRoof(region, size);
     MeshWriter w;
     w.Cap(region, 0, false);
@@ -497,11 +514,9 @@ Manifold EachPart(const Polygons& region, Build build) {
 }
 
 Manifold FlaredPrism(const Polygons& polys, double height, double size) {
-  if (!Usable(Clean(polys), height, size)) return Manifold();
-  size = std::min(size, height);
-  const double base = height - size;
-  return OnSkeletonRegion(Clean(polys), [&](const Polygons& region) {
+  return OnSkeletonRegion(polys, height, size, [&, size = std::min(size, height)](const Polygons& region) {
     return EachPart(region, [&](const Polygons& part) {
+      const double base = height - size;
       const Roof roof = OutwardRoof(part, size);
       MeshWriter w;
       w.Cap(part, 0, false);
@@ -514,8 +529,7 @@ Manifold FlaredPrism(const Polygons& polys, double height, double size) {
 }
 
 Manifold BevelCollar(const Polygons& polys, double size) {
-  if (!Usable(Clean(polys), size, size)) return Manifold();
-  return OnSkeletonRegion(Clean(polys), [&](const Polygons& region) {
+  return OnSkeletonRegion(polys, size, size, [&](const Polygons& region) {
     return EachPart(region, [&](const Polygons& part) {
       const Roof in = InwardRoof(part, size), out = OutwardRoof(part, size);
       MeshWriter w;

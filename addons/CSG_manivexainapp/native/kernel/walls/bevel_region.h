@@ -1,4 +1,4 @@
-// The regions a straight skeleton can be built on. Kernel-internal.
+// The regions a straight skeleton can be built on. Kernel-internal; made in bevel_cgal.cpp.
 #pragma once
 
 #include "kernel/types.h"

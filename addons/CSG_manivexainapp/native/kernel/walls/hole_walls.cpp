@@ -37,13 +37,16 @@ bool OnRim(const SimplePolygon& rim, const vec3& p, double tol) {
 bool InRim(const SimplePolygon& rim, const vec3& p, double tol) {
   for (size_t i = 0; i < rim.size(); ++i) {
     const vec2 a = rim[i], b = rim[(i + 1) % rim.size()];
-    const double ex = b.x - a.x, ey = b.y - a.y, len = std::hypot(ex, ey);
-    if (len > 0 && (ex * (p.y - a.y) - ey * (p.x - a.x)) / len < -tol) return false;
+    const double len = std::hypot(b.x - a.x, b.y - a.y);
+    if (len > 0 && Orient(a, b, {p.x, p.y}) / len < -tol) return false;
   }
   return true;
 }
 
-bool Contains(const Box& b, const vec3& p);
+bool Contains(const Box& b, const vec3& p) {
+  return p.x >= b.min.x && p.x <= b.max.x && p.y >= b.min.y && p.y <= b.max.y && p.z >= b.min.z &&
+         p.z <= b.max.z;
+}
 
 struct Hole {
   const HoleWall* h;
@@ -65,7 +68,7 @@ Hole PrismOf(const HoleWall& h, double tol) {
     const vec2 a = h.rim[i], b = h.rim[(i + 1) % h.rim.size()];
     const double len = std::hypot(b.x - a.x, b.y - a.y);
     if (len > 0)
-      hole.inner = std::min(hole.inner, ((b.x - a.x) * (hole.centre.y - a.y) - (b.y - a.y) * (hole.centre.x - a.x)) / len);
+      hole.inner = std::min(hole.inner, Orient(a, b, hole.centre) / len);
   }
   return hole;
 }
@@ -96,50 +99,37 @@ size_t MarkPrismFaces(const MeshData& d, const Hole& hole, double tol, std::vect
   return n;
 }
 
-bool Contains(const Box& b, const vec3& p) {
-  return p.x >= b.min.x && p.x <= b.max.x && p.y >= b.min.y && p.y <= b.max.y && p.z >= b.min.z &&
-         p.z <= b.max.z;
-}
+}  // namespace
 
-
-// Does the triangle, seen from above, overlap the convex, counter-clockwise outline grown by
-// tol? Separating axes: the outline's edges and the triangle's.
-bool Overlaps(const SimplePolygon& rim, const vec3* t[3], double tol) {
-  auto separates = [&](double nx, double ny, double grow) {
-    const double len = std::hypot(nx, ny);
-    if (!(len > 0)) return false;
-    nx /= len, ny /= len;
-    double rimLo = 1e300, rimHi = -1e300, triLo = 1e300, triHi = -1e300;
-    for (const vec2& p : rim) rimLo = std::min(rimLo, nx * p.x + ny * p.y), rimHi = std::max(rimHi, nx * p.x + ny * p.y);
-    for (int k = 0; k < 3; ++k) {
-      const double d = nx * t[k]->x + ny * t[k]->y;
-      triLo = std::min(triLo, d), triHi = std::max(triHi, d);
+bool ConvexOverlap(const std::vector<vec2>& a, const std::vector<vec2>& b, double tol) {
+  auto separates = [&](const std::vector<vec2>& from) {
+    for (size_t i = 0; i < from.size(); ++i) {
+      const vec2 p = from[i], q = from[(i + 1) % from.size()];
+      double nx = q.y - p.y, ny = p.x - q.x;
+      const double len = std::hypot(nx, ny);
+      if (!(len > 0)) continue;
+      nx /= len, ny /= len;
+      double aLo = 1e300, aHi = -1e300, bLo = 1e300, bHi = -1e300;
+      for (const vec2& v : a) aLo = std::min(aLo, nx * v.x + ny * v.y), aHi = std::max(aHi, nx * v.x + ny * v.y);
+      for (const vec2& v : b) bLo = std::min(bLo, nx * v.x + ny * v.y), bHi = std::max(bHi, nx * v.x + ny * v.y);
+      if (bLo > aHi + tol || aLo > bHi + tol) return true;
     }
-    return triLo > rimHi + grow || rimLo > triHi + grow;
+    return false;
   };
-  for (size_t i = 0; i < rim.size(); ++i) {
-    const vec2 a = rim[i], b = rim[(i + 1) % rim.size()];
-    if (separates(b.y - a.y, a.x - b.x, tol)) return false;
-  }
-  for (int k = 0; k < 3; ++k) {
-    const vec3 &a = *t[k], &b = *t[(k + 1) % 3];
-    if (separates(b.y - a.y, a.x - b.x, tol)) return false;
-  }
-  return true;
+  return !separates(a) && !separates(b);
 }
+
+namespace {
 
 // Does a face of the solid reach into the hole's prism, within tol?
 bool ReachesInto(const HoleWall& h, const MeshData& d, double tol) {
   for (const auto& t : d.tris) {
-    const vec3* v[3] = {&d.verts[t[0]], &d.verts[t[1]], &d.verts[t[2]]};
-    const double zMin = std::min({v[0]->z, v[1]->z, v[2]->z}), zMax = std::max({v[0]->z, v[1]->z, v[2]->z});
-    if (zMax <= h.lo + tol || zMin >= h.hi - tol) continue;
-    if (Overlaps(h.rim, v, tol)) return true;
+    const vec3 &a = d.verts[t[0]], &b = d.verts[t[1]], &c = d.verts[t[2]];
+    if (std::max({a.z, b.z, c.z}) <= h.lo + tol || std::min({a.z, b.z, c.z}) >= h.hi - tol) continue;
+    if (ConvexOverlap(h.rim, {{a.x, a.y}, {b.x, b.y}, {c.x, c.y}}, tol)) return true;
   }
   return false;
 }
-
-double Orient(vec2 a, vec2 b, vec2 p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); }
 
 // Is the point inside the closed solid? A ray straight up counts the faces above it; 0 when
 // the ray passes through an edge or a corner seen from above, so another point is tried.
@@ -161,9 +151,7 @@ int InsideByRay(const MeshData& d, vec2 p, double z) {
   return crossings % 2 ? 1 : -1;
 }
 
-double Area2D(const vec3& a, const vec3& b, const vec3& c) {
-  return ((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
-}
+double Area2D(const vec3& a, const vec3& b, const vec3& c) { return Orient({a.x, a.y}, {b.x, b.y}, {c.x, c.y}) / 2; }
 
 // The boundary of faces (their edges whose reverse none of them has), edges taken backwards
 // where `reversed`, chained into loops. False where an edge is held twice, the boundary
@@ -277,11 +265,7 @@ bool SetWallsIntoHoles(const Manifold& solid, const std::vector<HoleWall>& holes
                        Manifold* out) {
   if (solid.IsEmpty() || holes.empty() || !(tolerance > 0)) return false;
   const MeshData& body = *solid.Data();
-  MeshData m;
-  m.verts = body.verts;
-  m.tris = body.tris;
-  m.numProp = body.numProp;
-  m.faceProps = body.faceProps;
+  MeshData m = CopyOf(body);
   const size_t np = static_cast<size_t>(m.numProp);
   std::vector<char> dropped(m.tris.size(), 0);
   std::vector<std::array<uint32_t, 3>> walls;
@@ -374,16 +358,13 @@ Manifold ConvexPrism(const SimplePolygon& rim, double lo, double hi) {
 
 PrismSide SideOfPrism(const HoleWall& h, const Manifold& m, double tolerance) {
   const MeshData& solid = *m.Data();
-  Box box, prism;
+  const Hole prism = PrismOf(h, tolerance);
+  Box box;
   for (const vec3& v : solid.verts) box.Union(v);
-  for (const vec2& p : h.rim) prism.Union({p.x, p.y, h.lo}), prism.Union({p.x, p.y, h.hi});
-  const vec3 grow{tolerance, tolerance, tolerance};
-  prism.min = prism.min - grow, prism.max = prism.max + grow;
-  if (!box.Overlaps(prism)) return PrismSide::Outside;
+  if (!box.Overlaps(prism.box)) return PrismSide::Outside;
   if (ReachesInto(h, solid, tolerance)) return PrismSide::Reaches;
   // No face within the prism: its middle is as inside as all of it.
-  vec2 centre;
-  for (const vec2& p : h.rim) centre = centre + p * (1.0 / h.rim.size());
+  const vec2 centre = prism.centre;
   for (size_t i = 0; i < h.rim.size() + 1; ++i) {
     const vec2 p = i == 0 ? centre : centre + (h.rim[i - 1] - centre) * 0.37;
     const int side = InsideByRay(solid, p, (h.lo + h.hi) / 2);

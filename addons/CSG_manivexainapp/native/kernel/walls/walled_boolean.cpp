@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 #include <vector>
 
 #include "booleans/boolean_stages.h"
 #include "kernel/hole_walls.h"
+#include "mesh_checks/mesh_topology.h"
 #include "solids/mesh_data.h"
 
 namespace kernel {
@@ -15,36 +15,14 @@ namespace kernel {
 namespace {
 
 // A solid as the solid without its holes and the holes with their walls.
-struct Operand {
-  Manifold solid;
-  std::vector<HoleWall> holes;
-};
-
-Operand Split(const Manifold& m) {
-  if (m.Data()->walled) return {m.Data()->walled->solid, m.Data()->walled->holes};
-  return {m, {}};
-}
+using Operand = WalledParts;
+Operand Split(const Manifold& m) { return m.Data()->walled ? *m.Data()->walled : Operand{m, {}}; }
 
 // Do the two prisms share inner points (or touch), within tol? Separating axes of the
 // convex outlines, and their heights.
 bool PrismsMeet(const HoleWall& a, const HoleWall& b, double tol) {
-  if (!(a.lo < b.hi + tol && b.lo < a.hi + tol)) return false;
-  auto separates = [&](const SimplePolygon& from) {
-    for (size_t i = 0; i < from.size(); ++i) {
-      const vec2 p = from[i], q = from[(i + 1) % from.size()];
-      const double nx = q.y - p.y, ny = p.x - q.x, len = std::hypot(nx, ny);
-      if (!(len > 0)) continue;
-      double aLo = 1e300, aHi = -1e300, bLo = 1e300, bHi = -1e300;
-      for (const vec2& v : a.rim) aLo = std::min(aLo, (nx * v.x + ny * v.y) / len), aHi = std::max(aHi, (nx * v.x + ny * v.y) / len);
-      for (const vec2& v : b.rim) bLo = std::min(bLo, (nx * v.x + ny * v.y) / len), bHi = std::max(bHi, (nx * v.x + ny * v.y) / len);
-      if (aLo > bHi + tol || bLo > aHi + tol) return true;
-    }
-    return false;
-  };
-  return !separates(a.rim) && !separates(b.rim);
+  return a.lo < b.hi + tol && b.lo < a.hi + tol && ConvexOverlap(a.rim, b.rim, tol);
 }
-
-double Cross(vec2 o, vec2 a, vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
 
 // The convex hull, counter-clockwise, without points on its edges.
 SimplePolygon Hull(std::vector<vec2> pts) {
@@ -54,11 +32,11 @@ SimplePolygon Hull(std::vector<vec2> pts) {
   SimplePolygon h(2 * pts.size());
   size_t k = 0;
   for (size_t i = 0; i < pts.size(); ++i) {
-    while (k >= 2 && Cross(h[k - 2], h[k - 1], pts[i]) <= 0) --k;
+    while (k >= 2 && Orient(h[k - 2], h[k - 1], pts[i]) <= 0) --k;
     h[k++] = pts[i];
   }
   for (size_t i = pts.size() - 1, t = k + 1; i-- > 0;) {
-    while (k >= t && Cross(h[k - 2], h[k - 1], pts[i]) <= 0) --k;
+    while (k >= t && Orient(h[k - 2], h[k - 1], pts[i]) <= 0) --k;
     h[k++] = pts[i];
   }
   h.resize(k - 1);
@@ -152,17 +130,6 @@ bool SameDoubles(const Manifold& a, const Manifold& b) {
   return x.verts == y.verts && x.tris == y.tris && x.numProp == y.numProp && x.faceProps == y.faceProps;
 }
 
-struct Groups {
-  std::vector<size_t> parent;
-  size_t Find(size_t i) { return parent[i] == i ? i : parent[i] = Find(parent[i]); }
-  bool Join(size_t i, size_t j) {
-    i = Find(i), j = Find(j);
-    if (i == j) return false;
-    parent[std::max(i, j)] = std::min(i, j);
-    return true;
-  }
-};
-
 }  // namespace
 
 std::shared_ptr<const WalledParts> MapWalled(const std::shared_ptr<const WalledParts>& parts, const mat3x4& t) {
@@ -224,11 +191,10 @@ bool Walled(const Manifold& a, const Manifold& b, OpType op, StepFn step, Manifo
   }
   const size_t n = holes.size();
   // Holes that meet are one group, and so are groups whose prisms meet.
-  Groups groups{std::vector<size_t>(n)};
-  std::iota(groups.parent.begin(), groups.parent.end(), 0);
+  VertexSets groups(n);  // each group led by its first hole
   for (size_t i = 0; i < n; ++i)
     for (size_t j = i + 1; j < n; ++j)
-      if (PrismsMeet(*holes[i], *holes[j], tol)) groups.Join(i, j);
+      if (PrismsMeet(*holes[i], *holes[j], tol)) groups.JoinLow(i, j);
   // A group is done within its own prism when it holds holes of both or a hole that meets
   // the other's faces; otherwise its one hole is kept or dropped as it is.
   std::vector<HoleWall> prisms(n);
@@ -248,7 +214,7 @@ bool Walled(const Manifold& a, const Manifold& b, OpType op, StepFn step, Manifo
         if (members[g].empty() || members[h].empty()) continue;
         const HoleWall& pg = local[g] ? prisms[g] : *members[g].front();
         const HoleWall& ph = local[h] ? prisms[h] : *members[h].front();
-        if (PrismsMeet(pg, ph, tol)) changed = groups.Join(g, h);
+        if (PrismsMeet(pg, ph, tol)) changed = groups.JoinLow(g, h);
       }
   }
 
@@ -279,7 +245,7 @@ bool Walled(const Manifold& a, const Manifold& b, OpType op, StepFn step, Manifo
     }
     if (op != OpType::Add) return false;
     const SimplePolygon& rim = prisms[g].rim;
-    for (size_t i = 0; i < rim.size(); ++i) groupArea += Cross({0, 0}, rim[i], rim[(i + 1) % rim.size()]) / 2;
+    for (size_t i = 0; i < rim.size(); ++i) groupArea += Orient({0, 0}, rim[i], rim[(i + 1) % rim.size()]) / 2;
     unite.push_back(g);
   }
   if (4 * groupArea > area) return false;

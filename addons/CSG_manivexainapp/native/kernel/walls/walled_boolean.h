@@ -25,6 +25,10 @@ struct WalledParts {
   std::vector<HoleWall> holes;
 };
 
+// Whether two convex outlines overlap (or touch) within tol, seen from above: no edge of
+// either separates them.
+bool ConvexOverlap(const std::vector<vec2>& a, const std::vector<vec2>& b, double tol);
+
 // The parts of a solid under a map that keeps heights (turns and mirrors about vertical axes,
 // moves), so its copies remember them too; null under any other map.
 std::shared_ptr<const WalledParts> MapWalled(const std::shared_ptr<const WalledParts>& parts, const mat3x4& t);

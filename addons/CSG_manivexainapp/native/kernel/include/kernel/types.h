@@ -78,6 +78,9 @@ inline double SignedArea(const SimplePolygon& p) {
   return a / 2;
 }
 
+// Twice the signed area of the triangle a, b, p: positive when p lies left of a -> b.
+inline double Orient(vec2 a, vec2 b, vec2 p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); }
+
 enum class OpType { Add, Subtract, Intersect };
 
 // Construction status; the numbering is part of what the tool prints.

@@ -143,6 +143,11 @@ TEST(Bevel, ContoursThatTouchAreParted) {
       {"hole corner on the outer edge", {L()[0], {{0, 20}, {5, 25}, {5, 20}}}, false},
       {"contour touching itself", {{{0, 0}, {4, 0}, {2, 2}, {4, 4}, {0, 4}, {2, 2}}}, false},
       {"bow-tie", {{{0, 0}, {10, 10}, {10, 0}, {0, 10}}}, false},
+      {"corners in a row", {{{0, 0}, {2, 0}, {4, 0}, {4, 4}, {0, 4}}}, true},
+      {"edge folding back onto its neighbour", {{{0, 0}, {4, 0}, {4, 4}, {2, 4}, {3, 4}, {0, 4}}}, false},
+      {"squares sharing part of an edge", {Rect(0, 0, 2, 2)[0], Rect(2, 1, 4, 3)[0]}, false},
+      {"corner on an upright edge", {Rect(0, 0, 2, 2)[0], {{2, 1}, {3, 0}, {3, 2}}}, false},
+      {"corner repeated", {{{0, 0}, {4, 0}, {4, 0}, {4, 4}}}, false},
   };
   for (const auto& c : cases) EXPECT_EQ(kernel::ContoursApart(c.contours), c.apart) << c.name;
 
