@@ -11,6 +11,9 @@
 #   edges become halfedges in that order and orientation, which every later step inherits.
 #   Both loops now walk the faces in their container order and take an edge from the side
 #   whose vertices' own ids say so.
+# One edit is for time, not order: corefinement handles a point where coplanar faces meet
+# once, not once for every coplanar face pair that finds it again (a corner shared by two
+# fans on one plane was walked for every pair of their faces), so the result is the same.
 # Each derived header starts with a macro VEXA_CGAL_FIXED_ORDER_<tag>; kernel/booleans/corefine.cpp
 # stops the build when it finds an installed header instead.
 #   cgal_fixed_order_headers(<folder holding the installed CGAL/> <variable>)
