@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kernel/float_mesh.h"
+#include "mesh_checks/position_index.h"
 #include "mesh_checks/result_check.h"
 
 namespace kernel {
@@ -27,66 +28,17 @@ using Point = K::Point_3;
 using FaceBox = CGAL::Box_intersection_d::Box_with_info_d<double, 3, uint32_t, CGAL::Box_intersection_d::ID_FROM_BOX_ADDRESS>;
 using Corners = std::array<uint32_t, 3>;
 
-uint64_t Mix(uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdULL;
-  h ^= h >> 33;
-  return h;
-}
-
-uint64_t BitsOf(double x) {
-  x += 0.0;  // -0 and 0 are one position
-  uint64_t u;
-  std::memcpy(&u, &x, sizeof u);
-  return u;
-}
-
-struct PositionBits {
-  uint64_t operator()(const vec3& v) const {
-    return Mix(BitsOf(v.x) ^ Mix(BitsOf(v.y) ^ Mix(BitsOf(v.z))));
-  }
-};
 struct CornersBits {
-  uint64_t operator()(const Corners& c) const { return Mix(c[0] ^ Mix(uint64_t(c[1]) << 32 ^ c[2])); }
+  uint64_t operator()(const Corners& c) const { return MixBits(c[0] ^ MixBits(uint64_t(c[1]) << 32 ^ c[2])); }
 };
-
-// Keys of one mesh to their index, in one flat array (the check's hot lookups): Add refuses
-// a key it already holds.
-template <class Key, class Hash>
-class IndexOf {
- public:
-  explicit IndexOf(size_t n) {
-    size_t cap = 16;
-    while (cap < 2 * n) cap *= 2;
-    mask_ = cap - 1;
-    slots_.assign(cap, UINT32_MAX);
-    keys_.reserve(n);
-  }
-  bool Add(const Key& k, uint32_t index) {
-    for (size_t i = Hash()(k) & mask_;; i = (i + 1) & mask_) {
-      if (slots_[i] == UINT32_MAX) {
-        slots_[i] = static_cast<uint32_t>(keys_.size());
-        keys_.emplace_back(k, index);
-        return true;
-      }
-      if (keys_[slots_[i]].first == k) return false;
-    }
-  }
-  // The index of k, or UINT32_MAX.
-  uint32_t Find(const Key& k) const {
-    for (size_t i = Hash()(k) & mask_;; i = (i + 1) & mask_) {
-      if (slots_[i] == UINT32_MAX) return UINT32_MAX;
-      if (keys_[slots_[i]].first == k) return keys_[slots_[i]].second;
-    }
-  }
-
- private:
-  size_t mask_ = 0;
-  std::vector<uint32_t> slots_;
-  std::vector<std::pair<Key, uint32_t>> keys_;
-};
-using PositionIndex = IndexOf<vec3, PositionBits>;
 using FaceIndex = IndexOf<Corners, CornersBits>;
+
+std::vector<Point> Points(const std::vector<vec3>& at) {
+  std::vector<Point> p;
+  p.reserve(at.size());
+  for (const vec3& v : at) p.emplace_back(v.x, v.y, v.z);
+  return p;
+}
 
 Corners Sorted(Corners c) {
   std::sort(c.begin(), c.end());
@@ -290,9 +242,7 @@ Verdict CheckResultAgainstOperands(const MeshData& result, const MeshData& a, co
   bool wholeA = false, wholeB = false;
   const std::vector<int32_t> inA = KeptFaces(r, a, at, faceOf, &wholeA), inB = KeptFaces(r, b, at, faceOf, &wholeB);
 
-  std::vector<Point> p;
-  p.reserve(r.verts.size());
-  for (const vec3& v : r.verts) p.emplace_back(v.x, v.y, v.z);
+  const std::vector<Point> p = Points(r.verts);
   std::vector<FaceBox> boxes;
   boxes.reserve(r.tris.size());
   for (uint32_t f = 0; f < r.tris.size(); ++f) {
@@ -423,14 +373,9 @@ std::vector<uint8_t> FlatFans(const std::vector<Corners>& tris, const std::vecto
 
 bool CrossesAtFaces(const MeshData& mesh, const std::vector<uint32_t>& faces) {
   // Positions joined as CrossingsByFloatPosition joins them.
-  PositionIndex at(mesh.verts.size());
-  std::vector<uint32_t> id(mesh.verts.size());
-  std::vector<Point> p;
-  for (uint32_t v = 0; v < mesh.verts.size(); ++v) {
-    const vec3 x{mesh.verts[v].x + 0.0, mesh.verts[v].y + 0.0, mesh.verts[v].z + 0.0};
-    if (at.Add(x, static_cast<uint32_t>(p.size()))) p.emplace_back(x.x, x.y, x.z);
-    id[v] = at.Find(x);
-  }
+  const JoinedPositions joined = JoinByPosition(mesh.verts.size(), [&](size_t v) { return mesh.verts[v]; });
+  const std::vector<uint32_t>& id = joined.id;
+  const std::vector<Point> p = Points(joined.at);
   std::vector<Corners> tris(mesh.tris.size());
   for (size_t f = 0; f < tris.size(); ++f) tris[f] = {id[mesh.tris[f][0]], id[mesh.tris[f][1]], id[mesh.tris[f][2]]};
   // A face with a twin on the same three positions may go with it when positions are joined.
@@ -468,17 +413,13 @@ FloatCrossings CrossingsByFloatPosition(const MeshGL& mesh) {
   FloatCrossings out;
   const size_t np = mesh.numProp < 3 ? 3 : mesh.numProp;
   const size_t n = mesh.vertProperties.size() / np;
-  // One vertex per float position, as a reader joins corners (-0 and 0 as one).
-  PositionIndex at(n);
-  std::vector<uint32_t> id(n);
-  std::vector<Point> p;
-  p.reserve(n);
-  for (uint32_t v = 0; v < n; ++v) {
+  // One vertex per float position, as a reader joins corners.
+  const JoinedPositions joined = JoinByPosition(n, [&](size_t v) {
     const float* q = &mesh.vertProperties[v * np];
-    const vec3 x{q[0] + 0.0, q[1] + 0.0, q[2] + 0.0};
-    if (at.Add(x, static_cast<uint32_t>(p.size()))) p.emplace_back(x.x, x.y, x.z);
-    id[v] = at.Find(x);
-  }
+    return vec3(q[0], q[1], q[2]);
+  });
+  const std::vector<uint32_t>& id = joined.id;
+  const std::vector<Point> p = Points(joined.at);
   std::vector<Corners> tris;
   std::vector<CGAL::Bbox_3> boxes;
   for (size_t t = 0; t + 2 < mesh.triVerts.size(); t += 3) {
