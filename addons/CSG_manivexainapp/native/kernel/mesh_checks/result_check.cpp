@@ -369,6 +369,70 @@ std::vector<uint8_t> FlatFans(const std::vector<Corners>& tris, const std::vecto
   return flat;
 }
 
+// Every pair of boxes that meet (closed boxes), once, by a grid of cubic cells: a box is
+// listed in each cell it covers, and a pair is taken in the one cell that holds the low
+// corner of where the two meet. False, with no pair taken, where the boxes are too unequal
+// in size for that (more than a few cells per box, or more cells than twice the boxes).
+template <class Pair>
+bool GridPairs(const std::vector<CGAL::Bbox_3>& boxes, Pair&& pair) {
+  const size_t n = boxes.size();
+  if (n < 2) return true;
+  double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+  std::vector<double> sizes(n);
+  for (size_t f = 0; f < n; ++f) {
+    const CGAL::Bbox_3& b = boxes[f];
+    for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], b.min(a)), hi[a] = std::max(hi[a], b.max(a));
+    sizes[f] = std::max({b.max(0) - b.min(0), b.max(1) - b.min(1), b.max(2) - b.min(2)});
+  }
+  // Cells the size of a typical box, but no more of them than twice the boxes.
+  std::nth_element(sizes.begin(), sizes.begin() + n / 2, sizes.end());
+  const double extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+  double h = std::max(sizes[n / 2], extent / 4096);
+  if (!(h > 0) || !std::isfinite(h)) return false;
+  size_t dims[3] = {1, 1, 1};
+  auto cell = [&](int a, double x) { return std::min(dims[a] - 1, static_cast<size_t>((x - lo[a]) / h)); };
+  bool fits = false;
+  for (int attempt = 0; attempt < 12 && !fits; ++attempt, h *= 1.5) {
+    double count = 1;
+    for (int a = 0; a < 3; ++a) count *= std::floor((hi[a] - lo[a]) / h) + 1;
+    if (count > 2.0 * static_cast<double>(n) + 64) continue;
+    for (int a = 0; a < 3; ++a) dims[a] = static_cast<size_t>((hi[a] - lo[a]) / h) + 1;
+    double listed = 0;
+    for (const CGAL::Bbox_3& b : boxes) {
+      double covered = 1;
+      for (int a = 0; a < 3; ++a) covered *= static_cast<double>(cell(a, b.max(a)) - cell(a, b.min(a)) + 1);
+      listed += covered;
+    }
+    fits = listed <= 8.0 * static_cast<double>(n) + 64;
+    if (fits) break;
+  }
+  if (!fits) return false;
+  const size_t cells = dims[0] * dims[1] * dims[2];
+  auto index = [&](size_t i, size_t j, size_t k) { return (i * dims[1] + j) * dims[2] + k; };
+  auto eachCell = [&](const CGAL::Bbox_3& b, auto&& take) {
+    for (size_t i = cell(0, b.min(0)); i <= cell(0, b.max(0)); ++i)
+      for (size_t j = cell(1, b.min(1)); j <= cell(1, b.max(1)); ++j)
+        for (size_t k = cell(2, b.min(2)); k <= cell(2, b.max(2)); ++k) take(index(i, j, k));
+  };
+  std::vector<uint32_t> first(cells + 2, 0);
+  for (const CGAL::Bbox_3& b : boxes) eachCell(b, [&](size_t c) { ++first[c + 2]; });
+  for (size_t c = 2; c < first.size(); ++c) first[c] += first[c - 1];
+  std::vector<uint32_t> listed(first[cells + 1]);
+  for (uint32_t f = 0; f < n; ++f) eachCell(boxes[f], [&](size_t c) { listed[first[c + 1]++] = f; });
+  for (size_t c = 0; c < cells; ++c)
+    for (uint32_t x = first[c]; x < first[c + 1]; ++x) {
+      const CGAL::Bbox_3& b = boxes[listed[x]];
+      for (uint32_t y = x + 1; y < first[c + 1]; ++y) {
+        const CGAL::Bbox_3& d = boxes[listed[y]];
+        if (!CGAL::do_overlap(b, d)) continue;
+        const size_t at = index(cell(0, std::max(b.min(0), d.min(0))), cell(1, std::max(b.min(1), d.min(1))),
+                                cell(2, std::max(b.min(2), d.min(2))));
+        if (at == c) pair(listed[x], listed[y]);
+      }
+    }
+  return true;
+}
+
 }  // namespace
 
 bool CrossesAtFaces(const MeshData& mesh, const std::vector<uint32_t>& faces) {
@@ -448,39 +512,10 @@ FloatCrossings CrossingsByFloatPosition(const MeshGL& mesh) {
     if (shared == 3) ++out.crossingPairs;
     else if (!inFlat && FacesCross(s, t, p, plane[f], plane[g])) ++out.crossingPairs;
   };
-  // Every pair of faces whose boxes meet (closed boxes), once: a sweep along the axis on
-  // which the fewest boxes overlap, where that leaves few pairs to look at; else CGAL's box
-  // intersection, which stays fast when boxes overlap along every axis. The overlaps along
-  // an axis are estimated as for boxes spread evenly over the mesh's extent.
+  // Every pair of faces whose boxes meet (closed boxes), once: by a grid where the boxes are
+  // alike enough in size, else by CGAL's box intersection.
+  if (GridPairs(boxes, test)) return out;
   const size_t nb = boxes.size();
-  int sweep = 0;
-  double fewest = INFINITY;
-  for (int a = 0; a < 3; ++a) {
-    double lo = INFINITY, hi = -INFINITY, extents = 0;
-    for (const CGAL::Bbox_3& b : boxes) {
-      lo = std::min(lo, b.min(a)), hi = std::max(hi, b.max(a));
-      extents += b.max(a) - b.min(a);
-    }
-    const double overlaps = hi > lo ? extents / (hi - lo) * static_cast<double>(nb) : static_cast<double>(nb) * nb;
-    if (overlaps < fewest) fewest = overlaps, sweep = a;
-  }
-  if (fewest <= 256.0 * static_cast<double>(nb) + 65536) {
-    std::vector<std::pair<double, uint32_t>> keyed(nb);
-    for (uint32_t f = 0; f < nb; ++f) keyed[f] = {boxes[f].min(sweep), f};
-    std::sort(keyed.begin(), keyed.end());
-    std::vector<uint32_t> best(nb);
-    for (size_t i = 0; i < nb; ++i) best[i] = keyed[i].second;
-    // The boxes in sweep order, one array: the inner loop is the hot one.
-    std::vector<CGAL::Bbox_3> sorted(nb);
-    for (size_t i = 0; i < nb; ++i) sorted[i] = boxes[best[i]];
-    for (size_t i = 0; i < nb; ++i) {
-      const CGAL::Bbox_3& b = sorted[i];
-      const double end = b.max(sweep);
-      for (size_t j = i + 1; j < nb && sorted[j].min(sweep) <= end; ++j)
-        if (CGAL::do_overlap(b, sorted[j])) test(best[i], best[j]);
-    }
-    return out;
-  }
   using Box = CGAL::Box_intersection_d::Box_with_info_d<double, 3, uint32_t, CGAL::Box_intersection_d::ID_EXPLICIT>;
   std::vector<Box> boxed;
   boxed.reserve(nb);

@@ -192,6 +192,23 @@ TEST(FloatMesh, CrossingsCountFacesThatMeetBeyondWhatTheyShare) {
   // Its corner lies on the edge of the face across it, which it meets there.
   rows.push_back({"SliverOnItsEdge", CubeWithSliver({0, 0, 0}, 0), true, 1});
   rows.push_back({"SliverTurnedOver", CubeWithSliver({0, 0, 0}, -1e-3), true, 0});
+  // Many small faces beside a few large ones, and faces a grid cell apart: each pair whose
+  // boxes meet is looked at, whichever way pairs are found.
+  const MeshData ball = kernel::CopyOf(*kernel::Manifold::Sphere(1, 64).Data());
+  MeshData ballThroughCube = kernel::CopyOf(ball), ballInBigCube = kernel::CopyOf(ball), ballsApart = kernel::CopyOf(ball);
+  Append(ballThroughCube, CubeAt({0.5, 0.5, 0.5}));
+  MeshData big = CubeAt({0, 0, 0});
+  for (vec3& v : big.verts) v = v * 100 + vec3{-50, -50, -0.5};
+  Append(ballInBigCube, big);
+  for (int k = 1; k < 4; ++k) {
+    MeshData other = kernel::CopyOf(ball);
+    for (vec3& v : other.verts) v = v + vec3{2.0 * k, 0.5 * k, 0};
+    Append(ballsApart, other);
+  }
+  rows.push_back({"Ball", kernel::CopyOf(ball), false, 0});
+  rows.push_back({"BallThroughACube", std::move(ballThroughCube), true, 0});
+  rows.push_back({"BallThroughTheFaceOfABigCube", std::move(ballInBigCube), true, 0});
+  rows.push_back({"BallsInARowTouchingNot", std::move(ballsApart), false, 0});
   for (Row& r : rows) {
     ASSERT_TRUE(kernel::IsClosedOriented(r.mesh.tris)) << r.name;
     const kernel::MeshGL mesh = FloatMesh(std::move(r.mesh));
