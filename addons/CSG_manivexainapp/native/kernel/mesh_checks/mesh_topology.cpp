@@ -56,6 +56,78 @@ class EdgesFrom {
   std::vector<uint32_t> start_;
   std::vector<std::pair<uint32_t, uint32_t>> edges_;  // other end, face
 };
+
+// Directed edges (EdgeKey) to the face holding each, in one flat table with linear probing:
+// an erased edge leaves a mark that searches pass over, and the table is laid out anew
+// when marks and edges fill three quarters of it.
+class EdgeFaces {
+ public:
+  explicit EdgeFaces(size_t n) { Reset(n); }
+  void Set(uint64_t k, uint32_t f) {
+    size_t mark = SIZE_MAX;
+    for (size_t i = Slot(k);; i = (i + 1) & mask_) {
+      if (keys_[i] == k) {
+        faces_[i] = f;
+        return;
+      }
+      if (keys_[i] == kErased && mark == SIZE_MAX) mark = i;
+      if (keys_[i] != kEmpty) continue;
+      if (mark == SIZE_MAX) {
+        mark = i;
+        ++used_;
+      }
+      keys_[mark] = k, faces_[mark] = f;
+      ++live_;
+      if (4 * used_ > 3 * keys_.size()) Relay();
+      return;
+    }
+  }
+  // The face holding k, or UINT32_MAX.
+  uint32_t Find(uint64_t k) const {
+    for (size_t i = Slot(k);; i = (i + 1) & mask_) {
+      if (keys_[i] == k) return faces_[i];
+      if (keys_[i] == kEmpty) return UINT32_MAX;
+    }
+  }
+  void Erase(uint64_t k) {
+    for (size_t i = Slot(k);; i = (i + 1) & mask_) {
+      if (keys_[i] == k) {
+        keys_[i] = kErased;
+        --live_;
+        return;
+      }
+      if (keys_[i] == kEmpty) return;
+    }
+  }
+
+ private:
+  // No vertex index reaches UINT32_MAX, so no edge has these keys.
+  static constexpr uint64_t kEmpty = UINT64_MAX, kErased = UINT64_MAX - 1;
+  size_t Slot(uint64_t k) const {
+    k ^= k >> 33;
+    k *= 0xff51afd7ed558ccdULL;
+    return static_cast<size_t>(k ^ k >> 33) & mask_;
+  }
+  void Reset(size_t n) {
+    size_t cap = 16;
+    while (cap < 2 * n) cap *= 2;
+    keys_.assign(cap, kEmpty);
+    faces_.assign(cap, 0);
+    mask_ = cap - 1;
+    used_ = live_ = 0;
+  }
+  void Relay() {
+    std::vector<uint64_t> keys;
+    std::vector<uint32_t> faces;
+    keys.swap(keys_), faces.swap(faces_);
+    Reset(2 * live_ + 16);
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (keys[i] != kEmpty && keys[i] != kErased) Set(keys[i], faces[i]);
+  }
+  std::vector<uint64_t> keys_;
+  std::vector<uint32_t> faces_;
+  size_t mask_ = 0, used_ = 0, live_ = 0;
+};
 }  // namespace
 
 // Every directed edge once, and its reverse too: with the edges unique, every reverse
@@ -322,10 +394,9 @@ size_t FlipCaps(MeshData& mesh, const CollinearFn& collinear, const StrictlyBetw
   uint32_t first = 0;
   while (first < tris.size() && !collinear(p[tris[first][0]], p[tris[first][1]], p[tris[first][2]])) ++first;
   if (first == tris.size()) return 0;
-  std::unordered_map<uint64_t, uint32_t> faceOf;
-  faceOf.reserve(tris.size() * 3);
+  EdgeFaces faceOf(tris.size() * 3);
   for (uint32_t f = 0; f < tris.size(); ++f)
-    for (int i = 0; i < 3; ++i) faceOf[EdgeKey(tris[f][i], tris[f][(i + 1) % 3])] = f;
+    for (int i = 0; i < 3; ++i) faceOf.Set(EdgeKey(tris[f][i], tris[f][(i + 1) % 3]), f);
   auto len2 = [&](uint32_t a, uint32_t b) {
     const vec3 d = p[a] - p[b];
     return d.x * d.x + d.y * d.y + d.z * d.z;
@@ -339,20 +410,19 @@ size_t FlipCaps(MeshData& mesh, const CollinearFn& collinear, const StrictlyBetw
       if (len2(t[i], t[(i + 1) % 3]) > len2(t[e], t[(e + 1) % 3])) e = i;
     const uint32_t a = t[e], b = t[(e + 1) % 3], c = t[(e + 2) % 3];
     if (!between(p[a], p[c], p[b])) continue;
-    auto it = faceOf.find(EdgeKey(b, a));
-    if (it == faceOf.end()) continue;
-    const uint32_t g = it->second;
+    const uint32_t g = faceOf.Find(EdgeKey(b, a));
+    if (g == UINT32_MAX) continue;
     const Tri& u = tris[g];
     const uint32_t d = u[0] != a && u[0] != b ? u[0] : u[1] != a && u[1] != b ? u[1] : u[2];
-    if (d == c || faceOf.count(EdgeKey(c, d)) || faceOf.count(EdgeKey(d, c))) continue;
+    if (d == c || faceOf.Find(EdgeKey(c, d)) != UINT32_MAX || faceOf.Find(EdgeKey(d, c)) != UINT32_MAX) continue;
     if (collinear(p[a], p[d], p[c]) || collinear(p[d], p[b], p[c])) continue;
     // (a, b, c) and (b, a, d) become (a, d, c) and (d, b, c): the same region as (b, a, d).
     for (uint64_t k : {EdgeKey(a, b), EdgeKey(b, c), EdgeKey(c, a), EdgeKey(b, a), EdgeKey(a, d), EdgeKey(d, b)})
-      faceOf.erase(k);
+      faceOf.Erase(k);
     tris[f] = {a, d, c};
     tris[g] = {d, b, c};
     for (uint32_t h : {f, g})
-      for (int i = 0; i < 3; ++i) faceOf[EdgeKey(tris[h][i], tris[h][(i + 1) % 3])] = h;
+      for (int i = 0; i < 3; ++i) faceOf.Set(EdgeKey(tris[h][i], tris[h][(i + 1) % 3]), h);
     for (int k = 0; k < mesh.numProp; ++k) mesh.faceProps[f * mesh.numProp + k] = mesh.faceProps[g * mesh.numProp + k];
     ++flipped;
   }
