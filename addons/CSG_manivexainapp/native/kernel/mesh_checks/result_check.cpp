@@ -78,6 +78,29 @@ std::vector<int32_t> KeptFaces(const MeshData& result, const MeshData& op, const
   return kept;
 }
 
+// A face's plane for a side test in doubles: a corner, the normal as computed, and for each
+// component of the normal the sum of its two products' sizes. The side test's rounding stays
+// below 1e-15 of the sum of its terms' sizes; where the test clears 1e-13 of that, its sign
+// is the exact one.
+struct QuickPlane {
+  vec3 origin, normal, terms;
+};
+
+QuickPlane QuickPlaneOf(const std::vector<vec3>& at, const Corners& c) {
+  const vec3 a = at[c[0]], u = at[c[1]] - a, v = at[c[2]] - a;
+  return {a, Cross(u, v),
+          {std::fabs(u.y * v.z) + std::fabs(u.z * v.y), std::fabs(u.z * v.x) + std::fabs(u.x * v.z),
+           std::fabs(u.x * v.y) + std::fabs(u.y * v.x)}};
+}
+
+// The side of w: 1 or -1, or 0 where the doubles do not tell (on the plane, or near it).
+int QuickSide(const QuickPlane& q, const vec3& w) {
+  const vec3 d = w - q.origin;
+  const double side = Dot(q.normal, d);
+  const double bound = 1e-13 * (q.terms.x * std::fabs(d.x) + q.terms.y * std::fabs(d.y) + q.terms.z * std::fabs(d.z));
+  return side > bound ? 1 : side < -bound ? -1 : 0;
+}
+
 // The axis (0, 1, 2) normal to which a face lies, or -1.
 int AxisPlane(const Corners& t, const std::vector<Point>& p) {
   for (int a = 0; a < 3; ++a)
@@ -407,29 +430,40 @@ bool GridPairs(const std::vector<CGAL::Bbox_3>& boxes, Pair&& pair) {
     if (fits) break;
   }
   if (!fits) return false;
+  // Each box's lowest cell along each axis. The low corner of where two boxes meet lies in
+  // the cell of the larger of their lowest cells on each axis (cell() keeps order), so the
+  // pairs taken in other cells are passed over before their boxes are compared.
+  std::vector<std::array<uint32_t, 3>> low(n);
+  for (size_t f = 0; f < n; ++f)
+    for (int a = 0; a < 3; ++a) low[f][a] = static_cast<uint32_t>(cell(a, boxes[f].min(a)));
   const size_t cells = dims[0] * dims[1] * dims[2];
   auto index = [&](size_t i, size_t j, size_t k) { return (i * dims[1] + j) * dims[2] + k; };
-  auto eachCell = [&](const CGAL::Bbox_3& b, auto&& take) {
-    for (size_t i = cell(0, b.min(0)); i <= cell(0, b.max(0)); ++i)
-      for (size_t j = cell(1, b.min(1)); j <= cell(1, b.max(1)); ++j)
-        for (size_t k = cell(2, b.min(2)); k <= cell(2, b.max(2)); ++k) take(index(i, j, k));
+  auto eachCell = [&](uint32_t f, auto&& take) {
+    const CGAL::Bbox_3& b = boxes[f];
+    for (size_t i = low[f][0]; i <= cell(0, b.max(0)); ++i)
+      for (size_t j = low[f][1]; j <= cell(1, b.max(1)); ++j)
+        for (size_t k = low[f][2]; k <= cell(2, b.max(2)); ++k) take(index(i, j, k));
   };
   std::vector<uint32_t> first(cells + 2, 0);
-  for (const CGAL::Bbox_3& b : boxes) eachCell(b, [&](size_t c) { ++first[c + 2]; });
+  for (uint32_t f = 0; f < n; ++f) eachCell(f, [&](size_t c) { ++first[c + 2]; });
   for (size_t c = 2; c < first.size(); ++c) first[c] += first[c - 1];
   std::vector<uint32_t> listed(first[cells + 1]);
-  for (uint32_t f = 0; f < n; ++f) eachCell(boxes[f], [&](size_t c) { listed[first[c + 1]++] = f; });
-  for (size_t c = 0; c < cells; ++c)
-    for (uint32_t x = first[c]; x < first[c + 1]; ++x) {
-      const CGAL::Bbox_3& b = boxes[listed[x]];
-      for (uint32_t y = x + 1; y < first[c + 1]; ++y) {
-        const CGAL::Bbox_3& d = boxes[listed[y]];
-        if (!CGAL::do_overlap(b, d)) continue;
-        const size_t at = index(cell(0, std::max(b.min(0), d.min(0))), cell(1, std::max(b.min(1), d.min(1))),
-                                cell(2, std::max(b.min(2), d.min(2))));
-        if (at == c) pair(listed[x], listed[y]);
+  for (uint32_t f = 0; f < n; ++f) eachCell(f, [&](size_t c) { listed[first[c + 1]++] = f; });
+  for (uint32_t i = 0; i < dims[0]; ++i)
+    for (uint32_t j = 0; j < dims[1]; ++j)
+      for (uint32_t k = 0; k < dims[2]; ++k) {
+        const size_t c = index(i, j, k);
+        for (uint32_t x = first[c]; x < first[c + 1]; ++x) {
+          const uint32_t f = listed[x];
+          const std::array<uint32_t, 3>& lf = low[f];
+          for (uint32_t y = x + 1; y < first[c + 1]; ++y) {
+            const uint32_t g = listed[y];
+            const std::array<uint32_t, 3>& lg = low[g];
+            if (std::max(lf[0], lg[0]) != i || std::max(lf[1], lg[1]) != j || std::max(lf[2], lg[2]) != k) continue;
+            if (CGAL::do_overlap(boxes[f], boxes[g])) pair(f, g);
+          }
+        }
       }
-    }
   return true;
 }
 
@@ -501,6 +535,21 @@ FloatCrossings CrossingsByFloatPosition(const MeshGL& mesh) {
   std::vector<int> plane(tris.size());
   for (size_t f = 0; f < tris.size(); ++f) plane[f] = AxisPlane(tris[f], p);
   const std::vector<uint8_t> flat = FlatFans(tris, plane, p);
+  std::vector<QuickPlane> quick(tris.size());
+  for (size_t f = 0; f < tris.size(); ++f) quick[f] = QuickPlaneOf(joined.at, tris[f]);
+  // The corners of t that s does not share lie strictly on one side of the plane of s (face
+  // f), by the quick test: then the two meet at most in what they share, which no crossing
+  // test counts.
+  auto apart = [&](uint32_t f, const Corners& s, const Corners& t) {
+    int side = 0;
+    for (uint32_t w : t) {
+      if (w == s[0] || w == s[1] || w == s[2]) continue;
+      const int k = QuickSide(quick[f], joined.at[w]);
+      if (k == 0 || (side != 0 && k != side)) return false;
+      side = k;
+    }
+    return side != 0;
+  };
   auto test = [&](uint32_t f, uint32_t g) {
     const Corners &s = tris[f], &t = tris[g];
     int shared = 0;
@@ -510,7 +559,8 @@ FloatCrossings CrossingsByFloatPosition(const MeshGL& mesh) {
       if (u == t[0] || u == t[1] || u == t[2]) ++shared, inFlat = inFlat || (onePlane && (flat[u] >> plane[f] & 1));
     // The same three positions: a pair folded onto each other, or a face written twice.
     if (shared == 3) ++out.crossingPairs;
-    else if (!inFlat && FacesCross(s, t, p, plane[f], plane[g])) ++out.crossingPairs;
+    else if (!inFlat && !apart(f, s, t) && !apart(g, t, s) && FacesCross(s, t, p, plane[f], plane[g]))
+      ++out.crossingPairs;
   };
   // Every pair of faces whose boxes meet (closed boxes), once: by a grid where the boxes are
   // alike enough in size, else by CGAL's box intersection.

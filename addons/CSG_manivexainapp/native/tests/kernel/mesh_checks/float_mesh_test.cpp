@@ -323,6 +323,33 @@ TEST(FloatMesh, AFaceStandingOnAnAxisPlaneCrossesAFaceThereWhereItMeetsIt) {
     }
 }
 
+// A face standing on the corner of a tilted face, its second corner over the tilted face's
+// middle, at or a float step from its plane. The check passes over pairs whose corners lie
+// clearly on one side of the other's plane; a corner that rounding puts onto the plane, or
+// through it, is not clearly on one side.
+TEST(FloatMesh, ACornerRoundedOntoATiltedFaceCrossesIt) {
+  const float step = std::nextafter(0.5f, 1.0f) - 0.5f;
+  const struct {
+    const char* name;
+    double height;  // of the second corner over (1, 1), where the tilted face lies at 0.5
+    bool crossing;
+  } rows[] = {
+      {"OnThePlane", 0.5, true},
+      {"AStepAbove", 0.5 + step, false},
+      {"AStepBelow", 0.5 - step, true},
+      {"AboveInDoublesOnItInFloats", 0.5 + 1e-12, true},
+      {"BelowInDoublesOnItInFloats", 0.5 - 1e-12, true},
+  };
+  for (const auto& r : rows) {
+    kernel::MeshGL g;
+    g.vertProperties = {0, 0, 0, 4, 0, 1, 0, 4, 1, 1, 1, static_cast<float>(r.height), 1, 1, 3};
+    g.triVerts = {0, 1, 2, 0, 3, 4};
+    const kernel::FloatCrossings x = kernel::CrossingsByFloatPosition(g);
+    EXPECT_EQ(x.crossingPairs > 0, r.crossing) << r.name;
+    EXPECT_EQ(x.flatFaces, 0u) << r.name;
+  }
+}
+
 TEST(FloatMesh, RoundingMendsASliverThatFloatsLayFlat) {
   // At 30 mm a float step is 1.9e-6: the sliver, 4e-7 inside its face in doubles, lies on
   // its edge once rounded.
