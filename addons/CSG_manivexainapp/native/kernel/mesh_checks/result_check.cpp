@@ -430,40 +430,38 @@ bool GridPairs(const std::vector<CGAL::Bbox_3>& boxes, Pair&& pair) {
     if (fits) break;
   }
   if (!fits) return false;
-  // Each box's lowest cell along each axis. The low corner of where two boxes meet lies in
-  // the cell of the larger of their lowest cells on each axis (cell() keeps order), so the
-  // pairs taken in other cells are passed over before their boxes are compared.
-  std::vector<std::array<uint32_t, 3>> low(n);
-  for (size_t f = 0; f < n; ++f)
-    for (int a = 0; a < 3; ++a) low[f][a] = static_cast<uint32_t>(cell(a, boxes[f].min(a)));
+  // The low corner of where two boxes meet lies in the cell of the larger of their lowest
+  // cells on each axis (cell() keeps order): in a cell, a pair is taken there when on each
+  // axis one of the two starts in it. Each listing keeps the axes on which its box starts in
+  // its cell (bit a), so pairs taken in other cells are passed over before their boxes are
+  // compared.
   const size_t cells = dims[0] * dims[1] * dims[2];
   auto index = [&](size_t i, size_t j, size_t k) { return (i * dims[1] + j) * dims[2] + k; };
   auto eachCell = [&](uint32_t f, auto&& take) {
     const CGAL::Bbox_3& b = boxes[f];
-    for (size_t i = low[f][0]; i <= cell(0, b.max(0)); ++i)
-      for (size_t j = low[f][1]; j <= cell(1, b.max(1)); ++j)
-        for (size_t k = low[f][2]; k <= cell(2, b.max(2)); ++k) take(index(i, j, k));
+    const size_t i0 = cell(0, b.min(0)), j0 = cell(1, b.min(1)), k0 = cell(2, b.min(2));
+    for (size_t i = i0; i <= cell(0, b.max(0)); ++i)
+      for (size_t j = j0; j <= cell(1, b.max(1)); ++j)
+        for (size_t k = k0; k <= cell(2, b.max(2)); ++k)
+          take(index(i, j, k), static_cast<uint8_t>((i == i0) | (j == j0) << 1 | (k == k0) << 2));
   };
   std::vector<uint32_t> first(cells + 2, 0);
-  for (uint32_t f = 0; f < n; ++f) eachCell(f, [&](size_t c) { ++first[c + 2]; });
+  for (uint32_t f = 0; f < n; ++f) eachCell(f, [&](size_t c, uint8_t) { ++first[c + 2]; });
   for (size_t c = 2; c < first.size(); ++c) first[c] += first[c - 1];
   std::vector<uint32_t> listed(first[cells + 1]);
-  for (uint32_t f = 0; f < n; ++f) eachCell(f, [&](size_t c) { listed[first[c + 1]++] = f; });
-  for (uint32_t i = 0; i < dims[0]; ++i)
-    for (uint32_t j = 0; j < dims[1]; ++j)
-      for (uint32_t k = 0; k < dims[2]; ++k) {
-        const size_t c = index(i, j, k);
-        for (uint32_t x = first[c]; x < first[c + 1]; ++x) {
-          const uint32_t f = listed[x];
-          const std::array<uint32_t, 3>& lf = low[f];
-          for (uint32_t y = x + 1; y < first[c + 1]; ++y) {
-            const uint32_t g = listed[y];
-            const std::array<uint32_t, 3>& lg = low[g];
-            if (std::max(lf[0], lg[0]) != i || std::max(lf[1], lg[1]) != j || std::max(lf[2], lg[2]) != k) continue;
-            if (CGAL::do_overlap(boxes[f], boxes[g])) pair(f, g);
-          }
-        }
-      }
+  std::vector<uint8_t> starts(listed.size());
+  for (uint32_t f = 0; f < n; ++f)
+    eachCell(f, [&](size_t c, uint8_t axes) {
+      starts[first[c + 1]] = axes;
+      listed[first[c + 1]++] = f;
+    });
+  for (size_t c = 0; c < cells; ++c)
+    for (uint32_t x = first[c]; x < first[c + 1]; ++x) {
+      const uint32_t f = listed[x];
+      const uint8_t axes = starts[x];
+      for (uint32_t y = x + 1; y < first[c + 1]; ++y)
+        if ((axes | starts[y]) == 7 && CGAL::do_overlap(boxes[f], boxes[listed[y]])) pair(f, listed[y]);
+    }
   return true;
 }
 
