@@ -394,12 +394,14 @@ Manifold RoundOnce(const MeshData& in, FloatReply* reply) {
   // a reader joins them anyway, so they are joined here too, and a vertex where two parts
   // only touch is then split per fan again.
   // A face turned over mostly folds onto a neighbour, which the joined mesh keeps: then
-  // the whole mesh is not tested.
-  MeshData welded = CopyOf(r.mesh);
-  WeldCloseVertices(welded, 0);
-  if (!welded.tris.empty() && IsClosedOriented(welded.tris) && !(turned > 0 && CrossesAtFaces(r.mesh, turnedFaces))) {
-    const Manifold m = Split(welded);
-    if (Sound(m, false, reply)) return m;
+  // the mesh is neither joined nor tested.
+  if (!(turned > 0 && CrossesAtFaces(r.mesh, turnedFaces))) {
+    MeshData welded = CopyOf(r.mesh);
+    WeldCloseVertices(welded, 0);
+    if (!welded.tris.empty() && IsClosedOriented(welded.tris)) {
+      const Manifold m = Split(welded);
+      if (Sound(m, false, reply)) return m;
+    }
   }
 
   // Parts that share an edge by float position: a float step apart, the way they lie in

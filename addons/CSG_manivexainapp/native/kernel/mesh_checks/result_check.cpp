@@ -468,32 +468,43 @@ bool GridPairs(const std::vector<CGAL::Bbox_3>& boxes, Pair&& pair) {
 }  // namespace
 
 bool CrossesAtFaces(const MeshData& mesh, const std::vector<uint32_t>& faces) {
+  // Only the faces at a position of the faces asked about, numbered here: a face on the same
+  // three positions as one of them is among them too.
+  PositionIndex asked(3 * faces.size());
+  for (uint32_t f : faces)
+    for (uint32_t v : mesh.tris[f]) asked.Add(mesh.verts[v], 0);
+  std::vector<uint32_t> local, localOf(mesh.tris.size(), UINT32_MAX);
+  for (uint32_t f : faces)
+    if (localOf[f] == UINT32_MAX) localOf[f] = static_cast<uint32_t>(local.size()), local.push_back(f);
+  for (uint32_t g = 0; g < mesh.tris.size(); ++g)
+    for (uint32_t v : mesh.tris[g])
+      if (localOf[g] == UINT32_MAX && asked.Find(mesh.verts[v]) != UINT32_MAX) {
+        localOf[g] = static_cast<uint32_t>(local.size());
+        local.push_back(g);
+        break;
+      }
   // Positions joined as CrossingsByFloatPosition joins them.
-  const JoinedPositions joined = JoinByPosition(mesh.verts.size(), [&](size_t v) { return mesh.verts[v]; });
-  const std::vector<uint32_t>& id = joined.id;
+  const JoinedPositions joined =
+      JoinByPosition(3 * local.size(), [&](size_t c) { return mesh.verts[mesh.tris[local[c / 3]][c % 3]]; });
   const std::vector<Point> p = Points(joined.at);
-  std::vector<Corners> tris(mesh.tris.size());
-  for (size_t f = 0; f < tris.size(); ++f) tris[f] = {id[mesh.tris[f][0]], id[mesh.tris[f][1]], id[mesh.tris[f][2]]};
+  std::vector<Corners> tris(local.size());
+  for (size_t f = 0; f < tris.size(); ++f) tris[f] = {joined.id[3 * f], joined.id[3 * f + 1], joined.id[3 * f + 2]};
   // A face with a twin on the same three positions may go with it when positions are joined.
   FaceIndex once(tris.size());
   std::vector<char> twin(tris.size(), 0);
   for (uint32_t f = 0; f < tris.size(); ++f)
     if (!once.Add(Sorted(tris[f]), f)) twin[f] = twin[once.Find(Sorted(tris[f]))] = 1;
-  // The faces at each position of the faces asked about.
-  std::vector<char> asked(p.size(), 0);
-  for (uint32_t f : faces)
-    for (uint32_t v : tris[f]) asked[v] = 1;
   std::vector<std::vector<uint32_t>> near(p.size());
   for (uint32_t g = 0; g < tris.size(); ++g)
-    for (uint32_t v : tris[g])
-      if (asked[v]) near[v].push_back(g);
+    for (uint32_t v : tris[g]) near[v].push_back(g);
   // Faces with two corners at one position are dropped when positions are joined.
   auto gone = [&](uint32_t f) {
     const Corners& c = tris[f];
     return twin[f] || c[0] == c[1] || c[1] == c[2] || c[2] == c[0];
   };
   auto flat = [&](uint32_t f) { return CGAL::collinear(p[tris[f][0]], p[tris[f][1]], p[tris[f][2]]); };
-  for (uint32_t f : faces) {
+  for (uint32_t face : faces) {
+    const uint32_t f = localOf[face];
     if (gone(f)) continue;
     if (flat(f)) return true;
     for (uint32_t v : tris[f])
