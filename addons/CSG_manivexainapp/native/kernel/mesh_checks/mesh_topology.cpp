@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <numeric>
 #include <unordered_map>
 
@@ -57,77 +56,89 @@ class EdgesFrom {
   std::vector<std::pair<uint32_t, uint32_t>> edges_;  // other end, face
 };
 
-// Directed edges (EdgeKey) to the face holding each, in one flat table with linear probing:
-// an erased edge leaves a mark that searches pass over, and the table is laid out anew
-// when marks and edges fill three quarters of it.
-class EdgeFaces {
+// Keys to a face each, in one flat table with linear probing: an erased key leaves a mark
+// that searches pass over, and the table is laid out anew when marks and keys fill three
+// quarters of it.
+template <class Key, class Hash>
+class FaceTable {
  public:
-  explicit EdgeFaces(size_t n) { Reset(n); }
-  void Set(uint64_t k, uint32_t f) {
+  explicit FaceTable(size_t n) { Reset(n); }
+  void Set(const Key& k, uint32_t f) {
     size_t mark = SIZE_MAX;
-    for (size_t i = Slot(k);; i = (i + 1) & mask_) {
-      if (keys_[i] == k) {
+    for (size_t i = Hash()(k) & mask_;; i = (i + 1) & mask_) {
+      if (state_[i] == kHeld && keys_[i] == k) {
         faces_[i] = f;
         return;
       }
-      if (keys_[i] == kErased && mark == SIZE_MAX) mark = i;
-      if (keys_[i] != kEmpty) continue;
+      if (state_[i] == kErased && mark == SIZE_MAX) mark = i;
+      if (state_[i] != kEmpty) continue;
       if (mark == SIZE_MAX) {
         mark = i;
         ++used_;
       }
-      keys_[mark] = k, faces_[mark] = f;
+      keys_[mark] = k, faces_[mark] = f, state_[mark] = kHeld;
       ++live_;
       if (4 * used_ > 3 * keys_.size()) Relay();
       return;
     }
   }
-  // The face holding k, or UINT32_MAX.
-  uint32_t Find(uint64_t k) const {
-    for (size_t i = Slot(k);; i = (i + 1) & mask_) {
-      if (keys_[i] == k) return faces_[i];
-      if (keys_[i] == kEmpty) return UINT32_MAX;
+  // The face held for k, or UINT32_MAX.
+  uint32_t Find(const Key& k) const {
+    for (size_t i = Hash()(k) & mask_;; i = (i + 1) & mask_) {
+      if (state_[i] == kHeld && keys_[i] == k) return faces_[i];
+      if (state_[i] == kEmpty) return UINT32_MAX;
     }
   }
-  void Erase(uint64_t k) {
-    for (size_t i = Slot(k);; i = (i + 1) & mask_) {
-      if (keys_[i] == k) {
-        keys_[i] = kErased;
+  void Erase(const Key& k) {
+    for (size_t i = Hash()(k) & mask_;; i = (i + 1) & mask_) {
+      if (state_[i] == kHeld && keys_[i] == k) {
+        state_[i] = kErased;
         --live_;
         return;
       }
-      if (keys_[i] == kEmpty) return;
+      if (state_[i] == kEmpty) return;
     }
   }
 
  private:
-  // No vertex index reaches UINT32_MAX, so no edge has these keys.
-  static constexpr uint64_t kEmpty = UINT64_MAX, kErased = UINT64_MAX - 1;
-  size_t Slot(uint64_t k) const {
-    k ^= k >> 33;
-    k *= 0xff51afd7ed558ccdULL;
-    return static_cast<size_t>(k ^ k >> 33) & mask_;
-  }
+  enum : uint8_t { kEmpty, kHeld, kErased };
   void Reset(size_t n) {
     size_t cap = 16;
     while (cap < 2 * n) cap *= 2;
-    keys_.assign(cap, kEmpty);
+    keys_.assign(cap, Key{});
     faces_.assign(cap, 0);
+    state_.assign(cap, kEmpty);
     mask_ = cap - 1;
     used_ = live_ = 0;
   }
   void Relay() {
-    std::vector<uint64_t> keys;
+    std::vector<Key> keys;
     std::vector<uint32_t> faces;
-    keys.swap(keys_), faces.swap(faces_);
+    std::vector<uint8_t> state;
+    keys.swap(keys_), faces.swap(faces_), state.swap(state_);
     Reset(2 * live_ + 16);
     for (size_t i = 0; i < keys.size(); ++i)
-      if (keys[i] != kEmpty && keys[i] != kErased) Set(keys[i], faces[i]);
+      if (state[i] == kHeld) Set(keys[i], faces[i]);
   }
-  std::vector<uint64_t> keys_;
+  std::vector<Key> keys_;
   std::vector<uint32_t> faces_;
+  std::vector<uint8_t> state_;
   size_t mask_ = 0, used_ = 0, live_ = 0;
 };
+
+uint64_t Mixed(uint64_t k) {
+  k ^= k >> 33;
+  k *= 0xff51afd7ed558ccdULL;
+  return k ^ k >> 33;
+}
+struct EdgeHash {
+  size_t operator()(uint64_t k) const { return static_cast<size_t>(Mixed(k)); }
+};
+struct TriHash {
+  size_t operator()(const Tri& t) const { return static_cast<size_t>(Mixed(Mixed(uint64_t(t[0]) << 32 | t[1]) ^ t[2])); }
+};
+// Directed edges (EdgeKey) to the face holding each.
+using EdgeFaces = FaceTable<uint64_t, EdgeHash>;
 }  // namespace
 
 // Every directed edge once, and its reverse too: with the edges unique, every reverse
@@ -485,7 +496,7 @@ void JoinVertices(MeshData& mesh, const std::vector<uint32_t>& root) {
   auto find = [&](uint32_t v) { return root[v]; };
   std::vector<Tri> tris;
   std::vector<double> props;
-  std::map<Tri, size_t> seen;
+  FaceTable<Tri, TriHash> seen(mesh.tris.size());
   std::vector<char> keep;
   for (size_t f = 0; f < mesh.tris.size(); ++f) {
     Tri t{find(mesh.tris[f][0]), find(mesh.tris[f][1]), find(mesh.tris[f][2])};
@@ -493,13 +504,13 @@ void JoinVertices(MeshData& mesh, const std::vector<uint32_t>& root) {
     Tri key = t;
     std::rotate(key.begin(), std::min_element(key.begin(), key.end()), key.end());
     Tri rev{key[0], key[2], key[1]};
-    auto it = seen.find(rev);
-    if (it != seen.end() && keep[it->second]) {
-      keep[it->second] = 0;
-      seen.erase(it);
+    const uint32_t at = seen.Find(rev);
+    if (at != UINT32_MAX && keep[at]) {
+      keep[at] = 0;
+      seen.Erase(rev);
       continue;
     }
-    seen[key] = tris.size();
+    seen.Set(key, static_cast<uint32_t>(tris.size()));
     keep.push_back(1);
     tris.push_back(t);
     for (int k = 0; k < mesh.numProp; ++k) props.push_back(mesh.faceProps[f * mesh.numProp + k]);
