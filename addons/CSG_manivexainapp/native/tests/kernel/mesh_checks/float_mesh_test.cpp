@@ -219,6 +219,31 @@ TEST(FloatMesh, CrossingsCountFacesThatMeetBeyondWhatTheyShare) {
   }
 }
 
+// The pairs the whole check counts are the pairs that cross when looked at two by two:
+// however pairs of faces are found, none is missed or taken twice. Two balls through each
+// other and a box of other sizes through both.
+TEST(FloatMesh, CrossingsCountEachCrossingPairOnce) {
+  MeshData d = kernel::CopyOf(*kernel::Manifold::Sphere(1, 12).Data());
+  Append(d, kernel::CopyOf(*kernel::Manifold::Sphere(0.8, 10).Translate({0.9, 0.35, 0.2}).Data()));
+  MeshData box = CubeAt({0, 0, 0});
+  for (vec3& v : box.verts) v = vec3{v.x * 3 - 1.2, v.y * 0.4 - 0.1, v.z * 2.5 - 1.1};
+  Append(d, box);
+  const kernel::MeshGL whole = FloatMesh(kernel::CopyOf(d));
+  const size_t counted = kernel::CrossingsByFloatPosition(whole).crossingPairs;
+  size_t byPairs = 0;
+  const size_t n = whole.NumTri();
+  for (size_t f = 0; f < n; ++f)
+    for (size_t g = f + 1; g < n; ++g) {
+      kernel::MeshGL two;
+      two.vertProperties = whole.vertProperties;
+      two.numProp = whole.numProp;
+      for (size_t t : {f, g}) two.triVerts.insert(two.triVerts.end(), &whole.triVerts[3 * t], &whole.triVerts[3 * t + 3]);
+      byPairs += kernel::CrossingsByFloatPosition(two).crossingPairs;
+    }
+  EXPECT_GT(counted, 0u);
+  EXPECT_EQ(counted, byPairs);
+}
+
 // Faces in one plane normal to an axis: a plane point (u, w) lies at `depth` on `axis`.
 struct PlaneFaces {
   std::vector<std::array<double, 2>> points;
