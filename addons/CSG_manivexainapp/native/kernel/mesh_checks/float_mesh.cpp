@@ -7,11 +7,11 @@
 #include <cstring>
 #include <limits>
 #include <tuple>
-#include <unordered_map>
 
 #include "booleans/boolean_stages.h"
 #include "solids/mesh_data.h"
 #include "mesh_checks/mesh_topology.h"
+#include "mesh_checks/position_index.h"
 #include "mesh_checks/result_check.h"
 
 namespace kernel {
@@ -29,66 +29,47 @@ double ToFloat(double v) {
 struct DirectedEdge {
   uint64_t low, high;
   bool forward;
-  bool operator<(const DirectedEdge& o) const {
-    return std::tie(low, high, forward) < std::tie(o.low, o.high, o.forward);
-  }
 };
 
-template <class Index>
-Closedness Judge(const std::vector<Index>& tri) {
+// Closedness of triangles given by corner ids below `n`, three per triangle. The edges are
+// grouped by their lower end, so each group is sorted on its own (a few edges each).
+Closedness Judge(const std::vector<uint32_t>& tri, size_t n) {
   Closedness c;
-  std::vector<DirectedEdge> edges;
-  edges.reserve(tri.size());
-  for (size_t t = 0; t + 2 < tri.size(); t += 3) {
-    const Index a = tri[t], b = tri[t + 1], d = tri[t + 2];
-    if (a == b || b == d || d == a) {
-      ++c.collapsedTriangles;
-      continue;
+  std::vector<uint32_t> first(n + 2, 0);
+  auto eachEdge = [&](auto&& edge) {
+    for (size_t t = 0; t + 2 < tri.size(); t += 3) {
+      const uint32_t a = tri[t], b = tri[t + 1], d = tri[t + 2];
+      if (a == b || b == d || d == a) continue;
+      edge(a, b), edge(b, d), edge(d, a);
     }
-    for (auto [p, q] : {std::pair<Index, Index>{a, b}, {b, d}, {d, a}})
-      edges.push_back(p < q ? DirectedEdge{p, q, true} : DirectedEdge{q, p, false});
-  }
-  std::sort(edges.begin(), edges.end());
-  for (size_t i = 0; i < edges.size();) {
-    size_t j = i, forward = 0, backward = 0;
-    for (; j < edges.size() && edges[j].low == edges[i].low && edges[j].high == edges[i].high; ++j)
-      ++(edges[j].forward ? forward : backward);
-    if (forward != backward || forward == 0) ++c.unpairedEdges;
-    else if (forward > 1) ++c.sharedEdges;
-    i = j;
+  };
+  for (size_t t = 0; t + 2 < tri.size(); t += 3)
+    c.collapsedTriangles += tri[t] == tri[t + 1] || tri[t + 1] == tri[t + 2] || tri[t + 2] == tri[t];
+  eachEdge([&](uint32_t p, uint32_t q) { ++first[std::min(p, q) + 2]; });
+  for (size_t v = 2; v < first.size(); ++v) first[v] += first[v - 1];
+  // The far end times two, plus one when the triangle runs from the lower end.
+  std::vector<uint64_t> far(first[n + 1]);
+  eachEdge([&](uint32_t p, uint32_t q) { far[first[std::min(p, q) + 1]++] = uint64_t(std::max(p, q)) << 1 | (p < q); });
+  for (size_t v = 0; v < n; ++v) {
+    const auto begin = far.begin() + first[v], end = far.begin() + first[v + 1];
+    std::sort(begin, end);
+    for (auto i = begin; i != end;) {
+      size_t forward = 0, backward = 0;
+      auto j = i;
+      for (; j != end && *j >> 1 == *i >> 1; ++j) ++(*j & 1 ? forward : backward);
+      if (forward != backward) ++c.unpairedEdges;
+      else if (forward > 1) ++c.sharedEdges;
+      i = j;
+    }
   }
   return c;
 }
 
-// One id per float position, as a reader joins corners (-0 and 0 as one).
-struct FloatsHash {
-  size_t operator()(const std::array<float, 3>& p) const {
-    uint32_t b[3];
-    std::memcpy(b, p.data(), sizeof b);
-    uint64_t h = (uint64_t(b[0]) << 32 | b[1]) * 0x9e3779b97f4a7c15ULL ^ b[2];
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    return static_cast<size_t>(h ^ h >> 33);
-  }
-};
-
-// Ids in the order positions are first met.
-template <class Position>
-std::vector<uint64_t> PositionIds(size_t n, Position at) {
-  std::unordered_map<std::array<float, 3>, uint64_t, FloatsHash> ids;
-  ids.reserve(n);
-  std::vector<uint64_t> joined(n);
-  for (size_t v = 0; v < n; ++v) {
-    const std::array<float, 3> p = at(v);
-    joined[v] = ids.emplace(std::array<float, 3>{p[0] + 0.0f, p[1] + 0.0f, p[2] + 0.0f}, ids.size()).first->second;
-  }
-  return joined;
-}
-
-std::vector<uint64_t> PositionIds(const std::vector<vec3>& verts) {
-  return PositionIds(verts.size(), [&](size_t v) {
-    return std::array<float, 3>{float(verts[v].x), float(verts[v].y), float(verts[v].z)};
-  });
+// Ids in the order positions are first met, as a reader joins corners.
+std::vector<uint32_t> PositionIds(const std::vector<vec3>& verts) {
+  return JoinByPosition(verts.size(), [&](size_t v) {
+           return vec3(float(verts[v].x), float(verts[v].y), float(verts[v].z));
+         }).id;
 }
 
 // Each position of `in` rounded to float.
@@ -240,7 +221,7 @@ bool StepTurnedFacesBack(const MeshData& in, std::vector<vec3>& at) {
 // nothing moved.
 bool StepSharedEdgesApart(const MeshData& in, const Rounded& r, std::vector<vec3>& at) {
   const MeshData& mesh = r.mesh;
-  const std::vector<uint64_t> id = PositionIds(mesh.verts);
+  const std::vector<uint32_t> id = PositionIds(mesh.verts);
   struct Use {
     DirectedEdge edge;
     uint32_t face, corner;
@@ -300,18 +281,34 @@ bool StepSharedEdgesApart(const MeshData& in, const Rounded& r, std::vector<vec3
 
 }  // namespace
 
-Closedness ClosednessByIndex(const std::vector<uint64_t>& triVerts) { return Judge(triVerts); }
+Closedness ClosednessByIndex(const std::vector<uint64_t>& triVerts) {
+  // Indices numbered densely in the order first met.
+  struct Same {
+    uint64_t operator()(uint64_t i) const { return MixBits(i); }
+  };
+  IndexOf<uint64_t, Same> dense(triVerts.size());
+  std::vector<uint32_t> tri(triVerts.size());
+  uint32_t n = 0;
+  for (size_t i = 0; i < tri.size(); ++i) {
+    const auto [id, fresh] = dense.Insert(triVerts[i], n);
+    n += fresh;
+    tri[i] = id;
+  }
+  return Judge(tri, n);
+}
 
 Closedness ClosednessByFloatPosition(const MeshGL& mesh) {
   const size_t p = mesh.numProp < 3 ? 3 : mesh.numProp;
-  const std::vector<uint64_t> joined = PositionIds(mesh.vertProperties.size() / p, [&](size_t v) {
-    const float* q = &mesh.vertProperties[v * p];
-    return std::array<float, 3>{q[0], q[1], q[2]};
-  });
-  std::vector<uint64_t> tri;
+  const std::vector<uint32_t> joined = JoinByPosition(mesh.vertProperties.size() / p, [&](size_t v) {
+                                         const float* q = &mesh.vertProperties[v * p];
+                                         return vec3(q[0], q[1], q[2]);
+                                       }).id;
+  // Corners past the vertices are one id of their own.
+  const uint32_t none = static_cast<uint32_t>(joined.size());
+  std::vector<uint32_t> tri;
   tri.reserve(mesh.triVerts.size());
-  for (uint32_t i : mesh.triVerts) tri.push_back(i < joined.size() ? joined[i] : UINT64_MAX);
-  return Judge(tri);
+  for (uint32_t i : mesh.triVerts) tri.push_back(i < joined.size() ? joined[i] : none);
+  return Judge(tri, joined.size() + 1);
 }
 
 double FloatStep(double magnitude) {
@@ -397,17 +394,19 @@ Manifold RoundOnce(const MeshData& in, FloatReply* reply) {
   // a reader joins them anyway, so they are joined here too, and a vertex where two parts
   // only touch is then split per fan again.
   // A face turned over mostly folds onto a neighbour, which the joined mesh keeps: then
-  // the whole mesh is not tested.
-  MeshData welded = CopyOf(r.mesh);
-  WeldCloseVertices(welded, 0);
-  if (!welded.tris.empty() && IsClosedOriented(welded.tris) && !(turned > 0 && CrossesAtFaces(r.mesh, turnedFaces))) {
-    const Manifold m = Split(welded);
-    if (Sound(m, false, reply)) return m;
+  // the mesh is neither joined nor tested.
+  if (!(turned > 0 && CrossesAtFaces(r.mesh, turnedFaces))) {
+    MeshData welded = CopyOf(r.mesh);
+    WeldCloseVertices(welded, 0);
+    if (!welded.tris.empty() && IsClosedOriented(welded.tris)) {
+      const Manifold m = Split(welded);
+      if (Sound(m, false, reply)) return m;
+    }
   }
 
   // Parts that share an edge by float position: a float step apart, the way they lie in
   // doubles. A step can bring other vertices onto one position, so a few rounds are allowed.
-  if (!c.Closed()) return rounded;
+  if (!c.Closed() || c.sharedEdges == 0) return rounded;
   for (int round = 0; round < 4 && StepSharedEdgesApart(in, r, at); ++round) {
     StepTurnedFacesBack(in, at);
     r = RoundAndCollapse(in, at);

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <numeric>
 #include <unordered_map>
 
@@ -55,6 +54,90 @@ class EdgesFrom {
   std::vector<uint32_t> start_;
   std::vector<std::pair<uint32_t, uint32_t>> edges_;  // other end, face
 };
+
+// Keys to a face each, in one flat table with linear probing: an erased key leaves a mark
+// that searches pass over, and the table is laid out anew when marks and keys fill three
+// quarters of it.
+template <class Key, class Hash>
+class FaceTable {
+ public:
+  explicit FaceTable(size_t n) { Reset(n); }
+  void Set(const Key& k, uint32_t f) {
+    size_t mark = SIZE_MAX;
+    for (size_t i = Hash()(k) & mask_;; i = (i + 1) & mask_) {
+      if (state_[i] == kHeld && keys_[i] == k) {
+        faces_[i] = f;
+        return;
+      }
+      if (state_[i] == kErased && mark == SIZE_MAX) mark = i;
+      if (state_[i] != kEmpty) continue;
+      if (mark == SIZE_MAX) {
+        mark = i;
+        ++used_;
+      }
+      keys_[mark] = k, faces_[mark] = f, state_[mark] = kHeld;
+      ++live_;
+      if (4 * used_ > 3 * keys_.size()) Relay();
+      return;
+    }
+  }
+  // The face held for k, or UINT32_MAX.
+  uint32_t Find(const Key& k) const {
+    for (size_t i = Hash()(k) & mask_;; i = (i + 1) & mask_) {
+      if (state_[i] == kHeld && keys_[i] == k) return faces_[i];
+      if (state_[i] == kEmpty) return UINT32_MAX;
+    }
+  }
+  void Erase(const Key& k) {
+    for (size_t i = Hash()(k) & mask_;; i = (i + 1) & mask_) {
+      if (state_[i] == kHeld && keys_[i] == k) {
+        state_[i] = kErased;
+        --live_;
+        return;
+      }
+      if (state_[i] == kEmpty) return;
+    }
+  }
+
+ private:
+  enum : uint8_t { kEmpty, kHeld, kErased };
+  void Reset(size_t n) {
+    size_t cap = 16;
+    while (cap < 2 * n) cap *= 2;
+    keys_.assign(cap, Key{});
+    faces_.assign(cap, 0);
+    state_.assign(cap, kEmpty);
+    mask_ = cap - 1;
+    used_ = live_ = 0;
+  }
+  void Relay() {
+    std::vector<Key> keys;
+    std::vector<uint32_t> faces;
+    std::vector<uint8_t> state;
+    keys.swap(keys_), faces.swap(faces_), state.swap(state_);
+    Reset(2 * live_ + 16);
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (state[i] == kHeld) Set(keys[i], faces[i]);
+  }
+  std::vector<Key> keys_;
+  std::vector<uint32_t> faces_;
+  std::vector<uint8_t> state_;
+  size_t mask_ = 0, used_ = 0, live_ = 0;
+};
+
+uint64_t Mixed(uint64_t k) {
+  k ^= k >> 33;
+  k *= 0xff51afd7ed558ccdULL;
+  return k ^ k >> 33;
+}
+struct EdgeHash {
+  size_t operator()(uint64_t k) const { return static_cast<size_t>(Mixed(k)); }
+};
+struct TriHash {
+  size_t operator()(const Tri& t) const { return static_cast<size_t>(Mixed(Mixed(uint64_t(t[0]) << 32 | t[1]) ^ t[2])); }
+};
+// Directed edges (EdgeKey) to the face holding each.
+using EdgeFaces = FaceTable<uint64_t, EdgeHash>;
 }  // namespace
 
 // Every directed edge once, and its reverse too: with the edges unique, every reverse
@@ -320,10 +403,9 @@ size_t FlipCaps(MeshData& mesh, const CollinearFn& collinear, const StrictlyBetw
   uint32_t first = 0;
   while (first < tris.size() && !collinear(p[tris[first][0]], p[tris[first][1]], p[tris[first][2]])) ++first;
   if (first == tris.size()) return 0;
-  std::unordered_map<uint64_t, uint32_t> faceOf;
-  faceOf.reserve(tris.size() * 3);
+  EdgeFaces faceOf(tris.size() * 3);
   for (uint32_t f = 0; f < tris.size(); ++f)
-    for (int i = 0; i < 3; ++i) faceOf[EdgeKey(tris[f][i], tris[f][(i + 1) % 3])] = f;
+    for (int i = 0; i < 3; ++i) faceOf.Set(EdgeKey(tris[f][i], tris[f][(i + 1) % 3]), f);
   auto len2 = [&](uint32_t a, uint32_t b) {
     const vec3 d = p[a] - p[b];
     return d.x * d.x + d.y * d.y + d.z * d.z;
@@ -337,20 +419,19 @@ size_t FlipCaps(MeshData& mesh, const CollinearFn& collinear, const StrictlyBetw
       if (len2(t[i], t[(i + 1) % 3]) > len2(t[e], t[(e + 1) % 3])) e = i;
     const uint32_t a = t[e], b = t[(e + 1) % 3], c = t[(e + 2) % 3];
     if (!between(p[a], p[c], p[b])) continue;
-    auto it = faceOf.find(EdgeKey(b, a));
-    if (it == faceOf.end()) continue;
-    const uint32_t g = it->second;
+    const uint32_t g = faceOf.Find(EdgeKey(b, a));
+    if (g == UINT32_MAX) continue;
     const Tri& u = tris[g];
     const uint32_t d = u[0] != a && u[0] != b ? u[0] : u[1] != a && u[1] != b ? u[1] : u[2];
-    if (d == c || faceOf.count(EdgeKey(c, d)) || faceOf.count(EdgeKey(d, c))) continue;
+    if (d == c || faceOf.Find(EdgeKey(c, d)) != UINT32_MAX || faceOf.Find(EdgeKey(d, c)) != UINT32_MAX) continue;
     if (collinear(p[a], p[d], p[c]) || collinear(p[d], p[b], p[c])) continue;
     // (a, b, c) and (b, a, d) become (a, d, c) and (d, b, c): the same region as (b, a, d).
     for (uint64_t k : {EdgeKey(a, b), EdgeKey(b, c), EdgeKey(c, a), EdgeKey(b, a), EdgeKey(a, d), EdgeKey(d, b)})
-      faceOf.erase(k);
+      faceOf.Erase(k);
     tris[f] = {a, d, c};
     tris[g] = {d, b, c};
     for (uint32_t h : {f, g})
-      for (int i = 0; i < 3; ++i) faceOf[EdgeKey(tris[h][i], tris[h][(i + 1) % 3])] = h;
+      for (int i = 0; i < 3; ++i) faceOf.Set(EdgeKey(tris[h][i], tris[h][(i + 1) % 3]), h);
     for (int k = 0; k < mesh.numProp; ++k) mesh.faceProps[f * mesh.numProp + k] = mesh.faceProps[g * mesh.numProp + k];
     ++flipped;
   }
@@ -409,7 +490,7 @@ void JoinVertices(MeshData& mesh, const std::vector<uint32_t>& root) {
   auto find = [&](uint32_t v) { return root[v]; };
   std::vector<Tri> tris;
   std::vector<double> props;
-  std::map<Tri, size_t> seen;
+  FaceTable<Tri, TriHash> seen(mesh.tris.size());
   std::vector<char> keep;
   for (size_t f = 0; f < mesh.tris.size(); ++f) {
     Tri t{find(mesh.tris[f][0]), find(mesh.tris[f][1]), find(mesh.tris[f][2])};
@@ -417,13 +498,13 @@ void JoinVertices(MeshData& mesh, const std::vector<uint32_t>& root) {
     Tri key = t;
     std::rotate(key.begin(), std::min_element(key.begin(), key.end()), key.end());
     Tri rev{key[0], key[2], key[1]};
-    auto it = seen.find(rev);
-    if (it != seen.end() && keep[it->second]) {
-      keep[it->second] = 0;
-      seen.erase(it);
+    const uint32_t at = seen.Find(rev);
+    if (at != UINT32_MAX && keep[at]) {
+      keep[at] = 0;
+      seen.Erase(rev);
       continue;
     }
-    seen[key] = tris.size();
+    seen.Set(key, static_cast<uint32_t>(tris.size()));
     keep.push_back(1);
     tris.push_back(t);
     for (int k = 0; k < mesh.numProp; ++k) props.push_back(mesh.faceProps[f * mesh.numProp + k]);

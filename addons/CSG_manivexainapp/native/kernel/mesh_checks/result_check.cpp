@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kernel/float_mesh.h"
+#include "mesh_checks/position_index.h"
 #include "mesh_checks/result_check.h"
 
 namespace kernel {
@@ -27,66 +28,17 @@ using Point = K::Point_3;
 using FaceBox = CGAL::Box_intersection_d::Box_with_info_d<double, 3, uint32_t, CGAL::Box_intersection_d::ID_FROM_BOX_ADDRESS>;
 using Corners = std::array<uint32_t, 3>;
 
-uint64_t Mix(uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdULL;
-  h ^= h >> 33;
-  return h;
-}
-
-uint64_t BitsOf(double x) {
-  x += 0.0;  // -0 and 0 are one position
-  uint64_t u;
-  std::memcpy(&u, &x, sizeof u);
-  return u;
-}
-
-struct PositionBits {
-  uint64_t operator()(const vec3& v) const {
-    return Mix(BitsOf(v.x) ^ Mix(BitsOf(v.y) ^ Mix(BitsOf(v.z))));
-  }
-};
 struct CornersBits {
-  uint64_t operator()(const Corners& c) const { return Mix(c[0] ^ Mix(uint64_t(c[1]) << 32 ^ c[2])); }
+  uint64_t operator()(const Corners& c) const { return MixBits(c[0] ^ MixBits(uint64_t(c[1]) << 32 ^ c[2])); }
 };
-
-// Keys of one mesh to their index, in one flat array (the check's hot lookups): Add refuses
-// a key it already holds.
-template <class Key, class Hash>
-class IndexOf {
- public:
-  explicit IndexOf(size_t n) {
-    size_t cap = 16;
-    while (cap < 2 * n) cap *= 2;
-    mask_ = cap - 1;
-    slots_.assign(cap, UINT32_MAX);
-    keys_.reserve(n);
-  }
-  bool Add(const Key& k, uint32_t index) {
-    for (size_t i = Hash()(k) & mask_;; i = (i + 1) & mask_) {
-      if (slots_[i] == UINT32_MAX) {
-        slots_[i] = static_cast<uint32_t>(keys_.size());
-        keys_.emplace_back(k, index);
-        return true;
-      }
-      if (keys_[slots_[i]].first == k) return false;
-    }
-  }
-  // The index of k, or UINT32_MAX.
-  uint32_t Find(const Key& k) const {
-    for (size_t i = Hash()(k) & mask_;; i = (i + 1) & mask_) {
-      if (slots_[i] == UINT32_MAX) return UINT32_MAX;
-      if (keys_[slots_[i]].first == k) return keys_[slots_[i]].second;
-    }
-  }
-
- private:
-  size_t mask_ = 0;
-  std::vector<uint32_t> slots_;
-  std::vector<std::pair<Key, uint32_t>> keys_;
-};
-using PositionIndex = IndexOf<vec3, PositionBits>;
 using FaceIndex = IndexOf<Corners, CornersBits>;
+
+std::vector<Point> Points(const std::vector<vec3>& at) {
+  std::vector<Point> p;
+  p.reserve(at.size());
+  for (const vec3& v : at) p.emplace_back(v.x, v.y, v.z);
+  return p;
+}
 
 Corners Sorted(Corners c) {
   std::sort(c.begin(), c.end());
@@ -124,6 +76,29 @@ std::vector<int32_t> KeptFaces(const MeshData& result, const MeshData& op, const
     if (g != UINT32_MAX) kept[g] = static_cast<int32_t>(f);
   }
   return kept;
+}
+
+// A face's plane for a side test in doubles: a corner, the normal as computed, and for each
+// component of the normal the sum of its two products' sizes. The side test's rounding stays
+// below 1e-15 of the sum of its terms' sizes; where the test clears 1e-13 of that, its sign
+// is the exact one.
+struct QuickPlane {
+  vec3 origin, normal, terms;
+};
+
+QuickPlane QuickPlaneOf(const std::vector<vec3>& at, const Corners& c) {
+  const vec3 a = at[c[0]], u = at[c[1]] - a, v = at[c[2]] - a;
+  return {a, Cross(u, v),
+          {std::fabs(u.y * v.z) + std::fabs(u.z * v.y), std::fabs(u.z * v.x) + std::fabs(u.x * v.z),
+           std::fabs(u.x * v.y) + std::fabs(u.y * v.x)}};
+}
+
+// The side of w: 1 or -1, or 0 where the doubles do not tell (on the plane, or near it).
+int QuickSide(const QuickPlane& q, const vec3& w) {
+  const vec3 d = w - q.origin;
+  const double side = Dot(q.normal, d);
+  const double bound = 1e-13 * (q.terms.x * std::fabs(d.x) + q.terms.y * std::fabs(d.y) + q.terms.z * std::fabs(d.z));
+  return side > bound ? 1 : side < -bound ? -1 : 0;
 }
 
 // The axis (0, 1, 2) normal to which a face lies, or -1.
@@ -290,9 +265,7 @@ Verdict CheckResultAgainstOperands(const MeshData& result, const MeshData& a, co
   bool wholeA = false, wholeB = false;
   const std::vector<int32_t> inA = KeptFaces(r, a, at, faceOf, &wholeA), inB = KeptFaces(r, b, at, faceOf, &wholeB);
 
-  std::vector<Point> p;
-  p.reserve(r.verts.size());
-  for (const vec3& v : r.verts) p.emplace_back(v.x, v.y, v.z);
+  const std::vector<Point> p = Points(r.verts);
   std::vector<FaceBox> boxes;
   boxes.reserve(r.tris.size());
   for (uint32_t f = 0; f < r.tris.size(); ++f) {
@@ -419,40 +392,119 @@ std::vector<uint8_t> FlatFans(const std::vector<Corners>& tris, const std::vecto
   return flat;
 }
 
+// Every pair of boxes that meet (closed boxes), once, by a grid of cubic cells: a box is
+// listed in each cell it covers, and a pair is taken in the one cell that holds the low
+// corner of where the two meet. False, with no pair taken, where the boxes are too unequal
+// in size for that (more than a few cells per box, or more cells than twice the boxes).
+template <class Pair>
+bool GridPairs(const std::vector<CGAL::Bbox_3>& boxes, Pair&& pair) {
+  const size_t n = boxes.size();
+  if (n < 2) return true;
+  double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+  std::vector<double> sizes(n);
+  for (size_t f = 0; f < n; ++f) {
+    const CGAL::Bbox_3& b = boxes[f];
+    for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], b.min(a)), hi[a] = std::max(hi[a], b.max(a));
+    sizes[f] = std::max({b.max(0) - b.min(0), b.max(1) - b.min(1), b.max(2) - b.min(2)});
+  }
+  // Cells the size of a typical box, but no more of them than twice the boxes.
+  std::nth_element(sizes.begin(), sizes.begin() + n / 2, sizes.end());
+  const double extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+  double h = std::max(sizes[n / 2], extent / 4096);
+  if (!(h > 0) || !std::isfinite(h)) return false;
+  size_t dims[3] = {1, 1, 1};
+  auto cell = [&](int a, double x) { return std::min(dims[a] - 1, static_cast<size_t>((x - lo[a]) / h)); };
+  bool fits = false;
+  for (int attempt = 0; attempt < 12 && !fits; ++attempt, h *= 1.5) {
+    double count = 1;
+    for (int a = 0; a < 3; ++a) count *= std::floor((hi[a] - lo[a]) / h) + 1;
+    if (count > 2.0 * static_cast<double>(n) + 64) continue;
+    for (int a = 0; a < 3; ++a) dims[a] = static_cast<size_t>((hi[a] - lo[a]) / h) + 1;
+    double listed = 0;
+    for (const CGAL::Bbox_3& b : boxes) {
+      double covered = 1;
+      for (int a = 0; a < 3; ++a) covered *= static_cast<double>(cell(a, b.max(a)) - cell(a, b.min(a)) + 1);
+      listed += covered;
+    }
+    fits = listed <= 8.0 * static_cast<double>(n) + 64;
+    if (fits) break;
+  }
+  if (!fits) return false;
+  // The low corner of where two boxes meet lies in the cell of the larger of their lowest
+  // cells on each axis (cell() keeps order): in a cell, a pair is taken there when on each
+  // axis one of the two starts in it. Each listing keeps the axes on which its box starts in
+  // its cell (bit a), so pairs taken in other cells are passed over before their boxes are
+  // compared.
+  const size_t cells = dims[0] * dims[1] * dims[2];
+  auto index = [&](size_t i, size_t j, size_t k) { return (i * dims[1] + j) * dims[2] + k; };
+  auto eachCell = [&](uint32_t f, auto&& take) {
+    const CGAL::Bbox_3& b = boxes[f];
+    const size_t i0 = cell(0, b.min(0)), j0 = cell(1, b.min(1)), k0 = cell(2, b.min(2));
+    for (size_t i = i0; i <= cell(0, b.max(0)); ++i)
+      for (size_t j = j0; j <= cell(1, b.max(1)); ++j)
+        for (size_t k = k0; k <= cell(2, b.max(2)); ++k)
+          take(index(i, j, k), static_cast<uint8_t>((i == i0) | (j == j0) << 1 | (k == k0) << 2));
+  };
+  std::vector<uint32_t> first(cells + 2, 0);
+  for (uint32_t f = 0; f < n; ++f) eachCell(f, [&](size_t c, uint8_t) { ++first[c + 2]; });
+  for (size_t c = 2; c < first.size(); ++c) first[c] += first[c - 1];
+  std::vector<uint32_t> listed(first[cells + 1]);
+  std::vector<uint8_t> starts(listed.size());
+  for (uint32_t f = 0; f < n; ++f)
+    eachCell(f, [&](size_t c, uint8_t axes) {
+      starts[first[c + 1]] = axes;
+      listed[first[c + 1]++] = f;
+    });
+  for (size_t c = 0; c < cells; ++c)
+    for (uint32_t x = first[c]; x < first[c + 1]; ++x) {
+      const uint32_t f = listed[x];
+      const uint8_t axes = starts[x];
+      for (uint32_t y = x + 1; y < first[c + 1]; ++y)
+        if ((axes | starts[y]) == 7 && CGAL::do_overlap(boxes[f], boxes[listed[y]])) pair(f, listed[y]);
+    }
+  return true;
+}
+
 }  // namespace
 
 bool CrossesAtFaces(const MeshData& mesh, const std::vector<uint32_t>& faces) {
+  // Only the faces at a position of the faces asked about, numbered here: a face on the same
+  // three positions as one of them is among them too.
+  PositionIndex asked(3 * faces.size());
+  for (uint32_t f : faces)
+    for (uint32_t v : mesh.tris[f]) asked.Add(mesh.verts[v], 0);
+  std::vector<uint32_t> local, localOf(mesh.tris.size(), UINT32_MAX);
+  for (uint32_t f : faces)
+    if (localOf[f] == UINT32_MAX) localOf[f] = static_cast<uint32_t>(local.size()), local.push_back(f);
+  for (uint32_t g = 0; g < mesh.tris.size(); ++g)
+    for (uint32_t v : mesh.tris[g])
+      if (localOf[g] == UINT32_MAX && asked.Find(mesh.verts[v]) != UINT32_MAX) {
+        localOf[g] = static_cast<uint32_t>(local.size());
+        local.push_back(g);
+        break;
+      }
   // Positions joined as CrossingsByFloatPosition joins them.
-  PositionIndex at(mesh.verts.size());
-  std::vector<uint32_t> id(mesh.verts.size());
-  std::vector<Point> p;
-  for (uint32_t v = 0; v < mesh.verts.size(); ++v) {
-    const vec3 x{mesh.verts[v].x + 0.0, mesh.verts[v].y + 0.0, mesh.verts[v].z + 0.0};
-    if (at.Add(x, static_cast<uint32_t>(p.size()))) p.emplace_back(x.x, x.y, x.z);
-    id[v] = at.Find(x);
-  }
-  std::vector<Corners> tris(mesh.tris.size());
-  for (size_t f = 0; f < tris.size(); ++f) tris[f] = {id[mesh.tris[f][0]], id[mesh.tris[f][1]], id[mesh.tris[f][2]]};
+  const JoinedPositions joined =
+      JoinByPosition(3 * local.size(), [&](size_t c) { return mesh.verts[mesh.tris[local[c / 3]][c % 3]]; });
+  const std::vector<Point> p = Points(joined.at);
+  std::vector<Corners> tris(local.size());
+  for (size_t f = 0; f < tris.size(); ++f) tris[f] = {joined.id[3 * f], joined.id[3 * f + 1], joined.id[3 * f + 2]};
   // A face with a twin on the same three positions may go with it when positions are joined.
   FaceIndex once(tris.size());
   std::vector<char> twin(tris.size(), 0);
   for (uint32_t f = 0; f < tris.size(); ++f)
     if (!once.Add(Sorted(tris[f]), f)) twin[f] = twin[once.Find(Sorted(tris[f]))] = 1;
-  // The faces at each position of the faces asked about.
-  std::vector<char> asked(p.size(), 0);
-  for (uint32_t f : faces)
-    for (uint32_t v : tris[f]) asked[v] = 1;
   std::vector<std::vector<uint32_t>> near(p.size());
   for (uint32_t g = 0; g < tris.size(); ++g)
-    for (uint32_t v : tris[g])
-      if (asked[v]) near[v].push_back(g);
+    for (uint32_t v : tris[g]) near[v].push_back(g);
   // Faces with two corners at one position are dropped when positions are joined.
   auto gone = [&](uint32_t f) {
     const Corners& c = tris[f];
     return twin[f] || c[0] == c[1] || c[1] == c[2] || c[2] == c[0];
   };
   auto flat = [&](uint32_t f) { return CGAL::collinear(p[tris[f][0]], p[tris[f][1]], p[tris[f][2]]); };
-  for (uint32_t f : faces) {
+  for (uint32_t face : faces) {
+    const uint32_t f = localOf[face];
     if (gone(f)) continue;
     if (flat(f)) return true;
     for (uint32_t v : tris[f])
@@ -468,17 +520,13 @@ FloatCrossings CrossingsByFloatPosition(const MeshGL& mesh) {
   FloatCrossings out;
   const size_t np = mesh.numProp < 3 ? 3 : mesh.numProp;
   const size_t n = mesh.vertProperties.size() / np;
-  // One vertex per float position, as a reader joins corners (-0 and 0 as one).
-  PositionIndex at(n);
-  std::vector<uint32_t> id(n);
-  std::vector<Point> p;
-  p.reserve(n);
-  for (uint32_t v = 0; v < n; ++v) {
+  // One vertex per float position, as a reader joins corners.
+  const JoinedPositions joined = JoinByPosition(n, [&](size_t v) {
     const float* q = &mesh.vertProperties[v * np];
-    const vec3 x{q[0] + 0.0, q[1] + 0.0, q[2] + 0.0};
-    if (at.Add(x, static_cast<uint32_t>(p.size()))) p.emplace_back(x.x, x.y, x.z);
-    id[v] = at.Find(x);
-  }
+    return vec3(q[0], q[1], q[2]);
+  });
+  const std::vector<uint32_t>& id = joined.id;
+  const std::vector<Point> p = Points(joined.at);
   std::vector<Corners> tris;
   std::vector<CGAL::Bbox_3> boxes;
   for (size_t t = 0; t + 2 < mesh.triVerts.size(); t += 3) {
@@ -496,6 +544,21 @@ FloatCrossings CrossingsByFloatPosition(const MeshGL& mesh) {
   std::vector<int> plane(tris.size());
   for (size_t f = 0; f < tris.size(); ++f) plane[f] = AxisPlane(tris[f], p);
   const std::vector<uint8_t> flat = FlatFans(tris, plane, p);
+  std::vector<QuickPlane> quick(tris.size());
+  for (size_t f = 0; f < tris.size(); ++f) quick[f] = QuickPlaneOf(joined.at, tris[f]);
+  // The corners of t that s does not share lie strictly on one side of the plane of s (face
+  // f), by the quick test: then the two meet at most in what they share, which no crossing
+  // test counts.
+  auto apart = [&](uint32_t f, const Corners& s, const Corners& t) {
+    int side = 0;
+    for (uint32_t w : t) {
+      if (w == s[0] || w == s[1] || w == s[2]) continue;
+      const int k = QuickSide(quick[f], joined.at[w]);
+      if (k == 0 || (side != 0 && k != side)) return false;
+      side = k;
+    }
+    return side != 0;
+  };
   auto test = [&](uint32_t f, uint32_t g) {
     const Corners &s = tris[f], &t = tris[g];
     int shared = 0;
@@ -505,41 +568,13 @@ FloatCrossings CrossingsByFloatPosition(const MeshGL& mesh) {
       if (u == t[0] || u == t[1] || u == t[2]) ++shared, inFlat = inFlat || (onePlane && (flat[u] >> plane[f] & 1));
     // The same three positions: a pair folded onto each other, or a face written twice.
     if (shared == 3) ++out.crossingPairs;
-    else if (!inFlat && FacesCross(s, t, p, plane[f], plane[g])) ++out.crossingPairs;
+    else if (!inFlat && !apart(f, s, t) && !apart(g, t, s) && FacesCross(s, t, p, plane[f], plane[g]))
+      ++out.crossingPairs;
   };
-  // Every pair of faces whose boxes meet (closed boxes), once: a sweep along the axis on
-  // which the fewest boxes overlap, where that leaves few pairs to look at; else CGAL's box
-  // intersection, which stays fast when boxes overlap along every axis. The overlaps along
-  // an axis are estimated as for boxes spread evenly over the mesh's extent.
+  // Every pair of faces whose boxes meet (closed boxes), once: by a grid where the boxes are
+  // alike enough in size, else by CGAL's box intersection.
+  if (GridPairs(boxes, test)) return out;
   const size_t nb = boxes.size();
-  int sweep = 0;
-  double fewest = INFINITY;
-  for (int a = 0; a < 3; ++a) {
-    double lo = INFINITY, hi = -INFINITY, extents = 0;
-    for (const CGAL::Bbox_3& b : boxes) {
-      lo = std::min(lo, b.min(a)), hi = std::max(hi, b.max(a));
-      extents += b.max(a) - b.min(a);
-    }
-    const double overlaps = hi > lo ? extents / (hi - lo) * static_cast<double>(nb) : static_cast<double>(nb) * nb;
-    if (overlaps < fewest) fewest = overlaps, sweep = a;
-  }
-  if (fewest <= 256.0 * static_cast<double>(nb) + 65536) {
-    std::vector<std::pair<double, uint32_t>> keyed(nb);
-    for (uint32_t f = 0; f < nb; ++f) keyed[f] = {boxes[f].min(sweep), f};
-    std::sort(keyed.begin(), keyed.end());
-    std::vector<uint32_t> best(nb);
-    for (size_t i = 0; i < nb; ++i) best[i] = keyed[i].second;
-    // The boxes in sweep order, one array: the inner loop is the hot one.
-    std::vector<CGAL::Bbox_3> sorted(nb);
-    for (size_t i = 0; i < nb; ++i) sorted[i] = boxes[best[i]];
-    for (size_t i = 0; i < nb; ++i) {
-      const CGAL::Bbox_3& b = sorted[i];
-      const double end = b.max(sweep);
-      for (size_t j = i + 1; j < nb && sorted[j].min(sweep) <= end; ++j)
-        if (CGAL::do_overlap(b, sorted[j])) test(best[i], best[j]);
-    }
-    return out;
-  }
   using Box = CGAL::Box_intersection_d::Box_with_info_d<double, 3, uint32_t, CGAL::Box_intersection_d::ID_EXPLICIT>;
   std::vector<Box> boxed;
   boxed.reserve(nb);

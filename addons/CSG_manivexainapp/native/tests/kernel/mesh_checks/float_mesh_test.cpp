@@ -192,6 +192,23 @@ TEST(FloatMesh, CrossingsCountFacesThatMeetBeyondWhatTheyShare) {
   // Its corner lies on the edge of the face across it, which it meets there.
   rows.push_back({"SliverOnItsEdge", CubeWithSliver({0, 0, 0}, 0), true, 1});
   rows.push_back({"SliverTurnedOver", CubeWithSliver({0, 0, 0}, -1e-3), true, 0});
+  // Many small faces beside a few large ones, and faces a grid cell apart: each pair whose
+  // boxes meet is looked at, whichever way pairs are found.
+  const MeshData ball = kernel::CopyOf(*kernel::Manifold::Sphere(1, 64).Data());
+  MeshData ballThroughCube = kernel::CopyOf(ball), ballInBigCube = kernel::CopyOf(ball), ballsApart = kernel::CopyOf(ball);
+  Append(ballThroughCube, CubeAt({0.5, 0.5, 0.5}));
+  MeshData big = CubeAt({0, 0, 0});
+  for (vec3& v : big.verts) v = v * 100 + vec3{-50, -50, -0.5};
+  Append(ballInBigCube, big);
+  for (int k = 1; k < 4; ++k) {
+    MeshData other = kernel::CopyOf(ball);
+    for (vec3& v : other.verts) v = v + vec3{2.0 * k, 0.5 * k, 0};
+    Append(ballsApart, other);
+  }
+  rows.push_back({"Ball", kernel::CopyOf(ball), false, 0});
+  rows.push_back({"BallThroughACube", std::move(ballThroughCube), true, 0});
+  rows.push_back({"BallThroughTheFaceOfABigCube", std::move(ballInBigCube), true, 0});
+  rows.push_back({"BallsInARowTouchingNot", std::move(ballsApart), false, 0});
   for (Row& r : rows) {
     ASSERT_TRUE(kernel::IsClosedOriented(r.mesh.tris)) << r.name;
     const kernel::MeshGL mesh = FloatMesh(std::move(r.mesh));
@@ -200,6 +217,31 @@ TEST(FloatMesh, CrossingsCountFacesThatMeetBeyondWhatTheyShare) {
     EXPECT_EQ(x.flatFaces, r.flat) << r.name;
     EXPECT_TRUE(kernel::ClosednessByFloatPosition(mesh).Closed()) << r.name;
   }
+}
+
+// The pairs the whole check counts are the pairs that cross when looked at two by two:
+// however pairs of faces are found, none is missed or taken twice. Two balls through each
+// other and a box of other sizes through both.
+TEST(FloatMesh, CrossingsCountEachCrossingPairOnce) {
+  MeshData d = kernel::CopyOf(*kernel::Manifold::Sphere(1, 12).Data());
+  Append(d, kernel::CopyOf(*kernel::Manifold::Sphere(0.8, 10).Translate({0.9, 0.35, 0.2}).Data()));
+  MeshData box = CubeAt({0, 0, 0});
+  for (vec3& v : box.verts) v = vec3{v.x * 3 - 1.2, v.y * 0.4 - 0.1, v.z * 2.5 - 1.1};
+  Append(d, box);
+  const kernel::MeshGL whole = FloatMesh(kernel::CopyOf(d));
+  const size_t counted = kernel::CrossingsByFloatPosition(whole).crossingPairs;
+  size_t byPairs = 0;
+  const size_t n = whole.NumTri();
+  for (size_t f = 0; f < n; ++f)
+    for (size_t g = f + 1; g < n; ++g) {
+      kernel::MeshGL two;
+      two.vertProperties = whole.vertProperties;
+      two.numProp = whole.numProp;
+      for (size_t t : {f, g}) two.triVerts.insert(two.triVerts.end(), &whole.triVerts[3 * t], &whole.triVerts[3 * t + 3]);
+      byPairs += kernel::CrossingsByFloatPosition(two).crossingPairs;
+    }
+  EXPECT_GT(counted, 0u);
+  EXPECT_EQ(counted, byPairs);
 }
 
 // Faces in one plane normal to an axis: a plane point (u, w) lies at `depth` on `axis`.
@@ -304,6 +346,33 @@ TEST(FloatMesh, AFaceStandingOnAnAxisPlaneCrossesAFaceThereWhereItMeetsIt) {
       EXPECT_EQ(x.crossingPairs > 0, r.crossing) << r.name << " normal to axis " << axis;
       EXPECT_EQ(x.flatFaces, 0u) << r.name;
     }
+}
+
+// A face standing on the corner of a tilted face, its second corner over the tilted face's
+// middle, at or a float step from its plane. The check passes over pairs whose corners lie
+// clearly on one side of the other's plane; a corner that rounding puts onto the plane, or
+// through it, is not clearly on one side.
+TEST(FloatMesh, ACornerRoundedOntoATiltedFaceCrossesIt) {
+  const float step = std::nextafter(0.5f, 1.0f) - 0.5f;
+  const struct {
+    const char* name;
+    double height;  // of the second corner over (1, 1), where the tilted face lies at 0.5
+    bool crossing;
+  } rows[] = {
+      {"OnThePlane", 0.5, true},
+      {"AStepAbove", 0.5 + step, false},
+      {"AStepBelow", 0.5 - step, true},
+      {"AboveInDoublesOnItInFloats", 0.5 + 1e-12, true},
+      {"BelowInDoublesOnItInFloats", 0.5 - 1e-12, true},
+  };
+  for (const auto& r : rows) {
+    kernel::MeshGL g;
+    g.vertProperties = {0, 0, 0, 4, 0, 1, 0, 4, 1, 1, 1, static_cast<float>(r.height), 1, 1, 3};
+    g.triVerts = {0, 1, 2, 0, 3, 4};
+    const kernel::FloatCrossings x = kernel::CrossingsByFloatPosition(g);
+    EXPECT_EQ(x.crossingPairs > 0, r.crossing) << r.name;
+    EXPECT_EQ(x.flatFaces, 0u) << r.name;
+  }
 }
 
 TEST(FloatMesh, RoundingMendsASliverThatFloatsLayFlat) {

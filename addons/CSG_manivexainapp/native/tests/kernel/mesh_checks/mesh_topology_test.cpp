@@ -111,6 +111,20 @@ TEST(MeshTopology, ZeroAreaCapIsFlippedAway) {
   EXPECT_DOUBLE_EQ(Volume(d), 1);
   for (double p : d.faceProps) EXPECT_EQ(p, 1);  // the cap's value went with its area: none
   EXPECT_EQ(kernel::FlipCaps(d, Collinear, Between), 0u);
+
+  // Many caps in one mesh, each flipped once: the edges of each flip are found after the
+  // flips before it.
+  const MeshData one = CubeWithPointOnEdge01((cube.verts[0] + cube.verts[1]) * 0.5);
+  MeshData row;
+  for (int k = 0; k < 200; ++k) {
+    const uint32_t base = static_cast<uint32_t>(row.verts.size());
+    for (const vec3& v : one.verts) row.verts.push_back(v + vec3{2.0 * k, 0, 0});
+    for (const Tri& t : one.tris) row.tris.push_back({t[0] + base, t[1] + base, t[2] + base});
+  }
+  EXPECT_EQ(kernel::FlipCaps(row, Collinear, Between), 200u);
+  EXPECT_TRUE(kernel::IsClosedOriented(row.tris));
+  EXPECT_DOUBLE_EQ(Volume(row), 200);
+  for (const Tri& t : row.tris) EXPECT_FALSE(Collinear(row.verts[t[0]], row.verts[t[1]], row.verts[t[2]]));
 }
 
 TEST(MeshTopology, ShortEdgesCollapseButPartsThatMeetStayApart) {

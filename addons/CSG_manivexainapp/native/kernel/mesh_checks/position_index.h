@@ -1,0 +1,95 @@
+// Keys of one mesh (positions, sorted corners) to their index in one flat hash table, and
+// vertices joined by position as a reader of the float reply joins them. Kernel-internal.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "kernel/types.h"
+
+namespace kernel {
+
+inline uint64_t MixBits(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  return h;
+}
+
+inline uint64_t BitsOf(double x) {
+  x += 0.0;  // -0 and 0 are one position
+  uint64_t u;
+  std::memcpy(&u, &x, sizeof u);
+  return u;
+}
+
+struct PositionBits {
+  uint64_t operator()(const vec3& v) const { return MixBits(BitsOf(v.x) ^ MixBits(BitsOf(v.y) ^ MixBits(BitsOf(v.z)))); }
+};
+
+// Keys to their index, in one flat array (the checks' hot lookups): Add refuses a key it
+// already holds.
+template <class Key, class Hash>
+class IndexOf {
+ public:
+  explicit IndexOf(size_t n) {
+    size_t cap = 16;
+    while (cap < 2 * n) cap *= 2;
+    mask_ = cap - 1;
+    slots_.assign(cap, UINT32_MAX);
+    keys_.reserve(n);
+  }
+  bool Add(const Key& k, uint32_t index) { return Insert(k, index).second; }
+  // The index held for k, which is `index` when k was not held before; second tells which.
+  std::pair<uint32_t, bool> Insert(const Key& k, uint32_t index) {
+    for (size_t i = Hash()(k) & mask_;; i = (i + 1) & mask_) {
+      if (slots_[i] == UINT32_MAX) {
+        slots_[i] = static_cast<uint32_t>(keys_.size());
+        keys_.emplace_back(k, index);
+        return {index, true};
+      }
+      if (keys_[slots_[i]].first == k) return {keys_[slots_[i]].second, false};
+    }
+  }
+  // The index of k, or UINT32_MAX.
+  uint32_t Find(const Key& k) const {
+    for (size_t i = Hash()(k) & mask_;; i = (i + 1) & mask_) {
+      if (slots_[i] == UINT32_MAX) return UINT32_MAX;
+      if (keys_[slots_[i]].first == k) return keys_[slots_[i]].second;
+    }
+  }
+
+ private:
+  size_t mask_ = 0;
+  std::vector<uint32_t> slots_;
+  std::vector<std::pair<Key, uint32_t>> keys_;
+};
+using PositionIndex = IndexOf<vec3, PositionBits>;
+
+// Vertices joined where their positions are equal (-0 and 0 as one): each vertex's id,
+// numbered in the order positions are first met, and the position of each id.
+struct JoinedPositions {
+  std::vector<uint32_t> id;
+  std::vector<vec3> at;
+};
+// `position(v)` is the position of vertex v of n.
+template <class Position>
+JoinedPositions JoinByPosition(size_t n, Position position) {
+  JoinedPositions j;
+  j.id.resize(n);
+  j.at.reserve(n);
+  PositionIndex index(n);
+  for (size_t v = 0; v < n; ++v) {
+    const vec3 p = position(v);
+    const vec3 x{p.x + 0.0, p.y + 0.0, p.z + 0.0};
+    const auto [id, fresh] = index.Insert(x, static_cast<uint32_t>(j.at.size()));
+    if (fresh) j.at.push_back(x);
+    j.id[v] = id;
+  }
+  return j;
+}
+
+}  // namespace kernel
