@@ -204,10 +204,12 @@ vec3 Approx(const Point& p) {
 // Faces of two operands that lie in one plane but for rounding: a boolean's result whose
 // new corners on a tilted face were rounded off its plane, or a cut that stops a hair short
 // of a face. Corefinement takes them for two surfaces a hair apart and keeps both, as inner
-// walls or fins. The reach is far below the nudges that part touching operands (at least
-// four float steps), so no retry is undone.
+// walls or fins. For doubles the reach is far below the nudges that part touching operands
+// (at least four float steps), so no retry is undone. An operand given in floats knows its
+// planes no better than its own float steps (MeshData::precision): faces that ends of two
+// such parts put on one plane lie up to that far apart, and are one plane within it.
 double CoplanarReach(const MeshData& a, const MeshData& b) {
-  return 1e-12 * std::fmax(MendingSize(a), MendingSize(b));
+  return std::fmax(1e-12 * std::fmax(MendingSize(a), MendingSize(b)), std::fmax(a.precision, b.precision));
 }
 
 using FaceBox = CGAL::Box_intersection_d::Box_with_info_d<double, 3, uint32_t, CGAL::Box_intersection_d::ID_EXPLICIT>;
@@ -857,6 +859,7 @@ Corefined Finish(Mesh& A, const Looks& looks) {
   // second corefinement.
   bool rounded = std::is_same<typename Mesh::Point, Fast::Point_3>::value;
   MeshData r = FromMesh(A, looks, &rounded);
+  r.precision = std::fmax(looks.a.precision, looks.b.precision);
   DropThinParts(r, kResolution);
   if (r.tris.empty()) return {Corefined::Done, std::move(r), ""};
   if (!IsClosedOriented(r.tris)) return {Corefined::Declined, {}, "boolean result could not be rounded to a closed surface"};

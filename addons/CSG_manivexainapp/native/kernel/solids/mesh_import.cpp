@@ -2,8 +2,10 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <type_traits>
 #include <unordered_map>
 
+#include "kernel/float_mesh.h"
 #include "kernel/manifold.h"
 #include "solids/mesh_data.h"
 #include "mesh_checks/mesh_topology.h"
@@ -138,6 +140,13 @@ Manifold FromMesh(const Mesh& mesh) {
   }
   data.tris = std::move(tris);
   CompactVertices(data);
+  if constexpr (std::is_same_v<Mesh, MeshGL>) {
+    // A corner the float could not hold lies up to half a step off; a plane through three
+    // of them tilts by a few such steps across the face.
+    double far = 0;
+    for (const vec3& v : data.verts) far = std::fmax(far, std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z))));
+    data.precision = 4 * FloatStep(far);
+  }
   SplitPinchedVertices(data);
   return MakeManifold(std::move(data));
 }
