@@ -142,10 +142,10 @@ Manifold FromMesh(const Mesh& mesh) {
   CompactVertices(data);
   if constexpr (std::is_same_v<Mesh, MeshGL>) {
     // A corner the float could not hold lies up to half a step off; a plane through three
-    // of them tilts by a few such steps across the face.
+    // of them tilts by about a step across the face.
     double far = 0;
     for (const vec3& v : data.verts) far = std::fmax(far, std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z))));
-    data.precision = 4 * FloatStep(far);
+    data.precision = 2 * FloatStep(far);
   }
   SplitPinchedVertices(data);
   return MakeManifold(std::move(data));
