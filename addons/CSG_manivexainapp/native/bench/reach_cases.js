@@ -348,7 +348,8 @@ function turnedAsOne(name, solids, tree, rotate, at) {
   for (const [k, s] of Object.entries(solids)) {
     const base = s.at || [0, 0, 0];
     const moved = rotated(base, rotate).map((x, i) => x + at[i]);
-    placed[k] = s.mesh ? { mesh: s.mesh, rotate, at: moved } : { size: s.size, rotate, at: moved };
+    placed[k] = s.mesh ? { mesh: s.mesh, rotate, at: moved }
+      : s.rings ? { rings: s.rings, height: s.height, rotate, at: moved } : { size: s.size, rotate, at: moved };
     plain[k] = s;
   }
   return { name, solids: placed, oracleSolids: plain, tree };
@@ -362,6 +363,18 @@ const frustaSolids = (ids) => Object.fromEntries([['c', { mesh: shellCube }], ..
 const profileStep = Math.fround(0.7);
 const profile = prism([[0, 0], [profileStep, 0], [profileStep + 1, 1], [1, 1]], 0, 0.5);
 const profiles = Object.fromEntries([...Array(20).keys()].map((k) => ['s' + k, { mesh: profile, at: [k * profileStep, 0, 0] }]));
+// A bar of base 1 whose walls rise at 45 degrees (volume 7.5, area 17 + 15 sqrt 2), united with
+// a taller triangle against its right wall, and that triangle punched out again through the
+// whole height: the punch's wall lies on the plane where the two extrusions met. The union's
+// edge up the triangle's corner passes the bar's top corner, which rounding leaves a hair
+// off it.
+const barOutline = (o) => [[0, 0], [1, 0], [8.5, 7.5], [7.5, 7.5]].map(([x, y]) => [x + o[0], y + o[1]]);
+const besideBar = (o) => [[1, 0], [8.5, 0], [8.5, 7.5]].map(([x, y]) => [x + o[0], y + o[1]]);
+const barAndPunch = (kind, o, high) => {
+  const ext = (poly, z0, z1) => kind === 'svg' ? { rings: [poly], height: z1 - z0, at: [0, 0, z0] } : { mesh: prism(poly, z0, z1) };
+  return { a: ext(barOutline(o), 0, 1), b: ext(besideBar(o), 0, high), p: ext(besideBar(o), -1, high + 1) };
+};
+const barMinusPunch = ['subtract', ['union', 'a', 'b'], 'p'];
 
 CASES.push(
   turnedAsOne('TurnedCubeOnTheSharedTopOfTwo', { a: turnedCube([0, 0, 0]), b: turnedCube([side, 0, 0]), c: turnedCube([5, 0, side]) },
@@ -385,11 +398,19 @@ CASES.push(
   turnedAsOne('TurnedCubeWithTwoFrustaOfItsShell', frustaSolids([0, 2]), ['union', 'c', 'f0', 'f2'], [17, 23, 41], [0.1, 0.7, 1.3]),
   // The profiles' ends lie a wedge of up to 6e-8 apart, far beyond the rounding of a turn
   // but within what an STL knows of its planes.
-  turnedAsOne('TwentyProfilesEndToEndTurned', profiles, ['union', ...Object.keys(profiles)], [17, 23, 41], [0, 0.1, 0.3])
+  turnedAsOne('TwentyProfilesEndToEndTurned', profiles, ['union', ...Object.keys(profiles)], [17, 23, 41], [0, 0.1, 0.3]),
+  // Left a zero-volume fin on the bar's wall (area 89.4 for 38.2), on both paths.
+  turnedAsOne('BarAndTallerTriangleMinusItTurned', barAndPunch('stl', [0, 0], 2), barMinusPunch, [17, 23, 41], [0.1, 0.2, 0.3]),
+  turnedAsOne('BarAndTallerTriangleMinusItAsOutlinesTurned', barAndPunch('svg', [13.1, -4.7], 2), barMinusPunch, [17, 23, 41], [0.1, 0.2, 0.3])
 );
 
-// Still wrong: printed beside the table, not written to the fixture.
-const OPEN_CASES = [];
+// Still wrong: printed beside the table, not written to the fixture. Turned about z only, the
+// prisms stay prisms: the outline path's union keeps both walls where they meet (area 120.07
+// for 98.86 before the punch), and the punch leaves the bar 2.5e-5 short. The general path is
+// right.
+const OPEN_CASES = [
+  turnedAsOne('BarAndTriangleMinusItTurnedAboutZ', barAndPunch('stl', [0, 0], 1), barMinusPunch, [0, 0, 30], [0.1, 0.2, 0.3])
+];
 
 // Volume and area of the tool's reply to a build request (float32 corners, as a slicer reads
 // them), or null with the reason when it built nothing.
