@@ -50,7 +50,7 @@ Manifold Manifold::Transform(const mat3x4& t) const {
          r[2][0] * p.x + r[2][1] * p.y + r[2][2] * p.z + r[2][3]};
   }
   m.roundedCrossing = data_->roundedCrossing;
-  // What the corners are known to moves with them, stretched as the map stretches.
+  // The corners are known as well as before, to a length the map stretches.
   double stretch = 0;
   for (int j = 0; j < 3; ++j) stretch = std::fmax(stretch, std::hypot(t.m[0][j], t.m[1][j], t.m[2][j]));
   m.precision = data_->precision * stretch;
