@@ -49,8 +49,9 @@ struct MeshData {
   bool convex = false;
   // How far these corners may lie off the surface they stand for: a mesh given in floats (an
   // STL) knows its planes only to a few float steps of its own coordinates, however it is
-  // moved; 0 for solids given as doubles. Faces within it of one plane are one plane.
-  double precision = 0;
+  // moved; 0 for solids given as doubles. Faces within it of one plane are one plane. A
+  // boolean's result is known as its least precise operand, whichever path made it.
+  mutable double precision = 0;
 
   // When not empty, these doubles are the union of these placed copies (kernel/booleans/placements.h):
   // a pattern of a pattern then unites the composed copies of its bases at once, and copies

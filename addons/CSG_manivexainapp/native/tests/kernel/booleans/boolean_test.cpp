@@ -10,6 +10,7 @@
 #include "booleans/boolean_stages.h"
 #include "kernel/cross_section.h"
 #include "kernel/manifold.h"
+#include "kernel/shell_split.h"
 #include "solids/mesh_data.h"
 #include "mesh_checks.h"
 
@@ -406,12 +407,21 @@ TEST(BooleanReach, FacesOfAMeshGivenInFloatsAreOnePlaneWithinItsSteps) {
     }
     return sum;
   };
+  // A mesh file that holds its box twice: split into its shells, which are united.
+  auto twice = [](const Manifold& m) {
+    kernel::MeshGL g = m.GetMeshGL();
+    const size_t nv = g.NumVert(), nt = g.triVerts.size();
+    g.vertProperties.insert(g.vertProperties.end(), g.vertProperties.begin(), g.vertProperties.end());
+    for (size_t i = 0; i < nt; ++i) g.triVerts.push_back(g.triVerts[i] + static_cast<uint32_t>(nv));
+    return kernel::UniteShells(kernel::SplitIntoShells(g).shells);
+  };
   const struct {
     const char* name;
     Manifold a, b;
     double volume, area;
   } cases[] = {
       {"given in floats", Manifold(left.GetMeshGL()), Manifold(right.GetMeshGL()), 2, 10},
+      {"given in floats, each box twice", twice(left), twice(right), 2, 10},
       {"given in doubles", Manifold(left.GetMeshGL64()), Manifold(right.GetMeshGL64()), 2 - step, 12 - 4 * step},
       {"given in floats, turned", Manifold(left.GetMeshGL()).Rotate(17, 23, 41), Manifold(right.GetMeshGL()).Rotate(17, 23, 41), 2, 10},
   };
