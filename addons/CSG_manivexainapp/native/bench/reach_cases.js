@@ -413,7 +413,7 @@ const OPEN_CASES = [
 ];
 
 // Volume and area of the tool's reply to a build request (float32 corners, as a slicer reads
-// them), or null with the reason when it built nothing.
+// them), or the tool's failure.
 function toolFigures(tool, doc, vid, general) {
   const env = { ...process.env };
   if (general) env.MANIVEXA_GENERAL_BOOLEANS = '1';
