@@ -6,10 +6,14 @@
 // the page would send.
 //   node reach_cases.js          prints the table
 //   node reach_cases.js --write  rewrites the tests' fixture with the figures
+//   node reach_cases.js --tool build/bin/manivexa-cli
+//                                also builds every case (the open ones too) with that tool, on
+//                                the planned and on the general path, beside manifold-3d's figures
 'use strict';
 
 const fs = require('fs');
 const path = require('path');
+const { spawnSync } = require('child_process');
 
 const RESOLUTION = 1e-6;
 const FIXTURE = path.join(__dirname, '../tests/cli/reach_cases.json');
@@ -344,7 +348,8 @@ function turnedAsOne(name, solids, tree, rotate, at) {
   for (const [k, s] of Object.entries(solids)) {
     const base = s.at || [0, 0, 0];
     const moved = rotated(base, rotate).map((x, i) => x + at[i]);
-    placed[k] = s.mesh ? { mesh: s.mesh, rotate, at: moved } : { size: s.size, rotate, at: moved };
+    placed[k] = s.mesh ? { mesh: s.mesh, rotate, at: moved }
+      : s.rings ? { rings: s.rings, height: s.height, rotate, at: moved } : { size: s.size, rotate, at: moved };
     plain[k] = s;
   }
   return { name, solids: placed, oracleSolids: plain, tree };
@@ -358,6 +363,18 @@ const frustaSolids = (ids) => Object.fromEntries([['c', { mesh: shellCube }], ..
 const profileStep = Math.fround(0.7);
 const profile = prism([[0, 0], [profileStep, 0], [profileStep + 1, 1], [1, 1]], 0, 0.5);
 const profiles = Object.fromEntries([...Array(20).keys()].map((k) => ['s' + k, { mesh: profile, at: [k * profileStep, 0, 0] }]));
+// A bar of base 1 whose walls rise at 45 degrees (volume 7.5, area 17 + 15 sqrt 2), united with
+// a taller triangle against its right wall, and that triangle punched out again through the
+// whole height: the punch's wall lies on the plane where the two extrusions met. The union's
+// edge up the triangle's corner passes the bar's top corner, which rounding leaves a hair
+// off it.
+const barOutline = (o) => [[0, 0], [1, 0], [8.5, 7.5], [7.5, 7.5]].map(([x, y]) => [x + o[0], y + o[1]]);
+const besideBar = (o) => [[1, 0], [8.5, 0], [8.5, 7.5]].map(([x, y]) => [x + o[0], y + o[1]]);
+const barAndPunch = (kind, o, high) => {
+  const ext = (poly, z0, z1) => kind === 'svg' ? { rings: [poly], height: z1 - z0, at: [0, 0, z0] } : { mesh: prism(poly, z0, z1) };
+  return { a: ext(barOutline(o), 0, 1), b: ext(besideBar(o), 0, high), p: ext(besideBar(o), -1, high + 1) };
+};
+const barMinusPunch = ['subtract', ['union', 'a', 'b'], 'p'];
 
 CASES.push(
   turnedAsOne('TurnedCubeOnTheSharedTopOfTwo', { a: turnedCube([0, 0, 0]), b: turnedCube([side, 0, 0]), c: turnedCube([5, 0, side]) },
@@ -378,30 +395,80 @@ CASES.push(
   // along other diagonals; turned, the quad is no longer flat.
   turnedAsOne('TurnedCubeWithTheSixFrustaOfItsShell', frustaSolids([0, 1, 2, 3, 4, 5]), ['union', 'c', 'f0', 'f1', 'f2', 'f3', 'f4', 'f5'], [30, 0, 30], [0.3, 0.1, 0.2]),
   turnedAsOne('TurnedCubeWithThreeFrustaOfItsShell', frustaSolids([0, 2, 4]), ['union', 'c', 'f0', 'f2', 'f4'], [17, 23, 41], [0.1, 0.7, 1.3]),
-  turnedAsOne('TurnedCubeWithTwoFrustaOfItsShell', frustaSolids([0, 2]), ['union', 'c', 'f0', 'f2'], [17, 23, 41], [0.1, 0.7, 1.3])
+  turnedAsOne('TurnedCubeWithTwoFrustaOfItsShell', frustaSolids([0, 2]), ['union', 'c', 'f0', 'f2'], [17, 23, 41], [0.1, 0.7, 1.3]),
+  // The profiles' ends lie a wedge of up to 6e-8 apart, far beyond the rounding of a turn
+  // but within what an STL knows of its planes.
+  turnedAsOne('TwentyProfilesEndToEndTurned', profiles, ['union', ...Object.keys(profiles)], [17, 23, 41], [0, 0.1, 0.3]),
+  // Left a zero-volume fin on the bar's wall (area 89.4 for 38.2), on both paths.
+  turnedAsOne('BarAndTallerTriangleMinusItTurned', barAndPunch('stl', [0, 0], 2), barMinusPunch, [17, 23, 41], [0.1, 0.2, 0.3]),
+  turnedAsOne('BarAndTallerTriangleMinusItAsOutlinesTurned', barAndPunch('svg', [13.1, -4.7], 2), barMinusPunch, [17, 23, 41], [0.1, 0.2, 0.3])
 );
 
-// Still wrong: printed beside the table, not written to the fixture. The profiles' ends,
-// a wedge of up to 6e-8 apart (far beyond the rounding of a turn), keep walls inside; with
-// ends that meet exactly (a step of 0.75) the union is right.
+// Still wrong: printed beside the table, not written to the fixture. Turned about z only, the
+// prisms stay prisms: the outline path's union keeps both walls where they meet (area 120.07
+// for 98.86 before the punch), and the punch leaves the bar 2.5e-5 short. The general path is
+// right.
 const OPEN_CASES = [
-  turnedAsOne('TwentyProfilesEndToEndTurned', profiles, ['union', ...Object.keys(profiles)], [17, 23, 41], [0, 0.1, 0.3])
+  turnedAsOne('BarAndTriangleMinusItTurnedAboutZ', barAndPunch('stl', [0, 0], 1), barMinusPunch, [0, 0, 30], [0.1, 0.2, 0.3])
 ];
+
+// Volume and area of the tool's reply to a build request (float32 corners, as a slicer reads
+// them), or the tool's failure.
+function toolFigures(tool, doc, vid, general) {
+  const env = { ...process.env };
+  if (general) env.MANIVEXA_GENERAL_BOOLEANS = '1';
+  else delete env.MANIVEXA_GENERAL_BOOLEANS;
+  const request = JSON.stringify({ jsonStr: JSON.stringify(doc), vid, segments: 32, wantColors: false });
+  const r = spawnSync(tool, ['build'], { input: request, env, maxBuffer: 1 << 30 });
+  if (r.status !== 0) return { error: `exit ${r.status}: ${String(r.stderr).trim().split('\n').pop()}` };
+  const reply = JSON.parse(r.stdout);
+  if (reply.empty) return { volume: 0, area: 0, tris: 0 };
+  const vp = Buffer.from(reply.vp, 'base64'), tv = Buffer.from(reply.tv, 'base64');
+  const np = reply.numProp;
+  const corner = (i) => [0, 1, 2].map((a) => vp.readFloatLE(4 * (np * tv.readUInt32LE(4 * i) + a)));
+  let six = 0, area = 0;
+  for (let t = 0; t < tv.length / 12; ++t) {
+    const [p, q, s] = [corner(3 * t), corner(3 * t + 1), corner(3 * t + 2)];
+    six += p[0] * (q[1] * s[2] - q[2] * s[1]) - p[1] * (q[0] * s[2] - q[2] * s[0]) + p[2] * (q[0] * s[1] - q[1] * s[0]);
+    const u = [q[0] - p[0], q[1] - p[1], q[2] - p[2]], w = [s[0] - p[0], s[1] - p[1], s[2] - p[2]];
+    area += Math.hypot(u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]) / 2;
+  }
+  return { volume: (reply.flipWinding ? -six : six) / 6, area, tris: tv.length / 12 };
+}
+
+function printTool(tool, c, f) {
+  const { doc, vid } = documentOf(c);
+  for (const general of [false, true]) {
+    const t = toolFigures(tool, doc, vid, general);
+    const label = general ? '  general' : '  planned';
+    if (t.error) {
+      console.log(`${label.padEnd(40)} ${t.error}`);
+      continue;
+    }
+    const dv = t.volume - f.volume, da = t.area - f.area;
+    console.log(`${label.padEnd(40)} volume ${t.volume.toPrecision(12).padStart(18)}  area ${t.area.toPrecision(12).padStart(18)}` +
+                `  (${dv.toExponential(1)}, ${da.toExponential(1)}; ${t.tris} triangles)`);
+  }
+}
 
 async function main() {
   const mod = await import('manifold-3d');
   const wasm = await mod.default();
   wasm.setup();
+  const at = process.argv.indexOf('--tool');
+  const tool = at > 0 ? path.resolve(process.argv[at + 1]) : null;
   const rows = [];
   for (const c of CASES) {
     const { doc, vid } = documentOf(c);
     const f = oracle(wasm, c);
     rows.push({ name: c.name, vid, volume: f.volume, area: f.area, doc });
     console.log(`${c.name.padEnd(40)} volume ${f.volume.toPrecision(12).padStart(18)}  area ${f.area.toPrecision(12).padStart(18)}`);
+    if (tool) printTool(tool, c, f);
   }
   for (const c of OPEN_CASES) {
     const f = oracle(wasm, c);
     console.log(`${c.name.padEnd(40)} volume ${f.volume.toPrecision(12).padStart(18)}  area ${f.area.toPrecision(12).padStart(18)}  (open, not in the fixture)`);
+    if (tool) printTool(tool, c, f);
   }
   if (process.argv.includes('--write')) fs.writeFileSync(FIXTURE, JSON.stringify(rows, null, 1) + '\n');
 }

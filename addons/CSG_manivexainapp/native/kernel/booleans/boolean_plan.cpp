@@ -574,10 +574,31 @@ Manifold BatchCombine(const std::vector<Manifold>& solids, OpType op) {
 
 }  // namespace
 
-Manifold Manifold::Boolean(const Manifold& other, OpType op) const { return WithoutThinParts(Combine(*this, other, op)); }
+namespace {
+
+// A new result is known no better than its least precise operand (MeshData::precision).
+Manifold KnownAsItsOperands(const Manifold& r, const std::vector<const Manifold*>& operands) {
+  if (r.IsEmpty()) return r;
+  double p = 0;
+  for (const Manifold* o : operands) {
+    if (o->IsEmpty()) continue;
+    if (o->Data() == r.Data()) return r;
+    p = std::max(p, o->Data()->precision);
+  }
+  r.Data()->precision = std::max(r.Data()->precision, p);
+  return r;
+}
+
+}  // namespace
+
+Manifold Manifold::Boolean(const Manifold& other, OpType op) const {
+  return KnownAsItsOperands(WithoutThinParts(Combine(*this, other, op)), {this, &other});
+}
 
 Manifold Manifold::BatchBoolean(const std::vector<Manifold>& solids, OpType op) {
-  return WithoutThinParts(BatchCombine(solids, op));
+  std::vector<const Manifold*> operands;
+  for (const Manifold& s : solids) operands.push_back(&s);
+  return KnownAsItsOperands(WithoutThinParts(BatchCombine(solids, op)), operands);
 }
 
 }  // namespace kernel

@@ -204,10 +204,18 @@ vec3 Approx(const Point& p) {
 // Faces of two operands that lie in one plane but for rounding: a boolean's result whose
 // new corners on a tilted face were rounded off its plane, or a cut that stops a hair short
 // of a face. Corefinement takes them for two surfaces a hair apart and keeps both, as inner
-// walls or fins. The reach is far below the nudges that part touching operands (at least
-// four float steps), so no retry is undone.
-double CoplanarReach(const MeshData& a, const MeshData& b) {
+// walls or fins. For doubles the reach is far below the nudges that part touching operands
+// (at least four float steps), so no retry is undone.
+double DoublesReach(const MeshData& a, const MeshData& b) {
   return 1e-12 * std::fmax(MendingSize(a), MendingSize(b));
+}
+
+// An operand given in floats knows its planes no better than its own float steps
+// (MeshData::precision): faces that the ends of two such parts put on one plane lie up to
+// that far apart, and are one plane within it. A moved operand (a retry's nudge, a few
+// float steps) keeps the reach of doubles, so that the move stays.
+double CoplanarReach(const MeshData& a, const MeshData& b) {
+  return std::fmax(DoublesReach(a, b), std::fmax(a.precision, b.precision));
 }
 
 using FaceBox = CGAL::Box_intersection_d::Box_with_info_d<double, 3, uint32_t, CGAL::Box_intersection_d::ID_EXPLICIT>;
@@ -857,6 +865,7 @@ Corefined Finish(Mesh& A, const Looks& looks) {
   // second corefinement.
   bool rounded = std::is_same<typename Mesh::Point, Fast::Point_3>::value;
   MeshData r = FromMesh(A, looks, &rounded);
+  r.precision = std::fmax(looks.a.precision, looks.b.precision);
   DropThinParts(r, kResolution);
   if (r.tris.empty()) return {Corefined::Done, std::move(r), ""};
   if (!IsClosedOriented(r.tris)) return {Corefined::Declined, {}, "boolean result could not be rounded to a closed surface"};
@@ -924,6 +933,9 @@ Corefined Run(const MeshData& given, const MeshData& b, OpType op, vec3 shift, b
   };
   if (crosses(a, A, separate || diagonalsTurned) || crosses(b, B, separate || !(shift == vec3{0, 0, 0})))
     return {Corefined::Failed, {}, "boolean operand intersects itself and cannot be repaired"};
+  // The operands as corefined: slivers flipped below, or as given.
+  MeshData flippedA, flippedB;
+  const MeshData *la = &a, *lb = &b;
   if (exact) {
     // Faces that coincide but for rounding are put onto one plane: first as regions, both
     // operands onto one plane each; where that makes an operand cross itself, each face of
@@ -931,19 +943,37 @@ Corefined Run(const MeshData& given, const MeshData& b, OpType op, vec3 shift, b
     // itself is taken back. In a union only faces that face each other are: a hair apart
     // they would stay as walls inside it, while faces that face the same way merge but for
     // a step of that hair (kernel/booleans/boolean_plan.cpp).
-    const double reach = CoplanarReach(a, b);
+    const double reach = shift == vec3{0, 0, 0} ? CoplanarReach(a, b) : DoublesReach(a, b);
     const bool facingOnly = op == OpType::Add;
-    auto rebuild = [&] {
+    auto rebuild = [&](const MeshData& x, const MeshData& y) {
       A.clear(), B.clear();
-      DoublesToMesh(a, 0, {0, 0, 0}, A, separate);
-      DoublesToMesh(b, a.tris.size(), shift, B, separate);
+      DoublesToMesh(x, 0, {0, 0, 0}, A, separate);
+      DoublesToMesh(y, x.tris.size(), shift, B, separate);
     };
     auto crossing = [&] { return CrossesItself(A, OpName(op)) || CrossesItself(B, OpName(op)); };
-    const size_t flattened = FlattenSharedPlanes(A, B, reach, facingOnly);
-    if (flattened == 0 || crossing()) {
-      if (flattened > 0) rebuild();
+    size_t flattened = FlattenSharedPlanes(A, B, reach, facingOnly);
+    if (flattened > 0 && crossing()) {
+      // A sliver of a boolean's result whose corner lies on the edge across it but for
+      // rounding (where three solids' edges met on one line) is laid flat or turned over
+      // once that corner goes onto the line of its two planes: such slivers are flipped
+      // first, which moves no surface, and the planes taken again.
+      flippedA = CopyOf(a), flippedB = CopyOf(b);
+      FlipNearCaps(flippedA, reach);
+      FlipNearCaps(flippedB, reach);
+      const bool flipped = flippedA.tris != a.tris || flippedB.tris != b.tris;
+      if (flipped) {
+        rebuild(flippedA, flippedB);
+        flattened = FlattenSharedPlanes(A, B, reach, facingOnly);
+        if (flattened > 0 && !crossing()) la = &flippedA, lb = &flippedB;
+      }
+      if (la == &a) {
+        rebuild(a, b);
+        flattened = 0;
+      }
+    }
+    if (flattened == 0) {
       const size_t moved = SnapOntoPlanes(A, B, reach, facingOnly) + SnapOntoPlanes(B, A, reach, facingOnly);
-      if (moved > 0 && crossing()) rebuild();
+      if (moved > 0 && crossing()) rebuild(a, b);
     }
   }
   // Vertices that no face uses are refused here too.
@@ -953,7 +983,7 @@ Corefined Run(const MeshData& given, const MeshData& b, OpType op, vec3 shift, b
   try {
     const auto np = PMP::parameters::visitor(OriginVisitor<Mesh>(&slot, OpName(op)));
     if (!Compute(A, B, op, np)) return {Corefined::Declined, {}, ""};
-    return Finish(A, Looks{a, b});
+    return Finish(A, Looks{*la, *lb});
   } catch (const PMP::Corefinement::Self_intersection_exception&) {
     return {Corefined::Failed, {}, "boolean operand intersects itself"};
   } catch (const TimeLimitError&) {

@@ -443,7 +443,7 @@ namespace {
 MeshData SideBySide(const std::vector<const MeshData*>& parts) {
   MeshData out;
   for (const MeshData* p : parts)
-    if (p) out.numProp = std::max(out.numProp, p->numProp);
+    if (p) out.numProp = std::max(out.numProp, p->numProp), out.precision = std::max(out.precision, p->precision);
   for (const MeshData* p : parts) {
     if (!p) continue;
     const uint32_t base = static_cast<uint32_t>(out.verts.size());

@@ -74,10 +74,11 @@ ShellSplit SplitIntoShells(const MeshGL& mesh) {
   }
   const std::vector<uint32_t> fanOf = fans.Roots(), shellOf = shells.Roots();
 
-  // One mesh per shell, shells in the order of their first face, vertices in first use.
+  // One mesh per shell, shells in the order of their first face, vertices in first use. In
+  // floats, as the mesh came, so that each shell is known as precisely as the mesh.
   std::unordered_map<uint32_t, size_t> shellIndex;
-  std::vector<MeshGL64> parts;
-  std::vector<std::unordered_map<uint32_t, uint64_t>> copyOf;
+  std::vector<MeshGL> parts;
+  std::vector<std::unordered_map<uint32_t, uint32_t>> copyOf;
   for (uint32_t f = 0; f < tris.size(); ++f) {
     auto [it, fresh] = shellIndex.emplace(shellOf[f], parts.size());
     if (fresh) {
@@ -85,18 +86,18 @@ ShellSplit SplitIntoShells(const MeshGL& mesh) {
       parts.back().numProp = 3;
       copyOf.emplace_back();
     }
-    MeshGL64& part = parts[it->second];
+    MeshGL& part = parts[it->second];
     for (uint32_t i = 0; i < 3; ++i) {
-      auto [v, added] = copyOf[it->second].emplace(fanOf[f * 3 + i], part.vertProperties.size() / 3);
+      auto [v, added] = copyOf[it->second].emplace(fanOf[f * 3 + i], static_cast<uint32_t>(part.vertProperties.size() / 3));
       if (added) {
         const vec3& p = verts[tris[f][i]];
-        part.vertProperties.insert(part.vertProperties.end(), {p.x, p.y, p.z});
+        part.vertProperties.insert(part.vertProperties.end(), {float(p.x), float(p.y), float(p.z)});
       }
       part.triVerts.push_back(v->second);
     }
   }
   std::vector<Manifold> solids;
-  for (const MeshGL64& part : parts) {
+  for (const MeshGL& part : parts) {
     Manifold s(part);
     // A fan that meets itself again along an edge leaves that edge with four faces.
     if (s.GetStatus() != Status::NoError) return out;

@@ -42,6 +42,10 @@ Manifold Mapped(const std::shared_ptr<const MeshData>& d, const mat3x4& t, Move 
   m.walled = MapWalled(d->walled, t);
   for (vec3& p : m.verts) p = move(p);
   m.roundedCrossing = d->roundedCrossing;
+  // The corners are known as well as before, to a length the map stretches.
+  double stretch = 0;
+  for (int j = 0; j < 3; ++j) stretch = std::fmax(stretch, std::hypot(t.m[0][j], t.m[1][j], t.m[2][j]));
+  m.precision = d->precision * stretch;
   for (const Manifold& p : d->pieces) m.pieces.push_back(piece(p));
   // A reflection turns the surface inside out; reverse the triangles to stay outward.
   if (Determinant(t) < 0)

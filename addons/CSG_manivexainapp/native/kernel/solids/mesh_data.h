@@ -47,6 +47,11 @@ struct MeshData {
   // A convex solid made by the kernel (a primitive) or a map of one: its verdict is known
   // while rounding stays far below its corners' spacing (KeepConvexVerdict).
   bool convex = false;
+  // How far these corners may lie off the surface they stand for: a mesh given in floats (an
+  // STL) knows its planes only to a few float steps of its own coordinates, however it is
+  // moved; 0 for solids given as doubles. Faces within it of one plane are one plane. A
+  // boolean's result is known as its least precise operand, whichever path made it.
+  mutable double precision = 0;
 
   // When not empty, these doubles are the union of these placed copies (kernel/booleans/placements.h):
   // a pattern of a pattern then unites the composed copies of its bases at once, and copies
@@ -85,6 +90,7 @@ inline MeshData CopyOf(const MeshData& o) {
   m.tris = o.tris;
   m.numProp = o.numProp;
   m.faceProps = o.faceProps;
+  m.precision = o.precision;
   return m;
 }
 

@@ -1,7 +1,9 @@
 // Solids from caller-supplied meshes: topology is validated, orientation is kept as given.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
+#include "kernel/float_mesh.h"
 #include "kernel/manifold.h"
 #include "solids/mesh_data.h"
 #include "mesh_checks/mesh_topology.h"
@@ -101,6 +103,13 @@ Manifold FromMesh(const Mesh& mesh) {
   }
   data.tris = std::move(tris);
   CompactVertices(data);
+  if constexpr (std::is_same_v<Mesh, MeshGL>) {
+    // A corner the float could not hold lies up to half a step off; a plane through three
+    // of them tilts by about a step across the face.
+    double far = 0;
+    for (const vec3& v : data.verts) far = std::fmax(far, std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z))));
+    data.precision = 2 * FloatStep(far);
+  }
   SplitPinchedVertices(data);
   return MakeManifold(std::move(data));
 }

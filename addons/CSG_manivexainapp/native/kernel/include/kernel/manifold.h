@@ -88,10 +88,12 @@ class Manifold {
   // edges and flipping slivers within 1e-8 of the solid's size (its largest side, at least
   // 1 mm), and kept only if they then pass every check. In a difference or an intersection,
   // faces of the two operands that lie on one plane but for rounding (within 1e-12 of the
-  // operands' size) are put onto that plane by exact constructions, so no sheet is left
-  // between them. An operand whose surface crosses itself for real counts as the region it
-  // encloses (refined at its crossings, the inner patches dropped). Parts of a result
-  // thinner than 1e-6 mm on average (twice their volume over their area) are dropped.
+  // operands' size, or two float steps of its coordinates for a mesh given in floats, such as
+  // an STL, which knows its planes no better; not on a retry's move) are put onto that plane
+  // by exact constructions, so no sheet is left between them. An operand whose surface
+  // crosses itself for real counts as the region it encloses (refined at its crossings, the
+  // inner patches dropped). Parts of a result thinner than 1e-6 mm on average (twice their
+  // volume over their area) are dropped.
   // Nothing else is changed to make a boolean succeed.
   Manifold Boolean(const Manifold& other, OpType op) const;
   static Manifold BatchBoolean(const std::vector<Manifold>& solids, OpType op);

@@ -10,6 +10,7 @@
 #include "booleans/boolean_stages.h"
 #include "kernel/cross_section.h"
 #include "kernel/manifold.h"
+#include "kernel/shell_split.h"
 #include "solids/mesh_data.h"
 #include "mesh_checks.h"
 
@@ -381,6 +382,57 @@ TEST(BooleanPaths, InexactAndExactAgree) {
     const Manifold exact = makers[i]();
     EXPECT_TRUE(IsClosed(fast));
     EXPECT_NEAR(fast.Volume(), exact.Volume(), 1e-9 * exact.Volume());
+  }
+  Manifold::SetBooleanMode(was);
+}
+
+// A mesh given in floats knows its planes only to its float steps: two boxes whose faces
+// face each other one float step apart are one solid when they came as floats (an STL), and
+// two when they came as doubles, which are taken as given. On the general path, where no
+// shortcut puts them side by side.
+TEST(BooleanReach, FacesOfAMeshGivenInFloatsAreOnePlaneWithinItsSteps) {
+  const double step = std::nextafter(1.0f, 2.0f) - 1.0;
+  const Manifold left = Box({0, 0, 0}, {1, 1, 1}), right = Box({1 + step, 0, 0}, {2, 1, 1});
+  auto area = [](const Manifold& m) {
+    const kernel::MeshGL64 g = m.GetMeshGL64();
+    double sum = 0;
+    for (size_t t = 0; t < g.NumTri(); ++t) {
+      vec3 c[3];
+      for (int k = 0; k < 3; ++k) {
+        const size_t v = g.triVerts[t * 3 + k] * g.numProp;
+        c[k] = {g.vertProperties[v], g.vertProperties[v + 1], g.vertProperties[v + 2]};
+      }
+      const vec3 n = kernel::Cross(c[1] - c[0], c[2] - c[0]);
+      sum += std::sqrt(kernel::Dot(n, n)) / 2;
+    }
+    return sum;
+  };
+  // A mesh file that holds its box twice: split into its shells, which are united.
+  auto twice = [](const Manifold& m) {
+    kernel::MeshGL g = m.GetMeshGL();
+    const size_t nv = g.NumVert(), nt = g.triVerts.size();
+    g.vertProperties.insert(g.vertProperties.end(), g.vertProperties.begin(), g.vertProperties.end());
+    for (size_t i = 0; i < nt; ++i) g.triVerts.push_back(g.triVerts[i] + static_cast<uint32_t>(nv));
+    return kernel::UniteShells(kernel::SplitIntoShells(g).shells);
+  };
+  const struct {
+    const char* name;
+    Manifold a, b;
+    double volume, area;
+  } cases[] = {
+      {"given in floats", Manifold(left.GetMeshGL()), Manifold(right.GetMeshGL()), 2, 10},
+      {"given in floats, each box twice", twice(left), twice(right), 2, 10},
+      {"given in doubles", Manifold(left.GetMeshGL64()), Manifold(right.GetMeshGL64()), 2 - step, 12 - 4 * step},
+      {"given in floats, turned", Manifold(left.GetMeshGL()).Rotate(17, 23, 41), Manifold(right.GetMeshGL()).Rotate(17, 23, 41), 2, 10},
+  };
+  const Manifold::BooleanMode was = Manifold::GetBooleanMode();
+  Manifold::SetBooleanMode(Manifold::BooleanMode::General);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Manifold u = c.a + c.b;
+    EXPECT_TRUE(IsClosed(u));
+    EXPECT_NEAR(u.Volume(), c.volume, 1e-12);
+    EXPECT_NEAR(area(u), c.area, 1e-9);
   }
   Manifold::SetBooleanMode(was);
 }
