@@ -73,7 +73,9 @@ function runNativeBeside(builds, cases) {
   };
   measure('process start (probe)', 7, '{}', 'probe');
   for (const c of cases) {
-    const input = JSON.stringify({ jsonStr: JSON.stringify({ objects: c.objects }), vid: c.vid, segments: c.segments });
+    // Rows taken from the random documents keep their request's colour flag.
+    const input = JSON.stringify({ jsonStr: JSON.stringify({ objects: c.objects }), vid: c.vid, segments: c.segments,
+      ...(c.wantColors ? { wantColors: true } : {}) });
     measure(c.name, c.runs || 5, input, 'build');
   }
   return outs;

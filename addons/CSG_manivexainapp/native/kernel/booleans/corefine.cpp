@@ -289,6 +289,55 @@ auto FacePoints(const Mesh& m, Face f) {
   return p;
 }
 
+// A point of `plane` near `p`: p moved along the axis the plane faces most, so that two of
+// its coordinates stay p's doubles and only one is a new rational, whose size is that of the
+// plane's coefficients. An orthogonal projection makes all three new and far longer, and
+// every exact test and construction on the moved faces pays for that length (the
+// self-intersection test of faces put onto one plane runs exact throughout, and the
+// corefinement builds its new points from these). The move is at most sqrt(3) times the
+// distance to the plane.
+template <class K>
+typename K::Point_3 OntoPlane(const typename K::Plane_3& pl, const typename K::Point_3& p) {
+  using FT = typename K::FT;
+  const FT n[3] = {pl.a(), pl.b(), pl.c()};
+  const FT x[3] = {p.x(), p.y(), p.z()};
+  int k = 0;
+  for (int j = 1; j < 3; ++j)
+    if (std::fabs(CGAL::to_double(n[j])) > std::fabs(CGAL::to_double(n[k]))) k = j;
+  FT q[3] = {x[0], x[1], x[2]};
+  FT rest = pl.d();
+  for (int j = 0; j < 3; ++j)
+    if (j != k) rest += n[j] * x[j];
+  q[k] = -rest / n[k];
+  return typename K::Point_3(q[0], q[1], q[2]);
+}
+
+// A point of the line where two planes meet, near `p`: the coordinate along which the line
+// runs most stays p's double and the other two solve both plane equations (the reason of
+// OntoPlane). None where the planes are parallel.
+template <class K>
+bool OntoLine(const typename K::Plane_3& u, const typename K::Plane_3& v, const typename K::Point_3& p,
+              typename K::Point_3* to) {
+  using FT = typename K::FT;
+  const FT a[3] = {u.a(), u.b(), u.c()}, b[3] = {v.a(), v.b(), v.c()};
+  // The line's direction, a x b: its k-th part is the determinant of the other two axes.
+  const FT dir[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+  int k = 0;
+  for (int j = 1; j < 3; ++j)
+    if (std::fabs(CGAL::to_double(dir[j])) > std::fabs(CGAL::to_double(dir[k]))) k = j;
+  if (CGAL::is_zero(dir[k])) return false;
+  const FT x[3] = {p.x(), p.y(), p.z()};
+  const int i = (k + 1) % 3, j = (k + 2) % 3;
+  // a[i] qi + a[j] qj = ru, b[i] qi + b[j] qj = rv; the determinant a[i] b[j] - a[j] b[i] is dir[k].
+  const FT ru = -(u.d() + a[k] * x[k]), rv = -(v.d() + b[k] * x[k]);
+  FT q[3];
+  q[k] = x[k];
+  q[i] = (ru * b[j] - rv * a[j]) / dir[k];
+  q[j] = (a[i] * rv - b[i] * ru) / dir[k];
+  *to = typename K::Point_3(q[0], q[1], q[2]);
+  return true;
+}
+
 // Puts the corners of A's faces that lie within `reach` of the plane of a face of B (and
 // overlap it) onto that plane, by exact constructions, so that corefinement finds the faces
 // coplanar and merges them. A corner that already lies exactly on such a face's plane stays
@@ -340,12 +389,9 @@ size_t SnapOntoPlanes(Mesh& A, const Mesh& B, double reach, bool facingOnly) {
     Point to;
     bool ok = false;
     if (planes.size() == 1) {
-      to = planes[0].projection(p), ok = true;
+      to = OntoPlane<K>(planes[0], p), ok = true;
     } else if (planes.size() == 2) {
-      const auto x = CGAL::intersection(planes[0], planes[1]);
-      if (x) {
-        if (const auto* line = boost::get<typename K::Line_3>(&*x)) to = line->projection(p), ok = true;
-      }
+      ok = OntoLine<K>(planes[0], planes[1], p, &to);
     } else if (planes.size() == 3) {
       const auto x = CGAL::intersection(planes[0], planes[1], planes[2]);
       if (x) {
@@ -359,7 +405,10 @@ size_t SnapOntoPlanes(Mesh& A, const Mesh& B, double reach, bool facingOnly) {
     if (!ok || !near(to)) {
       ok = false;
       for (const auto& pl : planes)
-        if (!ok && near(pl.projection(p))) to = pl.projection(p), ok = true;
+        if (!ok) {
+          const Point q = OntoPlane<K>(pl, p);
+          if (near(q)) to = q, ok = true;
+        }
     }
     if (!ok) continue;
     A.point(v) = to;
@@ -475,10 +524,11 @@ size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly) {
         if (kind == 0) {
           plane = pl, kind = 1;
         } else if (kind == 1) {
+          Point q;
+          if (!OntoLine<K>(plane, pl, p, &q) || !near(q)) continue;
           const auto x = CGAL::intersection(plane, pl);
           if (!x) continue;
-          if (const auto* l = boost::get<typename K::Line_3>(&*x))
-            if (near(l->projection(p))) line = *l, kind = 2;
+          if (const auto* l = boost::get<typename K::Line_3>(&*x)) line = *l, to = q, kind = 2;
         } else if (kind == 2) {
           const auto x = CGAL::intersection(line, pl);
           if (!x) continue;
@@ -487,8 +537,7 @@ size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly) {
         }
         // A point: a further plane through it adds nothing, one off it is left.
       }
-      if (kind == 1) to = plane.projection(p);
-      if (kind == 2) to = line.projection(p);
+      if (kind == 1) to = OntoPlane<K>(plane, p);
       if (!near(to)) continue;
       if (to != p) targets.push_back({v, to});
     }
