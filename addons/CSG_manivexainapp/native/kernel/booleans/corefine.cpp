@@ -263,20 +263,35 @@ std::vector<FaceBox> FaceBoxes(const std::vector<std::array<vec3, 3>>& corners, 
 // one line: a face lying on the other's plane but for rounding (or exactly on it). With
 // `facingOnly`, only faces that face each other count: the walls between two solids of a
 // union that touch there.
+// A face's normal, its length twice the face's area.
+struct FacePlane {
+  vec3 n;
+  double len;
+};
+
+FacePlane PlaneOf(const std::array<vec3, 3>& q) {
+  const vec3 n = Cross(q[1] - q[0], q[2] - q[0]);
+  return {n, std::sqrt(Dot(n, n))};
+}
+
+std::vector<FacePlane> PlanesOf(const std::vector<std::array<vec3, 3>>& corners) {
+  std::vector<FacePlane> planes;
+  planes.reserve(corners.size());
+  for (const auto& q : corners) planes.push_back(PlaneOf(q));
+  return planes;
+}
+
+bool OnPlaneWithin(const std::array<vec3, 3>& p, const FacePlane& pp, const std::array<vec3, 3>& q, const FacePlane& qp,
+                   double reach, bool facingOnly) {
+  if (!(qp.len > 0)) return false;
+  for (const vec3& c : p)
+    if (!(std::fabs(Dot(qp.n, c - q[0])) <= reach * qp.len)) return false;
+  const double dot = Dot(pp.n, qp.n);
+  return pp.len > 0 && (facingOnly ? -dot : std::fabs(dot)) >= (1 - 1e-9) * pp.len * qp.len;
+}
+
 bool OnPlaneWithin(const std::array<vec3, 3>& p, const std::array<vec3, 3>& q, double reach, bool facingOnly = false) {
-  const vec3 u = q[1] - q[0], w = q[2] - q[0];
-  const vec3 n{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
-  const double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-  if (!(len > 0)) return false;
-  for (const vec3& c : p) {
-    const vec3 d = c - q[0];
-    if (!(std::fabs(n.x * d.x + n.y * d.y + n.z * d.z) <= reach * len)) return false;
-  }
-  const vec3 s = p[1] - p[0], t = p[2] - p[0];
-  const vec3 m{s.y * t.z - s.z * t.y, s.z * t.x - s.x * t.z, s.x * t.y - s.y * t.x};
-  const double lm = std::sqrt(m.x * m.x + m.y * m.y + m.z * m.z);
-  const double dot = m.x * n.x + m.y * n.y + m.z * n.z;
-  return lm > 0 && (facingOnly ? -dot : std::fabs(dot)) >= (1 - 1e-9) * lm * len;
+  return OnPlaneWithin(p, PlaneOf(p), q, PlaneOf(q), reach, facingOnly);
 }
 
 // The three corners of a triangle, in the mesh's own point type.
@@ -287,55 +302,6 @@ auto FacePoints(const Mesh& m, Face f) {
   for (Vertex v : CGAL::vertices_around_face(m.halfedge(f), m))
     if (k < 3) p[k++] = m.point(v);
   return p;
-}
-
-// A point of `plane` near `p`: p moved along the axis the plane faces most, so that two of
-// its coordinates stay p's doubles and only one is a new rational, whose size is that of the
-// plane's coefficients. An orthogonal projection makes all three new and far longer, and
-// every exact test and construction on the moved faces pays for that length (the
-// self-intersection test of faces put onto one plane runs exact throughout, and the
-// corefinement builds its new points from these). The move is at most sqrt(3) times the
-// distance to the plane.
-template <class K>
-typename K::Point_3 OntoPlane(const typename K::Plane_3& pl, const typename K::Point_3& p) {
-  using FT = typename K::FT;
-  const FT n[3] = {pl.a(), pl.b(), pl.c()};
-  const FT x[3] = {p.x(), p.y(), p.z()};
-  int k = 0;
-  for (int j = 1; j < 3; ++j)
-    if (std::fabs(CGAL::to_double(n[j])) > std::fabs(CGAL::to_double(n[k]))) k = j;
-  FT q[3] = {x[0], x[1], x[2]};
-  FT rest = pl.d();
-  for (int j = 0; j < 3; ++j)
-    if (j != k) rest += n[j] * x[j];
-  q[k] = -rest / n[k];
-  return typename K::Point_3(q[0], q[1], q[2]);
-}
-
-// A point of the line where two planes meet, near `p`: the coordinate along which the line
-// runs most stays p's double and the other two solve both plane equations (the reason of
-// OntoPlane). None where the planes are parallel.
-template <class K>
-bool OntoLine(const typename K::Plane_3& u, const typename K::Plane_3& v, const typename K::Point_3& p,
-              typename K::Point_3* to) {
-  using FT = typename K::FT;
-  const FT a[3] = {u.a(), u.b(), u.c()}, b[3] = {v.a(), v.b(), v.c()};
-  // The line's direction, a x b: its k-th part is the determinant of the other two axes.
-  const FT dir[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-  int k = 0;
-  for (int j = 1; j < 3; ++j)
-    if (std::fabs(CGAL::to_double(dir[j])) > std::fabs(CGAL::to_double(dir[k]))) k = j;
-  if (CGAL::is_zero(dir[k])) return false;
-  const FT x[3] = {p.x(), p.y(), p.z()};
-  const int i = (k + 1) % 3, j = (k + 2) % 3;
-  // a[i] qi + a[j] qj = ru, b[i] qi + b[j] qj = rv; the determinant a[i] b[j] - a[j] b[i] is dir[k].
-  const FT ru = -(u.d() + a[k] * x[k]), rv = -(v.d() + b[k] * x[k]);
-  FT q[3];
-  q[k] = x[k];
-  q[i] = (ru * b[j] - rv * a[j]) / dir[k];
-  q[j] = (a[i] * rv - b[i] * ru) / dir[k];
-  *to = typename K::Point_3(q[0], q[1], q[2]);
-  return true;
 }
 
 // Puts the corners of A's faces that lie within `reach` of the plane of a face of B (and
@@ -389,9 +355,12 @@ size_t SnapOntoPlanes(Mesh& A, const Mesh& B, double reach, bool facingOnly) {
     Point to;
     bool ok = false;
     if (planes.size() == 1) {
-      to = OntoPlane<K>(planes[0], p), ok = true;
+      to = planes[0].projection(p), ok = true;
     } else if (planes.size() == 2) {
-      ok = OntoLine<K>(planes[0], planes[1], p, &to);
+      const auto x = CGAL::intersection(planes[0], planes[1]);
+      if (x) {
+        if (const auto* line = boost::get<typename K::Line_3>(&*x)) to = line->projection(p), ok = true;
+      }
     } else if (planes.size() == 3) {
       const auto x = CGAL::intersection(planes[0], planes[1], planes[2]);
       if (x) {
@@ -405,10 +374,7 @@ size_t SnapOntoPlanes(Mesh& A, const Mesh& B, double reach, bool facingOnly) {
     if (!ok || !near(to)) {
       ok = false;
       for (const auto& pl : planes)
-        if (!ok) {
-          const Point q = OntoPlane<K>(pl, p);
-          if (near(q)) to = q, ok = true;
-        }
+        if (!ok && near(pl.projection(p))) to = pl.projection(p), ok = true;
     }
     if (!ok) continue;
     A.point(v) = to;
@@ -524,11 +490,10 @@ size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly) {
         if (kind == 0) {
           plane = pl, kind = 1;
         } else if (kind == 1) {
-          Point q;
-          if (!OntoLine<K>(plane, pl, p, &q) || !near(q)) continue;
           const auto x = CGAL::intersection(plane, pl);
           if (!x) continue;
-          if (const auto* l = boost::get<typename K::Line_3>(&*x)) line = *l, to = q, kind = 2;
+          if (const auto* l = boost::get<typename K::Line_3>(&*x))
+            if (near(l->projection(p))) line = *l, kind = 2;
         } else if (kind == 2) {
           const auto x = CGAL::intersection(line, pl);
           if (!x) continue;
@@ -537,7 +502,8 @@ size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly) {
         }
         // A point: a further plane through it adds nothing, one off it is left.
       }
-      if (kind == 1) to = OntoPlane<K>(plane, p);
+      if (kind == 1) to = plane.projection(p);
+      if (kind == 2) to = line.projection(p);
       if (!near(to)) continue;
       if (to != p) targets.push_back({v, to});
     }
@@ -1162,22 +1128,30 @@ bool NearlyCoplanar(const MeshData& a, const MeshData& b, bool facingOnly) {
   if (a.tris.empty() || b.tris.empty()) return false;
   const double reach = CoplanarReach(a, b);
   const auto ca = FaceCorners(a), cb = FaceCorners(b);
+  const std::vector<FacePlane> pa = PlanesOf(ca), pb = PlanesOf(cb);
   std::vector<FaceBox> ba = FaceBoxes(ca, reach), bb = FaceBoxes(cb, reach);
   using P = Fast::Point_3;
   auto pt = [](const vec3& v) { return P(v.x, v.y, v.z); };
-  bool found = false;
-  CGAL::box_intersection_d<CGAL::Sequential_tag>(
-      ba.begin(), ba.end(), bb.begin(), bb.end(),
-      [&](const FaceBox& x, const FaceBox& y) {
-        for (int side = 0; side < 2 && !found; ++side) {
-          const auto& p = side ? cb[y.info()] : ca[x.info()];
-          const auto& q = side ? ca[x.info()] : cb[y.info()];
-          if (!OnPlaneWithin(p, q, reach, facingOnly)) continue;
-          for (int k = 0; k < 3 && !found; ++k) found = !CGAL::coplanar(pt(q[0]), pt(q[1]), pt(q[2]), pt(p[k]));
-        }
-      },
-      std::ptrdiff_t(10));
-  return found;
+  // One such pair is enough; the box scan has no way to stop but this.
+  struct Found {};
+  try {
+    CGAL::box_intersection_d<CGAL::Sequential_tag>(
+        ba.begin(), ba.end(), bb.begin(), bb.end(),
+        [&](const FaceBox& x, const FaceBox& y) {
+          const uint32_t i = x.info(), j = y.info();
+          for (int side = 0; side < 2; ++side) {
+            const auto& p = side ? cb[j] : ca[i];
+            const auto& q = side ? ca[i] : cb[j];
+            if (!OnPlaneWithin(p, side ? pb[j] : pa[i], q, side ? pa[i] : pb[j], reach, facingOnly)) continue;
+            for (int k = 0; k < 3; ++k)
+              if (!CGAL::coplanar(pt(q[0]), pt(q[1]), pt(q[2]), pt(p[k]))) throw Found{};
+          }
+        },
+        std::ptrdiff_t(10));
+  } catch (const Found&) {
+    return true;
+  }
+  return false;
 }
 
 Corefined Corefine(const MeshData& a, const MeshData& b, OpType op, bool exact, vec3 shift, bool separate) {
