@@ -401,16 +401,14 @@ CASES.push(
   turnedAsOne('TwentyProfilesEndToEndTurned', profiles, ['union', ...Object.keys(profiles)], [17, 23, 41], [0, 0.1, 0.3]),
   // Left a zero-volume fin on the bar's wall (area 89.4 for 38.2), on both paths.
   turnedAsOne('BarAndTallerTriangleMinusItTurned', barAndPunch('stl', [0, 0], 2), barMinusPunch, [17, 23, 41], [0.1, 0.2, 0.3]),
-  turnedAsOne('BarAndTallerTriangleMinusItAsOutlinesTurned', barAndPunch('svg', [13.1, -4.7], 2), barMinusPunch, [17, 23, 41], [0.1, 0.2, 0.3])
+  turnedAsOne('BarAndTallerTriangleMinusItAsOutlinesTurned', barAndPunch('svg', [13.1, -4.7], 2), barMinusPunch, [17, 23, 41], [0.1, 0.2, 0.3]),
+  // Turned about z only the parts stay prisms; their outlines' union kept both walls where
+  // they meet (area 120.07 for 98.86 before the punch), and the punch left the bar 2.5e-5 short.
+  turnedAsOne('BarAndTriangleMinusItTurnedAboutZ', barAndPunch('stl', [0, 0], 1), barMinusPunch, [0, 0, 30], [0.1, 0.2, 0.3])
 );
 
-// Still wrong: printed beside the table, not written to the fixture. Turned about z only, the
-// prisms stay prisms: the outline path's union keeps both walls where they meet (area 120.07
-// for 98.86 before the punch), and the punch leaves the bar 2.5e-5 short. The general path is
-// right.
-const OPEN_CASES = [
-  turnedAsOne('BarAndTriangleMinusItTurnedAboutZ', barAndPunch('stl', [0, 0], 1), barMinusPunch, [0, 0, 30], [0.1, 0.2, 0.3])
-];
+// Cases still wrong are printed beside the table, not written to the fixture.
+const OPEN_CASES = [];
 
 // Volume and area of the tool's reply to a build request (float32 corners, as a slicer reads
 // them), or the tool's failure.

@@ -31,6 +31,32 @@ struct Cut {
   double lo, hi;
 };
 
+// Whether two paths of a Clipper result run along one edge both ways. Clipper may return a
+// union of outlines that share a slanted edge as both outlines, the edge split where the
+// scan lines cross it; meshed as it stands, the solid would keep a slit inside.
+bool PartsShareAnEdge(const CL::Paths& paths) {
+  struct EdgeHash {
+    size_t operator()(const std::pair<CL::IntPoint, CL::IntPoint>& e) const {
+      return PointHash()(e.first) * 31 + PointHash()(e.second);
+    }
+  };
+  struct EdgeEq {
+    bool operator()(const std::pair<CL::IntPoint, CL::IntPoint>& a, const std::pair<CL::IntPoint, CL::IntPoint>& b) const {
+      return a.first == b.first && a.second == b.second;
+    }
+  };
+  if (paths.size() < 2) return false;
+  std::unordered_map<std::pair<CL::IntPoint, CL::IntPoint>, size_t, EdgeHash, EdgeEq> owner;
+  for (size_t i = 0; i < paths.size(); ++i)
+    for (size_t k = 0; k < paths[i].size(); ++k) owner.emplace(std::make_pair(paths[i][k], paths[i][(k + 1) % paths[i].size()]), i);
+  for (size_t i = 0; i < paths.size(); ++i)
+    for (size_t k = 0; k < paths[i].size(); ++k) {
+      const auto it = owner.find({paths[i][(k + 1) % paths[i].size()], paths[i][k]});
+      if (it != owner.end() && it->second != i) return true;
+    }
+  return false;
+}
+
 // A horizontal part of a solid of slabs: facing up (a top or a floor) or down, at one level.
 struct Flat {
   size_t level;
@@ -336,6 +362,7 @@ bool Compute(const std::vector<const MeshData*>& ordered, OpType op, bool alike,
     else
       slabs[s] = Run(op == OpType::Subtract ? CL::ctDifference : CL::ctIntersection, outlineAt(0, levels[s]), &others,
                      true, !alike);
+    if (PartsShareAnEdge(slabs[s])) return false;
   }
 
   // Where a slab ends and the next does not go on, a face: the base's own cap at its top

@@ -540,3 +540,49 @@ TEST(SlabPath, TakesEachCaseWhereItMayAndDeclinesTheRest) {
     EXPECT_EQ(kernel::SlabPath({r.a, r.b}, r.op, r.resolved, &without), r.withoutOutlines);
   }
 }
+
+namespace {
+
+// A straight extrusion of a counter-clockwise outline, as an STL holds it: in floats.
+Manifold FloatPrism(const std::vector<std::pair<float, float>>& outline, float z0, float z1) {
+  kernel::MeshGL g;
+  const uint32_t n = static_cast<uint32_t>(outline.size());
+  for (float z : {z0, z1})
+    for (const auto& [x, y] : outline) g.vertProperties.insert(g.vertProperties.end(), {x, y, z});
+  for (uint32_t i = 1; i + 1 < n; ++i) g.triVerts.insert(g.triVerts.end(), {0, i + 1, i, n, n + i, n + i + 1});
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t j = (i + 1) % n;
+    g.triVerts.insert(g.triVerts.end(), {i, j, n + j, i, n + j, n + i});
+  }
+  return Manifold(g);
+}
+
+double AreaOf(const Manifold& m) {
+  const kernel::MeshGL64 g = m.GetMeshGL64();
+  double sum = 0;
+  for (size_t t = 0; t < g.NumTri(); ++t) {
+    vec3 c[3];
+    for (int k = 0; k < 3; ++k) {
+      const double* v = &g.vertProperties[g.triVerts[t * 3 + k] * g.numProp];
+      c[k] = {v[0], v[1], v[2]};
+    }
+    const vec3 n = kernel::Cross(c[1] - c[0], c[2] - c[0]);
+    sum += std::sqrt(kernel::Dot(n, n)) / 2;
+  }
+  return sum;
+}
+
+}  // namespace
+
+// Prisms that share a tilted wall, turned about z: their union has no wall inside.
+TEST(PrismBooleans, PrismsSharingATiltedWallUniteWhole) {
+  const Manifold bar = FloatPrism({{0, 0}, {1, 0}, {8.5f, 7.5f}, {7.5f, 7.5f}}, 0, 1);
+  const Manifold beside = FloatPrism({{1, 0}, {8.5f, 0}, {8.5f, 7.5f}}, 0, 1);
+  for (double turn : {0.0, 30.0}) {
+    SCOPED_TRACE(turn);
+    const Manifold u = bar.Rotate(0, 0, turn).Translate({0.1, 0.2, 0.3}) + beside.Rotate(0, 0, turn).Translate({0.1, 0.2, 0.3});
+    EXPECT_TRUE(IsClosed(u));
+    EXPECT_NEAR(u.Volume(), 35.625, 1e-9);
+    EXPECT_NEAR(AreaOf(u), 2 * 35.625 + 17 + 7.5 * std::sqrt(2.0), 1e-9);
+  }
+}
