@@ -399,7 +399,8 @@ size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly) {
   Mesh* meshes[2] = {&A, &B};
   std::vector<Face> faces[2];
   std::vector<std::array<vec3, 3>> corners[2];
-  for (int m = 0; m < 2; ++m) corners[m] = FaceCorners(*meshes[m], &faces[m]);
+  std::vector<FacePlane> planes[2];
+  for (int m = 0; m < 2; ++m) corners[m] = FaceCorners(*meshes[m], &faces[m]), planes[m] = PlanesOf(corners[m]);
   const size_t na = faces[0].size(), n = na + faces[1].size();
   auto at = [&](int m, Face f) { return static_cast<uint32_t>((m ? na : 0) + size_t(f)); };
   for (int m = 0; m < 2; ++m)
@@ -414,7 +415,8 @@ size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly) {
       ba.begin(), ba.end(), bb.begin(), bb.end(),
       [&](const FaceBox& x, const FaceBox& y) {
         const auto &cx = corners[0][x.info()], &cy = corners[1][y.info()];
-        if (!(OnPlaneWithin(cx, cy, reach, facingOnly) && OnPlaneWithin(cy, cx, reach, facingOnly))) return;
+        const FacePlane &px0 = planes[0][x.info()], &py0 = planes[1][y.info()];
+        if (!(OnPlaneWithin(cx, px0, cy, py0, reach, facingOnly) && OnPlaneWithin(cy, py0, cx, px0, reach, facingOnly))) return;
         int common = 0;
         for (const vec3& p : cx) common += p == cy[0] || p == cy[1] || p == cy[2];
         if (common == 2) return;
@@ -427,8 +429,6 @@ size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly) {
       std::ptrdiff_t(10));
   if (pairs.empty()) return 0;
   std::sort(pairs.begin(), pairs.end());
-  auto normal = [](const std::array<vec3, 3>& c) { return Cross(c[1] - c[0], c[2] - c[0]); };
-  auto sameWay = [&](const std::array<vec3, 3>& p, const std::array<vec3, 3>& q) { return Dot(normal(p), normal(q)) > 0; };
   VertexSets regions(n);
   for (int m = 0; m < 2; ++m) {
     const Mesh& M = *meshes[m];
@@ -437,20 +437,21 @@ size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly) {
         const Face g = M.face(M.opposite(h));
         if (g == Mesh::null_face() || !(f < g)) continue;
         const auto &cf = corners[m][size_t(f)], &cg = corners[m][size_t(g)];
-        if (sameWay(cf, cg) && OnPlaneWithin(cf, cg, reach) && OnPlaneWithin(cg, cf, reach)) regions.Join(at(m, f), at(m, g));
+        const FacePlane &pf = planes[m][size_t(f)], &pg = planes[m][size_t(g)];
+        if (Dot(pf.n, pg.n) > 0 && OnPlaneWithin(cf, pf, cg, pg, reach, false) && OnPlaneWithin(cg, pg, cf, pf, reach, false))
+          regions.Join(at(m, f), at(m, g));
       }
   }
   std::vector<char> shared(n, 0);
   for (const auto& [x, y] : pairs) regions.Join(x, static_cast<uint32_t>(na + y));
   for (const auto& [x, y] : pairs) shared[regions.Find(x)] = 1;
   // The plane of each shared region: its largest face of B.
-  auto areaOf = [&](const std::array<vec3, 3>& c) { return Dot(normal(c), normal(c)); };
   std::vector<uint32_t> best(n, UINT32_MAX);
   std::vector<double> bestArea(n, -1);
   for (size_t i = 0; i < faces[1].size(); ++i) {
     const uint32_t r = regions.Find(static_cast<uint32_t>(na + i));
     if (!shared[r]) continue;
-    const double ar = areaOf(corners[1][i]);
+    const double ar = Dot(planes[1][i].n, planes[1][i].n);
     if (ar > bestArea[r]) bestArea[r] = ar, best[r] = static_cast<uint32_t>(i);
   }
   std::map<uint32_t, typename K::Plane_3> planeOf;

@@ -7,6 +7,8 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "mesh_checks/position_index.h"
+
 namespace kernel {
 
 namespace {
@@ -125,16 +127,11 @@ class FaceTable {
   size_t mask_ = 0, used_ = 0, live_ = 0;
 };
 
-uint64_t Mixed(uint64_t k) {
-  k ^= k >> 33;
-  k *= 0xff51afd7ed558ccdULL;
-  return k ^ k >> 33;
-}
 struct EdgeHash {
-  size_t operator()(uint64_t k) const { return static_cast<size_t>(Mixed(k)); }
+  size_t operator()(uint64_t k) const { return static_cast<size_t>(MixBits(k)); }
 };
 struct TriHash {
-  size_t operator()(const Tri& t) const { return static_cast<size_t>(Mixed(Mixed(uint64_t(t[0]) << 32 | t[1]) ^ t[2])); }
+  size_t operator()(const Tri& t) const { return static_cast<size_t>(MixBits(MixBits(uint64_t(t[0]) << 32 | t[1]) ^ t[2])); }
 };
 // Directed edges (EdgeKey) to the face holding each.
 using EdgeFaces = FaceTable<uint64_t, EdgeHash>;
