@@ -57,76 +57,6 @@ class EdgesFrom {
   std::vector<std::pair<uint32_t, uint32_t>> edges_;  // other end, face
 };
 
-// Keys to a face each, in one flat table with linear probing: an erased key leaves a mark
-// that searches pass over, and the table is laid out anew when marks and keys fill three
-// quarters of it.
-template <class Key, class Hash>
-class FaceTable {
- public:
-  explicit FaceTable(size_t n) { Reset(n); }
-  void Set(const Key& k, uint32_t f) {
-    size_t mark = SIZE_MAX;
-    for (size_t i = Hash()(k) & mask_;; i = (i + 1) & mask_) {
-      if (state_[i] == kHeld && keys_[i] == k) {
-        faces_[i] = f;
-        return;
-      }
-      if (state_[i] == kErased && mark == SIZE_MAX) mark = i;
-      if (state_[i] != kEmpty) continue;
-      if (mark == SIZE_MAX) {
-        mark = i;
-        ++used_;
-      }
-      keys_[mark] = k, faces_[mark] = f, state_[mark] = kHeld;
-      ++live_;
-      if (4 * used_ > 3 * keys_.size()) Relay();
-      return;
-    }
-  }
-  // The face held for k, or UINT32_MAX.
-  uint32_t Find(const Key& k) const {
-    for (size_t i = Hash()(k) & mask_;; i = (i + 1) & mask_) {
-      if (state_[i] == kHeld && keys_[i] == k) return faces_[i];
-      if (state_[i] == kEmpty) return UINT32_MAX;
-    }
-  }
-  void Erase(const Key& k) {
-    for (size_t i = Hash()(k) & mask_;; i = (i + 1) & mask_) {
-      if (state_[i] == kHeld && keys_[i] == k) {
-        state_[i] = kErased;
-        --live_;
-        return;
-      }
-      if (state_[i] == kEmpty) return;
-    }
-  }
-
- private:
-  enum : uint8_t { kEmpty, kHeld, kErased };
-  void Reset(size_t n) {
-    size_t cap = 16;
-    while (cap < 2 * n) cap *= 2;
-    keys_.assign(cap, Key{});
-    faces_.assign(cap, 0);
-    state_.assign(cap, kEmpty);
-    mask_ = cap - 1;
-    used_ = live_ = 0;
-  }
-  void Relay() {
-    std::vector<Key> keys;
-    std::vector<uint32_t> faces;
-    std::vector<uint8_t> state;
-    keys.swap(keys_), faces.swap(faces_), state.swap(state_);
-    Reset(2 * live_ + 16);
-    for (size_t i = 0; i < keys.size(); ++i)
-      if (state[i] == kHeld) Set(keys[i], faces[i]);
-  }
-  std::vector<Key> keys_;
-  std::vector<uint32_t> faces_;
-  std::vector<uint8_t> state_;
-  size_t mask_ = 0, used_ = 0, live_ = 0;
-};
-
 struct EdgeHash {
   size_t operator()(uint64_t k) const { return static_cast<size_t>(MixBits(k)); }
 };
@@ -134,7 +64,7 @@ struct TriHash {
   size_t operator()(const Tri& t) const { return static_cast<size_t>(MixBits(MixBits(uint64_t(t[0]) << 32 | t[1]) ^ t[2])); }
 };
 // Directed edges (EdgeKey) to the face holding each.
-using EdgeFaces = FaceTable<uint64_t, EdgeHash>;
+using EdgeFaces = IndexOf<uint64_t, EdgeHash>;
 }  // namespace
 
 // Every directed edge once, and its reverse too: with the edges unique, every reverse
@@ -487,7 +417,7 @@ void JoinVertices(MeshData& mesh, const std::vector<uint32_t>& root) {
   auto find = [&](uint32_t v) { return root[v]; };
   std::vector<Tri> tris;
   std::vector<double> props;
-  FaceTable<Tri, TriHash> seen(mesh.tris.size());
+  IndexOf<Tri, TriHash> seen(mesh.tris.size());
   std::vector<char> keep;
   for (size_t f = 0; f < mesh.tris.size(); ++f) {
     Tri t{find(mesh.tris[f][0]), find(mesh.tris[f][1]), find(mesh.tris[f][2])};

@@ -30,40 +30,73 @@ struct PositionBits {
   uint64_t operator()(const vec3& v) const { return MixBits(BitsOf(v.x) ^ MixBits(BitsOf(v.y) ^ MixBits(BitsOf(v.z)))); }
 };
 
-// Keys to their index, in one flat array (the checks' hot lookups): Add refuses a key it
-// already holds.
+// Keys to their index in one flat table with linear probing (the checks' hot lookups): the
+// slots name entries of a dense array of keys. An erased key leaves a mark that searches pass
+// over and an insert takes again; the table is laid out anew when marks and keys fill three
+// quarters of it.
 template <class Key, class Hash>
 class IndexOf {
  public:
-  explicit IndexOf(size_t n) {
-    size_t cap = 16;
-    while (cap < 2 * n) cap *= 2;
-    mask_ = cap - 1;
-    slots_.assign(cap, UINT32_MAX);
-    keys_.reserve(n);
-  }
+  explicit IndexOf(size_t n) { Reset(n); }
+  // False, changing nothing, when k is held already.
   bool Add(const Key& k, uint32_t index) { return Insert(k, index).second; }
   // The index held for k, which is `index` when k was not held before; second tells which.
   std::pair<uint32_t, bool> Insert(const Key& k, uint32_t index) {
-    for (size_t i = Hash()(k) & mask_;; i = (i + 1) & mask_) {
-      if (slots_[i] == UINT32_MAX) {
-        slots_[i] = static_cast<uint32_t>(keys_.size());
-        keys_.emplace_back(k, index);
-        return {index, true};
-      }
-      if (keys_[slots_[i]].first == k) return {keys_[slots_[i]].second, false};
-    }
+    const auto [entry, fresh] = Place(k, index);
+    return {keys_[entry].second, fresh};
   }
+  // k holds `index` from now on, held before or not.
+  void Set(const Key& k, uint32_t index) { keys_[Place(k, index).first].second = index; }
   // The index of k, or UINT32_MAX.
   uint32_t Find(const Key& k) const {
-    for (size_t i = Hash()(k) & mask_;; i = (i + 1) & mask_) {
-      if (slots_[i] == UINT32_MAX) return UINT32_MAX;
-      if (keys_[slots_[i]].first == k) return keys_[slots_[i]].second;
-    }
+    const uint32_t s = slots_[SlotOf(k)];
+    return s == kEmpty ? UINT32_MAX : keys_[s].second;
+  }
+  void Erase(const Key& k) {
+    uint32_t& s = slots_[SlotOf(k)];
+    if (s != kEmpty) s = kErased;
   }
 
  private:
-  size_t mask_ = 0;
+  static constexpr uint32_t kEmpty = UINT32_MAX, kErased = UINT32_MAX - 1;
+  void Reset(size_t n) {
+    size_t cap = 16;
+    while (cap < 2 * n) cap *= 2;
+    mask_ = cap - 1;
+    slots_.assign(cap, kEmpty);
+    keys_.clear();
+    keys_.reserve(n);
+    used_ = 0;
+  }
+  // The slot holding k, or the empty one that ends its search.
+  size_t SlotOf(const Key& k) const {
+    for (size_t i = Hash()(k) & mask_;; i = (i + 1) & mask_)
+      if (slots_[i] == kEmpty || (slots_[i] != kErased && keys_[slots_[i]].first == k)) return i;
+  }
+  // The entry of k; when k was not held (second true), a new one holding `index`, in the first
+  // erased slot of its search or else the empty one that ends it.
+  std::pair<uint32_t, bool> Place(const Key& k, uint32_t index) {
+    if (4 * (used_ + 1) > 3 * slots_.size()) Regrow();
+    size_t i = Hash()(k) & mask_, free = SIZE_MAX;
+    for (;; i = (i + 1) & mask_) {
+      const uint32_t s = slots_[i];
+      if (s == kEmpty) break;
+      if (s != kErased && keys_[s].first == k) return {s, false};
+      if (s == kErased && free == SIZE_MAX) free = i;
+    }
+    if (free == SIZE_MAX) free = i, ++used_;
+    slots_[free] = static_cast<uint32_t>(keys_.size());
+    keys_.emplace_back(k, index);
+    return {slots_[free], true};
+  }
+  void Regrow() {
+    std::vector<std::pair<Key, uint32_t>> live;
+    for (uint32_t s : slots_)
+      if (s < kErased) live.push_back(keys_[s]);
+    Reset(2 * live.size() + 16);
+    for (const auto& [k, index] : live) Place(k, index);
+  }
+  size_t mask_ = 0, used_ = 0;
   std::vector<uint32_t> slots_;
   std::vector<std::pair<Key, uint32_t>> keys_;
 };
