@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
-#include <unordered_map>
 
 #include "mesh_checks/position_index.h"
 
@@ -281,40 +280,51 @@ void CompactVertices(MeshData& mesh) {
   mesh.verts = std::move(verts);
 }
 
-size_t DropThinParts(MeshData& mesh, double thickness) {
+void KeepFaces(MeshData& mesh, const std::vector<char>& keep) {
+  const size_t np = static_cast<size_t>(mesh.numProp);
+  size_t k = 0;
+  for (size_t f = 0; f < mesh.tris.size(); ++f) {
+    if (!keep[f]) continue;
+    mesh.tris[k] = mesh.tris[f];
+    std::copy_n(mesh.faceProps.begin() + f * np, np, mesh.faceProps.begin() + k * np);
+    ++k;
+  }
+  mesh.tris.resize(k);
+  mesh.faceProps.resize(k * np);
+}
+
+size_t DropParts(MeshData& mesh, const PartTest& drop, bool unlessAll) {
   VertexSets sets(mesh.verts.size());
   for (const Tri& t : mesh.tris) sets.Join(t[1], t[0]), sets.Join(t[2], t[0]);
   // Six times the volume and twice the area of every part, by its root vertex.
-  std::unordered_map<uint32_t, std::pair<double, double>> sums;
-  for (const Tri& t : mesh.tris) {
+  std::vector<uint32_t> root(mesh.tris.size());
+  std::vector<double> volume(mesh.verts.size(), 0), area(mesh.verts.size(), 0);
+  for (size_t f = 0; f < mesh.tris.size(); ++f) {
+    const Tri& t = mesh.tris[f];
     // About a corner of the part, so that a tiny part far from the origin keeps its digits.
-    const uint32_t root = sets.Find(t[0]);
-    const vec3& o = mesh.verts[root];
+    const uint32_t r = root[f] = sets.Find(t[0]);
+    const vec3& o = mesh.verts[r];
     const vec3 a = mesh.verts[t[0]] - o, b = mesh.verts[t[1]] - o, c = mesh.verts[t[2]] - o;
     const vec3 n = Cross(b - a, c - a);
-    auto& s = sums[root];
-    s.first += a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x);
-    s.second += std::sqrt(Dot(n, n));
+    volume[r] += a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x);
+    area[r] += std::sqrt(Dot(n, n));
   }
-  std::unordered_map<uint32_t, bool> thin;
-  for (const auto& [root, s] : sums) {
-    // 2 V / A, with V = s.first / 6 and A = s.second / 2.
-    const double mean = 2 * std::fabs(s.first) / 3 / s.second;
-    thin[root] = !(mean >= thickness);
-  }
-  std::vector<Tri> kept;
-  std::vector<double> props;
-  for (size_t f = 0; f < mesh.tris.size(); ++f) {
-    if (thin[sets.Find(mesh.tris[f][0])]) continue;
-    kept.push_back(mesh.tris[f]);
-    for (int c = 0; c < mesh.numProp; ++c) props.push_back(mesh.faceProps[f * mesh.numProp + c]);
-  }
-  const size_t dropped = mesh.tris.size() - kept.size();
-  if (dropped == 0) return 0;
-  mesh.tris.swap(kept);
-  mesh.faceProps.swap(props);
+  std::vector<char> keep(mesh.tris.size());
+  size_t kept = 0;
+  for (size_t f = 0; f < mesh.tris.size(); ++f) kept += keep[f] = !drop(volume[root[f]], area[root[f]]);
+  const size_t dropped = mesh.tris.size() - kept;
+  if (dropped == 0 || (kept == 0 && unlessAll)) return 0;
+  KeepFaces(mesh, keep);
   CompactVertices(mesh);
   return dropped;
+}
+
+size_t DropThinParts(MeshData& mesh, double thickness) {
+  return DropParts(mesh, [&](double volume6, double area2) {
+    // 2 V / A, with V = volume6 / 6 and A = area2 / 2.
+    const double mean = 2 * std::fabs(volume6) / 3 / area2;
+    return !(mean >= thickness);
+  });
 }
 
 bool AllFinite(const std::vector<vec3>& verts) {
@@ -414,35 +424,25 @@ namespace {
 // Renumbers every vertex to `root[v]`; triangles that collapse go, and a triangle and its
 // reverse, folded onto each other, go too.
 void JoinVertices(MeshData& mesh, const std::vector<uint32_t>& root) {
-  auto find = [&](uint32_t v) { return root[v]; };
-  std::vector<Tri> tris;
-  std::vector<double> props;
   IndexOf<Tri, TriHash> seen(mesh.tris.size());
-  std::vector<char> keep;
-  for (size_t f = 0; f < mesh.tris.size(); ++f) {
-    Tri t{find(mesh.tris[f][0]), find(mesh.tris[f][1]), find(mesh.tris[f][2])};
+  std::vector<char> keep(mesh.tris.size(), 0);
+  for (uint32_t f = 0; f < mesh.tris.size(); ++f) {
+    Tri& t = mesh.tris[f];
+    for (uint32_t& v : t) v = root[v];
     if (t[0] == t[1] || t[1] == t[2] || t[2] == t[0]) continue;
     Tri key = t;
     std::rotate(key.begin(), std::min_element(key.begin(), key.end()), key.end());
-    Tri rev{key[0], key[2], key[1]};
+    const Tri rev{key[0], key[2], key[1]};
     const uint32_t at = seen.Find(rev);
     if (at != UINT32_MAX && keep[at]) {
       keep[at] = 0;
       seen.Erase(rev);
       continue;
     }
-    seen.Set(key, static_cast<uint32_t>(tris.size()));
-    keep.push_back(1);
-    tris.push_back(t);
-    for (int k = 0; k < mesh.numProp; ++k) props.push_back(mesh.faceProps[f * mesh.numProp + k]);
+    seen.Set(key, f);
+    keep[f] = 1;
   }
-  mesh.tris.clear();
-  mesh.faceProps.clear();
-  for (size_t f = 0; f < tris.size(); ++f) {
-    if (!keep[f]) continue;
-    mesh.tris.push_back(tris[f]);
-    for (int k = 0; k < mesh.numProp; ++k) mesh.faceProps.push_back(props[f * mesh.numProp + k]);
-  }
+  KeepFaces(mesh, keep);
   CompactVertices(mesh);
 }
 

@@ -137,6 +137,15 @@ using CollinearFn = std::function<bool(const vec3&, const vec3&, const vec3&)>;
 using StrictlyBetweenFn = std::function<bool(const vec3& a, const vec3& mid, const vec3& b)>;
 size_t FlipCaps(MeshData& mesh, const CollinearFn& collinear, const StrictlyBetweenFn& between);
 
+// Keeps the faces whose mark is set, in their order, with their channels; the vertices stay.
+void KeepFaces(MeshData& mesh, const std::vector<char>& keep);
+
+// Drops every connected part (by edges) for which `drop(six times its volume, twice its
+// area)` holds, and compacts; with `unlessAll`, nothing when every part would go. Returns
+// how many triangles went.
+using PartTest = std::function<bool(double volume6, double area2)>;
+size_t DropParts(MeshData& mesh, const PartTest& drop, bool unlessAll = false);
+
 // Parts thinner than the kernel's resolution: below it no boolean's answer means anything,
 // and no printer makes it.
 constexpr double kResolution = 1e-6;

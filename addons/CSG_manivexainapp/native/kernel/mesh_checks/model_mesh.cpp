@@ -14,30 +14,8 @@ namespace {
 // Drops the parts of `m` (joined by edges) that enclose nothing: a sliver folded flat that
 // the joins cut off from the rest. A part's volume against its area: a flat fold has none.
 void DropFlatParts(MeshData& m) {
-  VertexSets sets(m.verts.size());
-  for (const Tri& t : m.tris) sets.Join(t[0], t[1]), sets.Join(t[1], t[2]);
-  const std::vector<uint32_t> root = sets.Roots();
-  std::vector<double> volume(m.verts.size(), 0), area(m.verts.size(), 0);
-  for (const Tri& t : m.tris) {
-    const vec3 a = m.verts[t[0]], b = m.verts[t[1]] - a, c = m.verts[t[2]] - a;
-    const vec3 n = Cross(b, c);
-    volume[root[t[0]]] += Dot(a, n) / 6;
-    area[root[t[0]]] += std::sqrt(Dot(n, n)) / 2;
-  }
-  auto flat = [&](uint32_t r) { return !(std::fabs(volume[r]) > 1e-9 * std::pow(area[r], 1.5)); };
-  size_t kept = 0;
-  for (const Tri& t : m.tris) kept += !flat(root[t[0]]);
-  if (kept == m.tris.size() || kept == 0) return;
-  std::vector<Tri> tris;
-  std::vector<double> props;
-  for (size_t f = 0; f < m.tris.size(); ++f) {
-    if (flat(root[m.tris[f][0]])) continue;
-    tris.push_back(m.tris[f]);
-    props.insert(props.end(), m.faceProps.begin() + f * m.numProp, m.faceProps.begin() + (f + 1) * m.numProp);
-  }
-  m.tris = std::move(tris);
-  m.faceProps = std::move(props);
-  CompactVertices(m);
+  DropParts(m, [](double volume6, double area2) { return !(std::fabs(volume6 / 6) > 1e-9 * std::pow(area2 / 2, 1.5)); },
+            true);
 }
 
 }  // namespace
