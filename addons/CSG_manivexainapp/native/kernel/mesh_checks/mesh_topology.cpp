@@ -293,6 +293,34 @@ void KeepFaces(MeshData& mesh, const std::vector<char>& keep) {
   mesh.faceProps.resize(k * np);
 }
 
+size_t DropFoldedPairs(MeshData& mesh) {
+  // The latest face still unmatched on each set of corners (from the lowest, as written), and
+  // for each face the one it hides there.
+  IndexOf<Tri, TriHash> latest(mesh.tris.size());
+  std::vector<uint32_t> below(mesh.tris.size(), UINT32_MAX);
+  std::vector<char> keep(mesh.tris.size(), 1);
+  size_t pairs = 0;
+  for (uint32_t f = 0; f < mesh.tris.size(); ++f) {
+    Tri key = mesh.tris[f];
+    std::rotate(key.begin(), std::min_element(key.begin(), key.end()), key.end());
+    const Tri back{key[0], key[2], key[1]};
+    const uint32_t at = latest.Find(back);
+    if (at != UINT32_MAX) {
+      keep[at] = keep[f] = 0;
+      ++pairs;
+      if (below[at] == UINT32_MAX)
+        latest.Erase(back);
+      else
+        latest.Set(back, below[at]);
+      continue;
+    }
+    const auto [top, fresh] = latest.Insert(key, f);
+    if (!fresh) below[f] = top, latest.Set(key, f);
+  }
+  if (pairs > 0) KeepFaces(mesh, keep);
+  return pairs;
+}
+
 size_t DropParts(MeshData& mesh, const PartTest& drop, bool unlessAll) {
   VertexSets sets(mesh.verts.size());
   for (const Tri& t : mesh.tris) sets.Join(t[1], t[0]), sets.Join(t[2], t[0]);
@@ -424,25 +452,14 @@ namespace {
 // Renumbers every vertex to `root[v]`; triangles that collapse go, and a triangle and its
 // reverse, folded onto each other, go too.
 void JoinVertices(MeshData& mesh, const std::vector<uint32_t>& root) {
-  IndexOf<Tri, TriHash> seen(mesh.tris.size());
-  std::vector<char> keep(mesh.tris.size(), 0);
-  for (uint32_t f = 0; f < mesh.tris.size(); ++f) {
+  std::vector<char> keep(mesh.tris.size());
+  for (size_t f = 0; f < mesh.tris.size(); ++f) {
     Tri& t = mesh.tris[f];
     for (uint32_t& v : t) v = root[v];
-    if (t[0] == t[1] || t[1] == t[2] || t[2] == t[0]) continue;
-    Tri key = t;
-    std::rotate(key.begin(), std::min_element(key.begin(), key.end()), key.end());
-    const Tri rev{key[0], key[2], key[1]};
-    const uint32_t at = seen.Find(rev);
-    if (at != UINT32_MAX && keep[at]) {
-      keep[at] = 0;
-      seen.Erase(rev);
-      continue;
-    }
-    seen.Set(key, f);
-    keep[f] = 1;
+    keep[f] = t[0] != t[1] && t[1] != t[2] && t[2] != t[0];
   }
   KeepFaces(mesh, keep);
+  DropFoldedPairs(mesh);
   CompactVertices(mesh);
 }
 

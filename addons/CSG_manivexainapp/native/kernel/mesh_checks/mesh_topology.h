@@ -140,6 +140,11 @@ size_t FlipCaps(MeshData& mesh, const CollinearFn& collinear, const StrictlyBetw
 // Keeps the faces whose mark is set, in their order, with their channels; the vertices stay.
 void KeepFaces(MeshData& mesh, const std::vector<char>& keep);
 
+// Drops each face together with one on the same corners facing the other way, the latest
+// before it not yet dropped: a wall between two shells that share a face, or a fold with solid
+// on neither side. Returns how many pairs went; the vertices stay.
+size_t DropFoldedPairs(MeshData& mesh);
+
 // Drops every connected part (by edges) for which `drop(six times its volume, twice its
 // area)` holds, and compacts; with `unlessAll`, nothing when every part would go. Returns
 // how many triangles went.

@@ -3,83 +3,47 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <unordered_map>
 
 #include "mesh_checks/mesh_topology.h"
 
 namespace kernel {
 
-namespace {
-
-// Drops each face together with one face on the same corners facing the other way: a wall
-// between two shells that share a face, or a sheet with solid on neither side. Either way
-// the region the shells enclose is the same without them. Returns how many pairs went.
-size_t DropFoldedPairs(std::vector<Tri>& tris) {
-  std::map<Tri, std::vector<size_t>> unmatched;  // by corners from the lowest, as written
-  std::vector<char> gone(tris.size(), 0);
-  size_t pairs = 0;
-  for (size_t f = 0; f < tris.size(); ++f) {
-    Tri key = tris[f];
-    std::rotate(key.begin(), std::min_element(key.begin(), key.end()), key.end());
-    auto back = unmatched.find(Tri{key[0], key[2], key[1]});
-    if (back != unmatched.end() && !back->second.empty()) {
-      gone[back->second.back()] = gone[f] = 1;
-      back->second.pop_back();
-      ++pairs;
-      continue;
-    }
-    unmatched[key].push_back(f);
-  }
-  if (pairs == 0) return 0;
-  size_t k = 0;
-  for (size_t f = 0; f < tris.size(); ++f)
-    if (!gone[f]) tris[k++] = tris[f];
-  tris.resize(k);
-  return pairs;
-}
-
-}  // namespace
-
 ShellSplit SplitIntoShells(const MeshGL& mesh) {
   ShellSplit out;
   const size_t nv = mesh.numProp >= 3 ? mesh.vertProperties.size() / mesh.numProp : 0;
-  std::vector<vec3> verts(nv);
+  MeshData m;
   for (size_t i = 0; i < nv; ++i)
-    verts[i] = {mesh.vertProperties[i * mesh.numProp], mesh.vertProperties[i * mesh.numProp + 1],
-                mesh.vertProperties[i * mesh.numProp + 2]};
-  std::vector<Tri> tris;
+    m.verts.emplace_back(mesh.vertProperties[i * mesh.numProp], mesh.vertProperties[i * mesh.numProp + 1],
+                         mesh.vertProperties[i * mesh.numProp + 2]);
   for (size_t f = 0; f + 2 < mesh.triVerts.size(); f += 3) {
     const Tri t{mesh.triVerts[f], mesh.triVerts[f + 1], mesh.triVerts[f + 2]};
     if (t[0] >= nv || t[1] >= nv || t[2] >= nv) {
       out.status = Status::VertexOutOfBounds;
       return out;
     }
-    if (t[0] != t[1] && t[1] != t[2] && t[2] != t[0]) tris.push_back(t);
+    if (t[0] != t[1] && t[1] != t[2] && t[2] != t[0]) m.tris.push_back(t);
   }
   out.status = Status::NotManifold;
-  out.foldedPairs = DropFoldedPairs(tris);
-  if (tris.empty()) return out;
+  // A wall between two shells that share a face, or a sheet with solid on neither side: the
+  // region the shells enclose is the same without them.
+  out.foldedPairs = DropFoldedPairs(m);
+  if (m.tris.empty()) return out;
 
   std::vector<uint32_t> partner;
-  if (!PairAcrossEdges(verts, tris, &partner, &out.splitEdges, &out.openEdges)) return out;
-  // A vertex copy per fan: a corner and the corner of the same vertex in the face paired
-  // across its outgoing edge lie in one fan.
-  VertexSets fans(tris.size() * 3);
-  VertexSets shells(tris.size());
-  for (uint32_t c = 0; c < tris.size() * 3; ++c) {
-    const uint32_t p = partner[c];
-    fans.Join(c, p / 3 * 3 + (p % 3 + 1) % 3);
-    shells.Join(c / 3, p / 3);
-  }
-  const std::vector<uint32_t> fanOf = fans.Roots(), shellOf = shells.Roots();
+  if (!PairAcrossEdges(m.verts, m.tris, &partner, &out.splitEdges, &out.openEdges)) return out;
+  // A vertex copy per fan; the shells are the faces joined across edges.
+  SplitFans(m, partner);
+  VertexSets shells(m.tris.size());
+  for (uint32_t c = 0; c < m.tris.size() * 3; ++c) shells.Join(c / 3, partner[c] / 3);
+  const std::vector<uint32_t> shellOf = shells.Roots();
 
   // One mesh per shell, shells in the order of their first face, vertices in first use. In
   // floats, as the mesh came, so that each shell is known as precisely as the mesh.
   std::unordered_map<uint32_t, size_t> shellIndex;
   std::vector<MeshGL> parts;
   std::vector<std::unordered_map<uint32_t, uint32_t>> copyOf;
-  for (uint32_t f = 0; f < tris.size(); ++f) {
+  for (uint32_t f = 0; f < m.tris.size(); ++f) {
     auto [it, fresh] = shellIndex.emplace(shellOf[f], parts.size());
     if (fresh) {
       parts.emplace_back();
@@ -88,9 +52,9 @@ ShellSplit SplitIntoShells(const MeshGL& mesh) {
     }
     MeshGL& part = parts[it->second];
     for (uint32_t i = 0; i < 3; ++i) {
-      auto [v, added] = copyOf[it->second].emplace(fanOf[f * 3 + i], static_cast<uint32_t>(part.vertProperties.size() / 3));
+      auto [v, added] = copyOf[it->second].emplace(m.tris[f][i], static_cast<uint32_t>(part.vertProperties.size() / 3));
       if (added) {
-        const vec3& p = verts[tris[f][i]];
+        const vec3& p = m.verts[m.tris[f][i]];
         part.vertProperties.insert(part.vertProperties.end(), {float(p.x), float(p.y), float(p.z)});
       }
       part.triVerts.push_back(v->second);

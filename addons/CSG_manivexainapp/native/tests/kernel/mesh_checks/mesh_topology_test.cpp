@@ -159,6 +159,58 @@ TEST(MeshTopology, ConcatenatePadsMissingChannels) {
   for (size_t i = 24; i < 48; ++i) EXPECT_EQ(props[i], 0.5);
 }
 
+TEST(MeshTopology, FoldedPairsGoAndChannelsStayWithTheirFaces) {
+  // Faces on the corners 0, 1, 2: "+" as written (or turned round its corners), "-" facing
+  // the other way. Each face's channel is its number in the list.
+  struct Row {
+    const char* what;
+    std::vector<Tri> faces;
+    size_t pairs;
+    std::vector<double> left;  // channels of the faces that stay
+  } rows[] = {
+      {"+ -", {{0, 1, 2}, {2, 1, 0}}, 1, {}},
+      {"turned - +", {{1, 0, 2}, {1, 2, 0}}, 1, {}},
+      {"+ +", {{0, 1, 2}, {1, 2, 0}}, 0, {0, 1}},
+      {"+ + -: the later + goes", {{0, 1, 2}, {0, 1, 2}, {0, 2, 1}}, 1, {0}},
+      {"+ + - -: all go", {{0, 1, 2}, {0, 1, 2}, {0, 2, 1}, {2, 1, 0}}, 2, {}},
+      {"+ - + on another face", {{0, 1, 2}, {0, 2, 1}, {0, 1, 3}}, 1, {2}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    MeshData d;
+    d.verts = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    d.tris = r.faces;
+    d.numProp = 1;
+    for (size_t f = 0; f < r.faces.size(); ++f) d.faceProps.push_back(static_cast<double>(f));
+    EXPECT_EQ(kernel::DropFoldedPairs(d), r.pairs);
+    EXPECT_EQ(d.faceProps, r.left);
+    EXPECT_EQ(d.tris.size(), r.left.size());
+  }
+}
+
+TEST(MeshTopology, WeldingTwoCopiesOntoTwoTurnedCopiesLeavesNoFold) {
+  // A cube, two copies of a top face lying on it, and two copies turned round, a hair above:
+  // welded onto the top, the four pair off and the cube is closed as before.
+  MeshData d = CubeData();
+  const MeshData cube = CubeData();
+  std::vector<Tri> top;
+  for (const Tri& t : cube.tris)
+    if (cube.verts[t[0]].z == 1 && cube.verts[t[1]].z == 1 && cube.verts[t[2]].z == 1) top.push_back(t);
+  ASSERT_EQ(top.size(), 2u);
+  const Tri face = top[0];
+  const uint32_t base = static_cast<uint32_t>(d.verts.size());
+  for (uint32_t v : face) d.verts.push_back(d.verts[v] + vec3{0, 0, 1e-12});
+  d.tris.push_back(face);
+  d.tris.push_back(face);
+  d.tris.push_back({base, base + 2, base + 1});
+  d.tris.push_back({base + 1, base, base + 2});
+  ASSERT_FALSE(kernel::IsClosedOriented(d.tris));
+  EXPECT_EQ(kernel::WeldCloseVertices(d, 1e-9), 3u);
+  EXPECT_EQ(d.tris.size(), 12u);
+  EXPECT_TRUE(kernel::IsClosedOriented(d.tris));
+  EXPECT_NEAR(Volume(d), 1, 1e-12);
+}
+
 // A box of the given sides at `at`, appended to `d` as a part of its own (turned inside out
 // for a cavity).
 void AddBox(MeshData& d, const vec3& at, const vec3& size, bool cavity = false) {
