@@ -293,6 +293,17 @@ void KeepFaces(MeshData& mesh, const std::vector<char>& keep) {
   mesh.faceProps.resize(k * np);
 }
 
+void Renumber(MeshData& mesh, const std::vector<uint32_t>& to) {
+  std::vector<char> keep(mesh.tris.size());
+  for (size_t f = 0; f < mesh.tris.size(); ++f) {
+    Tri& t = mesh.tris[f];
+    if (!to.empty())
+      for (uint32_t& v : t) v = to[v];
+    keep[f] = t[0] != t[1] && t[1] != t[2] && t[2] != t[0];
+  }
+  KeepFaces(mesh, keep);
+}
+
 size_t DropFoldedPairs(MeshData& mesh) {
   // The latest face still unmatched on each set of corners (from the lowest, as written), and
   // for each face the one it hides there.
@@ -452,13 +463,7 @@ namespace {
 // Renumbers every vertex to `root[v]`; triangles that collapse go, and a triangle and its
 // reverse, folded onto each other, go too.
 void JoinVertices(MeshData& mesh, const std::vector<uint32_t>& root) {
-  std::vector<char> keep(mesh.tris.size());
-  for (size_t f = 0; f < mesh.tris.size(); ++f) {
-    Tri& t = mesh.tris[f];
-    for (uint32_t& v : t) v = root[v];
-    keep[f] = t[0] != t[1] && t[1] != t[2] && t[2] != t[0];
-  }
-  KeepFaces(mesh, keep);
+  Renumber(mesh, root);
   DropFoldedPairs(mesh);
   CompactVertices(mesh);
 }

@@ -140,6 +140,10 @@ size_t FlipCaps(MeshData& mesh, const CollinearFn& collinear, const StrictlyBetw
 // Keeps the faces whose mark is set, in their order, with their channels; the vertices stay.
 void KeepFaces(MeshData& mesh, const std::vector<char>& keep);
 
+// Every corner renumbered through `to` (as it is when `to` is empty); the faces whose corners
+// then coincide go, with their channels.
+void Renumber(MeshData& mesh, const std::vector<uint32_t>& to);
+
 // Drops each face together with one on the same corners facing the other way, the latest
 // before it not yet dropped: a wall between two shells that share a face, or a fold with solid
 // on neither side. Returns how many pairs went; the vertices stay.

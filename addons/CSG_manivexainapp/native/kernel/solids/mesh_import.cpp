@@ -35,19 +35,6 @@ std::vector<uint32_t> MergeClose(const std::vector<vec3>& verts, double toleranc
   return sets.Roots();
 }
 
-std::vector<Tri> DropRepeated(const std::vector<Tri>& tris, std::vector<uint32_t>* kept) {
-  std::vector<Tri> out;
-  out.reserve(tris.size());
-  kept->clear();
-  for (uint32_t f = 0; f < tris.size(); ++f) {
-    const Tri& t = tris[f];
-    if (t[0] == t[1] || t[1] == t[2] || t[2] == t[0]) continue;
-    out.push_back(t);
-    kept->push_back(f);
-  }
-  return out;
-}
-
 template <class Mesh>
 Manifold FromMesh(const Mesh& mesh) {
   auto fail = [](Status s) { return Manifold(nullptr, s); };
@@ -67,41 +54,32 @@ Manifold FromMesh(const Mesh& mesh) {
     data.verts[i] = {static_cast<double>(mesh.vertProperties[i * np]),
                      static_cast<double>(mesh.vertProperties[i * np + 1]),
                      static_cast<double>(mesh.vertProperties[i * np + 2])};
-  std::vector<Tri> given(mesh.triVerts.size() / 3);
-  for (size_t f = 0; f < given.size(); ++f)
-    for (int k = 0; k < 3; ++k) given[f][k] = static_cast<uint32_t>(mesh.triVerts[f * 3 + k]);
+  data.numProp = static_cast<int>(np - 3);
+  data.tris.resize(mesh.triVerts.size() / 3);
+  data.faceProps.reserve(data.tris.size() * data.numProp);
+  for (size_t f = 0; f < data.tris.size(); ++f) {
+    for (int k = 0; k < 3; ++k) data.tris[f][k] = static_cast<uint32_t>(mesh.triVerts[f * 3 + k]);
+    // A face takes the channels of its first corner.
+    const size_t v = static_cast<size_t>(mesh.triVerts[f * 3]);
+    for (size_t k = 3; k < np; ++k) data.faceProps.push_back(static_cast<double>(mesh.vertProperties[v * np + k]));
+  }
 
   // As given first; only when that is not closed are coincident (or, with a tolerance,
   // nearby) vertices joined, which also re-links meshes exported with split colours.
-  std::vector<uint32_t> kept;
-  std::vector<Tri> tris = DropRepeated(given, &kept);
-  if (!IsClosedOriented(tris)) {
-    const std::vector<uint32_t> rep = MergeClose(data.verts, static_cast<double>(mesh.tolerance));
-    std::vector<Tri> merged = given;
-    for (Tri& t : merged)
-      for (uint32_t& i : t) i = rep[i];
-    tris = DropRepeated(merged, &kept);
-    if (!IsClosedOriented(tris)) return fail(Status::NotManifold);
+  Renumber(data, {});
+  if (!IsClosedOriented(data.tris)) {
+    Renumber(data, MergeClose(data.verts, static_cast<double>(mesh.tolerance)));
+    if (!IsClosedOriented(data.tris)) return fail(Status::NotManifold);
   }
   if (!AllFinite(data.verts)) {
-    for (const Tri& t : tris)
+    for (const Tri& t : data.tris)
       for (uint32_t i : t) {
         const vec3& v = data.verts[i];
         if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
           return fail(Status::NonFiniteVertex);
       }
   }
-  if (tris.empty()) return Manifold();
-
-  data.numProp = static_cast<int>(np - 3);
-  if (data.numProp > 0) {
-    data.faceProps.reserve(tris.size() * data.numProp);
-    for (uint32_t f : kept) {
-      const size_t v = static_cast<size_t>(mesh.triVerts[f * 3]);
-      for (size_t k = 3; k < np; ++k) data.faceProps.push_back(static_cast<double>(mesh.vertProperties[v * np + k]));
-    }
-  }
-  data.tris = std::move(tris);
+  if (data.tris.empty()) return Manifold();
   CompactVertices(data);
   if constexpr (std::is_same_v<Mesh, MeshGL>) {
     // A corner the float could not hold lies up to half a step off; a plane through three

@@ -310,14 +310,10 @@ Manifold Manifold::Simplify(double tolerance) const {
 
   MeshData m;
   m.verts = in.verts;
+  m.tris = in.tris;
   m.numProp = in.numProp;
-  for (size_t f = 0; f < in.tris.size(); ++f) {
-    Tri t = in.tris[f];
-    for (uint32_t& i : t) i = leader[i];
-    if (t[0] == t[1] || t[1] == t[2] || t[2] == t[0]) continue;
-    m.tris.push_back(t);
-    for (int k = 0; k < in.numProp; ++k) m.faceProps.push_back(in.faceProps[f * in.numProp + k]);
-  }
+  m.faceProps = in.faceProps;
+  Renumber(m, leader);
   if (m.tris.size() == in.tris.size()) return *this;
   if (m.tris.empty() || !IsClosedOriented(m.tris)) return *this;
   CompactVertices(m);
