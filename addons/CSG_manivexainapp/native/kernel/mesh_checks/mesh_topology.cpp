@@ -503,11 +503,6 @@ size_t WeldCloseVertices(MeshData& mesh, double eps) {
   return joined;
 }
 
-static double Distance(const vec3& a, const vec3& b) {
-  const vec3 d = a - b;
-  return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-}
-
 std::vector<uint32_t> JoinShortEdges(const MeshData& in, double tolerance) {
   const size_t nv = in.verts.size();
   std::vector<uint32_t> leader(nv);
@@ -517,14 +512,14 @@ std::vector<uint32_t> JoinShortEdges(const MeshData& in, double tolerance) {
   for (const Tri& t : in.tris)
     for (int i = 0; i < 3; ++i) {
       const uint32_t a = t[i], b = t[(i + 1) % 3];
-      if (a > b || Distance(in.verts[a], in.verts[b]) > tolerance) continue;
+      if (a > b || Length(in.verts[a] - in.verts[b]) > tolerance) continue;
       const uint32_t la = leader[a], lb = leader[b];
       if (la == lb) continue;
       const uint32_t keep = std::min(la, lb), gone = std::max(la, lb);
       const vec3 at = in.verts[keep];
       bool near = true;
       for (uint32_t m = gone; near && m != UINT32_MAX; m = next[m])
-        near = Distance(in.verts[m], at) <= tolerance;
+        near = Length(in.verts[m] - at) <= tolerance;
       if (!near) continue;
       for (uint32_t m = gone; m != UINT32_MAX; m = next[m]) leader[m] = keep;
       next[last[keep]] = gone;

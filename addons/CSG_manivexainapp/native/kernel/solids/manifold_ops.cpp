@@ -99,7 +99,7 @@ Manifold Manifold::Scale(vec3 s) const {
 }
 
 Manifold Manifold::Mirror(vec3 n) const {
-  const double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+  const double len = Length(n);
   if (!(len > 0) || !std::isfinite(len)) return Manifold();
   n = n * (1 / len);
   const double v[3] = {n.x, n.y, n.z};

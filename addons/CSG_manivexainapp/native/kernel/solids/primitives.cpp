@@ -35,18 +35,14 @@ Manifold Manifold::Cylinder(double height, double rLow, double rHigh, int n, boo
 
   MeshData m;
   m.verts.reserve(apex ? n + 1 : 2 * n);
-  for (int i = 0; i < n; ++i) {
-    const double a = 360.0 * i / n;
-    m.verts.push_back({rLow * cosd(a), rLow * sind(a), z0});
-  }
-  if (apex) {
+  auto ring = [&](double r, double z) {
+    for (int i = 0; i < n; ++i) m.verts.push_back({r * cosd(360.0 * i / n), r * sind(360.0 * i / n), z});
+  };
+  ring(rLow, z0);
+  if (apex)
     m.verts.push_back({0, 0, z1});
-  } else {
-    for (int i = 0; i < n; ++i) {
-      const double a = 360.0 * i / n;
-      m.verts.push_back({rHigh * cosd(a), rHigh * sind(a), z1});
-    }
-  }
+  else
+    ring(rHigh, z1);
   const uint32_t N = static_cast<uint32_t>(n);
   for (uint32_t i = 1; i + 1 < N; ++i) m.tris.push_back({0, i + 1, i});
   if (apex) {
@@ -82,8 +78,7 @@ Manifold Manifold::Sphere(double radius, int n) {
       return q < 0 ? -s : s;
     };
     vec3 p{bend(a), bend(b), bend(c)};
-    const double len = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
-    p = p * (radius / len);
+    p = p * (radius / Length(p));
     // Keep the axis corners exact.
     if (b == 0 && c == 0) p = {a > 0 ? radius : -radius, 0, 0};
     if (a == 0 && c == 0) p = {0, b > 0 ? radius : -radius, 0};

@@ -13,8 +13,6 @@ namespace kernel {
 
 namespace {
 
-double Length(vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-
 // Beyond this many pieces per edge the request is a runaway, not a finer mesh.
 constexpr double kMaxPiecesPerEdge = 1 << 16;
 constexpr double kMaxTriangles = 5e7;

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <map>
 #include <utility>
 
 #include "kernel/float_mesh.h"
+#include "mesh_checks/position_index.h"
 #include "outlines/outline_grid.h"
 #include "outlines/triangulate.h"
 
@@ -48,22 +48,18 @@ Neighbours FindNeighbours(const SweptOutline& o) {
   const size_t count = o.points.size();
   n.prev.resize(count);
   n.next.resize(count);
-  n.position.resize(count);
   for (const auto& loop : o.loops)
     for (size_t i = 0; i < loop.size(); ++i) {
       n.prev[loop[i]] = loop[(i + loop.size() - 1) % loop.size()];
       n.next[loop[i]] = loop[(i + 1) % loop.size()];
     }
-  std::map<std::pair<double, double>, uint32_t> slot;
+  // Positions numbered in the order first met, each kept as its first point has it.
+  const JoinedPositions joined = JoinByPosition(count, [&](size_t i) { return vec3{o.points[i].x, o.points[i].y, 0}; });
+  n.position = joined.id;
+  n.atPosition.resize(joined.at.size());
   for (uint32_t i = 0; i < count; ++i) {
-    auto it = slot.emplace(std::make_pair(o.points[i].x, o.points[i].y),
-                           static_cast<uint32_t>(n.distinct.size()));
-    if (it.second) {
-      n.distinct.push_back(o.points[i]);
-      n.atPosition.emplace_back();
-    }
-    n.position[i] = it.first->second;
-    n.atPosition[it.first->second].push_back(i);
+    if (n.atPosition[n.position[i]].empty()) n.distinct.push_back(o.points[i]);
+    n.atPosition[n.position[i]].push_back(i);
   }
   return n;
 }

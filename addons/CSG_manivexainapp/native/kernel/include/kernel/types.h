@@ -30,6 +30,7 @@ struct vec3 {
 
 inline vec3 Cross(vec3 a, vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 inline double Dot(vec3 a, vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline double Length(vec3 v) { return std::sqrt(Dot(v, v)); }
 
 // Affine map, row-major: p' = M[0..2][0..2] * p + M[.][3].
 struct mat3x4 {
