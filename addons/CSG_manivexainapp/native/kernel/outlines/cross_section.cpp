@@ -21,7 +21,6 @@ struct SectionData {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kScale = kOutlineGrid;
 // Largest magnitude accepted, in mm. Keeps scaled values far inside Clipper's range
 // and exactly representable as doubles, so no conversion can overflow.
@@ -314,7 +313,7 @@ CrossSection CrossSection::Offset(double delta, JoinType join, double miterLimit
   if (n > kMaxSegments) throw KernelError("offset has too many segments: " + std::to_string(n));
   // Clipper asks for the largest distance between arc and chord; n chords per turn give
   // exactly this sagitta.
-  double arcTolerance = std::fabs(du) * (1 - std::cos(kPi / n));
+  double arcTolerance = std::fabs(du) * (1 - std::cos(M_PI / n));
   if (!(arcTolerance > 0)) arcTolerance = std::fabs(du) * 1e-12;
   CheckTimeLimit("2D offset");
   CL::Paths out;

@@ -8,7 +8,6 @@
 namespace kernel {
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 constexpr int kMinSegments = 4;
 constexpr double kMinAngleDeg = 10.0;  // never finer than 36 segments per turn
 constexpr double kMinEdgeLength = 1.0;  // mm
@@ -19,7 +18,7 @@ int GetCircularSegments(double radius) {
   double r = std::fabs(radius);
   if (!std::isfinite(r)) return kMinSegments;
   double byAngle = 360.0 / kMinAngleDeg;
-  double byEdge = 2 * kPi * r / kMinEdgeLength;
+  double byEdge = 2 * M_PI * r / kMinEdgeLength;
   int n = static_cast<int>(std::min(byAngle, byEdge)) + 3;
   n -= n % 4;
   return std::max(n, kMinSegments);
@@ -36,7 +35,7 @@ std::pair<double, double> SinCosDeg(double deg) {
   const int whole = static_cast<int>(std::floor(r / 90.0));  // 4 when r rounded up to 360
   r -= 90.0 * whole;
   const int q = whole & 3;
-  const double s = r == 0 ? 0 : std::sin(r * kPi / 180), c = r == 0 ? 1 : std::cos(r * kPi / 180);
+  const double s = r == 0 ? 0 : std::sin(r * M_PI / 180), c = r == 0 ? 1 : std::cos(r * M_PI / 180);
   const double sq[4] = {s, c, -s, -c}, cq[4] = {c, -s, -c, s};
   return {sq[q], cq[q]};
 }

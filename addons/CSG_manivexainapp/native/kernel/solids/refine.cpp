@@ -306,11 +306,7 @@ Manifold Manifold::Simplify(double tolerance) const {
   }
   if (flipped) return *this;
 
-  MeshData m;
-  m.verts = in.verts;
-  m.tris = in.tris;
-  m.numProp = in.numProp;
-  m.faceProps = in.faceProps;
+  MeshData m = CopyOf(in);
   Renumber(m, leader);
   if (m.tris.size() == in.tris.size()) return *this;
   if (m.tris.empty() || !IsClosedOriented(m.tris)) return *this;

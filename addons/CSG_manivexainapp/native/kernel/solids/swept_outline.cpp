@@ -16,7 +16,7 @@ namespace kernel {
 
 namespace {
 
-constexpr double kTwoPi = 2 * 3.14159265358979323846;
+constexpr double kTwoPi = 2 * M_PI;
 // How far apart the corners of a point where contours touch are pulled, in mm, and in
 // float steps at the point: the parting must survive the float reply.
 constexpr double kTouchGap = 1e-6;
