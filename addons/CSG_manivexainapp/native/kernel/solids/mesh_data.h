@@ -10,6 +10,7 @@
 
 #include "kernel/manifold.h"
 #include "kernel/types.h"
+#include "mesh_checks/position_index.h"
 
 namespace kernel {
 
@@ -74,13 +75,8 @@ struct MeshData {
   MeshData& operator=(MeshData&&) noexcept = default;
 };
 
-// For maps keyed by exact positions.
-struct PositionHash {
-  size_t operator()(const vec3& v) const {
-    std::hash<double> h;
-    return h(v.x) * 73856093u ^ h(v.y) * 19349663u ^ h(v.z) * 83492791u;
-  }
-};
+// For maps keyed by exact positions (-0 and 0 as one).
+using PositionHash = PositionBits;
 
 // The doubles, faces and channels of `o`, to be changed: neither its verdict nor its
 // placements come along.
