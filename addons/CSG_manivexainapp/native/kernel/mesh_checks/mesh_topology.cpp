@@ -235,9 +235,7 @@ void SplitPinchedVertices(MeshData& mesh) {
 bool SplitTouchingEdges(MeshData& mesh, double part) {
   std::vector<uint32_t> partner;
   if (!PairAcrossEdges(mesh.verts, mesh.tris, &partner)) return false;
-  MeshData split;
-  split.verts = mesh.verts;
-  split.tris = mesh.tris;
+  MeshData split = CopyOf(mesh);
   const std::vector<uint32_t> fanOf = SplitFans(split, partner);
   if (!IsClosedOriented(split.tris)) return false;
   // Each copy of a vertex of several fans moved into its own part, against the

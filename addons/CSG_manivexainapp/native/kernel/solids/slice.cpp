@@ -28,7 +28,7 @@ Polygons Manifold::Slice(double height) const {
   };
   // Segment from where the surface goes down through the plane to where it comes up:
   // seen from above, the material is on the left.
-  std::unordered_map<uint32_t, uint32_t> next;
+  std::vector<uint32_t> next;
   for (const auto& t : m.tris) {
     uint32_t from = UINT32_MAX, to = UINT32_MAX;
     for (int i = 0; i < 3; ++i) {
@@ -37,22 +37,19 @@ Polygons Manifold::Slice(double height) const {
       if (aBelow && !bBelow) to = cut(a, b);
       if (!aBelow && bBelow) from = cut(b, a);
     }
+    next.resize(points.size(), UINT32_MAX);
     if (from != UINT32_MAX && to != UINT32_MAX) next[from] = to;
   }
   Polygons loops;
   std::vector<char> used(points.size(), 0);
-  // Loops start at their lowest point number, not in the hash table's order, so every
-  // standard library gives the same outline.
+  // Loops start at their lowest point number, so every standard library gives the same
+  // outline.
   for (uint32_t first = 0; first < points.size(); ++first) {
-    if (used[first] || !next.count(first)) continue;
+    if (used[first] || next[first] == UINT32_MAX) continue;
     SimplePolygon loop;
-    uint32_t p = first;
-    while (!used[p]) {
+    for (uint32_t p = first; p != UINT32_MAX && !used[p]; p = next[p]) {
       used[p] = 1;
       loop.push_back(points[p]);
-      auto it = next.find(p);
-      if (it == next.end()) break;
-      p = it->second;
     }
     if (loop.size() >= 3) loops.push_back(std::move(loop));
   }

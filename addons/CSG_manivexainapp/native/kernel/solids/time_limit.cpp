@@ -8,27 +8,23 @@ namespace kernel {
 
 namespace {
 
+// Constant-initialised: nothing runs before the request is read.
 struct TimeLimit {
   double seconds = 0;
   std::chrono::steady_clock::time_point deadline;
-};
-
-TimeLimit& Limit() {
-  static TimeLimit limit;
-  return limit;
-}
+} limit;
 
 }  // namespace
 
 void Manifold::SetTimeLimit(double seconds) {
-  Limit().seconds = seconds;
-  Limit().deadline = std::chrono::steady_clock::now() +
-                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                         std::chrono::duration<double>(seconds > 0 ? seconds : 0));
+  limit.seconds = seconds;
+  limit.deadline = std::chrono::steady_clock::now() +
+                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                       std::chrono::duration<double>(seconds > 0 ? seconds : 0));
 }
 
 void CheckTimeLimit(const char* what) {
-  const TimeLimit& l = Limit();
+  const TimeLimit& l = limit;
   if (l.seconds > 0 && std::chrono::steady_clock::now() > l.deadline) {
     char text[160];
     std::snprintf(text, sizeof text, "%s stopped: the request took longer than %g s", what ? what : "work", l.seconds);
