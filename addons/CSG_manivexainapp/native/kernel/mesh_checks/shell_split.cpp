@@ -97,14 +97,11 @@ Manifold UniteShells(const std::vector<Manifold>& shells) {
     for (uint32_t j = i + 1; j < shells.size(); ++j)
       if (ShareMoreThanAnEdge(boxes[i], boxes[j])) groups.Join(i, j);
   const std::vector<uint32_t> group = groups.Roots();
+  std::vector<std::vector<Manifold>> members(shells.size());
+  for (uint32_t i = 0; i < shells.size(); ++i) members[group[i]].push_back(shells[i]);
   std::vector<Manifold> united;
-  for (uint32_t g = 0; g < shells.size(); ++g) {
-    std::vector<Manifold> members;
-    for (uint32_t i = 0; i < shells.size(); ++i)
-      if (group[i] == g) members.push_back(shells[i]);
-    if (members.empty()) continue;
-    united.push_back(members.size() == 1 ? members.front() : Manifold::BatchBoolean(members, OpType::Add));
-  }
+  for (const std::vector<Manifold>& m : members)
+    if (!m.empty()) united.push_back(m.size() == 1 ? m.front() : Manifold::BatchBoolean(m, OpType::Add));
   if (united.size() == 1) return united.front();
   std::vector<const MeshData*> parts;
   for (const Manifold& u : united)

@@ -47,13 +47,9 @@ CL::cInt RoundUnits(double u) {
 double ToMm(CL::cInt u) { return static_cast<double>(u) / kScale; }
 
 CL::PolyFillType ToClipper(CrossSection::FillRule r) {
-  switch (r) {
-    case CrossSection::FillRule::EvenOdd: return CL::pftEvenOdd;
-    case CrossSection::FillRule::NonZero: return CL::pftNonZero;
-    case CrossSection::FillRule::Negative: return CL::pftNegative;
-    case CrossSection::FillRule::Positive: break;
-  }
-  return CL::pftPositive;
+  // In the order of FillRule.
+  static const CL::PolyFillType kFill[] = {CL::pftEvenOdd, CL::pftNonZero, CL::pftPositive, CL::pftNegative};
+  return kFill[static_cast<int>(r)];
 }
 
 CL::Path ToPath(const SimplePolygon& poly) {

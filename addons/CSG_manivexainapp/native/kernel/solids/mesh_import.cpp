@@ -71,16 +71,10 @@ Manifold FromMesh(const Mesh& mesh) {
     Renumber(data, MergeClose(data.verts, static_cast<double>(mesh.tolerance)));
     if (!IsClosedOriented(data.tris)) return fail(Status::NotManifold);
   }
-  if (!AllFinite(data.verts)) {
-    for (const Tri& t : data.tris)
-      for (uint32_t i : t) {
-        const vec3& v = data.verts[i];
-        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
-          return fail(Status::NonFiniteVertex);
-      }
-  }
-  if (data.tris.empty()) return Manifold();
+  // Only the vertices the faces use count.
   CompactVertices(data);
+  if (!AllFinite(data.verts)) return fail(Status::NonFiniteVertex);
+  if (data.tris.empty()) return Manifold();
   if constexpr (std::is_same_v<Mesh, MeshGL>) {
     // A corner the float could not hold lies up to half a step off; a plane through three
     // of them tilts by about a step across the face.
