@@ -288,6 +288,20 @@ TEST(MeshConstruction, RepeatedIndexTrianglesAreDropped) {
   EXPECT_DOUBLE_EQ(m.Volume(), 1);
 }
 
+TEST(MeshConstruction, VerticesNoKeptFaceUsesAreNotJudged) {
+  // A vertex that is no number, used only by a triangle that collapses, and an infinite one
+  // that no triangle uses: the solid is the cube, without them.
+  MeshGL64 g = CubeMesh();
+  const uint64_t n = g.NumVert();
+  g.vertProperties.insert(g.vertProperties.end(), {std::nan(""), 0, 0, INFINITY, 1, 1});
+  g.triVerts.insert(g.triVerts.end(), {n, n, 0});
+  const Manifold m(g);
+  EXPECT_EQ(m.GetStatus(), Status::NoError);
+  EXPECT_EQ(m.NumTri(), 12u);
+  EXPECT_EQ(m.NumVert(), 8u);
+  EXPECT_DOUBLE_EQ(m.Volume(), 1);
+}
+
 // Every triangle with its own three vertices, as STL files store them.
 MeshGL Soup(const Manifold& m, float jitter) {
   const MeshGL g = m.GetMeshGL();
