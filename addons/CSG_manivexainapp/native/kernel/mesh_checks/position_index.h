@@ -1,4 +1,4 @@
-// Keys of one mesh (positions, sorted corners) to their index in one flat hash table, and
+// Keys of one mesh (positions, corners, edges) to their index in one flat hash table, and
 // vertices joined by position as a reader of the float reply joins them. Kernel-internal.
 #pragma once
 
@@ -31,9 +31,9 @@ struct PositionBits {
 };
 
 // Keys to their index in one flat table with linear probing (the checks' hot lookups): the
-// slots name entries of a dense array of keys. An erased key leaves a mark that searches pass
-// over and an insert takes again; the table is laid out anew when marks and keys fill three
-// quarters of it.
+// slots name entries of a dense array of keys. An erase moves the later keys of its run up
+// into the gap, so searches stay as short as without it; the table is laid out anew when
+// the entries, erased ones too, fill three quarters of it.
 template <class Key, class Hash>
 class IndexOf {
  public:
@@ -53,12 +53,18 @@ class IndexOf {
     return s == kEmpty ? UINT32_MAX : keys_[s].second;
   }
   void Erase(const Key& k) {
-    uint32_t& s = slots_[SlotOf(k)];
-    if (s != kEmpty) s = kErased;
+    size_t gap = SlotOf(k);
+    if (slots_[gap] == kEmpty) return;
+    for (size_t j = (gap + 1) & mask_; slots_[j] != kEmpty; j = (j + 1) & mask_) {
+      // The key at j moves up when the gap lies on its way from its home slot to j.
+      const size_t home = Hash()(keys_[slots_[j]].first) & mask_;
+      if (((j - home) & mask_) >= ((j - gap) & mask_)) slots_[gap] = slots_[j], gap = j;
+    }
+    slots_[gap] = kEmpty;
   }
 
  private:
-  static constexpr uint32_t kEmpty = UINT32_MAX, kErased = UINT32_MAX - 1;
+  static constexpr uint32_t kEmpty = UINT32_MAX;
   void Reset(size_t n) {
     size_t cap = 16;
     while (cap < 2 * n) cap *= 2;
@@ -66,37 +72,30 @@ class IndexOf {
     slots_.assign(cap, kEmpty);
     keys_.clear();
     keys_.reserve(n);
-    used_ = 0;
   }
   // The slot holding k, or the empty one that ends its search.
   size_t SlotOf(const Key& k) const {
-    for (size_t i = Hash()(k) & mask_;; i = (i + 1) & mask_)
-      if (slots_[i] == kEmpty || (slots_[i] != kErased && keys_[slots_[i]].first == k)) return i;
+    size_t i = Hash()(k) & mask_;
+    while (slots_[i] != kEmpty && !(keys_[slots_[i]].first == k)) i = (i + 1) & mask_;
+    return i;
   }
-  // The entry of k; when k was not held (second true), a new one holding `index`, in the first
-  // erased slot of its search or else the empty one that ends it.
+  // The entry of k; when k was not held (second true), a new one holding `index`.
   std::pair<uint32_t, bool> Place(const Key& k, uint32_t index) {
-    if (4 * (used_ + 1) > 3 * slots_.size()) Regrow();
-    size_t i = Hash()(k) & mask_, free = SIZE_MAX;
-    for (;; i = (i + 1) & mask_) {
-      const uint32_t s = slots_[i];
-      if (s == kEmpty) break;
-      if (s != kErased && keys_[s].first == k) return {s, false};
-      if (s == kErased && free == SIZE_MAX) free = i;
-    }
-    if (free == SIZE_MAX) free = i, ++used_;
-    slots_[free] = static_cast<uint32_t>(keys_.size());
+    if (4 * (keys_.size() + 1) > 3 * slots_.size()) Regrow();
+    const size_t i = SlotOf(k);
+    if (slots_[i] != kEmpty) return {slots_[i], false};
+    slots_[i] = static_cast<uint32_t>(keys_.size());
     keys_.emplace_back(k, index);
-    return {slots_[free], true};
+    return {slots_[i], true};
   }
   void Regrow() {
     std::vector<std::pair<Key, uint32_t>> live;
     for (uint32_t s : slots_)
-      if (s < kErased) live.push_back(keys_[s]);
+      if (s != kEmpty) live.push_back(keys_[s]);
     Reset(2 * live.size() + 16);
     for (const auto& [k, index] : live) Place(k, index);
   }
-  size_t mask_ = 0, used_ = 0;
+  size_t mask_ = 0;
   std::vector<uint32_t> slots_;
   std::vector<std::pair<Key, uint32_t>> keys_;
 };
