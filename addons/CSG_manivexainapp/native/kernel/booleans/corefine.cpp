@@ -25,6 +25,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <cstdlib>
 #include <string>
 #include <type_traits>
@@ -304,6 +305,62 @@ auto FacePoints(const Mesh& m, Face f) {
   return p;
 }
 
+// Where a corner goes on a plane, or on the line where two planes meet. Square onto it in
+// general. Between operands of doubles the reach is a hair (DoublesReach), and the corner
+// moves along the axis the plane faces most (for a line: across the axis it runs along
+// most), so that one coordinate (two) is new and the others stay the corner's doubles: a
+// square move makes all three long rationals, and every exact test on the moved faces (the
+// self-intersection test, the corefinement) pays for their length. That move is at most
+// sqrt(3) times the square one, and its slide along the plane far below rounding; for an
+// operand given in floats the reach is its float steps, where such a slide leaves slivers
+// where turned faces meet.
+template <class K>
+struct Onto {
+  using Point = typename K::Point_3;
+  using Plane = typename K::Plane_3;
+  using FT = typename K::FT;
+  bool alongAxis;
+
+  static int Largest(const FT (&v)[3]) {
+    int k = 0;
+    for (int j = 1; j < 3; ++j)
+      if (std::fabs(CGAL::to_double(v[j])) > std::fabs(CGAL::to_double(v[k]))) k = j;
+    return k;
+  }
+  Point OnPlane(const Plane& pl, const Point& p) const {
+    if (!alongAxis) return pl.projection(p);
+    const FT n[3] = {pl.a(), pl.b(), pl.c()}, x[3] = {p.x(), p.y(), p.z()};
+    const int k = Largest(n);
+    FT q[3] = {x[0], x[1], x[2]}, rest = pl.d();
+    for (int j = 0; j < 3; ++j)
+      if (j != k) rest += n[j] * x[j];
+    q[k] = -rest / n[k];
+    return Point(q[0], q[1], q[2]);
+  }
+  // False where the planes are parallel or one.
+  bool OnLine(const Plane& u, const Plane& v, const Point& p, Point* to) const {
+    if (!alongAxis) {
+      const auto x = CGAL::intersection(u, v);
+      const auto* line = x ? boost::get<typename K::Line_3>(&*x) : nullptr;
+      if (line) *to = line->projection(p);
+      return line != nullptr;
+    }
+    const FT a[3] = {u.a(), u.b(), u.c()}, b[3] = {v.a(), v.b(), v.c()};
+    const FT dir[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    const int k = Largest(dir), i = (k + 1) % 3, j = (k + 2) % 3;
+    if (CGAL::is_zero(dir[k])) return false;
+    const FT x[3] = {p.x(), p.y(), p.z()};
+    // a[i] qi + a[j] qj = ru and b[i] qi + b[j] qj = rv, of determinant dir[k].
+    const FT ru = -(u.d() + a[k] * x[k]), rv = -(v.d() + b[k] * x[k]);
+    FT q[3];
+    q[k] = x[k];
+    q[i] = (ru * b[j] - rv * a[j]) / dir[k];
+    q[j] = (a[i] * rv - b[i] * ru) / dir[k];
+    *to = Point(q[0], q[1], q[2]);
+    return true;
+  }
+};
+
 // Puts the corners of A's faces that lie within `reach` of the plane of a face of B (and
 // overlap it) onto that plane, by exact constructions, so that corefinement finds the faces
 // coplanar and merges them. A corner that already lies exactly on such a face's plane stays
@@ -312,13 +369,29 @@ auto FacePoints(const Mesh& m, Face f) {
 // faces of B a hair out of one plane (a boolean's result, its corners rounded): the corner
 // goes onto the first of them it lies within twice the reach of, so that it meets B's
 // surface at least there. Faces with `facingOnly`: those that face each other.
-// Returns how many corners moved.
+// `planesB` holds the plane of each face of B once it is needed (given ones are taken as
+// they are); `planesA`, if given, receives the plane of each face of A whose three corners
+// now lie on one of them. A later call that snaps B onto A takes those in place of planes
+// through the moved corners: the same planes, but through corners of doubles, so the
+// rationals of the points put onto them stay short. Returns how many corners moved.
 template <class Mesh>
-size_t SnapOntoPlanes(Mesh& A, const Mesh& B, double reach, bool facingOnly) {
+using PlanesOfMesh = std::vector<std::optional<typename CGAL::Kernel_traits<typename Mesh::Point>::Kernel::Plane_3>>;
+
+template <class Mesh>
+size_t SnapOntoPlanes(Mesh& A, const Mesh& B, double reach, bool facingOnly, PlanesOfMesh<Mesh>& planesB,
+                      PlanesOfMesh<Mesh>* planesA, Onto<typename CGAL::Kernel_traits<typename Mesh::Point>::Kernel> onto) {
   using Point = typename Mesh::Point;
   using K = typename CGAL::Kernel_traits<Point>::Kernel;
   std::vector<Face> facesA, facesB;
   const auto ca = FaceCorners(A, &facesA), cb = FaceCorners(B, &facesB);
+  planesB.resize(facesB.size());
+  auto planeOf = [&](uint32_t fb) -> const typename K::Plane_3& {
+    if (!planesB[fb]) {
+      const auto q = FacePoints(B, facesB[fb]);
+      planesB[fb].emplace(q[0], q[1], q[2]);
+    }
+    return *planesB[fb];
+  };
   std::vector<FaceBox> ba = FaceBoxes(ca, reach), bb = FaceBoxes(cb, reach);
   std::vector<std::pair<uint32_t, uint32_t>> pairs;
   CGAL::box_intersection_d<CGAL::Sequential_tag>(
@@ -329,40 +402,36 @@ size_t SnapOntoPlanes(Mesh& A, const Mesh& B, double reach, bool facingOnly) {
       std::ptrdiff_t(10));
   if (pairs.empty()) return 0;
   std::sort(pairs.begin(), pairs.end());
-  // For each corner of A: the faces of B whose plane it should lie on, and whether it lies
-  // exactly on one already.
+  // For each corner of A: the faces of B whose plane it should lie on, and the face of B
+  // on whose plane it lies exactly already, if any.
   std::map<Vertex, std::vector<uint32_t>> wanted;
-  std::map<Vertex, bool> anchored;
-  for (const auto& [fa, fb] : pairs) {
-    const auto q = FacePoints(B, facesB[fb]);
+  std::map<Vertex, uint32_t> anchored, lies;  // lies: the face of B whose plane it lies on now
+  for (const auto& [fa, fb] : pairs)
     for (Vertex v : CGAL::vertices_around_face(A.halfedge(facesA[fa]), A)) {
-      if (CGAL::coplanar(q[0], q[1], q[2], A.point(v))) anchored[v] = true;
+      if (planeOf(fb).has_on(A.point(v))) anchored.emplace(v, fb);
       else wanted[v].push_back(fb);
     }
-  }
   size_t moved = 0;
   for (auto& [v, faces] : wanted) {
     if (anchored.count(v)) continue;
     // Distinct planes only: a face coplanar with an earlier one adds nothing.
-    std::vector<typename K::Plane_3> planes;
+    std::vector<uint32_t> distinct;
     for (uint32_t fb : faces) {
       const auto q = FacePoints(B, facesB[fb]);
       bool known = false;
-      for (const auto& pl : planes) known = known || (pl.has_on(q[0]) && pl.has_on(q[1]) && pl.has_on(q[2]));
-      if (!known) planes.emplace_back(q[0], q[1], q[2]);
+      for (uint32_t d : distinct) known = known || (planeOf(d).has_on(q[0]) && planeOf(d).has_on(q[1]) && planeOf(d).has_on(q[2]));
+      if (!known) distinct.push_back(fb);
     }
     const Point p = A.point(v);
     Point to;
     bool ok = false;
-    if (planes.size() == 1) {
-      to = planes[0].projection(p), ok = true;
-    } else if (planes.size() == 2) {
-      const auto x = CGAL::intersection(planes[0], planes[1]);
-      if (x) {
-        if (const auto* line = boost::get<typename K::Line_3>(&*x)) to = line->projection(p), ok = true;
-      }
-    } else if (planes.size() == 3) {
-      const auto x = CGAL::intersection(planes[0], planes[1], planes[2]);
+    if (distinct.size() == 1) {
+      to = onto.OnPlane(planeOf(distinct[0]), p), ok = true;
+      lies[v] = distinct[0];
+    } else if (distinct.size() == 2) {
+      ok = onto.OnLine(planeOf(distinct[0]), planeOf(distinct[1]), p, &to);
+    } else if (distinct.size() == 3) {
+      const auto x = CGAL::intersection(planeOf(distinct[0]), planeOf(distinct[1]), planeOf(distinct[2]));
       if (x) {
         if (const auto* pt = boost::get<Point>(&*x)) to = *pt, ok = true;
       }
@@ -373,12 +442,29 @@ size_t SnapOntoPlanes(Mesh& A, const Mesh& B, double reach, bool facingOnly) {
     };
     if (!ok || !near(to)) {
       ok = false;
-      for (const auto& pl : planes)
-        if (!ok && near(pl.projection(p))) to = pl.projection(p), ok = true;
+      lies.erase(v);
+      for (uint32_t d : distinct)
+        if (!ok && near(onto.OnPlane(planeOf(d), p))) to = onto.OnPlane(planeOf(d), p), ok = true, lies[v] = d;
     }
     if (!ok) continue;
     A.point(v) = to;
     ++moved;
+  }
+  if (planesA) {
+    for (const auto& [v, fb] : anchored) lies.emplace(v, fb);
+    planesA->assign(facesA.size(), std::nullopt);
+    for (size_t i = 0; i < facesA.size(); ++i) {
+      const auto h = A.halfedge(facesA[i]);
+      const Vertex c[3] = {A.source(h), A.target(h), A.target(A.next(h))};
+      const auto first = lies.find(c[0]);
+      if (first == lies.end()) continue;
+      bool on = true;
+      for (int k = 1; k < 3 && on; ++k) {
+        const auto it = lies.find(c[k]);
+        on = it != lies.end() && (it->second == first->second || planeOf(first->second).has_on(A.point(c[k])));
+      }
+      if (on) (*planesA)[i] = planeOf(first->second);
+    }
   }
   return moved;
 }
@@ -393,7 +479,8 @@ size_t SnapOntoPlanes(Mesh& A, const Mesh& B, double reach, bool facingOnly) {
 // corefinement finds the faces coplanar. A plane that would move a corner further than
 // twice the reach is left out for it. Returns how many corners moved.
 template <class Mesh>
-size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly) {
+size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly,
+                           Onto<typename CGAL::Kernel_traits<typename Mesh::Point>::Kernel> onto) {
   using Point = typename Mesh::Point;
   using K = typename CGAL::Kernel_traits<Point>::Kernel;
   Mesh* meshes[2] = {&A, &B};
@@ -491,10 +578,10 @@ size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly) {
         if (kind == 0) {
           plane = pl, kind = 1;
         } else if (kind == 1) {
+          Point q;
+          if (!onto.OnLine(plane, pl, p, &q) || !near(q)) continue;
           const auto x = CGAL::intersection(plane, pl);
-          if (!x) continue;
-          if (const auto* l = boost::get<typename K::Line_3>(&*x))
-            if (near(l->projection(p))) line = *l, kind = 2;
+          if (const auto* l = x ? boost::get<typename K::Line_3>(&*x) : nullptr) line = *l, to = q, kind = 2;
         } else if (kind == 2) {
           const auto x = CGAL::intersection(line, pl);
           if (!x) continue;
@@ -503,8 +590,7 @@ size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly) {
         }
         // A point: a further plane through it adds nothing, one off it is left.
       }
-      if (kind == 1) to = plane.projection(p);
-      if (kind == 2) to = line.projection(p);
+      if (kind == 1) to = onto.OnPlane(plane, p);
       if (!near(to)) continue;
       if (to != p) targets.push_back({v, to});
     }
@@ -960,6 +1046,7 @@ Corefined Run(const MeshData& given, const MeshData& b, OpType op, vec3 shift, b
     // they would stay as walls inside it, while faces that face the same way merge but for
     // a step of that hair (kernel/booleans/boolean_plan.cpp).
     const double reach = shift == vec3{0, 0, 0} ? CoplanarReach(a, b) : DoublesReach(a, b);
+    const Onto<K> onto{reach <= DoublesReach(a, b)};
     const bool facingOnly = op == OpType::Add;
     auto rebuild = [&](const MeshData& x, const MeshData& y) {
       A.clear(), B.clear();
@@ -967,7 +1054,7 @@ Corefined Run(const MeshData& given, const MeshData& b, OpType op, vec3 shift, b
       DoublesToMesh(y, x.tris.size(), shift, B, separate);
     };
     auto crossing = [&] { return CrossesItself(A, OpName(op)) || CrossesItself(B, OpName(op)); };
-    size_t flattened = FlattenSharedPlanes(A, B, reach, facingOnly);
+    size_t flattened = FlattenSharedPlanes(A, B, reach, facingOnly, onto);
     if (flattened > 0 && crossing()) {
       // A sliver of a boolean's result whose corner lies on the edge across it but for
       // rounding (where three solids' edges met on one line) is laid flat or turned over
@@ -979,7 +1066,7 @@ Corefined Run(const MeshData& given, const MeshData& b, OpType op, vec3 shift, b
       const bool flipped = flippedA.tris != a.tris || flippedB.tris != b.tris;
       if (flipped) {
         rebuild(flippedA, flippedB);
-        flattened = FlattenSharedPlanes(A, B, reach, facingOnly);
+        flattened = FlattenSharedPlanes(A, B, reach, facingOnly, onto);
         if (flattened > 0 && !crossing()) la = &flippedA, lb = &flippedB;
       }
       if (la == &a) {
@@ -988,7 +1075,9 @@ Corefined Run(const MeshData& given, const MeshData& b, OpType op, vec3 shift, b
       }
     }
     if (flattened == 0) {
-      const size_t moved = SnapOntoPlanes(A, B, reach, facingOnly) + SnapOntoPlanes(B, A, reach, facingOnly);
+      PlanesOfMesh<Mesh> planesA, planesB;
+      const size_t moved = SnapOntoPlanes(A, B, reach, facingOnly, planesB, &planesA, onto) +
+                           SnapOntoPlanes(B, A, reach, facingOnly, planesA, nullptr, onto);
       if (moved > 0 && crossing()) rebuild(a, b);
     }
   }
