@@ -337,18 +337,18 @@ struct Onto {
     q[k] = -rest / n[k];
     return Point(q[0], q[1], q[2]);
   }
-  // False where the planes are parallel or one.
-  bool OnLine(const Plane& u, const Plane& v, const Point& p, Point* to) const {
-    if (!alongAxis) {
-      const auto x = CGAL::intersection(u, v);
-      const auto* line = x ? boost::get<typename K::Line_3>(&*x) : nullptr;
-      if (line) *to = line->projection(p);
-      return line != nullptr;
-    }
+  // The line where u and v meet, if they do in one.
+  static std::optional<typename K::Line_3> LineOf(const Plane& u, const Plane& v) {
+    const auto x = CGAL::intersection(u, v);
+    const auto* line = x ? boost::get<typename K::Line_3>(&*x) : nullptr;
+    return line ? std::optional<typename K::Line_3>(*line) : std::nullopt;
+  }
+  Point OnLine(const Plane& u, const Plane& v, const typename K::Line_3& line, const Point& p) const {
+    if (!alongAxis) return line.projection(p);
     const FT a[3] = {u.a(), u.b(), u.c()}, b[3] = {v.a(), v.b(), v.c()};
     const FT dir[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
     const int k = Largest(dir), i = (k + 1) % 3, j = (k + 2) % 3;
-    if (CGAL::is_zero(dir[k])) return false;
+    if (CGAL::is_zero(dir[k])) return line.projection(p);
     const FT x[3] = {p.x(), p.y(), p.z()};
     // a[i] qi + a[j] qj = ru and b[i] qi + b[j] qj = rv, of determinant dir[k].
     const FT ru = -(u.d() + a[k] * x[k]), rv = -(v.d() + b[k] * x[k]);
@@ -356,10 +356,16 @@ struct Onto {
     q[k] = x[k];
     q[i] = (ru * b[j] - rv * a[j]) / dir[k];
     q[j] = (a[i] * rv - b[i] * ru) / dir[k];
-    *to = Point(q[0], q[1], q[2]);
-    return true;
+    return Point(q[0], q[1], q[2]);
   }
 };
+
+// Whether q lies within twice the reach of p.
+template <class Point>
+bool Near(const Point& p, const Point& q, double reach) {
+  const vec3 d = Approx(q) - Approx(p);
+  return d.x * d.x + d.y * d.y + d.z * d.z <= 4 * reach * reach;
+}
 
 // Puts the corners of A's faces that lie within `reach` of the plane of a face of B (and
 // overlap it) onto that plane, by exact constructions, so that corefinement finds the faces
@@ -429,17 +435,15 @@ size_t SnapOntoPlanes(Mesh& A, const Mesh& B, double reach, bool facingOnly, Pla
       to = onto.OnPlane(planeOf(distinct[0]), p), ok = true;
       lies[v] = distinct[0];
     } else if (distinct.size() == 2) {
-      ok = onto.OnLine(planeOf(distinct[0]), planeOf(distinct[1]), p, &to);
+      if (const auto line = onto.LineOf(planeOf(distinct[0]), planeOf(distinct[1])))
+        to = onto.OnLine(planeOf(distinct[0]), planeOf(distinct[1]), *line, p), ok = true;
     } else if (distinct.size() == 3) {
       const auto x = CGAL::intersection(planeOf(distinct[0]), planeOf(distinct[1]), planeOf(distinct[2]));
       if (x) {
         if (const auto* pt = boost::get<Point>(&*x)) to = *pt, ok = true;
       }
     }
-    auto near = [&](const Point& q) {
-      const vec3 d = Approx(q) - Approx(p);
-      return d.x * d.x + d.y * d.y + d.z * d.z <= 4 * reach * reach;
-    };
+    auto near = [&](const Point& q) { return Near(p, q, reach); };
     if (!ok || !near(to)) {
       ok = false;
       lies.erase(v);
@@ -563,10 +567,7 @@ size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly,
       if (rs.empty()) continue;
       std::sort(rs.begin(), rs.end());
       const Point p = M.point(v);
-      auto near = [&](const Point& q) {
-        const vec3 d = Approx(q) - Approx(p);
-        return d.x * d.x + d.y * d.y + d.z * d.z <= 4 * reach * reach;
-      };
+      auto near = [&](const Point& q) { return Near(p, q, reach); };
       // The planes taken one by one: a plane whose meeting with the ones before lies
       // further than the reach (planes through nearly one line) adds nothing.
       int kind = 0;  // 1 plane, 2 line, 3 point
@@ -578,10 +579,8 @@ size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly,
         if (kind == 0) {
           plane = pl, kind = 1;
         } else if (kind == 1) {
-          Point q;
-          if (!onto.OnLine(plane, pl, p, &q) || !near(q)) continue;
-          const auto x = CGAL::intersection(plane, pl);
-          if (const auto* l = x ? boost::get<typename K::Line_3>(&*x) : nullptr) line = *l, to = q, kind = 2;
+          const auto l = onto.LineOf(plane, pl);
+          if (l && near(onto.OnLine(plane, pl, *l, p))) line = *l, to = onto.OnLine(plane, pl, *l, p), kind = 2;
         } else if (kind == 2) {
           const auto x = CGAL::intersection(line, pl);
           if (!x) continue;
