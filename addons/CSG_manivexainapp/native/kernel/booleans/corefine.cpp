@@ -149,13 +149,13 @@ void SeparateCoincidentVertices(MeshData& d) {
         const vec3 q = d.verts[t[(k + j) % 3]], e = q - d.verts[v];
         sum[v] = sum[v] + q;
         ++count[v];
-        shortest[v] = std::fmin(shortest[v], std::sqrt(e.x * e.x + e.y * e.y + e.z * e.z));
+        shortest[v] = std::fmin(shortest[v], std::sqrt(Dot(e, e)));
       }
     }
   for (uint32_t v = 0; v < d.verts.size(); ++v) {
     if (!moves[v] || count[v] == 0) continue;
     const vec3 dir = sum[v] * (1.0 / count[v]) - d.verts[v];
-    const double len = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+    const double len = std::sqrt(Dot(dir, dir));
     if (!(len > 0)) continue;
     const vec3& at = d.verts[v];
     const double floats = 4 * FloatStep(std::fmax(std::fabs(at.x), std::fmax(std::fabs(at.y), std::fabs(at.z))));
@@ -720,8 +720,8 @@ bool ClipEars(Mesh& m, Halfedge start, CGAL::Orientation side, Map origin, size_
     // The largest cosine among the corners: smaller is better shaped.
     auto cosAt = [&](size_t p, size_t q, size_t r) {
       const vec3 u = approx[q] - approx[p], w = approx[r] - approx[p];
-      const double d = std::sqrt((u.x * u.x + u.y * u.y + u.z * u.z) * (w.x * w.x + w.y * w.y + w.z * w.z));
-      return d > 0 ? (u.x * w.x + u.y * w.y + u.z * w.z) / d : 1.0;
+      const double d = std::sqrt(Dot(u, u) * Dot(w, w));
+      return d > 0 ? Dot(u, w) / d : 1.0;
     };
     return std::max({cosAt(a, b, c), cosAt(b, c, a), cosAt(c, a, b)});
   };
@@ -817,14 +817,14 @@ void RemoveFlatVertices(Mesh& m, const Looks& looks) {
     for (size_t i = 0; i < k && ok; ++i) {
       // The fan's faces are (v, link[i+1], link[i]) around the target.
       const vec3 u = Approx(m.point(link[(i + 1) % k])) - av, w = Approx(m.point(link[i])) - av;
-      const vec3 n{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
-      const double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+      const vec3 n = Cross(u, w);
+      const double len = std::sqrt(Dot(n, n));
       ok = len > 0;
       normals[i] = n * (1 / len);
     }
     for (size_t i = 0; i < k && ok; ++i) {
       const vec3 &p = normals[i], &q = normals[(i + 1) % k];
-      ok = p.x * q.x + p.y * q.y + p.z * q.z >= 0.999999;
+      ok = Dot(p, q) >= 0.999999;
     }
     if (!ok) continue;
     const Point p1 = m.point(link[0]), p2 = m.point(link[1]);
@@ -936,17 +936,15 @@ void FlipNearCaps(MeshData& w, double tol) {
     for (int i = 0; i < 3; ++i) {
       const vec3 &p = corners[i], &q = corners[(i + 1) % 3], &m = corners[(i + 2) % 3];
       const vec3 e = q - p, d = m - p;
-      const double len2 = e.x * e.x + e.y * e.y + e.z * e.z;
+      const double len2 = Dot(e, e);
       if (!(len2 > 0)) return true;
-      const vec3 x{e.y * d.z - e.z * d.y, e.z * d.x - e.x * d.z, e.x * d.y - e.y * d.x};
-      if ((x.x * x.x + x.y * x.y + x.z * x.z) / len2 <= tol * tol) return true;
+      if (Dot(Cross(e, d), Cross(e, d)) / len2 <= tol * tol) return true;
     }
     return false;
   };
   auto between = [](const vec3& a, const vec3& m, const vec3& b) {
     const vec3 e = b - a, d = m - a;
-    const double t = e.x * d.x + e.y * d.y + e.z * d.z, len2 = e.x * e.x + e.y * e.y + e.z * e.z;
-    return t > 0 && t < len2;
+    return Dot(e, d) > 0 && Dot(e, d) < Dot(e, e);
   };
   for (int round = 0; round < 4; ++round)
     if (FlipCaps(w, nearLine, between) == 0) break;
