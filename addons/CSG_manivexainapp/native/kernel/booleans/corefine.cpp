@@ -25,6 +25,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <cstdlib>
 #include <string>
 #include <type_traits>
@@ -148,13 +149,13 @@ void SeparateCoincidentVertices(MeshData& d) {
         const vec3 q = d.verts[t[(k + j) % 3]], e = q - d.verts[v];
         sum[v] = sum[v] + q;
         ++count[v];
-        shortest[v] = std::fmin(shortest[v], std::sqrt(e.x * e.x + e.y * e.y + e.z * e.z));
+        shortest[v] = std::fmin(shortest[v], std::sqrt(Dot(e, e)));
       }
     }
   for (uint32_t v = 0; v < d.verts.size(); ++v) {
     if (!moves[v] || count[v] == 0) continue;
     const vec3 dir = sum[v] * (1.0 / count[v]) - d.verts[v];
-    const double len = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+    const double len = std::sqrt(Dot(dir, dir));
     if (!(len > 0)) continue;
     const vec3& at = d.verts[v];
     const double floats = 4 * FloatStep(std::fmax(std::fabs(at.x), std::fmax(std::fabs(at.y), std::fabs(at.z))));
@@ -304,6 +305,68 @@ auto FacePoints(const Mesh& m, Face f) {
   return p;
 }
 
+// Where a corner goes on a plane, or on the line where two planes meet. Square onto it in
+// general. Between operands of doubles the reach is a hair (DoublesReach), and the corner
+// moves along the axis the plane faces most (for a line: across the axis it runs along
+// most), so that one coordinate (two) is new and the others stay the corner's doubles: a
+// square move makes all three long rationals, and every exact test on the moved faces (the
+// self-intersection test, the corefinement) pays for their length. That move is at most
+// sqrt(3) times the square one, and its slide along the plane far below rounding; for an
+// operand given in floats the reach is its float steps, where such a slide leaves slivers
+// where turned faces meet.
+template <class K>
+struct Onto {
+  using Point = typename K::Point_3;
+  using Plane = typename K::Plane_3;
+  using FT = typename K::FT;
+  bool alongAxis;
+
+  static int Largest(const FT (&v)[3]) {
+    int k = 0;
+    for (int j = 1; j < 3; ++j)
+      if (std::fabs(CGAL::to_double(v[j])) > std::fabs(CGAL::to_double(v[k]))) k = j;
+    return k;
+  }
+  Point OnPlane(const Plane& pl, const Point& p) const {
+    if (!alongAxis) return pl.projection(p);
+    const FT n[3] = {pl.a(), pl.b(), pl.c()}, x[3] = {p.x(), p.y(), p.z()};
+    const int k = Largest(n);
+    FT q[3] = {x[0], x[1], x[2]}, rest = pl.d();
+    for (int j = 0; j < 3; ++j)
+      if (j != k) rest += n[j] * x[j];
+    q[k] = -rest / n[k];
+    return Point(q[0], q[1], q[2]);
+  }
+  // The line where u and v meet, if they do in one.
+  static std::optional<typename K::Line_3> LineOf(const Plane& u, const Plane& v) {
+    const auto x = CGAL::intersection(u, v);
+    const auto* line = x ? boost::get<typename K::Line_3>(&*x) : nullptr;
+    return line ? std::optional<typename K::Line_3>(*line) : std::nullopt;
+  }
+  Point OnLine(const Plane& u, const Plane& v, const typename K::Line_3& line, const Point& p) const {
+    if (!alongAxis) return line.projection(p);
+    const FT a[3] = {u.a(), u.b(), u.c()}, b[3] = {v.a(), v.b(), v.c()};
+    const FT dir[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    const int k = Largest(dir), i = (k + 1) % 3, j = (k + 2) % 3;
+    if (CGAL::is_zero(dir[k])) return line.projection(p);
+    const FT x[3] = {p.x(), p.y(), p.z()};
+    // a[i] qi + a[j] qj = ru and b[i] qi + b[j] qj = rv, of determinant dir[k].
+    const FT ru = -(u.d() + a[k] * x[k]), rv = -(v.d() + b[k] * x[k]);
+    FT q[3];
+    q[k] = x[k];
+    q[i] = (ru * b[j] - rv * a[j]) / dir[k];
+    q[j] = (a[i] * rv - b[i] * ru) / dir[k];
+    return Point(q[0], q[1], q[2]);
+  }
+};
+
+// Whether q lies within twice the reach of p.
+template <class Point>
+bool Near(const Point& p, const Point& q, double reach) {
+  const vec3 d = Approx(q) - Approx(p);
+  return d.x * d.x + d.y * d.y + d.z * d.z <= 4 * reach * reach;
+}
+
 // Puts the corners of A's faces that lie within `reach` of the plane of a face of B (and
 // overlap it) onto that plane, by exact constructions, so that corefinement finds the faces
 // coplanar and merges them. A corner that already lies exactly on such a face's plane stays
@@ -312,13 +375,29 @@ auto FacePoints(const Mesh& m, Face f) {
 // faces of B a hair out of one plane (a boolean's result, its corners rounded): the corner
 // goes onto the first of them it lies within twice the reach of, so that it meets B's
 // surface at least there. Faces with `facingOnly`: those that face each other.
-// Returns how many corners moved.
+// `planesB` holds the plane of each face of B once it is needed (given ones are taken as
+// they are); `planesA`, if given, receives the plane of each face of A whose three corners
+// now lie on one of them. A later call that snaps B onto A takes those in place of planes
+// through the moved corners: the same planes, but through corners of doubles, so the
+// rationals of the points put onto them stay short. Returns how many corners moved.
 template <class Mesh>
-size_t SnapOntoPlanes(Mesh& A, const Mesh& B, double reach, bool facingOnly) {
+using PlanesOfMesh = std::vector<std::optional<typename CGAL::Kernel_traits<typename Mesh::Point>::Kernel::Plane_3>>;
+
+template <class Mesh>
+size_t SnapOntoPlanes(Mesh& A, const Mesh& B, double reach, bool facingOnly, PlanesOfMesh<Mesh>& planesB,
+                      PlanesOfMesh<Mesh>* planesA, Onto<typename CGAL::Kernel_traits<typename Mesh::Point>::Kernel> onto) {
   using Point = typename Mesh::Point;
   using K = typename CGAL::Kernel_traits<Point>::Kernel;
   std::vector<Face> facesA, facesB;
   const auto ca = FaceCorners(A, &facesA), cb = FaceCorners(B, &facesB);
+  planesB.resize(facesB.size());
+  auto planeOf = [&](uint32_t fb) -> const typename K::Plane_3& {
+    if (!planesB[fb]) {
+      const auto q = FacePoints(B, facesB[fb]);
+      planesB[fb].emplace(q[0], q[1], q[2]);
+    }
+    return *planesB[fb];
+  };
   std::vector<FaceBox> ba = FaceBoxes(ca, reach), bb = FaceBoxes(cb, reach);
   std::vector<std::pair<uint32_t, uint32_t>> pairs;
   CGAL::box_intersection_d<CGAL::Sequential_tag>(
@@ -329,56 +408,67 @@ size_t SnapOntoPlanes(Mesh& A, const Mesh& B, double reach, bool facingOnly) {
       std::ptrdiff_t(10));
   if (pairs.empty()) return 0;
   std::sort(pairs.begin(), pairs.end());
-  // For each corner of A: the faces of B whose plane it should lie on, and whether it lies
-  // exactly on one already.
+  // For each corner of A: the faces of B whose plane it should lie on, and the face of B
+  // on whose plane it lies exactly already, if any.
   std::map<Vertex, std::vector<uint32_t>> wanted;
-  std::map<Vertex, bool> anchored;
-  for (const auto& [fa, fb] : pairs) {
-    const auto q = FacePoints(B, facesB[fb]);
+  std::map<Vertex, uint32_t> anchored, lies;  // lies: the face of B whose plane it lies on now
+  for (const auto& [fa, fb] : pairs)
     for (Vertex v : CGAL::vertices_around_face(A.halfedge(facesA[fa]), A)) {
-      if (CGAL::coplanar(q[0], q[1], q[2], A.point(v))) anchored[v] = true;
+      if (planeOf(fb).has_on(A.point(v))) anchored.emplace(v, fb);
       else wanted[v].push_back(fb);
     }
-  }
   size_t moved = 0;
   for (auto& [v, faces] : wanted) {
     if (anchored.count(v)) continue;
     // Distinct planes only: a face coplanar with an earlier one adds nothing.
-    std::vector<typename K::Plane_3> planes;
+    std::vector<uint32_t> distinct;
     for (uint32_t fb : faces) {
       const auto q = FacePoints(B, facesB[fb]);
       bool known = false;
-      for (const auto& pl : planes) known = known || (pl.has_on(q[0]) && pl.has_on(q[1]) && pl.has_on(q[2]));
-      if (!known) planes.emplace_back(q[0], q[1], q[2]);
+      for (uint32_t d : distinct) known = known || (planeOf(d).has_on(q[0]) && planeOf(d).has_on(q[1]) && planeOf(d).has_on(q[2]));
+      if (!known) distinct.push_back(fb);
     }
     const Point p = A.point(v);
     Point to;
     bool ok = false;
-    if (planes.size() == 1) {
-      to = planes[0].projection(p), ok = true;
-    } else if (planes.size() == 2) {
-      const auto x = CGAL::intersection(planes[0], planes[1]);
-      if (x) {
-        if (const auto* line = boost::get<typename K::Line_3>(&*x)) to = line->projection(p), ok = true;
-      }
-    } else if (planes.size() == 3) {
-      const auto x = CGAL::intersection(planes[0], planes[1], planes[2]);
+    if (distinct.size() == 1) {
+      to = onto.OnPlane(planeOf(distinct[0]), p), ok = true;
+      lies[v] = distinct[0];
+    } else if (distinct.size() == 2) {
+      if (const auto line = onto.LineOf(planeOf(distinct[0]), planeOf(distinct[1])))
+        to = onto.OnLine(planeOf(distinct[0]), planeOf(distinct[1]), *line, p), ok = true;
+    } else if (distinct.size() == 3) {
+      const auto x = CGAL::intersection(planeOf(distinct[0]), planeOf(distinct[1]), planeOf(distinct[2]));
       if (x) {
         if (const auto* pt = boost::get<Point>(&*x)) to = *pt, ok = true;
       }
     }
-    auto near = [&](const Point& q) {
-      const vec3 d = Approx(q) - Approx(p);
-      return d.x * d.x + d.y * d.y + d.z * d.z <= 4 * reach * reach;
-    };
+    auto near = [&](const Point& q) { return Near(p, q, reach); };
     if (!ok || !near(to)) {
       ok = false;
-      for (const auto& pl : planes)
-        if (!ok && near(pl.projection(p))) to = pl.projection(p), ok = true;
+      lies.erase(v);
+      for (uint32_t d : distinct)
+        if (!ok && near(onto.OnPlane(planeOf(d), p))) to = onto.OnPlane(planeOf(d), p), ok = true, lies[v] = d;
     }
     if (!ok) continue;
     A.point(v) = to;
     ++moved;
+  }
+  if (planesA) {
+    for (const auto& [v, fb] : anchored) lies.emplace(v, fb);
+    planesA->assign(facesA.size(), std::nullopt);
+    for (size_t i = 0; i < facesA.size(); ++i) {
+      const auto h = A.halfedge(facesA[i]);
+      const Vertex c[3] = {A.source(h), A.target(h), A.target(A.next(h))};
+      const auto first = lies.find(c[0]);
+      if (first == lies.end()) continue;
+      bool on = true;
+      for (int k = 1; k < 3 && on; ++k) {
+        const auto it = lies.find(c[k]);
+        on = it != lies.end() && (it->second == first->second || planeOf(first->second).has_on(A.point(c[k])));
+      }
+      if (on) (*planesA)[i] = planeOf(first->second);
+    }
   }
   return moved;
 }
@@ -393,7 +483,8 @@ size_t SnapOntoPlanes(Mesh& A, const Mesh& B, double reach, bool facingOnly) {
 // corefinement finds the faces coplanar. A plane that would move a corner further than
 // twice the reach is left out for it. Returns how many corners moved.
 template <class Mesh>
-size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly) {
+size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly,
+                           Onto<typename CGAL::Kernel_traits<typename Mesh::Point>::Kernel> onto) {
   using Point = typename Mesh::Point;
   using K = typename CGAL::Kernel_traits<Point>::Kernel;
   Mesh* meshes[2] = {&A, &B};
@@ -476,10 +567,7 @@ size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly) {
       if (rs.empty()) continue;
       std::sort(rs.begin(), rs.end());
       const Point p = M.point(v);
-      auto near = [&](const Point& q) {
-        const vec3 d = Approx(q) - Approx(p);
-        return d.x * d.x + d.y * d.y + d.z * d.z <= 4 * reach * reach;
-      };
+      auto near = [&](const Point& q) { return Near(p, q, reach); };
       // The planes taken one by one: a plane whose meeting with the ones before lies
       // further than the reach (planes through nearly one line) adds nothing.
       int kind = 0;  // 1 plane, 2 line, 3 point
@@ -491,10 +579,8 @@ size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly) {
         if (kind == 0) {
           plane = pl, kind = 1;
         } else if (kind == 1) {
-          const auto x = CGAL::intersection(plane, pl);
-          if (!x) continue;
-          if (const auto* l = boost::get<typename K::Line_3>(&*x))
-            if (near(l->projection(p))) line = *l, kind = 2;
+          const auto l = onto.LineOf(plane, pl);
+          if (l && near(onto.OnLine(plane, pl, *l, p))) line = *l, to = onto.OnLine(plane, pl, *l, p), kind = 2;
         } else if (kind == 2) {
           const auto x = CGAL::intersection(line, pl);
           if (!x) continue;
@@ -503,8 +589,7 @@ size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly) {
         }
         // A point: a further plane through it adds nothing, one off it is left.
       }
-      if (kind == 1) to = plane.projection(p);
-      if (kind == 2) to = line.projection(p);
+      if (kind == 1) to = onto.OnPlane(plane, p);
       if (!near(to)) continue;
       if (to != p) targets.push_back({v, to});
     }
@@ -635,8 +720,8 @@ bool ClipEars(Mesh& m, Halfedge start, CGAL::Orientation side, Map origin, size_
     // The largest cosine among the corners: smaller is better shaped.
     auto cosAt = [&](size_t p, size_t q, size_t r) {
       const vec3 u = approx[q] - approx[p], w = approx[r] - approx[p];
-      const double d = std::sqrt((u.x * u.x + u.y * u.y + u.z * u.z) * (w.x * w.x + w.y * w.y + w.z * w.z));
-      return d > 0 ? (u.x * w.x + u.y * w.y + u.z * w.z) / d : 1.0;
+      const double d = std::sqrt(Dot(u, u) * Dot(w, w));
+      return d > 0 ? Dot(u, w) / d : 1.0;
     };
     return std::max({cosAt(a, b, c), cosAt(b, c, a), cosAt(c, a, b)});
   };
@@ -732,14 +817,14 @@ void RemoveFlatVertices(Mesh& m, const Looks& looks) {
     for (size_t i = 0; i < k && ok; ++i) {
       // The fan's faces are (v, link[i+1], link[i]) around the target.
       const vec3 u = Approx(m.point(link[(i + 1) % k])) - av, w = Approx(m.point(link[i])) - av;
-      const vec3 n{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
-      const double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+      const vec3 n = Cross(u, w);
+      const double len = std::sqrt(Dot(n, n));
       ok = len > 0;
       normals[i] = n * (1 / len);
     }
     for (size_t i = 0; i < k && ok; ++i) {
       const vec3 &p = normals[i], &q = normals[(i + 1) % k];
-      ok = p.x * q.x + p.y * q.y + p.z * q.z >= 0.999999;
+      ok = Dot(p, q) >= 0.999999;
     }
     if (!ok) continue;
     const Point p1 = m.point(link[0]), p2 = m.point(link[1]);
@@ -851,17 +936,15 @@ void FlipNearCaps(MeshData& w, double tol) {
     for (int i = 0; i < 3; ++i) {
       const vec3 &p = corners[i], &q = corners[(i + 1) % 3], &m = corners[(i + 2) % 3];
       const vec3 e = q - p, d = m - p;
-      const double len2 = e.x * e.x + e.y * e.y + e.z * e.z;
+      const double len2 = Dot(e, e);
       if (!(len2 > 0)) return true;
-      const vec3 x{e.y * d.z - e.z * d.y, e.z * d.x - e.x * d.z, e.x * d.y - e.y * d.x};
-      if ((x.x * x.x + x.y * x.y + x.z * x.z) / len2 <= tol * tol) return true;
+      if (Dot(Cross(e, d), Cross(e, d)) / len2 <= tol * tol) return true;
     }
     return false;
   };
   auto between = [](const vec3& a, const vec3& m, const vec3& b) {
     const vec3 e = b - a, d = m - a;
-    const double t = e.x * d.x + e.y * d.y + e.z * d.z, len2 = e.x * e.x + e.y * e.y + e.z * e.z;
-    return t > 0 && t < len2;
+    return Dot(e, d) > 0 && Dot(e, d) < Dot(e, e);
   };
   for (int round = 0; round < 4; ++round)
     if (FlipCaps(w, nearLine, between) == 0) break;
@@ -960,6 +1043,7 @@ Corefined Run(const MeshData& given, const MeshData& b, OpType op, vec3 shift, b
     // they would stay as walls inside it, while faces that face the same way merge but for
     // a step of that hair (kernel/booleans/boolean_plan.cpp).
     const double reach = shift == vec3{0, 0, 0} ? CoplanarReach(a, b) : DoublesReach(a, b);
+    const Onto<K> onto{reach <= DoublesReach(a, b)};
     const bool facingOnly = op == OpType::Add;
     auto rebuild = [&](const MeshData& x, const MeshData& y) {
       A.clear(), B.clear();
@@ -967,7 +1051,7 @@ Corefined Run(const MeshData& given, const MeshData& b, OpType op, vec3 shift, b
       DoublesToMesh(y, x.tris.size(), shift, B, separate);
     };
     auto crossing = [&] { return CrossesItself(A, OpName(op)) || CrossesItself(B, OpName(op)); };
-    size_t flattened = FlattenSharedPlanes(A, B, reach, facingOnly);
+    size_t flattened = FlattenSharedPlanes(A, B, reach, facingOnly, onto);
     if (flattened > 0 && crossing()) {
       // A sliver of a boolean's result whose corner lies on the edge across it but for
       // rounding (where three solids' edges met on one line) is laid flat or turned over
@@ -979,7 +1063,7 @@ Corefined Run(const MeshData& given, const MeshData& b, OpType op, vec3 shift, b
       const bool flipped = flippedA.tris != a.tris || flippedB.tris != b.tris;
       if (flipped) {
         rebuild(flippedA, flippedB);
-        flattened = FlattenSharedPlanes(A, B, reach, facingOnly);
+        flattened = FlattenSharedPlanes(A, B, reach, facingOnly, onto);
         if (flattened > 0 && !crossing()) la = &flippedA, lb = &flippedB;
       }
       if (la == &a) {
@@ -988,7 +1072,9 @@ Corefined Run(const MeshData& given, const MeshData& b, OpType op, vec3 shift, b
       }
     }
     if (flattened == 0) {
-      const size_t moved = SnapOntoPlanes(A, B, reach, facingOnly) + SnapOntoPlanes(B, A, reach, facingOnly);
+      PlanesOfMesh<Mesh> planesA, planesB;
+      const size_t moved = SnapOntoPlanes(A, B, reach, facingOnly, planesB, &planesA, onto) +
+                           SnapOntoPlanes(B, A, reach, facingOnly, planesA, nullptr, onto);
       if (moved > 0 && crossing()) rebuild(a, b);
     }
   }
