@@ -55,7 +55,8 @@ std::vector<Range> Slabs(const MeshData& d, int axis) {
   return merged;
 }
 
-// Whether some face of d, taken with its closed z range, reaches into one of the slabs.
+// Whether some face of d, taken with its closed z range, reaches into one of the slabs; with
+// the one slab (z, z), whether some face spans z strictly.
 bool Enters(const MeshData& d, const std::vector<Range>& slabs, int axis) {
   for (const Tri& t : d.tris) {
     const Range r = SpanOf(d, t, axis);
@@ -66,22 +67,14 @@ bool Enters(const MeshData& d, const std::vector<Range>& slabs, int axis) {
   return false;
 }
 
-// Whether some face of d spans z strictly: then z lies inside one of d's slabs.
-bool Spans(const MeshData& d, double z, int axis) {
-  for (const Tri& t : d.tris) {
-    const Range r = SpanOf(d, t, axis);
-    if (r.first < z && z < r.second) return true;
-  }
-  return false;
-}
-
 // A bounded solid whose surface stays out of the other's slabs lies outside them, and the
 // other lies within its own: the insides cannot meet.
 bool InsidesApart(const MeshData& a, const MeshData& b, int axis, double lo, double hi) {
   // Solids that overlap in depth mostly both span the middle of the overlap, and a face of
   // one that spans it enters the other's slab there: no slabs need sorting to say so.
   const double mid = 0.5 * (lo + hi);
-  if (lo < mid && mid < hi && Spans(a, mid, axis) && Spans(b, mid, axis)) return false;
+  const std::vector<Range> middle{{mid, mid}};
+  if (lo < mid && mid < hi && Enters(a, middle, axis) && Enters(b, middle, axis)) return false;
   return !Enters(a, Slabs(b, axis), axis) && !Enters(b, Slabs(a, axis), axis);
 }
 
