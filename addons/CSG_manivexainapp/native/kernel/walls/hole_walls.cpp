@@ -13,6 +13,7 @@
 #include "solids/mesh_data.h"
 #include "mesh_checks/mesh_topology.h"
 #include "outlines/triangulate.h"
+#include "slabs/prism_outline.h"
 #include "walls/walled_boolean.h"
 
 namespace kernel {
@@ -213,9 +214,8 @@ bool CutMouth(MeshData& m, std::vector<char>& dropped, const Mouth& mouth, doubl
   }
   if (faces.empty()) return false;
   const size_t np = static_cast<size_t>(m.numProp);
+  if (!prism::SameChannels(m, faces)) return false;
   const double* props = np ? &m.faceProps[faces.front() * np] : nullptr;
-  for (size_t f : faces)
-    if (!std::equal(props, props + np, &m.faceProps[f * np])) return false;
   // The boundary of those faces, as loops seen from above (counter-clockwise outside).
   std::vector<std::array<uint32_t, 3>> inPlane;
   for (size_t f : faces) inPlane.push_back(m.tris[f]);
