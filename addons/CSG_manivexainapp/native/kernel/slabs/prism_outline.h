@@ -179,6 +179,21 @@ class GridPoints {
   std::vector<std::pair<CL::IntPoint, uint32_t>> sorted_;
 };
 
+// Items from..n-1 in first-fit groups: each joins the first group of whose members it is
+// apart from all (the order in which the booleans unite groups of solids), or starts one.
+template <class Apart>
+std::vector<std::vector<size_t>> FirstFitGroups(size_t from, size_t n, const Apart& apart) {
+  std::vector<std::vector<size_t>> groups;
+  for (size_t i = from; i < n; ++i) {
+    auto g = std::find_if(groups.begin(), groups.end(), [&](const std::vector<size_t>& members) {
+      return std::all_of(members.begin(), members.end(), [&](size_t j) { return apart(i, j); });
+    });
+    if (g == groups.end()) g = groups.emplace(groups.end());
+    g->push_back(i);
+  }
+  return groups;
+}
+
 // The channels of one face, padded with zeros to np.
 std::vector<double> ChannelsOf(const MeshData& d, size_t face, int np);
 // True when every face of every mesh has the same channels, missing ones counting as zeros.

@@ -286,19 +286,11 @@ bool Compute(const std::vector<const MeshData*>& ordered, OpType op, bool alike,
   // that of the cut first in its union, whose groups of solids with boxes apart come in
   // first-fit order (kernel/booleans/boolean_plan.cpp).
   std::vector<size_t> groupOf(n, 0);
-  {
-    std::vector<std::vector<size_t>> groups;
-    auto apart = [&](size_t i, size_t j) {
-      return !BoxesOverlap(*ps[i], *ps[j]) || ps[i]->hi < ps[j]->lo || ps[j]->hi < ps[i]->lo;
-    };
-    for (size_t i = 1; i < n && !alike; ++i) {
-      size_t g = 0;
-      while (g < groups.size() && !std::all_of(groups[g].begin(), groups[g].end(), [&](size_t j) { return apart(i, j); })) ++g;
-      if (g == groups.size()) groups.emplace_back();
-      groups[g].push_back(i);
-      groupOf[i] = g;
-    }
-  }
+  const auto groups = FirstFitGroups(1, alike ? 1 : n, [&](size_t i, size_t j) {
+    return !BoxesOverlap(*ps[i], *ps[j]) || ps[i]->hi < ps[j]->lo || ps[j]->hi < ps[i]->lo;
+  });
+  for (size_t g = 0; g < groups.size(); ++g)
+    for (size_t i : groups[g]) groupOf[i] = g;
   std::stable_sort(cuts.begin(), cuts.end(), [&](const Cut& a, const Cut& b) { return groupOf[a.operand] < groupOf[b.operand]; });
   std::vector<size_t> rank(n, 0);
   for (size_t k = 0; k < cuts.size(); ++k) rank[cuts[k].operand] = k + 1;
