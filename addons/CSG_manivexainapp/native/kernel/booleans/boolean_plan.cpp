@@ -301,38 +301,29 @@ Manifold Tree(std::vector<Manifold> parts, OpType op) {
 // the groups are united in a balanced tree, on the 2.5D path when all are prisms.
 Manifold UniteGroups(const std::vector<Manifold>& operands) {
   // Prisms of several heights share cap planes, which the 3D path finds slow.
-  const std::vector<Manifold> solids = PrismsUnitedFirst(operands);
-  struct Group {
-    std::vector<Manifold> parts;
-    std::vector<Box> boxes;
-  };
-  std::vector<Group> groups;
-  for (const Manifold& s : solids) {
-    if (s.IsEmpty()) continue;
-    const Box box = s.BoundingBox();
-    auto home = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
-      return std::none_of(g.boxes.begin(), g.boxes.end(), [&](const Box& b) { return b.Overlaps(box); });
-    });
-    if (home == groups.end()) home = groups.emplace(groups.end());
-    home->parts.push_back(s);
-    home->boxes.push_back(box);
-  }
+  std::vector<Manifold> solids;
+  std::vector<Box> boxes;
+  for (const Manifold& s : PrismsUnitedFirst(operands))
+    if (!s.IsEmpty()) solids.push_back(s), boxes.push_back(s.BoundingBox());
+  const auto groups =
+      prism::FirstFitGroups(0, solids.size(), [&](size_t i, size_t j) { return !boxes[i].Overlaps(boxes[j]); });
   if (groups.size() > 1) {
     // The tree below unites the groups in this order, so it is also the cap priority.
     std::vector<Manifold> ordered;
-    for (const Group& g : groups) ordered.insert(ordered.end(), g.parts.begin(), g.parts.end());
+    for (const auto& g : groups)
+      for (size_t i : g) ordered.push_back(solids[i]);
     Manifold prism;
     if (SlabPath(ordered, OpType::Add, false, &prism)) return prism;
   }
   std::vector<Manifold> merged;
   merged.reserve(groups.size());
-  for (const Group& g : groups) {
-    if (g.parts.size() == 1) {
-      merged.push_back(g.parts.front());
+  for (const auto& g : groups) {
+    if (g.size() == 1) {
+      merged.push_back(solids[g.front()]);
       continue;
     }
     std::vector<std::shared_ptr<const MeshData>> meshes;
-    for (const Manifold& m : g.parts) meshes.push_back(m.Data());
+    for (size_t i : g) meshes.push_back(solids[i].Data());
     merged.push_back(ConcatenateParts(meshes));
   }
   return Tree(std::move(merged), OpType::Add);

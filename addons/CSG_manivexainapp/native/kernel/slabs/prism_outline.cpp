@@ -74,6 +74,13 @@ double TotalArea(const CL::Paths& ps) {
   return a;
 }
 
+std::pair<CL::Paths, CL::Paths> BareAt(const std::vector<CL::Paths>& slabs, size_t k, bool collinear) {
+  const CL::Paths* below = k > 0 ? &slabs[k - 1] : nullptr;
+  const CL::Paths* above = k < slabs.size() ? &slabs[k] : nullptr;
+  return {!below ? CL::Paths() : above ? Run(CL::ctDifference, *below, above, true, collinear) : *below,
+          !above ? CL::Paths() : below ? Run(CL::ctDifference, *above, below, true, collinear) : *above};
+}
+
 namespace {
 
 // The solid as slabs between the heights of its vertices, false when it is not one of

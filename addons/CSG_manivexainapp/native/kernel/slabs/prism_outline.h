@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "solids/mesh_data.h"
@@ -66,6 +67,11 @@ bool ToUnits(double mm, CL::cInt* u);
 CL::Paths Run(CL::ClipType op, const CL::Paths& subject, const CL::Paths* clip, bool strictlySimple = true,
               bool collinear = true);
 double TotalArea(const CL::Paths& ps);
+// The horizontal faces at level k of a solid of slabs: what of the slab below the one above
+// leaves bare, facing up, and what of the slab above the one below leaves bare, facing down.
+std::pair<CL::Paths, CL::Paths> BareAt(const std::vector<CL::Paths>& slabs, size_t k, bool collinear);
+// A directed edge between numbered points, as one key.
+inline uint64_t EdgeKey(uint32_t from, uint32_t to) { return static_cast<uint64_t>(from) << 32 | to; }
 // True when the faces of d all have the channels of the first.
 bool SameChannels(const MeshData& d, const std::vector<size_t>& faces);
 // The slabs of a solid of walls and caps, read once per mesh and kept with it; null when
@@ -172,6 +178,21 @@ class GridPoints {
   std::unordered_map<CL::IntPoint, uint32_t, PointHash, PointEq> at_;
   std::vector<std::pair<CL::IntPoint, uint32_t>> sorted_;
 };
+
+// Items from..n-1 in first-fit groups: each joins the first group of whose members it is
+// apart from all (the order in which the booleans unite groups of solids), or starts one.
+template <class Apart>
+std::vector<std::vector<size_t>> FirstFitGroups(size_t from, size_t n, const Apart& apart) {
+  std::vector<std::vector<size_t>> groups;
+  for (size_t i = from; i < n; ++i) {
+    auto g = std::find_if(groups.begin(), groups.end(), [&](const std::vector<size_t>& members) {
+      return std::all_of(members.begin(), members.end(), [&](size_t j) { return apart(i, j); });
+    });
+    if (g == groups.end()) g = groups.emplace(groups.end());
+    g->push_back(i);
+  }
+  return groups;
+}
 
 // The channels of one face, padded with zeros to np.
 std::vector<double> ChannelsOf(const MeshData& d, size_t face, int np);

@@ -31,32 +31,6 @@ struct Cut {
   double lo, hi;
 };
 
-// Whether two paths of a Clipper result run along one edge both ways. Clipper may return a
-// union of outlines that share a slanted edge as both outlines, the edge split where the
-// scan lines cross it; meshed as it stands, the solid would keep a slit inside.
-bool PartsShareAnEdge(const CL::Paths& paths) {
-  struct EdgeHash {
-    size_t operator()(const std::pair<CL::IntPoint, CL::IntPoint>& e) const {
-      return PointHash()(e.first) * 31 + PointHash()(e.second);
-    }
-  };
-  struct EdgeEq {
-    bool operator()(const std::pair<CL::IntPoint, CL::IntPoint>& a, const std::pair<CL::IntPoint, CL::IntPoint>& b) const {
-      return a.first == b.first && a.second == b.second;
-    }
-  };
-  if (paths.size() < 2) return false;
-  std::unordered_map<std::pair<CL::IntPoint, CL::IntPoint>, size_t, EdgeHash, EdgeEq> owner;
-  for (size_t i = 0; i < paths.size(); ++i)
-    for (size_t k = 0; k < paths[i].size(); ++k) owner.emplace(std::make_pair(paths[i][k], paths[i][(k + 1) % paths[i].size()]), i);
-  for (size_t i = 0; i < paths.size(); ++i)
-    for (size_t k = 0; k < paths[i].size(); ++k) {
-      const auto it = owner.find({paths[i][(k + 1) % paths[i].size()], paths[i][k]});
-      if (it != owner.end() && it->second != i) return true;
-    }
-  return false;
-}
-
 // A horizontal part of a solid of slabs: facing up (a top or a floor) or down, at one level.
 struct Flat {
   size_t level;
@@ -64,15 +38,6 @@ struct Flat {
   CL::Paths paths;
   std::vector<double> look;
 };
-
-// The horizontal faces at level k of a solid of slabs: what of the slab below the one above
-// leaves bare, facing up, and what of the slab above the one below leaves bare, facing down.
-std::pair<CL::Paths, CL::Paths> BareAt(const std::vector<CL::Paths>& slabs, size_t k, bool collinear) {
-  const CL::Paths* below = k > 0 ? &slabs[k - 1] : nullptr;
-  const CL::Paths* above = k < slabs.size() ? &slabs[k] : nullptr;
-  return {!below ? CL::Paths() : above ? Run(CL::ctDifference, *below, above, true, collinear) : *below,
-          !above ? CL::Paths() : below ? Run(CL::ctDifference, *above, below, true, collinear) : *above};
-}
 
 // Where walls along the axes cross, the new corner takes its x from one operand point and
 // its y from another, so that boxes keep their doubles.
@@ -171,25 +136,32 @@ template <class Prepare, class Look>
   struct WallEdge {
     uint32_t a, b;
     std::vector<double> look;
+    size_t loop;
     bool taken = false;
   };
   std::vector<std::vector<WallEdge>> edges(numSlabs);
   std::vector<std::unordered_map<uint64_t, size_t>> edgeAt(numSlabs);
-  auto edgeKey = [](uint32_t a, uint32_t b) { return static_cast<uint64_t>(a) << 32 | b; };
   double expected = 0;
   for (size_t s = 0; s < numSlabs; ++s) {
     expected += TotalArea(slabs[s]) / (kOutlineGrid * kOutlineGrid) * (levels[s + 1] - levels[s]);
     const int ready = prepare(s);
     if (ready < 0) return false;
     if (ready == 0) continue;
-    for (const auto& loop : loops[flats.size() + s])
-      for (size_t k = 0; k < loop.size(); ++k) {
-        const uint32_t a = loop[k], b = loop[(k + 1) % loop.size()];
+    const auto& slabLoops = loops[flats.size() + s];
+    for (size_t l = 0; l < slabLoops.size(); ++l)
+      for (size_t k = 0; k < slabLoops[l].size(); ++k) {
+        const uint32_t a = slabLoops[l][k], b = slabLoops[l][(k + 1) % slabLoops[l].size()];
         std::vector<double> look;
         if (!lookOf(pts[a], pts[b], &look)) return false;
-        edgeAt[s][edgeKey(a, b)] = edges[s].size();
-        edges[s].push_back({a, b, std::move(look)});
+        edgeAt[s][EdgeKey(a, b)] = edges[s].size();
+        edges[s].push_back({a, b, std::move(look), l});
       }
+    // Clipper may return a union of outlines that share a slanted edge as both outlines, the
+    // edge split where the scan lines cross it: meshed so, the solid would keep a slit inside.
+    for (const WallEdge& w : edges[s]) {
+      const auto it = edgeAt[s].find(EdgeKey(w.b, w.a));
+      if (it != edgeAt[s].end() && edges[s][it->second].loop != w.loop) return false;
+    }
   }
   // A wall that goes on through the next slab, looking the same, is one face from its
   // bottom to its top; its sides take every level at which another face meets them.
@@ -207,7 +179,7 @@ template <class Prepare, class Look>
       if (w.taken) continue;
       size_t hi = s + 1;
       for (; hi < numLevels - 1; ++hi) {
-        auto it = edgeAt[hi].find(edgeKey(w.a, w.b));
+        auto it = edgeAt[hi].find(EdgeKey(w.a, w.b));
         if (it == edgeAt[hi].end() || edges[hi][it->second].taken || edges[hi][it->second].look != w.look) break;
         edges[hi][it->second].taken = true;
       }
@@ -314,19 +286,11 @@ bool Compute(const std::vector<const MeshData*>& ordered, OpType op, bool alike,
   // that of the cut first in its union, whose groups of solids with boxes apart come in
   // first-fit order (kernel/booleans/boolean_plan.cpp).
   std::vector<size_t> groupOf(n, 0);
-  {
-    std::vector<std::vector<size_t>> groups;
-    auto apart = [&](size_t i, size_t j) {
-      return !BoxesOverlap(*ps[i], *ps[j]) || ps[i]->hi < ps[j]->lo || ps[j]->hi < ps[i]->lo;
-    };
-    for (size_t i = 1; i < n && !alike; ++i) {
-      size_t g = 0;
-      while (g < groups.size() && !std::all_of(groups[g].begin(), groups[g].end(), [&](size_t j) { return apart(i, j); })) ++g;
-      if (g == groups.size()) groups.emplace_back();
-      groups[g].push_back(i);
-      groupOf[i] = g;
-    }
-  }
+  const auto groups = FirstFitGroups(1, alike ? 1 : n, [&](size_t i, size_t j) {
+    return !BoxesOverlap(*ps[i], *ps[j]) || ps[i]->hi < ps[j]->lo || ps[j]->hi < ps[i]->lo;
+  });
+  for (size_t g = 0; g < groups.size(); ++g)
+    for (size_t i : groups[g]) groupOf[i] = g;
   std::stable_sort(cuts.begin(), cuts.end(), [&](const Cut& a, const Cut& b) { return groupOf[a.operand] < groupOf[b.operand]; });
   std::vector<size_t> rank(n, 0);
   for (size_t k = 0; k < cuts.size(); ++k) rank[cuts[k].operand] = k + 1;
@@ -362,7 +326,6 @@ bool Compute(const std::vector<const MeshData*>& ordered, OpType op, bool alike,
     else
       slabs[s] = Run(op == OpType::Subtract ? CL::ctDifference : CL::ctIntersection, outlineAt(0, levels[s]), &others,
                      true, !alike);
-    if (PartsShareAnEdge(slabs[s])) return false;
   }
 
   // Where a slab ends and the next does not go on, a face: the base's own cap at its top

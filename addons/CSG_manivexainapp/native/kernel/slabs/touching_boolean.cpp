@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -55,7 +54,8 @@ std::vector<Range> Slabs(const MeshData& d, int axis) {
   return merged;
 }
 
-// Whether some face of d, taken with its closed z range, reaches into one of the slabs.
+// Whether some face of d, taken with its closed z range, reaches into one of the slabs; with
+// the one slab (z, z), whether some face spans z strictly.
 bool Enters(const MeshData& d, const std::vector<Range>& slabs, int axis) {
   for (const Tri& t : d.tris) {
     const Range r = SpanOf(d, t, axis);
@@ -66,22 +66,14 @@ bool Enters(const MeshData& d, const std::vector<Range>& slabs, int axis) {
   return false;
 }
 
-// Whether some face of d spans z strictly: then z lies inside one of d's slabs.
-bool Spans(const MeshData& d, double z, int axis) {
-  for (const Tri& t : d.tris) {
-    const Range r = SpanOf(d, t, axis);
-    if (r.first < z && z < r.second) return true;
-  }
-  return false;
-}
-
 // A bounded solid whose surface stays out of the other's slabs lies outside them, and the
 // other lies within its own: the insides cannot meet.
 bool InsidesApart(const MeshData& a, const MeshData& b, int axis, double lo, double hi) {
   // Solids that overlap in depth mostly both span the middle of the overlap, and a face of
   // one that spans it enters the other's slab there: no slabs need sorting to say so.
   const double mid = 0.5 * (lo + hi);
-  if (lo < mid && mid < hi && Spans(a, mid, axis) && Spans(b, mid, axis)) return false;
+  const std::vector<Range> middle{{mid, mid}};
+  if (lo < mid && mid < hi && Enters(a, middle, axis) && Enters(b, middle, axis)) return false;
   return !Enters(a, Slabs(b, axis), axis) && !Enters(b, Slabs(a, axis), axis);
 }
 
@@ -95,14 +87,13 @@ void TurnAxes(MeshData& d, int axis, bool back) {
 
 bool OnGrid(const vec3& v, CL::IntPoint* g) { return ToUnits(v.x, &g->X) && ToUnits(v.y, &g->Y); }
 
-uint64_t EdgeOf(uint32_t from, uint32_t to) { return static_cast<uint64_t>(from) << 32 | to; }
-
 struct Builder {
   MeshData mesh;  // both solids side by side, then the new vertices
   size_t firstOfB = 0;
   std::vector<double> heights;     // where caps of the two meet
   std::vector<int> planeOf;        // per face: the contact plane it is a cap on, or -1
   std::vector<uint32_t> same;      // per vertex: the one vertex kept at its position
+  std::vector<CL::IntPoint> grid;  // per vertex on a contact plane: its grid point
   std::vector<GridPoints> points;  // the vertices of each contact plane by their grid point
   std::unordered_set<uint64_t> capEdges;
   std::vector<Tri> tris;
@@ -112,11 +103,6 @@ struct Builder {
   int PlaneAt(double z) const {
     auto it = std::lower_bound(heights.begin(), heights.end(), z);
     return it != heights.end() && *it == z ? static_cast<int>(it - heights.begin()) : -1;
-  }
-  CL::IntPoint Grid(uint32_t v) const {
-    CL::IntPoint g;
-    OnGrid(mesh.verts[v], &g);  // every vertex on a contact plane was checked on the way in
-    return g;
   }
   void Emit(const Tri& t, size_t channelsOf) {
     tris.push_back(t);
@@ -166,6 +152,7 @@ struct Builder {
         const uint32_t kept = pts.Take(g, v);
         if (!(mesh.verts[kept] == mesh.verts[v])) return false;  // two vertices within a step
         same[v] = kept;
+        grid[v] = g;
         tri.push_back(g);
       }
       const double area = CL::Area(tri);
@@ -173,7 +160,7 @@ struct Builder {
       if (area < 0) std::reverse(tri.begin(), tri.end());
       (area > 0 ? up : down).push_back(f);
       (area > 0 ? ups : downs).push_back(std::move(tri));
-      for (int k = 0; k < 3; ++k) capEdges.insert(EdgeOf(t[k], t[(k + 1) % 3]));
+      for (int k = 0; k < 3; ++k) capEdges.insert(EdgeKey(t[k], t[(k + 1) % 3]));
     }
     // Caps facing up belong to the solid below, caps facing down to the one above.
     if (up.empty() || down.empty()) return false;
@@ -186,14 +173,14 @@ struct Builder {
     // Each cap as one region first: the edges inside a cap would cross the other's outline.
     // Strictly simple loops (touching parts apart) only where no fan of slivers goes in,
     // which that splits badly.
-    const CL::Paths below = Run(CL::ctUnion, ups, nullptr, false), above = Run(CL::ctUnion, downs, nullptr, false);
-    const CL::Paths upLeft = Run(CL::ctDifference, below, &above), downLeft = Run(CL::ctDifference, above, &below);
+    const auto [upLeft, downLeft] =
+        BareAt({Run(CL::ctUnion, ups, nullptr, false), Run(CL::ctUnion, downs, nullptr, false)}, 1, true);
     for (const CL::Paths* left : {&upLeft, &downLeft})
       for (const CL::Path& loop : *left)
         for (const CL::IntPoint& g : loop) {
           const uint32_t fresh = static_cast<uint32_t>(mesh.verts.size());
           if (pts.Take(g, fresh) == fresh)
-            mesh.verts.emplace_back(g.X / kOutlineGrid, g.Y / kOutlineGrid, heights[p]);
+            mesh.verts.emplace_back(g.X / kOutlineGrid, g.Y / kOutlineGrid, heights[p]), grid.push_back(g);
         }
     pts.Seal();
     std::vector<vec2> xy;
@@ -207,11 +194,9 @@ struct Builder {
     std::vector<std::vector<uint32_t>> rings;
     for (const CL::Path& loop : region) {
       rings.emplace_back();
-      for (size_t i = 0; i < loop.size(); ++i) {
-        rings.back().push_back(*pts.Find(loop[i]));
-        pts.Between(loop[i], loop[(i + 1) % loop.size()], &rings.back());
-      }
+      for (const CL::IntPoint& g : loop) rings.back().push_back(*pts.Find(g));
     }
+    pts.Insert(rings, grid);
     std::vector<Tri> faces;
     if (!TriangulateVertexLoops(rings, [&](uint32_t v) { return xy[v]; }, &faces)) return false;
     for (const Tri& f : faces) Emit(facingUp ? f : Tri{f[2], f[1], f[0]}, channelsOf);
@@ -235,9 +220,9 @@ struct Builder {
       const uint32_t u = t[k], v = t[(k + 1) % 3], w = same[t[(k + 2) % 3]];
       // The edge must border a cap of the plane: an edge lying in it alone meets the other
       // solid in a line.
-      if (!capEdges.count(EdgeOf(v, u))) return false;
+      if (!capEdges.count(EdgeKey(v, u))) return false;
       chain.assign(1, same[u]);
-      points[PlaneAt(mesh.verts[u].z)].Between(Grid(u), Grid(v), &chain);
+      points[PlaneAt(mesh.verts[u].z)].Between(grid[u], grid[v], &chain);
       chain.push_back(same[v]);
       for (size_t i = 0; i + 1 < chain.size(); ++i) Emit({chain[i], chain[i + 1], w}, f);
     }
@@ -254,6 +239,7 @@ bool Unite(const MeshData& a, const MeshData& b, MeshData* out) {
   if (!AllFinite(s.mesh.verts)) return false;
   s.firstOfB = a.tris.size();
   s.same.resize(s.mesh.verts.size());
+  s.grid.resize(s.mesh.verts.size());
   for (uint32_t v = 0; v < s.same.size(); ++v) s.same[v] = v;
   if (!s.FindPlanes(a, b)) return false;
   s.points.resize(s.heights.size());

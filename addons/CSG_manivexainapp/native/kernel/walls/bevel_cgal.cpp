@@ -423,6 +423,19 @@ Polygons Reversed(const Polygons& loops) {
   return out;
 }
 
+// The prism over the region whose top edge is bevelled by `size`, inwards (a chamfer) or
+// outwards (a flare, its roof turned over).
+Manifold BevelledPrism(const Polygons& region, double height, double size, bool outward) {
+  const double base = height - size;
+  const Roof roof = outward ? OutwardRoof(region, size) : InwardRoof(region, size);
+  MeshWriter w;
+  w.Cap(region, 0, false);
+  w.Walls(region, 0, base);
+  for (const auto& t : roof.tris) w.Tri(t, outward, base);
+  w.Cap(outward ? Reversed(roof.loops) : roof.loops, height, true);
+  return w.Finish();
+}
+
 }  // namespace
 
 // Where the contours of a region touch, the straight skeleton has no defined answer (and
@@ -491,14 +504,7 @@ Manifold OnSkeletonRegion(const Polygons& polys, double height, double size, Bui
 
 Manifold ChamferedPrism(const Polygons& polys, double height, double size) {
   return OnSkeletonRegion(polys, height, size, [&, size = std::min(size, height)](const Polygons& region) {
-    const double base = height - size;
-    const Roof roof = InwardRoof(region, size);
-    MeshWriter w;
-    w.Cap(region, 0, false);
-    w.Walls(region, 0, base);
-    for (const auto& t : roof.tris) w.Tri(t, false, base);
-    w.Cap(roof.loops, height, true);
-    return w.Finish();
+    return BevelledPrism(region, height, size, false);
   });
 }
 
@@ -515,16 +521,7 @@ Manifold EachPart(const Polygons& region, Build build) {
 
 Manifold FlaredPrism(const Polygons& polys, double height, double size) {
   return OnSkeletonRegion(polys, height, size, [&, size = std::min(size, height)](const Polygons& region) {
-    return EachPart(region, [&](const Polygons& part) {
-      const double base = height - size;
-      const Roof roof = OutwardRoof(part, size);
-      MeshWriter w;
-      w.Cap(part, 0, false);
-      w.Walls(part, 0, base);
-      for (const auto& t : roof.tris) w.Tri(t, true, base);
-      w.Cap(Reversed(roof.loops), height, true);
-      return w.Finish();
-    });
+    return EachPart(region, [&](const Polygons& part) { return BevelledPrism(part, height, size, true); });
   });
 }
 

@@ -13,6 +13,7 @@
 #include "solids/mesh_data.h"
 #include "mesh_checks/mesh_topology.h"
 #include "outlines/triangulate.h"
+#include "slabs/prism_outline.h"
 #include "walls/walled_boolean.h"
 
 namespace kernel {
@@ -191,14 +192,13 @@ struct Mouth {
   std::vector<std::vector<uint32_t>> loops;
 };
 
-// Cuts the mouths' loops (all in the plane z, facing up or down) out of the body's faces in
-// that plane: those faces are triangulated anew around them, taking their channels. False
-// when a loop does not lie wholly inside those faces, apart from the others, or when those
-// faces differ in their channels.
-bool CutMouths(MeshData& m, std::vector<char>& dropped, const std::vector<const Mouth*>& mouths,
-               double tol, std::vector<std::array<uint32_t, 3>>& added, std::vector<double>& addedProps) {
-  const double z = mouths.front()->z;
-  const bool up = mouths.front()->up;
+// Cuts the mouth's loops out of the body's faces in its plane: those faces are triangulated
+// anew around them, taking their channels. False when a loop does not lie wholly inside those
+// faces, apart from the others, or when those faces differ in their channels.
+bool CutMouth(MeshData& m, std::vector<char>& dropped, const Mouth& mouth, double tol,
+              std::vector<std::array<uint32_t, 3>>& added, std::vector<double>& addedProps) {
+  const double z = mouth.z;
+  const bool up = mouth.up;
   std::vector<size_t> faces;
   double oldArea = 0;
   for (size_t f = 0; f < m.tris.size(); ++f) {
@@ -214,9 +214,8 @@ bool CutMouths(MeshData& m, std::vector<char>& dropped, const std::vector<const 
   }
   if (faces.empty()) return false;
   const size_t np = static_cast<size_t>(m.numProp);
+  if (!prism::SameChannels(m, faces)) return false;
   const double* props = np ? &m.faceProps[faces.front() * np] : nullptr;
-  for (size_t f : faces)
-    if (!std::equal(props, props + np, &m.faceProps[f * np])) return false;
   // The boundary of those faces, as loops seen from above (counter-clockwise outside).
   std::vector<std::array<uint32_t, 3>> inPlane;
   for (size_t f : faces) inPlane.push_back(m.tris[f]);
@@ -226,22 +225,21 @@ bool CutMouths(MeshData& m, std::vector<char>& dropped, const std::vector<const 
   for (const auto& loop : contours)
     for (uint32_t v : loop) seen.emplace(v, 1);
   double holeArea = 0;
-  for (const Mouth* mouth : mouths)
-    for (const std::vector<uint32_t>& rim : mouth->loops) {
-      std::vector<uint32_t> loop;
-      double area = 0;
-      for (size_t i = 0; i < rim.size(); ++i) {
-        const vec3 &a = m.verts[rim[i]], &b = m.verts[rim[(i + 1) % rim.size()]];
-        area += (a.x * b.y - b.x * a.y) / 2;
-      }
-      if (!(area > 0)) return false;
-      for (size_t i = rim.size(); i-- > 0;) {
-        if (!seen.emplace(rim[i], 1).second) return false;  // the rim touches the faces' edges
-        loop.push_back(rim[i]);
-      }
-      holeArea += area;
-      contours.push_back(std::move(loop));
+  for (const std::vector<uint32_t>& rim : mouth.loops) {
+    std::vector<uint32_t> loop;
+    double area = 0;
+    for (size_t i = 0; i < rim.size(); ++i) {
+      const vec3 &a = m.verts[rim[i]], &b = m.verts[rim[(i + 1) % rim.size()]];
+      area += (a.x * b.y - b.x * a.y) / 2;
     }
+    if (!(area > 0)) return false;
+    for (size_t i = rim.size(); i-- > 0;) {
+      if (!seen.emplace(rim[i], 1).second) return false;  // the rim touches the faces' edges
+      loop.push_back(rim[i]);
+    }
+    holeArea += area;
+    contours.push_back(std::move(loop));
+  }
   std::vector<std::array<uint32_t, 3>> tris;
   // Not where a rim crosses the faces' edges or another rim.
   if (!TriangulateVertexLoops(contours, [&](uint32_t v) { return vec2(m.verts[v].x, m.verts[v].y); }, &tris))
@@ -318,7 +316,7 @@ bool SetWallsIntoHoles(const Manifold& solid, const std::vector<HoleWall>& holes
   std::vector<std::array<uint32_t, 3>> added;
   std::vector<double> addedProps;
   for (const Mouth& mouth : mouths)
-    if (!CutMouths(m, dropped, {&mouth}, tolerance, added, addedProps)) return false;
+    if (!CutMouth(m, dropped, mouth, tolerance, added, addedProps)) return false;
   std::vector<std::array<uint32_t, 3>> kept;
   std::vector<double> keptProps;
   for (size_t f = 0; f < m.tris.size(); ++f)
