@@ -256,6 +256,16 @@ for (let axis = 0; axis < 3; ++axis) for (const sign of [1, -1]) frusta.push(fru
 const crossingBand = band([[0, 0], [6, 0], [6, 4], [2, 4], [2, -3], [0, -3]], 0.5, 1);
 const bandSolid = { mesh: crossingBand.mesh, pieces: crossingBand.pieces };
 const sideCube = { size: [2, 2, 2], at: [1.2, -1.3, 0.4] };
+// The band with its first triangle's edge split at its middle on that side only, the gap
+// filled by a triangle of no area, as meshes from other programs mend their T-joints.
+function withCap({ verts, tris }) {
+  const [a, b, c] = tris[0], mid = verts.length;
+  return {
+    verts: [...verts, verts[a].map((x, i) => (x + verts[b][i]) / 2)],
+    tris: [[a, mid, c], ...tris.slice(1), [mid, b, c], [a, b, mid]]
+  };
+}
+const cappedBand = { mesh: withCap(crossingBand.mesh), pieces: crossingBand.pieces };
 const turn = 30, side = 10;
 
 // The rim of a logo at 180 mm, with the speck its outline holds where a curve ends: a
@@ -311,6 +321,11 @@ const CASES = [
   ...['union', 'subtract', 'intersect'].map((op) => ({
     name: 'BandCrossingItself' + op[0].toUpperCase() + op.slice(1) + 'Cube',
     solids: { s: bandSolid, c: sideCube },
+    tree: [op, 's', 'c']
+  })),
+  ...['union', 'subtract', 'intersect'].map((op) => ({
+    name: 'CappedBandCrossingItself' + op[0].toUpperCase() + op.slice(1) + 'Cube',
+    solids: { s: cappedBand, c: sideCube },
     tree: [op, 's', 'c']
   })),
   { name: 'SvgLogoRimWithASpeck', solids: { s: { rings: [logoRim], height: 2 } }, tree: 's' },

@@ -440,13 +440,28 @@ Manifold Union(const std::vector<Manifold>& solids) {
     }
     return WithPlacements(Tree(std::move(pieces), OpType::Add), std::move(all));
   }
-  // An operand that meets no other is put beside the rest as it is, unchecked.
-  std::vector<Manifold> pieces;
+  // An operand that meets no other is put beside the union of the rest as it is, unchecked
+  // and outside every corefinement, where doubles that a move rounded into a crossing would
+  // make the rest fail.
+  std::vector<Manifold> pieces, apart;
   for (size_t k = 0; k < live.size(); ++k) {
     bool meets = false;
     for (size_t j = 0; j < live.size() && !meets; ++j) meets = j != k && boxes[j].Overlaps(boxes[k]);
     if (meets || live[k].Data()->placements.size() >= 2) Resolve(live[k], pieces);
-    else pieces.push_back(live[k]);
+    else apart.push_back(live[k]);
+  }
+  if (!apart.empty()) {
+    if (!pieces.empty()) apart.push_back(Union(pieces));
+    if (apart.back().IsEmpty()) apart.pop_back();
+    if (apart.size() == 1) return apart.front();
+    std::vector<std::shared_ptr<const MeshData>> parts;
+    std::vector<Placement> all;
+    for (const Manifold& s : apart) {
+      parts.push_back(s.Data());
+      const std::vector<Placement> ps = PlacementsOf(s.Data());
+      all.insert(all.end(), ps.begin(), ps.end());
+    }
+    return WithPlacements(ConcatenateParts(parts), std::move(all));
   }
   // Every piece as the placed copies it is made of; copies that coincide add nothing.
   std::vector<Placement> all;

@@ -12,6 +12,7 @@
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/manifoldness.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
+#include <CGAL/Polygon_mesh_processing/shape_predicates.h>
 #include <CGAL/Polygon_mesh_processing/triangulate_faces.h>
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/boost/graph/Euler_operations.h>
@@ -1171,31 +1172,41 @@ bool RepairRounding(const MeshData& d, MeshData* out) {
 bool ResolveCrossings(const MeshData& d, MeshData* out) {
   // Refined where it crosses itself, the surface keeps only the patches that bound the union
   // of the volumes it wraps; CGAL's autorefinement does that on exact points, so only the
-  // rounding at the end can leave new contacts, which the usual mending takes.
+  // rounding at the end can leave new contacts, which the usual mending takes. It cannot take
+  // a face without area (it crashes or gives up on the lines through it): such slivers are
+  // flipped or collapsed first, as RepairRounding mends them.
   if (d.tris.empty()) return false;
   const char* what = "resolving a solid that crosses itself";
-  try {
-    MeshOf<Exact> m;
-    DoublesToMesh(d, 0, {0, 0, 0}, m);
-    size_t slot = kNoOrigin;
-    const auto np = PMP::parameters::vertex_point_map(DeadlinePointsOf(m, what))
-                        .visitor(OriginVisitor<MeshOf<Exact>>(&slot, what));
-    if (!PMP::experimental::autorefine_and_remove_self_intersections(m, np)) return false;
-    if (m.number_of_faces() == 0 || !CGAL::is_closed(m)) return false;
-    MeshData none;
-    const Corefined r = Finish(m, Looks{d, none});
-    if (r.kind != Corefined::Done || r.mesh.tris.empty()) return false;
-    *out = CopyOf(r.mesh);
-    out->checked = r.mesh.checked;
-    return true;
-  } catch (const TimeLimitError&) {
-    throw;
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception&) {
-    // Faces that three others cross at one point, and the like: no region to be had here.
-    return false;
+  const double size = MendingSize(d);
+  for (double tol : {0.0, 1e-10 * size, 1e-9 * size, 1e-8 * size}) {
+    MeshData w;
+    if (tol > 0 && (!CollapseSlivers(d, tol, &w) || w.tris.empty())) continue;
+    const MeshData& given = tol > 0 ? w : d;
+    try {
+      MeshOf<Exact> m;
+      DoublesToMesh(given, 0, {0, 0, 0}, m);
+      const auto faces = m.faces();
+      if (std::any_of(faces.begin(), faces.end(), [&](auto f) { return PMP::is_degenerate_triangle_face(f, m); })) continue;
+      size_t slot = kNoOrigin;
+      const auto np = PMP::parameters::vertex_point_map(DeadlinePointsOf(m, what))
+                          .visitor(OriginVisitor<MeshOf<Exact>>(&slot, what));
+      if (!PMP::experimental::autorefine_and_remove_self_intersections(m, np)) return false;
+      if (m.number_of_faces() == 0 || !CGAL::is_closed(m)) return false;
+      MeshData none;
+      const Corefined r = Finish(m, Looks{given, none});
+      if (r.kind != Corefined::Done || r.mesh.tris.empty()) return false;
+      *out = CopyOf(r.mesh);
+      out->checked = r.mesh.checked;
+      return true;
+    } catch (const TimeLimitError&) {
+      throw;
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception&) {
+      // Faces that three others cross at one point, and the like: no region to be had here.
+    }
   }
+  return false;
 }
 
 bool CollapseSlivers(const MeshData& d, double tol, MeshData* out) {

@@ -30,7 +30,7 @@ using nlohmann::json;
 // a shortcut, and about one in ten takes longer than 30 s on the general path): about a
 // minute of work for the whole comparison.
 constexpr uint64_t kSeeds[] = {2,  3,  11, 13, 15, 16, 21, 22, 24, 25, 26, 32, 35, 36, 40, 42, 43, 44, 46,
-                               52, 53, 57, 58, 60, 62, 65, 66, 69, 71, 73, 78, 82, 84, 89, 92, 96, 97};
+                               52, 53, 57, 58, 60, 62, 64, 65, 66, 69, 71, 73, 78, 82, 84, 89, 92, 96, 97};
 // Seeds whose replies cross themselves once rounded to floats, on one path or both: the
 // rounding of the reply, not a shortcut, which the comparison of volumes still covers.
 constexpr uint64_t kFloatsCrossOnEitherPath[] = {35, 42, 43, 58, 62, 66, 92, 97};
