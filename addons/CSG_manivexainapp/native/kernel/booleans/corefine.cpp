@@ -1131,6 +1131,7 @@ bool NearlyCoplanar(const MeshData& a, const MeshData& b, bool facingOnly) {
   const auto ca = FaceCorners(a), cb = FaceCorners(b);
   const std::vector<FacePlane> pa = PlanesOf(ca), pb = PlanesOf(cb);
   std::vector<FaceBox> ba = FaceBoxes(ca, reach), bb = FaceBoxes(cb, reach);
+  DropBoxesApart(ba, bb, [](const FaceBox& x) -> const FaceBox& { return x; });
   using P = Fast::Point_3;
   auto pt = [](const vec3& v) { return P(v.x, v.y, v.z); };
   // One such pair is enough; the box scan has no way to stop but this.

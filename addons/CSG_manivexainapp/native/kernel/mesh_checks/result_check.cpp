@@ -284,6 +284,10 @@ Verdict CheckResultAgainstOperands(const MeshData& result, const MeshData& a, co
   }
   std::vector<const FaceBox*> kept(fromA);
   kept.insert(kept.end(), fromB.begin(), fromB.end());
+  auto boxOf = [](const FaceBox* b) -> const FaceBox& { return *b; };
+  std::vector<const FaceBox*> near(fresh);
+  DropBoxesApart(near, kept, boxOf);
+  DropBoxesApart(fromA, fromB, boxOf);
 
   auto keptPair = [&](const std::vector<int32_t>& in, const MeshData& op, uint32_t f, uint32_t g) {
     return in[f] >= 0 && in[g] >= 0 && in[f] != in[g] &&
@@ -298,7 +302,7 @@ Verdict CheckResultAgainstOperands(const MeshData& result, const MeshData& a, co
     // The cutoff of does_self_intersect.
     const std::ptrdiff_t cutoff = 2000;
     CGAL::box_self_intersection_d<CGAL::Sequential_tag>(fresh.begin(), fresh.end(), test, cutoff);
-    CGAL::box_intersection_d<CGAL::Sequential_tag>(fresh.begin(), fresh.end(), kept.begin(), kept.end(), test, cutoff);
+    CGAL::box_intersection_d<CGAL::Sequential_tag>(near.begin(), near.end(), kept.begin(), kept.end(), test, cutoff);
     CGAL::box_intersection_d<CGAL::Sequential_tag>(fromA.begin(), fromA.end(), fromB.begin(), fromB.end(), test, cutoff);
   } catch (const Crossing&) {
     return Verdict::Crossing;

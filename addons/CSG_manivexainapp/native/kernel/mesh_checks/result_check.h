@@ -2,6 +2,8 @@
 // already showed. Kernel-internal.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -20,5 +22,26 @@ Verdict CheckResultAgainstOperands(const MeshData& result, const MeshData& a, co
 // that lie on the same three positions as another face are passed over, as joining the
 // positions drops such pairs. A quick look before the whole mesh is tested.
 bool CrossesAtFaces(const MeshData& mesh, const std::vector<uint32_t>& faces);
+
+// Drops the boxes of each list that miss the box around all of the other's: none of them
+// meets a box of the other list, so a scan of pairs between the two finds the same pairs.
+// `box` gives an element's box (min_coord, max_coord); the order of what is kept stays.
+template <class B, class BoxOf>
+void DropBoxesApart(std::vector<B>& x, std::vector<B>& y, BoxOf&& box) {
+  auto keepNear = [&](std::vector<B>& v, const std::vector<B>& other) {
+    double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    for (const B& o : other)
+      for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], box(o).min_coord(a)), hi[a] = std::max(hi[a], box(o).max_coord(a));
+    v.erase(std::remove_if(v.begin(), v.end(),
+                           [&](const B& e) {
+                             for (int a = 0; a < 3; ++a)
+                               if (box(e).min_coord(a) > hi[a] || box(e).max_coord(a) < lo[a]) return true;
+                             return false;
+                           }),
+            v.end());
+  };
+  keepNear(x, y);
+  keepNear(y, x);
+}
 
 }  // namespace kernel
