@@ -18,6 +18,7 @@
 #include "kernel/float_mesh.h"
 #include "mesh_checks/position_index.h"
 #include "mesh_checks/result_check.h"
+#include "solids/deadline_points.h"
 
 namespace kernel {
 
@@ -520,26 +521,24 @@ bool CrossesAtFaces(const MeshData& mesh, const std::vector<uint32_t>& faces) {
   return false;
 }
 
-FloatCrossings CrossingsByFloatPosition(const MeshGL& mesh) {
+namespace {
+
+struct FirstFound {};
+
+// Faces without area, and pairs of faces that cross as does_self_intersect tests them,
+// corners told apart by index; with `first`, up to the first of either. `what` names the
+// step for the time limit, or is null where the step runs to its end.
+FloatCrossings Crossings(const std::vector<vec3>& at, const std::vector<Corners>& faces, bool first, const char* what) {
   FloatCrossings out;
-  const size_t np = mesh.numProp < 3 ? 3 : mesh.numProp;
-  const size_t n = mesh.vertProperties.size() / np;
-  // One vertex per float position, as a reader joins corners.
-  const JoinedPositions joined = JoinByPosition(n, [&](size_t v) {
-    const float* q = &mesh.vertProperties[v * np];
-    return vec3(q[0], q[1], q[2]);
-  });
-  const std::vector<uint32_t>& id = joined.id;
-  const std::vector<Point> p = Points(joined.at);
+  const std::vector<Point> p = Points(at);
   std::vector<Corners> tris;
   std::vector<CGAL::Bbox_3> boxes;
-  for (size_t t = 0; t + 2 < mesh.triVerts.size(); t += 3) {
-    if (mesh.triVerts[t] >= n || mesh.triVerts[t + 1] >= n || mesh.triVerts[t + 2] >= n) continue;
-    const Corners c{id[mesh.triVerts[t]], id[mesh.triVerts[t + 1]], id[mesh.triVerts[t + 2]]};
-    // Two corners at one position: collapsed, which the closedness counts.
-    if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0]) continue;
+  tris.reserve(faces.size());
+  boxes.reserve(faces.size());
+  for (const Corners& c : faces) {
     if (CGAL::collinear(p[c[0]], p[c[1]], p[c[2]])) {
       ++out.flatFaces;
+      if (first) return out;
       continue;
     }
     boxes.push_back(p[c[0]].bbox() + p[c[1]].bbox() + p[c[2]].bbox());
@@ -549,7 +548,7 @@ FloatCrossings CrossingsByFloatPosition(const MeshGL& mesh) {
   for (size_t f = 0; f < tris.size(); ++f) plane[f] = AxisPlane(tris[f], p);
   const std::vector<uint8_t> flat = FlatFans(tris, plane, p);
   std::vector<QuickPlane> quick(tris.size());
-  for (size_t f = 0; f < tris.size(); ++f) quick[f] = QuickPlaneOf(joined.at, tris[f]);
+  for (size_t f = 0; f < tris.size(); ++f) quick[f] = QuickPlaneOf(at, tris[f]);
   // The corners of t that s does not share lie strictly on one side of the plane of s (face
   // f), by the quick test: then the two meet at most in what they share, which no crossing
   // test counts.
@@ -557,35 +556,65 @@ FloatCrossings CrossingsByFloatPosition(const MeshGL& mesh) {
     int side = 0;
     for (uint32_t w : t) {
       if (w == s[0] || w == s[1] || w == s[2]) continue;
-      const int k = QuickSide(quick[f], joined.at[w]);
+      const int k = QuickSide(quick[f], at[w]);
       if (k == 0 || (side != 0 && k != side)) return false;
       side = k;
     }
     return side != 0;
   };
   auto test = [&](uint32_t f, uint32_t g) {
+    if (what) CountPositionRead(what);
     const Corners &s = tris[f], &t = tris[g];
     int shared = 0;
     bool inFlat = false;
     const bool onePlane = plane[f] >= 0 && plane[f] == plane[g];
     for (uint32_t u : s)
       if (u == t[0] || u == t[1] || u == t[2]) ++shared, inFlat = inFlat || (onePlane && (flat[u] >> plane[f] & 1));
-    // The same three positions: a pair folded onto each other, or a face written twice.
-    if (shared == 3) ++out.crossingPairs;
-    else if (!inFlat && !apart(f, s, t) && !apart(g, t, s) && FacesCross(s, t, p, plane[f], plane[g]))
+    // The same three corners: a pair folded onto each other, or a face written twice.
+    if (shared == 3 || (!inFlat && !apart(f, s, t) && !apart(g, t, s) && FacesCross(s, t, p, plane[f], plane[g]))) {
       ++out.crossingPairs;
+      if (first) throw FirstFound{};
+    }
   };
   // Every pair of faces whose boxes meet (closed boxes), once: by a grid where the boxes are
   // alike enough in size, else by CGAL's box intersection.
-  if (GridPairs(boxes, test)) return out;
-  const size_t nb = boxes.size();
-  using Box = CGAL::Box_intersection_d::Box_with_info_d<double, 3, uint32_t, CGAL::Box_intersection_d::ID_EXPLICIT>;
-  std::vector<Box> boxed;
-  boxed.reserve(nb);
-  for (uint32_t f = 0; f < nb; ++f) boxed.emplace_back(boxes[f], f);
-  CGAL::box_self_intersection_d<CGAL::Sequential_tag>(
-      boxed.begin(), boxed.end(), [&](const Box& x, const Box& y) { test(x.info(), y.info()); }, std::ptrdiff_t(2000));
+  try {
+    if (GridPairs(boxes, test)) return out;
+    using Box = CGAL::Box_intersection_d::Box_with_info_d<double, 3, uint32_t, CGAL::Box_intersection_d::ID_EXPLICIT>;
+    std::vector<Box> boxed;
+    boxed.reserve(boxes.size());
+    for (uint32_t f = 0; f < boxes.size(); ++f) boxed.emplace_back(boxes[f], f);
+    CGAL::box_self_intersection_d<CGAL::Sequential_tag>(
+        boxed.begin(), boxed.end(), [&](const Box& x, const Box& y) { test(x.info(), y.info()); }, std::ptrdiff_t(2000));
+  } catch (const FirstFound&) {
+  }
   return out;
+}
+
+}  // namespace
+
+bool CrossesByIndex(const std::vector<vec3>& at, const std::vector<std::array<uint32_t, 3>>& faces, const char* what) {
+  return !Crossings(at, faces, true, what).None();
+}
+
+FloatCrossings CrossingsByFloatPosition(const MeshGL& mesh) {
+  const size_t np = mesh.numProp < 3 ? 3 : mesh.numProp;
+  const size_t n = mesh.vertProperties.size() / np;
+  // One vertex per float position, as a reader joins corners.
+  const JoinedPositions joined = JoinByPosition(n, [&](size_t v) {
+    const float* q = &mesh.vertProperties[v * np];
+    return vec3(q[0], q[1], q[2]);
+  });
+  const std::vector<uint32_t>& id = joined.id;
+  std::vector<Corners> faces;
+  faces.reserve(mesh.triVerts.size() / 3);
+  for (size_t t = 0; t + 2 < mesh.triVerts.size(); t += 3) {
+    if (mesh.triVerts[t] >= n || mesh.triVerts[t + 1] >= n || mesh.triVerts[t + 2] >= n) continue;
+    const Corners c{id[mesh.triVerts[t]], id[mesh.triVerts[t + 1]], id[mesh.triVerts[t + 2]]};
+    // Two corners at one position: collapsed, which the closedness counts.
+    if (c[0] != c[1] && c[1] != c[2] && c[2] != c[0]) faces.push_back(c);
+  }
+  return Crossings(joined.at, faces, false, nullptr);
 }
 
 }  // namespace kernel

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -22,6 +23,12 @@ Verdict CheckResultAgainstOperands(const MeshData& result, const MeshData& a, co
 // that lie on the same three positions as another face are passed over, as joining the
 // positions drops such pairs. A quick look before the whole mesh is tested.
 bool CrossesAtFaces(const MeshData& mesh, const std::vector<uint32_t>& faces);
+
+// Whether a face of `faces` (corners by index into `at`) has no area or crosses another, as
+// CGAL's does_self_intersect finds it on these doubles: by the same exact predicates, pair
+// by pair, with filters that settle most pairs before them. `what` names the step for the
+// request's time limit.
+bool CrossesByIndex(const std::vector<vec3>& at, const std::vector<std::array<uint32_t, 3>>& faces, const char* what);
 
 // Drops the boxes of each list that miss the box around all of the other's: none of them
 // meets a box of the other list, so a scan of pairs between the two finds the same pairs.
