@@ -412,29 +412,40 @@ bool GridPairs(const std::vector<CGAL::Bbox_3>& boxes, Pair&& pair) {
     for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], b.min(a)), hi[a] = std::max(hi[a], b.max(a));
     sizes[f] = std::max({b.max(0) - b.min(0), b.max(1) - b.min(1), b.max(2) - b.min(2)});
   }
-  // Cells the size of a typical box, but no more of them than twice the boxes.
+  // Cells about the size of a typical box, but no more of them than twice the boxes and no
+  // more listings than eight per box; of those sizes, the one with the fewest listings and
+  // pairs within cells (long faces, as on a cylinder's side, make the typical box coarse).
   std::nth_element(sizes.begin(), sizes.begin() + n / 2, sizes.end());
   const double extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
-  double h = std::max(sizes[n / 2], extent / 4096);
+  double h = std::max(sizes[n / 2] / 8, extent / 4096);
   if (!(h > 0) || !std::isfinite(h)) return false;
   size_t dims[3] = {1, 1, 1};
   auto cell = [&](int a, double x) { return std::min(dims[a] - 1, static_cast<size_t>((x - lo[a]) / h)); };
-  bool fits = false;
-  for (int attempt = 0; attempt < 12 && !fits; ++attempt, h *= 1.5) {
+  double bestCost = INFINITY, bestH = 0;
+  std::vector<uint32_t> inCell;
+  for (int attempt = 0; attempt < 16; ++attempt, h *= 1.5) {
     double count = 1;
     for (int a = 0; a < 3; ++a) count *= std::floor((hi[a] - lo[a]) / h) + 1;
     if (count > 2.0 * static_cast<double>(n) + 64) continue;
     for (int a = 0; a < 3; ++a) dims[a] = static_cast<size_t>((hi[a] - lo[a]) / h) + 1;
-    double listed = 0;
+    inCell.assign(dims[0] * dims[1] * dims[2], 0);
+    double listed = 0, pairs = 0;
     for (const CGAL::Bbox_3& b : boxes) {
-      double covered = 1;
-      for (int a = 0; a < 3; ++a) covered *= static_cast<double>(cell(a, b.max(a)) - cell(a, b.min(a)) + 1);
-      listed += covered;
+      const size_t i0 = cell(0, b.min(0)), i1 = cell(0, b.max(0)), j0 = cell(1, b.min(1)), j1 = cell(1, b.max(1));
+      const size_t k0 = cell(2, b.min(2)), k1 = cell(2, b.max(2));
+      listed += static_cast<double>((i1 - i0 + 1) * (j1 - j0 + 1) * (k1 - k0 + 1));
+      if (listed > 8.0 * static_cast<double>(n) + 64) break;
+      for (size_t i = i0; i <= i1; ++i)
+        for (size_t j = j0; j <= j1; ++j)
+          for (size_t k = k0; k <= k1; ++k) pairs += inCell[(i * dims[1] + j) * dims[2] + k]++;
     }
-    fits = listed <= 8.0 * static_cast<double>(n) + 64;
-    if (fits) break;
+    if (listed > 8.0 * static_cast<double>(n) + 64) continue;
+    if (listed + pairs < bestCost) bestCost = listed + pairs, bestH = h;
+    else if (bestH > 0) break;
   }
-  if (!fits) return false;
+  if (!(bestH > 0)) return false;
+  h = bestH;
+  for (int a = 0; a < 3; ++a) dims[a] = static_cast<size_t>((hi[a] - lo[a]) / h) + 1;
   // The low corner of where two boxes meet lies in the cell of the larger of their lowest
   // cells on each axis (cell() keeps order): in a cell, a pair is taken there when on each
   // axis one of the two starts in it. Each listing keeps the axes on which its box starts in
