@@ -37,6 +37,7 @@
 #include "kernel/manifold.h"
 #include "solids/mesh_data.h"
 #include "mesh_checks/mesh_topology.h"
+#include "mesh_checks/position_index.h"
 #include "mesh_checks/result_check.h"
 
 namespace kernel {
@@ -1138,12 +1139,60 @@ bool CollapseSlivers(const MeshData& d, double tol, MeshData* out) {
   return true;
 }
 
+namespace {
+
+// For each face of `mine`, whether its plane can be parallel to that of a face of `other` as
+// OnPlaneWithin asks (unit normals less than 5e-5 apart, or opposite; with `facingOnly`
+// opposite only): by cells of 1e-3 on the unit normal's coordinates, each of `other`'s
+// held in every cell within 1e-4 of it. All where a normal is too long for doubles.
+std::vector<char> ParallelToSome(const std::vector<FacePlane>& mine, const std::vector<FacePlane>& other, bool facingOnly) {
+  using Cell = std::array<int64_t, 3>;
+  struct CellBits {
+    uint64_t operator()(const Cell& c) const { return MixBits(uint64_t(c[0]) ^ MixBits(uint64_t(c[1]) ^ MixBits(uint64_t(c[2])))); }
+  };
+  constexpr double kCell = 1e-3, kSlack = 1e-4;
+  std::vector<char> out(mine.size(), 1);
+  auto unit = [](const FacePlane& q, vec3* u) {
+    *u = q.n * (1 / q.len);
+    return std::isfinite(q.len) && std::isfinite(u->x) && std::isfinite(u->y) && std::isfinite(u->z);
+  };
+  IndexOf<Cell, CellBits> held(16 * other.size());
+  vec3 u;
+  for (const FacePlane& q : other) {
+    if (!(q.len > 0)) continue;
+    if (!unit(q, &u)) return out;
+    for (double sign : {-1.0, 1.0}) {
+      if (facingOnly && sign > 0) break;
+      const double c[3] = {sign * u.x, sign * u.y, sign * u.z};
+      int64_t lo[3], hi[3];
+      for (int a = 0; a < 3; ++a)
+        lo[a] = static_cast<int64_t>(std::floor((c[a] - kSlack) / kCell)), hi[a] = static_cast<int64_t>(std::floor((c[a] + kSlack) / kCell));
+      for (int64_t i = lo[0]; i <= hi[0]; ++i)
+        for (int64_t j = lo[1]; j <= hi[1]; ++j)
+          for (int64_t k = lo[2]; k <= hi[2]; ++k) held.Add({i, j, k}, 0);
+    }
+  }
+  for (size_t f = 0; f < mine.size(); ++f) {
+    if (!(mine[f].len > 0)) out[f] = 0;
+    else if (unit(mine[f], &u))
+      out[f] = held.Find({static_cast<int64_t>(std::floor(u.x / kCell)), static_cast<int64_t>(std::floor(u.y / kCell)),
+                          static_cast<int64_t>(std::floor(u.z / kCell))}) != UINT32_MAX;
+  }
+  return out;
+}
+
+}  // namespace
+
 bool NearlyCoplanar(const MeshData& a, const MeshData& b, bool facingOnly) {
   if (a.tris.empty() || b.tris.empty()) return false;
   const double reach = CoplanarReach(a, b);
   const auto ca = FaceCorners(a), cb = FaceCorners(b);
   const std::vector<FacePlane> pa = PlanesOf(ca), pb = PlanesOf(cb);
+  // Only faces whose planes can be parallel to one of the other side's can be a pair.
   std::vector<FaceBox> ba = FaceBoxes(ca, reach), bb = FaceBoxes(cb, reach);
+  const std::vector<char> inA = ParallelToSome(pa, pb, facingOnly), inB = ParallelToSome(pb, pa, facingOnly);
+  ba.erase(std::remove_if(ba.begin(), ba.end(), [&](const FaceBox& x) { return !inA[x.info()]; }), ba.end());
+  bb.erase(std::remove_if(bb.begin(), bb.end(), [&](const FaceBox& x) { return !inB[x.info()]; }), bb.end());
   DropBoxesApart(ba, bb, [](const FaceBox& x) -> const FaceBox& { return x; });
   using P = Fast::Point_3;
   auto pt = [](const vec3& v) { return P(v.x, v.y, v.z); };
