@@ -1156,7 +1156,8 @@ std::vector<char> ParallelToSome(const std::vector<FacePlane>& mine, const std::
     *u = q.n * (1 / q.len);
     return std::isfinite(q.len) && std::isfinite(u->x) && std::isfinite(u->y) && std::isfinite(u->z);
   };
-  IndexOf<Cell, CellBits> held(16 * other.size());
+  std::vector<Cell> cells;
+  cells.reserve(2 * other.size());
   vec3 u;
   for (const FacePlane& q : other) {
     if (!(q.len > 0)) continue;
@@ -1169,9 +1170,11 @@ std::vector<char> ParallelToSome(const std::vector<FacePlane>& mine, const std::
         lo[a] = static_cast<int64_t>(std::floor((c[a] - kSlack) / kCell)), hi[a] = static_cast<int64_t>(std::floor((c[a] + kSlack) / kCell));
       for (int64_t i = lo[0]; i <= hi[0]; ++i)
         for (int64_t j = lo[1]; j <= hi[1]; ++j)
-          for (int64_t k = lo[2]; k <= hi[2]; ++k) held.Add({i, j, k}, 0);
+          for (int64_t k = lo[2]; k <= hi[2]; ++k) cells.push_back({i, j, k});
     }
   }
+  IndexOf<Cell, CellBits> held(cells.size());
+  for (const Cell& c : cells) held.Add(c, 0);
   for (size_t f = 0; f < mine.size(); ++f) {
     if (!(mine[f].len > 0)) out[f] = 0;
     else if (unit(mine[f], &u))
