@@ -893,14 +893,15 @@ Corefined Finish(Mesh& A, const Looks& looks) {
   // then hands them over rounded to doubles: that result is the exact one rounded, and is
   // mended as the exact path mends its rounding, so a hair between new points needs no
   // second corefinement.
-  bool rounded = std::is_same<typename Mesh::Point, Fast::Point_3>::value;
+  constexpr bool inexact = std::is_same<typename Mesh::Point, Fast::Point_3>::value;
+  bool rounded = inexact;
   MeshData r = FromMesh(A, looks, &rounded);
   r.precision = std::fmax(looks.a.precision, looks.b.precision);
   DropThinParts(r, kResolution);
   if (r.tris.empty()) return {Corefined::Done, std::move(r), ""};
   if (!IsClosedOriented(r.tris)) return {Corefined::Declined, {}, "boolean result could not be rounded to a closed surface"};
   if (!(SignedVolume(r) > 0)) return {Corefined::Declined, {}, "boolean result is inside out"};
-  r.checked = CheckResultAgainstOperands(r, looks.a, looks.b);  // unknown: left to the full check
+  r.checked = CheckResultAgainstOperands(r, looks.a, looks.b, inexact);  // unknown: left to the full check
   if (AcceptedAsClean(r)) return {Corefined::Done, std::move(r), ""};
   if (rounded) {
     // Points that lay a hair apart, joined.

@@ -253,7 +253,7 @@ struct Crossing {};
 
 }  // namespace
 
-Verdict CheckResultAgainstOperands(const MeshData& result, const MeshData& a, const MeshData& b) {
+Verdict CheckResultAgainstOperands(const MeshData& result, const MeshData& a, const MeshData& b, bool corefined) {
   const MeshData& r = result;
   // With every position held by one vertex, sharing a position is sharing a corner, as
   // in a clean operand: the kept pairs are tested alike in both.
@@ -288,6 +288,7 @@ Verdict CheckResultAgainstOperands(const MeshData& result, const MeshData& a, co
   auto boxOf = [](const FaceBox* b) -> const FaceBox& { return *b; };
   std::vector<const FaceBox*> near(fresh);
   DropBoxesApart(near, kept, boxOf);
+  if (corefined) fromA.clear(), fromB.clear();
   DropBoxesApart(fromA, fromB, boxOf);
 
   auto keptPair = [&](const std::vector<int32_t>& in, const MeshData& op, uint32_t f, uint32_t g) {

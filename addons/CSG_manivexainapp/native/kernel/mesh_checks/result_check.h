@@ -15,8 +15,12 @@ namespace kernel {
 // The verdict CheckOperand would give these doubles, or unknown when this check cannot tell (two vertices at one position); then the full check decides.
 // Faces of the result that are, corner for corner, two faces of one operand found clean
 // are the very pair that operand's check passed, so they are not tested again; every other
-// pair whose boxes meet is tested by the same exact predicates as the full check.
-Verdict CheckResultAgainstOperands(const MeshData& result, const MeshData& a, const MeshData& b);
+// pair whose boxes meet is tested by the same exact predicates as the full check. With
+// `corefined` (the result of an inexact corefinement of these doubles), a pair of a kept
+// face of each operand is not tested either: corefinement splits, exactly, every face that
+// the other operand's surface meets beyond a corner or edge they share, so two faces kept
+// whole meet at most there. What can cross is the faces with a new corner.
+Verdict CheckResultAgainstOperands(const MeshData& result, const MeshData& a, const MeshData& b, bool corefined = false);
 
 // Whether one of `faces` crosses a face that shares a position with it, or has no area, as
 // CrossingsByFloatPosition would count it (positions joined where they are equal). Faces

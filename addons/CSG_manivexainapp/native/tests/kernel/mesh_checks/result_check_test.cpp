@@ -51,22 +51,29 @@ TEST(ResultCheck, GivesTheFullChecksVerdict) {
   MeshData crossing = Together(box, other);
   kernel::CheckOperand(crossing);  // found crossing: it vouches for none of its pairs
   MeshData empty;
+  // `corefined`: the result is taken for a corefinement of the two, whose pairs of a kept
+  // face of each operand are not tested; faces with a new corner still are.
   const struct {
     const char* name;
     MeshData result;
     const MeshData& a;
     const MeshData& b;
+    bool corefined;
     kernel::Verdict verdict;
   } rows[] = {
-      {"sphere minus moved sphere", kernel::CopyOf(*(sphere - moved).Data()), *sphere.Data(), *moved.Data(), kernel::Verdict::Clean},
-      {"torus and post", kernel::CopyOf(*(torus + post).Data()), ring, rod, kernel::Verdict::Clean},
+      {"sphere minus moved sphere", kernel::CopyOf(*(sphere - moved).Data()), *sphere.Data(), *moved.Data(), false, kernel::Verdict::Clean},
+      {"sphere minus moved sphere, corefined", kernel::CopyOf(*(sphere - moved).Data()), *sphere.Data(), *moved.Data(), true, kernel::Verdict::Clean},
+      {"torus and post", kernel::CopyOf(*(torus + post).Data()), ring, rod, false, kernel::Verdict::Clean},
+      {"torus and post, corefined", kernel::CopyOf(*(torus + post).Data()), ring, rod, true, kernel::Verdict::Clean},
       // Every face kept, but from different operands: their pairs are tested.
-      {"faces of two boxes that overlap", Together(box, other), box, other, kernel::Verdict::Crossing},
-      {"a corner pushed through a kept face", kernel::CopyOf(pushed), box, empty, kernel::Verdict::Crossing},
-      {"an operand found crossing", kernel::CopyOf(crossing), crossing, empty, kernel::Verdict::Crossing},
+      {"faces of two boxes that overlap", Together(box, other), box, other, false, kernel::Verdict::Crossing},
+      // Faces that are no operand's are new, and tested against the kept ones.
+      {"faces of two boxes that overlap, one not an operand", Together(box, other), box, empty, true, kernel::Verdict::Crossing},
+      {"a corner pushed through a kept face", kernel::CopyOf(pushed), box, empty, true, kernel::Verdict::Crossing},
+      {"an operand found crossing", kernel::CopyOf(crossing), crossing, empty, true, kernel::Verdict::Crossing},
   };
   for (const auto& r : rows) {
-    EXPECT_EQ(kernel::CheckResultAgainstOperands(r.result, r.a, r.b), r.verdict) << r.name;
+    EXPECT_EQ(kernel::CheckResultAgainstOperands(r.result, r.a, r.b, r.corefined), r.verdict) << r.name;
     EXPECT_EQ(kernel::CheckOperand(r.result), r.verdict) << r.name << ": the full check";
   }
 }
