@@ -39,6 +39,7 @@
 #include "kernel/manifold.h"
 #include "solids/mesh_data.h"
 #include "mesh_checks/mesh_topology.h"
+#include "mesh_checks/position_index.h"
 #include "mesh_checks/result_check.h"
 
 namespace kernel {
@@ -184,9 +185,22 @@ void DoublesToMesh(const MeshData& d, size_t originBase, vec3 shift, Mesh& out, 
   if (!CGAL::is_closed(out)) throw KernelError("boolean operand is not closed");
 }
 
-// CGAL's test of a whole mesh, stopped at the request's time limit.
+// CGAL's test of a whole mesh, stopped at the request's time limit. On doubles, the
+// kernel's own scan of the same pairs by the same predicates, which filters most of them.
 template <class Mesh>
 bool CrossesItself(const Mesh& m, const char* what) {
+  if constexpr (std::is_same<typename Mesh::Point, Fast::Point_3>::value) {
+    std::vector<vec3> at(m.number_of_vertices() + m.number_of_removed_vertices());
+    for (Vertex v : m.vertices()) at[v] = {m.point(v).x(), m.point(v).y(), m.point(v).z()};
+    std::vector<Tri> faces;
+    faces.reserve(m.number_of_faces());
+    for (Face f : m.faces()) {
+      const auto h = m.halfedge(f);
+      faces.push_back({static_cast<uint32_t>(m.target(h)), static_cast<uint32_t>(m.target(m.next(h))),
+                       static_cast<uint32_t>(m.target(m.prev(h)))});
+    }
+    return CrossesByIndex(at, faces, what);
+  }
   return PMP::does_self_intersect(m, PMP::parameters::vertex_point_map(DeadlinePointsOf(m, what)));
 }
 constexpr const char* kSolidCheck = "checking a solid for self-intersections";
@@ -963,14 +977,15 @@ Corefined Finish(Mesh& A, const Looks& looks) {
   // then hands them over rounded to doubles: that result is the exact one rounded, and is
   // mended as the exact path mends its rounding, so a hair between new points needs no
   // second corefinement.
-  bool rounded = std::is_same<typename Mesh::Point, Fast::Point_3>::value;
+  constexpr bool inexact = std::is_same<typename Mesh::Point, Fast::Point_3>::value;
+  bool rounded = inexact;
   MeshData r = FromMesh(A, looks, &rounded);
   r.precision = std::fmax(looks.a.precision, looks.b.precision);
   DropThinParts(r, kResolution);
   if (r.tris.empty()) return {Corefined::Done, std::move(r), ""};
   if (!IsClosedOriented(r.tris)) return {Corefined::Declined, {}, "boolean result could not be rounded to a closed surface"};
   if (!(SignedVolume(r) > 0)) return {Corefined::Declined, {}, "boolean result is inside out"};
-  r.checked = CheckResultAgainstOperands(r, looks.a, looks.b);  // unknown: left to the full check
+  r.checked = CheckResultAgainstOperands(r, looks.a, looks.b, inexact);  // unknown: left to the full check
   if (AcceptedAsClean(r)) return {Corefined::Done, std::move(r), ""};
   if (rounded) {
     // Points that lay a hair apart, joined.
@@ -1222,12 +1237,64 @@ bool CollapseSlivers(const MeshData& d, double tol, MeshData* out) {
   return true;
 }
 
+namespace {
+
+// For each face of `mine`, whether its plane can be parallel to that of a face of `other` as
+// OnPlaneWithin asks (unit normals less than 5e-5 apart, or opposite; with `facingOnly`
+// opposite only): by cells of 1e-3 on the unit normal's coordinates, each of `other`'s
+// held in every cell within 1e-4 of it. All where a normal is too long for doubles.
+std::vector<char> ParallelToSome(const std::vector<FacePlane>& mine, const std::vector<FacePlane>& other, bool facingOnly) {
+  using Cell = std::array<int64_t, 3>;
+  struct CellBits {
+    uint64_t operator()(const Cell& c) const { return MixBits(uint64_t(c[0]) ^ MixBits(uint64_t(c[1]) ^ MixBits(uint64_t(c[2])))); }
+  };
+  constexpr double kCell = 1e-3, kSlack = 1e-4;
+  std::vector<char> out(mine.size(), 1);
+  auto unit = [](const FacePlane& q, vec3* u) {
+    *u = q.n * (1 / q.len);
+    return std::isfinite(q.len) && std::isfinite(u->x) && std::isfinite(u->y) && std::isfinite(u->z);
+  };
+  std::vector<Cell> cells;
+  cells.reserve(2 * other.size());
+  vec3 u;
+  for (const FacePlane& q : other) {
+    if (!(q.len > 0)) continue;
+    if (!unit(q, &u)) return out;
+    for (double sign : {-1.0, 1.0}) {
+      if (facingOnly && sign > 0) break;
+      const double c[3] = {sign * u.x, sign * u.y, sign * u.z};
+      int64_t lo[3], hi[3];
+      for (int a = 0; a < 3; ++a)
+        lo[a] = static_cast<int64_t>(std::floor((c[a] - kSlack) / kCell)), hi[a] = static_cast<int64_t>(std::floor((c[a] + kSlack) / kCell));
+      for (int64_t i = lo[0]; i <= hi[0]; ++i)
+        for (int64_t j = lo[1]; j <= hi[1]; ++j)
+          for (int64_t k = lo[2]; k <= hi[2]; ++k) cells.push_back({i, j, k});
+    }
+  }
+  IndexOf<Cell, CellBits> held(cells.size());
+  for (const Cell& c : cells) held.Add(c, 0);
+  for (size_t f = 0; f < mine.size(); ++f) {
+    if (!(mine[f].len > 0)) out[f] = 0;
+    else if (unit(mine[f], &u))
+      out[f] = held.Find({static_cast<int64_t>(std::floor(u.x / kCell)), static_cast<int64_t>(std::floor(u.y / kCell)),
+                          static_cast<int64_t>(std::floor(u.z / kCell))}) != UINT32_MAX;
+  }
+  return out;
+}
+
+}  // namespace
+
 bool NearlyCoplanar(const MeshData& a, const MeshData& b, bool facingOnly) {
   if (a.tris.empty() || b.tris.empty()) return false;
   const double reach = CoplanarReach(a, b);
   const auto ca = FaceCorners(a), cb = FaceCorners(b);
   const std::vector<FacePlane> pa = PlanesOf(ca), pb = PlanesOf(cb);
+  // Only faces whose planes can be parallel to one of the other side's can be a pair.
   std::vector<FaceBox> ba = FaceBoxes(ca, reach), bb = FaceBoxes(cb, reach);
+  const std::vector<char> inA = ParallelToSome(pa, pb, facingOnly), inB = ParallelToSome(pb, pa, facingOnly);
+  ba.erase(std::remove_if(ba.begin(), ba.end(), [&](const FaceBox& x) { return !inA[x.info()]; }), ba.end());
+  bb.erase(std::remove_if(bb.begin(), bb.end(), [&](const FaceBox& x) { return !inB[x.info()]; }), bb.end());
+  DropBoxesApart(ba, bb, [](const FaceBox& x) -> const FaceBox& { return x; });
   using P = Fast::Point_3;
   auto pt = [](const vec3& v) { return P(v.x, v.y, v.z); };
   // One such pair is enough; the box scan has no way to stop but this.

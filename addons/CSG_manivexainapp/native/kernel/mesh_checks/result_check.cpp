@@ -18,6 +18,7 @@
 #include "kernel/float_mesh.h"
 #include "mesh_checks/position_index.h"
 #include "mesh_checks/result_check.h"
+#include "solids/deadline_points.h"
 
 namespace kernel {
 
@@ -252,7 +253,7 @@ struct Crossing {};
 
 }  // namespace
 
-Verdict CheckResultAgainstOperands(const MeshData& result, const MeshData& a, const MeshData& b) {
+Verdict CheckResultAgainstOperands(const MeshData& result, const MeshData& a, const MeshData& b, bool corefined) {
   const MeshData& r = result;
   // With every position held by one vertex, sharing a position is sharing a corner, as
   // in a clean operand: the kept pairs are tested alike in both.
@@ -284,6 +285,11 @@ Verdict CheckResultAgainstOperands(const MeshData& result, const MeshData& a, co
   }
   std::vector<const FaceBox*> kept(fromA);
   kept.insert(kept.end(), fromB.begin(), fromB.end());
+  auto boxOf = [](const FaceBox* b) -> const FaceBox& { return *b; };
+  std::vector<const FaceBox*> near(fresh);
+  DropBoxesApart(near, kept, boxOf);
+  if (corefined) fromA.clear(), fromB.clear();
+  DropBoxesApart(fromA, fromB, boxOf);
 
   auto keptPair = [&](const std::vector<int32_t>& in, const MeshData& op, uint32_t f, uint32_t g) {
     return in[f] >= 0 && in[g] >= 0 && in[f] != in[g] &&
@@ -298,7 +304,7 @@ Verdict CheckResultAgainstOperands(const MeshData& result, const MeshData& a, co
     // The cutoff of does_self_intersect.
     const std::ptrdiff_t cutoff = 2000;
     CGAL::box_self_intersection_d<CGAL::Sequential_tag>(fresh.begin(), fresh.end(), test, cutoff);
-    CGAL::box_intersection_d<CGAL::Sequential_tag>(fresh.begin(), fresh.end(), kept.begin(), kept.end(), test, cutoff);
+    CGAL::box_intersection_d<CGAL::Sequential_tag>(near.begin(), near.end(), kept.begin(), kept.end(), test, cutoff);
     CGAL::box_intersection_d<CGAL::Sequential_tag>(fromA.begin(), fromA.end(), fromB.begin(), fromB.end(), test, cutoff);
   } catch (const Crossing&) {
     return Verdict::Crossing;
@@ -407,29 +413,40 @@ bool GridPairs(const std::vector<CGAL::Bbox_3>& boxes, Pair&& pair) {
     for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], b.min(a)), hi[a] = std::max(hi[a], b.max(a));
     sizes[f] = std::max({b.max(0) - b.min(0), b.max(1) - b.min(1), b.max(2) - b.min(2)});
   }
-  // Cells the size of a typical box, but no more of them than twice the boxes.
+  // Cells about the size of a typical box, but no more of them than twice the boxes and no
+  // more listings than eight per box; of those sizes, the one with the fewest listings and
+  // pairs within cells (long faces, as on a cylinder's side, make the typical box coarse).
   std::nth_element(sizes.begin(), sizes.begin() + n / 2, sizes.end());
   const double extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
-  double h = std::max(sizes[n / 2], extent / 4096);
+  double h = std::max(sizes[n / 2] / 8, extent / 4096);
   if (!(h > 0) || !std::isfinite(h)) return false;
   size_t dims[3] = {1, 1, 1};
   auto cell = [&](int a, double x) { return std::min(dims[a] - 1, static_cast<size_t>((x - lo[a]) / h)); };
-  bool fits = false;
-  for (int attempt = 0; attempt < 12 && !fits; ++attempt, h *= 1.5) {
+  double bestCost = INFINITY, bestH = 0;
+  std::vector<uint32_t> inCell;
+  for (int attempt = 0; attempt < 16; ++attempt, h *= 1.5) {
     double count = 1;
     for (int a = 0; a < 3; ++a) count *= std::floor((hi[a] - lo[a]) / h) + 1;
     if (count > 2.0 * static_cast<double>(n) + 64) continue;
     for (int a = 0; a < 3; ++a) dims[a] = static_cast<size_t>((hi[a] - lo[a]) / h) + 1;
-    double listed = 0;
+    inCell.assign(dims[0] * dims[1] * dims[2], 0);
+    double listed = 0, pairs = 0;
     for (const CGAL::Bbox_3& b : boxes) {
-      double covered = 1;
-      for (int a = 0; a < 3; ++a) covered *= static_cast<double>(cell(a, b.max(a)) - cell(a, b.min(a)) + 1);
-      listed += covered;
+      const size_t i0 = cell(0, b.min(0)), i1 = cell(0, b.max(0)), j0 = cell(1, b.min(1)), j1 = cell(1, b.max(1));
+      const size_t k0 = cell(2, b.min(2)), k1 = cell(2, b.max(2));
+      listed += static_cast<double>((i1 - i0 + 1) * (j1 - j0 + 1) * (k1 - k0 + 1));
+      if (listed > 8.0 * static_cast<double>(n) + 64) break;
+      for (size_t i = i0; i <= i1; ++i)
+        for (size_t j = j0; j <= j1; ++j)
+          for (size_t k = k0; k <= k1; ++k) pairs += inCell[(i * dims[1] + j) * dims[2] + k]++;
     }
-    fits = listed <= 8.0 * static_cast<double>(n) + 64;
-    if (fits) break;
+    if (listed > 8.0 * static_cast<double>(n) + 64) continue;
+    if (listed + pairs < bestCost) bestCost = listed + pairs, bestH = h;
+    else if (bestH > 0) break;
   }
-  if (!fits) return false;
+  if (!(bestH > 0)) return false;
+  h = bestH;
+  for (int a = 0; a < 3; ++a) dims[a] = static_cast<size_t>((hi[a] - lo[a]) / h) + 1;
   // The low corner of where two boxes meet lies in the cell of the larger of their lowest
   // cells on each axis (cell() keeps order): in a cell, a pair is taken there when on each
   // axis one of the two starts in it. Each listing keeps the axes on which its box starts in
@@ -516,26 +533,24 @@ bool CrossesAtFaces(const MeshData& mesh, const std::vector<uint32_t>& faces) {
   return false;
 }
 
-FloatCrossings CrossingsByFloatPosition(const MeshGL& mesh) {
+namespace {
+
+struct FirstFound {};
+
+// Faces without area, and pairs of faces that cross as does_self_intersect tests them,
+// corners told apart by index; with `first`, up to the first of either. `what` names the
+// step for the time limit, or is null where the step runs to its end.
+FloatCrossings Crossings(const std::vector<vec3>& at, const std::vector<Corners>& faces, bool first, const char* what) {
   FloatCrossings out;
-  const size_t np = mesh.numProp < 3 ? 3 : mesh.numProp;
-  const size_t n = mesh.vertProperties.size() / np;
-  // One vertex per float position, as a reader joins corners.
-  const JoinedPositions joined = JoinByPosition(n, [&](size_t v) {
-    const float* q = &mesh.vertProperties[v * np];
-    return vec3(q[0], q[1], q[2]);
-  });
-  const std::vector<uint32_t>& id = joined.id;
-  const std::vector<Point> p = Points(joined.at);
+  const std::vector<Point> p = Points(at);
   std::vector<Corners> tris;
   std::vector<CGAL::Bbox_3> boxes;
-  for (size_t t = 0; t + 2 < mesh.triVerts.size(); t += 3) {
-    if (mesh.triVerts[t] >= n || mesh.triVerts[t + 1] >= n || mesh.triVerts[t + 2] >= n) continue;
-    const Corners c{id[mesh.triVerts[t]], id[mesh.triVerts[t + 1]], id[mesh.triVerts[t + 2]]};
-    // Two corners at one position: collapsed, which the closedness counts.
-    if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0]) continue;
+  tris.reserve(faces.size());
+  boxes.reserve(faces.size());
+  for (const Corners& c : faces) {
     if (CGAL::collinear(p[c[0]], p[c[1]], p[c[2]])) {
       ++out.flatFaces;
+      if (first) return out;
       continue;
     }
     boxes.push_back(p[c[0]].bbox() + p[c[1]].bbox() + p[c[2]].bbox());
@@ -545,7 +560,7 @@ FloatCrossings CrossingsByFloatPosition(const MeshGL& mesh) {
   for (size_t f = 0; f < tris.size(); ++f) plane[f] = AxisPlane(tris[f], p);
   const std::vector<uint8_t> flat = FlatFans(tris, plane, p);
   std::vector<QuickPlane> quick(tris.size());
-  for (size_t f = 0; f < tris.size(); ++f) quick[f] = QuickPlaneOf(joined.at, tris[f]);
+  for (size_t f = 0; f < tris.size(); ++f) quick[f] = QuickPlaneOf(at, tris[f]);
   // The corners of t that s does not share lie strictly on one side of the plane of s (face
   // f), by the quick test: then the two meet at most in what they share, which no crossing
   // test counts.
@@ -553,35 +568,65 @@ FloatCrossings CrossingsByFloatPosition(const MeshGL& mesh) {
     int side = 0;
     for (uint32_t w : t) {
       if (w == s[0] || w == s[1] || w == s[2]) continue;
-      const int k = QuickSide(quick[f], joined.at[w]);
+      const int k = QuickSide(quick[f], at[w]);
       if (k == 0 || (side != 0 && k != side)) return false;
       side = k;
     }
     return side != 0;
   };
   auto test = [&](uint32_t f, uint32_t g) {
+    if (what) CountPositionRead(what);
     const Corners &s = tris[f], &t = tris[g];
     int shared = 0;
     bool inFlat = false;
     const bool onePlane = plane[f] >= 0 && plane[f] == plane[g];
     for (uint32_t u : s)
       if (u == t[0] || u == t[1] || u == t[2]) ++shared, inFlat = inFlat || (onePlane && (flat[u] >> plane[f] & 1));
-    // The same three positions: a pair folded onto each other, or a face written twice.
-    if (shared == 3) ++out.crossingPairs;
-    else if (!inFlat && !apart(f, s, t) && !apart(g, t, s) && FacesCross(s, t, p, plane[f], plane[g]))
+    // The same three corners: a pair folded onto each other, or a face written twice.
+    if (shared == 3 || (!inFlat && !apart(f, s, t) && !apart(g, t, s) && FacesCross(s, t, p, plane[f], plane[g]))) {
       ++out.crossingPairs;
+      if (first) throw FirstFound{};
+    }
   };
   // Every pair of faces whose boxes meet (closed boxes), once: by a grid where the boxes are
   // alike enough in size, else by CGAL's box intersection.
-  if (GridPairs(boxes, test)) return out;
-  const size_t nb = boxes.size();
-  using Box = CGAL::Box_intersection_d::Box_with_info_d<double, 3, uint32_t, CGAL::Box_intersection_d::ID_EXPLICIT>;
-  std::vector<Box> boxed;
-  boxed.reserve(nb);
-  for (uint32_t f = 0; f < nb; ++f) boxed.emplace_back(boxes[f], f);
-  CGAL::box_self_intersection_d<CGAL::Sequential_tag>(
-      boxed.begin(), boxed.end(), [&](const Box& x, const Box& y) { test(x.info(), y.info()); }, std::ptrdiff_t(2000));
+  try {
+    if (GridPairs(boxes, test)) return out;
+    using Box = CGAL::Box_intersection_d::Box_with_info_d<double, 3, uint32_t, CGAL::Box_intersection_d::ID_EXPLICIT>;
+    std::vector<Box> boxed;
+    boxed.reserve(boxes.size());
+    for (uint32_t f = 0; f < boxes.size(); ++f) boxed.emplace_back(boxes[f], f);
+    CGAL::box_self_intersection_d<CGAL::Sequential_tag>(
+        boxed.begin(), boxed.end(), [&](const Box& x, const Box& y) { test(x.info(), y.info()); }, std::ptrdiff_t(2000));
+  } catch (const FirstFound&) {
+  }
   return out;
+}
+
+}  // namespace
+
+bool CrossesByIndex(const std::vector<vec3>& at, const std::vector<std::array<uint32_t, 3>>& faces, const char* what) {
+  return !Crossings(at, faces, true, what).None();
+}
+
+FloatCrossings CrossingsByFloatPosition(const MeshGL& mesh) {
+  const size_t np = mesh.numProp < 3 ? 3 : mesh.numProp;
+  const size_t n = mesh.vertProperties.size() / np;
+  // One vertex per float position, as a reader joins corners.
+  const JoinedPositions joined = JoinByPosition(n, [&](size_t v) {
+    const float* q = &mesh.vertProperties[v * np];
+    return vec3(q[0], q[1], q[2]);
+  });
+  const std::vector<uint32_t>& id = joined.id;
+  std::vector<Corners> faces;
+  faces.reserve(mesh.triVerts.size() / 3);
+  for (size_t t = 0; t + 2 < mesh.triVerts.size(); t += 3) {
+    if (mesh.triVerts[t] >= n || mesh.triVerts[t + 1] >= n || mesh.triVerts[t + 2] >= n) continue;
+    const Corners c{id[mesh.triVerts[t]], id[mesh.triVerts[t + 1]], id[mesh.triVerts[t + 2]]};
+    // Two corners at one position: collapsed, which the closedness counts.
+    if (c[0] != c[1] && c[1] != c[2] && c[2] != c[0]) faces.push_back(c);
+  }
+  return Crossings(joined.at, faces, false, nullptr);
 }
 
 }  // namespace kernel

@@ -557,3 +557,38 @@ TEST(BooleanAcceptance, KnownCrossingAfterACheck) {
 }
 
 }  // namespace
+
+// Faces of two operands on one plane but for rounding are found, facing each other or (but
+// for unions) the same way; faces exactly on one plane, or only nearly parallel, are not.
+TEST(BooleanReach, NearlyCoplanarFacesAreFound) {
+  auto face = [](vec3 a, vec3 b, vec3 c, double precision) {
+    kernel::MeshData d;
+    d.verts = {a, b, c};
+    d.tris = {{0, 1, 2}};
+    d.precision = precision;
+    return d;
+  };
+  // A face through the origin tilted about x by t, up or (reversed) down.
+  auto tilted = [&](double t, bool down, double precision) {
+    const vec3 a{-1, -1, -std::tan(t)}, b{1, -1, -std::tan(t)}, c{0, 1, std::tan(t)};
+    return down ? face(a, c, b, precision) : face(a, b, c, precision);
+  };
+  const double boundary = std::atan(1e-3 / std::sqrt(1 - 1e-6));  // the normal's y is 1e-3 there
+  const struct {
+    const char* name;
+    kernel::MeshData a, b;
+    bool facing, alike;  // found for a union (facing only), found otherwise
+  } rows[] = {
+      {"facing, a hair apart", tilted(0, false, 0), face({-1, -1, 1e-13}, {0, 1, 1e-13}, {1, -1, 1e-13}, 0), true, true},
+      {"facing the same way, a hair apart", tilted(0, false, 0), face({-1, -1, 1e-13}, {1, -1, 1e-13}, {0, 1, 1e-13}, 0),
+       false, true},
+      {"exactly on one plane", tilted(0, false, 0), tilted(0, true, 0), false, false},
+      {"normals on both sides of a cell's edge", tilted(boundary - 1e-7, false, 1e-6), tilted(boundary + 1e-7, true, 1e-6),
+       true, true},
+      {"within reach but not parallel", tilted(0, false, 1e-2), tilted(2e-3, true, 1e-2), false, false},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(kernel::NearlyCoplanar(r.a, r.b, true), r.facing) << r.name;
+    EXPECT_EQ(kernel::NearlyCoplanar(r.a, r.b, false), r.alike) << r.name;
+  }
+}

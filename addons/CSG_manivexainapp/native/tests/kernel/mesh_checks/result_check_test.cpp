@@ -1,4 +1,10 @@
 // The result check against the operands gives the full check's verdict, or leaves it to it.
+#ifndef CGAL_HAS_NO_THREADS
+#define CGAL_HAS_NO_THREADS 1  // as the kernel is built (kernel/manifold.h)
+#endif
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/self_intersections.h>
+#include <CGAL/Surface_mesh.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -45,22 +51,29 @@ TEST(ResultCheck, GivesTheFullChecksVerdict) {
   MeshData crossing = Together(box, other);
   kernel::CheckOperand(crossing);  // found crossing: it vouches for none of its pairs
   MeshData empty;
+  // `corefined`: the result is taken for a corefinement of the two, whose pairs of a kept
+  // face of each operand are not tested; faces with a new corner still are.
   const struct {
     const char* name;
     MeshData result;
     const MeshData& a;
     const MeshData& b;
+    bool corefined;
     kernel::Verdict verdict;
   } rows[] = {
-      {"sphere minus moved sphere", kernel::CopyOf(*(sphere - moved).Data()), *sphere.Data(), *moved.Data(), kernel::Verdict::Clean},
-      {"torus and post", kernel::CopyOf(*(torus + post).Data()), ring, rod, kernel::Verdict::Clean},
+      {"sphere minus moved sphere", kernel::CopyOf(*(sphere - moved).Data()), *sphere.Data(), *moved.Data(), false, kernel::Verdict::Clean},
+      {"sphere minus moved sphere, corefined", kernel::CopyOf(*(sphere - moved).Data()), *sphere.Data(), *moved.Data(), true, kernel::Verdict::Clean},
+      {"torus and post", kernel::CopyOf(*(torus + post).Data()), ring, rod, false, kernel::Verdict::Clean},
+      {"torus and post, corefined", kernel::CopyOf(*(torus + post).Data()), ring, rod, true, kernel::Verdict::Clean},
       // Every face kept, but from different operands: their pairs are tested.
-      {"faces of two boxes that overlap", Together(box, other), box, other, kernel::Verdict::Crossing},
-      {"a corner pushed through a kept face", kernel::CopyOf(pushed), box, empty, kernel::Verdict::Crossing},
-      {"an operand found crossing", kernel::CopyOf(crossing), crossing, empty, kernel::Verdict::Crossing},
+      {"faces of two boxes that overlap", Together(box, other), box, other, false, kernel::Verdict::Crossing},
+      // Faces that are no operand's are new, and tested against the kept ones.
+      {"faces of two boxes that overlap, one not an operand", Together(box, other), box, empty, true, kernel::Verdict::Crossing},
+      {"a corner pushed through a kept face", kernel::CopyOf(pushed), box, empty, true, kernel::Verdict::Crossing},
+      {"an operand found crossing", kernel::CopyOf(crossing), crossing, empty, true, kernel::Verdict::Crossing},
   };
   for (const auto& r : rows) {
-    EXPECT_EQ(kernel::CheckResultAgainstOperands(r.result, r.a, r.b), r.verdict) << r.name;
+    EXPECT_EQ(kernel::CheckResultAgainstOperands(r.result, r.a, r.b, r.corefined), r.verdict) << r.name;
     EXPECT_EQ(kernel::CheckOperand(r.result), r.verdict) << r.name << ": the full check";
   }
 }
@@ -99,5 +112,54 @@ TEST(ResultCheck, CrossesAtFacesLooksAtTheFacesAroundThem) {
     d.verts = r.verts;
     d.tris = r.tris;
     EXPECT_EQ(kernel::CrossesAtFaces(d, {0}), r.crosses) << r.name;
+  }
+}
+
+// The kernel's own scan of a whole mesh gives CGAL's verdict on the same doubles: meshes
+// that are clean, that touch or overlap themselves, folded patches and faces without area.
+TEST(ResultCheck, CrossesByIndexGivesCGALsVerdict) {
+  using Mesh = CGAL::Surface_mesh<CGAL::Exact_predicates_inexact_constructions_kernel::Point_3>;
+  auto patch = [](std::vector<vec3> verts, std::vector<std::array<uint32_t, 3>> tris) {
+    MeshData d;
+    d.verts = std::move(verts);
+    d.tris = std::move(tris);
+    return d;
+  };
+  const MeshData box = kernel::CopyOf(*Box({0, 0, 0}, {2, 2, 2}).Data());
+  MeshData pushed = kernel::CopyOf(box);
+  for (vec3& v : pushed.verts)
+    if (v.x == 2 && v.y == 2 && v.z == 2) v = {1.9, 1.9, -1};
+  const vec3 a{0, 0, 0}, b{2, 0, 0}, c{0, 2, 0};
+  const struct {
+    const char* name;
+    MeshData mesh;
+  } rows[] = {
+      {"box", kernel::CopyOf(box)},
+      {"sphere", kernel::CopyOf(*Manifold::Sphere(10, 32).Data())},
+      {"torus", kernel::CopyOf(*Manifold::Revolve({{{8, -2}, {12, -2}, {12, 2}, {8, 2}}}, 48).Data())},
+      {"cylinder, its caps fans in one plane", kernel::CopyOf(*Manifold::Cylinder(20, 3, 3, 40).Data())},
+      {"two boxes that overlap", Together(box, *Box({1, 1, 1}, {3, 3, 3}).Data())},
+      {"two boxes meeting in a corner", Together(box, *Box({2, 2, 2}, {3, 3, 3}).Data())},
+      {"two boxes on one face", Together(box, *Box({2, 0, 0}, {4, 2, 2}).Data())},
+      {"two boxes apart", Together(box, *Box({3, 0, 0}, {4, 2, 2}).Data())},
+      {"a corner pushed through a face", std::move(pushed)},
+      {"edge shared, lying open", patch({a, b, c, {2, 2, 0}}, {{0, 1, 2}, {1, 3, 2}})},
+      {"edge shared, folded over", patch({a, b, c, {0.5, 0.5, 0}}, {{0, 1, 2}, {1, 3, 2}})},
+      {"edge shared, folded up", patch({a, b, c, {1, 1, 1}}, {{0, 1, 2}, {1, 3, 2}})},
+      {"corner shared, reaching in", patch({a, b, c, {0.5, 0.5, 0}, {-1, 1, -1}}, {{0, 1, 2}, {0, 3, 4}})},
+      {"corner shared, leaning away", patch({a, b, c, {-1, -1, 0}, {-1, 1, -1}}, {{0, 1, 2}, {0, 3, 4}})},
+      {"a face without area", patch({a, b, c, {4, 0, 0}}, {{0, 1, 2}, {0, 3, 1}})},
+      {"through a face it does not touch",
+       patch({a, b, c, {0.5, 0.2, 1}, {0.5, 0.2, -1}, {0.6, 0.8, 0.5}}, {{0, 1, 2}, {3, 4, 5}})},
+      {"overlapping in one plane", patch({a, b, c, {0.5, 0.5, 0}, {3, 0.5, 0}, {0.5, 3, 0}}, {{0, 1, 2}, {3, 4, 5}})},
+      {"one above the other", patch({a, b, c, {0.5, 0.5, 1e-9}, {3, 0.5, 1e-9}, {0.5, 3, 1e-9}}, {{0, 1, 2}, {3, 4, 5}})},
+  };
+  for (const auto& r : rows) {
+    Mesh m;
+    std::vector<Mesh::Vertex_index> v;
+    for (const vec3& p : r.mesh.verts) v.push_back(m.add_vertex({p.x, p.y, p.z}));
+    for (const auto& t : r.mesh.tris) ASSERT_NE(m.add_face(v[t[0]], v[t[1]], v[t[2]]), Mesh::null_face()) << r.name;
+    EXPECT_EQ(kernel::CrossesByIndex(r.mesh.verts, r.mesh.tris, "test"), CGAL::Polygon_mesh_processing::does_self_intersect(m))
+        << r.name;
   }
 }
