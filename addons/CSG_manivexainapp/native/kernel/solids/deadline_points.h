@@ -13,6 +13,11 @@ namespace kernel {
 // One clock read per this many position reads: far below the cost of the reads.
 constexpr unsigned kReadsPerDeadlineCheck = 1u << 14;
 
+inline void CountPositionRead(const char* what) {
+  static unsigned reads = 0;
+  if (++reads % kReadsPerDeadlineCheck == 0) CheckTimeLimit(what);
+}
+
 template <class Map>
 struct DeadlinePoints {
   using key_type = typename boost::property_traits<Map>::key_type;
@@ -23,8 +28,7 @@ struct DeadlinePoints {
   const char* what;
 
   friend reference get(const DeadlinePoints& m, key_type k) {
-    static unsigned reads = 0;
-    if (++reads % kReadsPerDeadlineCheck == 0) CheckTimeLimit(m.what);
+    CountPositionRead(m.what);
     return get(m.base, k);
   }
   friend void put(const DeadlinePoints& m, key_type k, const value_type& v) { put(m.base, k, v); }
