@@ -462,8 +462,11 @@ size_t SnapOntoPlanes(Mesh& A, const Mesh& B, double reach, bool facingOnly, Pla
     if (!ok || !near(to)) {
       ok = false;
       lies.erase(v);
-      for (uint32_t d : distinct)
-        if (!ok && near(onto.OnPlane(planeOf(d), p))) to = onto.OnPlane(planeOf(d), p), ok = true, lies[v] = d;
+      for (uint32_t d : distinct) {
+        if (ok) break;
+        const Point q = onto.OnPlane(planeOf(d), p);
+        if (near(q)) to = q, ok = true, lies[v] = d;
+      }
     }
     if (!ok) continue;
     A.point(v) = to;
@@ -595,7 +598,9 @@ size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly,
           plane = pl, kind = 1;
         } else if (kind == 1) {
           const auto l = onto.LineOf(plane, pl);
-          if (l && near(onto.OnLine(plane, pl, *l, p))) line = *l, to = onto.OnLine(plane, pl, *l, p), kind = 2;
+          if (!l) continue;
+          const Point q = onto.OnLine(plane, pl, *l, p);
+          if (near(q)) line = *l, to = q, kind = 2;
         } else if (kind == 2) {
           const auto x = CGAL::intersection(line, pl);
           if (!x) continue;
