@@ -4,9 +4,6 @@
 // otherwise takes the exact path. Exact constructions are made and dropped inside one call,
 // so no boolean inherits those of an earlier one.
 // Sections: operand meshes and checks; flat-vertex removal; rounding; one try.
-#ifndef CGAL_HAS_NO_THREADS
-#define CGAL_HAS_NO_THREADS 1  // the kernel runs on one thread (kernel/manifold.h)
-#endif
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
@@ -275,10 +272,6 @@ std::vector<FaceBox> FaceBoxes(const std::vector<std::array<vec3, 3>>& corners, 
   return boxes;
 }
 
-// Whether every corner of `p` lies within `reach` of the plane of `q`, the two facing along
-// one line: a face lying on the other's plane but for rounding (or exactly on it). With
-// `facingOnly`, only faces that face each other count: the walls between two solids of a
-// union that touch there.
 // A face's normal, its length twice the face's area.
 struct FacePlane {
   vec3 n;
@@ -297,6 +290,10 @@ std::vector<FacePlane> PlanesOf(const std::vector<std::array<vec3, 3>>& corners)
   return planes;
 }
 
+// Whether every corner of `p` lies within `reach` of the plane of `q`, the two facing along
+// one line: a face lying on the other's plane but for rounding (or exactly on it). With
+// `facingOnly`, only faces that face each other count: the walls between two solids of a
+// union that touch there.
 bool OnPlaneWithin(const std::array<vec3, 3>& p, const FacePlane& pp, const std::array<vec3, 3>& q, const FacePlane& qp,
                    double reach, bool facingOnly) {
   if (!(qp.len > 0)) return false;

@@ -1,9 +1,6 @@
 // A boolean's result mostly keeps faces of its operands as they were; only the faces along
 // the cut are new. Pairs of kept faces of one operand are skipped, the rest go through the
 // tests CGAL's does_self_intersect makes, pair by pair, so the verdict is the same.
-#ifndef CGAL_HAS_NO_THREADS
-#define CGAL_HAS_NO_THREADS 1  // the kernel runs on one thread (kernel/manifold.h)
-#endif
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/box_intersection_d.h>
 

@@ -1,6 +1,3 @@
-#ifndef CGAL_HAS_NO_THREADS
-#define CGAL_HAS_NO_THREADS 1  // the kernel runs on one thread (kernel/manifold.h)
-#endif
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Surface_mesh.h>

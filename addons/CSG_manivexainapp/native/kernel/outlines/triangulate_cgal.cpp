@@ -1,9 +1,6 @@
 // Cap triangulation with a constrained Delaunay triangulation. Faces are kept by their
 // winding number, which a flood fill carries across the constrained edges. The caps of
 // kernel/loop_caps.h are made here too.
-#ifndef CGAL_HAS_NO_THREADS
-#define CGAL_HAS_NO_THREADS 1  // the kernel runs on one thread (kernel/manifold.h)
-#endif
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Triangulation_face_base_with_info_2.h>

@@ -2,9 +2,6 @@
 // the offset front passes it gives the roof over the region whose faces rise at 45 degrees,
 // one plane per edge. A bevel of size c is that roof cut at height c; growing a region is
 // shrinking its complement, so an outward bevel is the roof of a far frame around it.
-#ifndef CGAL_HAS_NO_THREADS
-#define CGAL_HAS_NO_THREADS 1  // the kernel runs on one thread (kernel/manifold.h)
-#endif
 #include <CGAL/Arr_segment_traits_2.h>
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
