@@ -1,5 +1,4 @@
-#include "kernel/model_mesh.h"
-
+// Zero-length edges joined for readers that join corners by index (kernel/float_mesh.h).
 #include <cmath>
 #include <vector>
 

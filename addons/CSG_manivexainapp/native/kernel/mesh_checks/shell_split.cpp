@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 #include "mesh_checks/mesh_topology.h"
 
@@ -39,25 +38,20 @@ ShellSplit SplitIntoShells(const MeshGL& mesh) {
   const std::vector<uint32_t> shellOf = shells.Roots();
 
   // One mesh per shell, shells in the order of their first face, vertices in first use. In
-  // floats, as the mesh came, so that each shell is known as precisely as the mesh.
-  std::unordered_map<uint32_t, size_t> shellIndex;
+  // floats, as the mesh came, so that each shell is known as precisely as the mesh. Each
+  // vertex now serves one fan, so one shell, and is numbered once.
+  std::vector<uint32_t> partOf(m.tris.size(), UINT32_MAX), local(m.verts.size(), UINT32_MAX);
   std::vector<MeshGL> parts;
-  std::vector<std::unordered_map<uint32_t, uint32_t>> copyOf;
   for (uint32_t f = 0; f < m.tris.size(); ++f) {
-    auto [it, fresh] = shellIndex.emplace(shellOf[f], parts.size());
-    if (fresh) {
-      parts.emplace_back();
-      parts.back().numProp = 3;
-      copyOf.emplace_back();
-    }
-    MeshGL& part = parts[it->second];
-    for (uint32_t i = 0; i < 3; ++i) {
-      auto [v, added] = copyOf[it->second].emplace(m.tris[f][i], static_cast<uint32_t>(part.vertProperties.size() / 3));
-      if (added) {
-        const vec3& p = m.verts[m.tris[f][i]];
-        part.vertProperties.insert(part.vertProperties.end(), {float(p.x), float(p.y), float(p.z)});
+    uint32_t& k = partOf[shellOf[f]];
+    if (k == UINT32_MAX) k = static_cast<uint32_t>(parts.size()), parts.emplace_back();
+    MeshGL& part = parts[k];
+    for (uint32_t v : m.tris[f]) {
+      if (local[v] == UINT32_MAX) {
+        local[v] = static_cast<uint32_t>(part.NumVert());
+        part.vertProperties.insert(part.vertProperties.end(), {float(m.verts[v].x), float(m.verts[v].y), float(m.verts[v].z)});
       }
-      part.triVerts.push_back(v->second);
+      part.triVerts.push_back(local[v]);
     }
   }
   std::vector<Manifold> solids;

@@ -213,19 +213,13 @@ CrossSection CrossSection::Boolean(const CrossSection& other, OpType op) const {
   CheckTimeLimit("2D boolean");
   const CL::Paths& a = PathsOf(data_);
   const CL::Paths& b = PathsOf(other.data_);
-  switch (op) {
-    case OpType::Add:
-      if (a.empty()) return other;
-      if (b.empty()) return *this;
-      return CrossSection(Wrap(Run(CL::ctUnion, a, &b, CL::pftPositive)));
-    case OpType::Subtract:
-      if (a.empty() || b.empty()) return *this;
-      return CrossSection(Wrap(Run(CL::ctDifference, a, &b, CL::pftPositive)));
-    case OpType::Intersect:
-      if (a.empty() || b.empty()) return CrossSection();
-      return CrossSection(Wrap(Run(CL::ctIntersection, a, &b, CL::pftPositive)));
+  if (a.empty() || b.empty()) {
+    if (op == OpType::Intersect) return CrossSection();
+    return op == OpType::Add && a.empty() ? other : *this;
   }
-  return CrossSection();
+  // In the order of OpType.
+  static const CL::ClipType kClip[] = {CL::ctUnion, CL::ctDifference, CL::ctIntersection};
+  return CrossSection(Wrap(Run(kClip[static_cast<int>(op)], a, &b, CL::pftPositive)));
 }
 
 CrossSection CrossSection::BatchBoolean(const std::vector<CrossSection>& sections, OpType op) {
@@ -241,11 +235,8 @@ CrossSection CrossSection::BatchBoolean(const std::vector<CrossSection>& section
   for (size_t i = op == OpType::Add ? 0 : 1; i < sections.size(); ++i)
     if (!sections[i].IsEmpty()) parts.push_back(sections[i].data_->paths);
   CL::Paths rest = UniteInGroups(std::move(parts));
-  if (op == OpType::Add) return CrossSection(Wrap(std::move(rest)));
-  const CL::Paths& first = PathsOf(sections[0].data_);
-  if (first.empty() || rest.empty()) return sections[0];
-  CheckTimeLimit("2D boolean");
-  return CrossSection(Wrap(Run(CL::ctDifference, first, &rest, CL::pftPositive)));
+  const CrossSection united(Wrap(std::move(rest)));
+  return op == OpType::Add ? united : sections[0] - united;
 }
 
 CrossSection CrossSection::Transform(const mat2x3& m) const {

@@ -1,18 +1,276 @@
 // Swept solids: straight or twisted extrusions and solids of revolution. Outlines are
-// normalised first, so the meshes are closed and outward whatever the input was.
+// normalised first, so the meshes are closed and outward whatever the input was; the contour
+// bookkeeping (vertex numbering, touching contours, caps) is done here too.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 
 #include "kernel/cross_section.h"
+#include "kernel/float_mesh.h"
 #include "kernel/manifold.h"
+#include "mesh_checks/position_index.h"
+#include "outlines/outline_grid.h"
+#include "outlines/triangulate.h"
 #include "solids/mesh_data.h"
-#include "solids/swept_outline.h"
 
 namespace kernel {
 
 namespace {
+
+// One vertex per contour point. Contours of a normalised outline may still touch at a
+// point; there the region's corners are parted by a hair (an obtuse one cut off, any other
+// pulled in) and the contours re-joined through the gap, so the swept mesh never touches
+// itself.
+struct SweptOutline {
+  std::vector<vec2> points;
+  std::vector<std::vector<uint32_t>> loops;  // outer CCW, holes CW, over points
+};
+
+constexpr double kTwoPi = 2 * M_PI;
+// How far apart the corners of a point where contours touch are pulled, in mm, and in
+// float steps at the point: the parting must survive the float reply.
+constexpr double kTouchGap = 1e-6;
+constexpr double kTouchGapSteps = 8;
+
+// Counter-clockwise angle from u to v in [0, 2 pi).
+double AngleBetween(vec2 u, vec2 v) {
+  double a = std::atan2(u.x * v.y - u.y * v.x, u.x * v.x + u.y * v.y);
+  return a < 0 ? a + kTwoPi : a;
+}
+
+double DistanceToSegment(vec2 p, vec2 a, vec2 b) {
+  const vec2 ab = b - a, ap = p - a;
+  const double l2 = ab.x * ab.x + ab.y * ab.y;
+  const double t = l2 > 0 ? std::clamp((ap.x * ab.x + ap.y * ab.y) / l2, 0.0, 1.0) : 0.0;
+  const vec2 d = ap - ab * t;
+  return std::hypot(d.x, d.y);
+}
+
+struct Neighbours {
+  std::vector<uint32_t> prev, next;
+  std::vector<std::vector<uint32_t>> atPosition;  // vertices sharing each distinct position
+  std::vector<uint32_t> position;                 // distinct position of each vertex
+  std::vector<vec2> distinct;
+};
+
+Neighbours FindNeighbours(const SweptOutline& o) {
+  Neighbours n;
+  const size_t count = o.points.size();
+  n.prev.resize(count);
+  n.next.resize(count);
+  for (const auto& loop : o.loops)
+    for (size_t i = 0; i < loop.size(); ++i) {
+      n.prev[loop[i]] = loop[(i + loop.size() - 1) % loop.size()];
+      n.next[loop[i]] = loop[(i + 1) % loop.size()];
+    }
+  // Positions numbered in the order first met, each kept as its first point has it.
+  const JoinedPositions joined = JoinByPosition(count, [&](size_t i) { return vec3{o.points[i].x, o.points[i].y, 0}; });
+  n.position = joined.id;
+  n.atPosition.resize(joined.at.size());
+  for (uint32_t i = 0; i < count; ++i) {
+    if (n.atPosition[n.position[i]].empty()) n.distinct.push_back(o.points[i]);
+    n.atPosition[n.position[i]].push_back(i);
+  }
+  return n;
+}
+
+// The region near a shared point falls into corners, each starting (counter-clockwise) at
+// an edge leaving the point. Direction d belongs to the corner whose leaving edge is the
+// nearest one clockwise from d; that contour point's vertex serves the corner.
+uint32_t CornerOwner(const SweptOutline& o, const Neighbours& n, uint32_t pos, vec2 d) {
+  const auto& group = n.atPosition[pos];
+  const vec2 p = n.distinct[pos];
+  uint32_t best = group.front();
+  double bestAngle = kTwoPi + 1;
+  for (uint32_t v : group) {
+    double a = AngleBetween(o.points[n.next[v]] - p, d);
+    if (a < bestAngle) {
+      bestAngle = a;
+      best = v;
+    }
+  }
+  return best;
+}
+
+// Outlines may let a vertex rest on an edge of another (or the same) contour. Splitting
+// such edges there turns every touch into a shared position. Works on the outline grid,
+// where the test for a point on an edge is exact.
+Polygons SplitEdgesAtTouchingVertices(const Polygons& polys) {
+  __extension__ typedef __int128 Wide;  // products of two grid coordinates
+  using Pt = std::pair<int64_t, int64_t>;
+  std::vector<std::vector<Pt>> paths;
+  std::vector<Pt> byX;
+  for (const SimplePolygon& poly : polys) {
+    std::vector<Pt> path;
+    for (const vec2& v : poly)
+      path.emplace_back(std::llround(v.x * kOutlineGrid), std::llround(v.y * kOutlineGrid));
+    byX.insert(byX.end(), path.begin(), path.end());
+    paths.push_back(std::move(path));
+  }
+  if (byX.size() < 6) return polys;  // two triangles at least
+  // Each edge scans the narrower of its x and y ranges in the sorted vertex lists.
+  std::sort(byX.begin(), byX.end());
+  byX.erase(std::unique(byX.begin(), byX.end()), byX.end());
+  std::vector<Pt> byY;
+  byY.reserve(byX.size());
+  for (const Pt& p : byX) byY.emplace_back(p.second, p.first);
+  std::sort(byY.begin(), byY.end());
+  constexpr int64_t kLow = std::numeric_limits<int64_t>::min();
+  constexpr int64_t kHigh = std::numeric_limits<int64_t>::max();
+
+  Polygons out(polys.size());
+  bool changed = false;
+  std::vector<std::pair<Wide, Pt>> hits;  // position along the edge, vertex
+  for (size_t k = 0; k < paths.size(); ++k) {
+    const std::vector<Pt>& path = paths[k];
+    const size_t n = path.size();
+    for (size_t i = 0; i < n; ++i) {
+      const Pt a = path[i], b = path[(i + 1) % n];
+      out[k].push_back(polys[k][i]);
+      const int64_t x0 = std::min(a.first, b.first), x1 = std::max(a.first, b.first);
+      const int64_t y0 = std::min(a.second, b.second), y1 = std::max(a.second, b.second);
+      auto xb = std::lower_bound(byX.begin(), byX.end(), Pt(x0, kLow));
+      auto xe = std::upper_bound(xb, byX.end(), Pt(x1, kHigh));
+      auto yb = std::lower_bound(byY.begin(), byY.end(), Pt(y0, kLow));
+      auto ye = std::upper_bound(yb, byY.end(), Pt(y1, kHigh));
+      const bool scanX = xe - xb <= ye - yb;
+      hits.clear();
+      for (auto it = scanX ? xb : yb, end = scanX ? xe : ye; it != end; ++it) {
+        const Pt p = scanX ? *it : Pt(it->second, it->first);
+        if (p.first < x0 || p.first > x1 || p.second < y0 || p.second > y1 || p == a || p == b)
+          continue;
+        const Wide ex = b.first - a.first, ey = b.second - a.second;
+        const Wide px = p.first - a.first, py = p.second - a.second;
+        if (ex * py - ey * px != 0) continue;
+        hits.emplace_back(ex * px + ey * py, p);
+      }
+      if (hits.empty()) continue;
+      changed = true;
+      std::sort(hits.begin(), hits.end());
+      for (const auto& h : hits)
+        out[k].emplace_back(static_cast<double>(h.second.first) / kOutlineGrid,
+                            static_cast<double>(h.second.second) / kOutlineGrid);
+    }
+  }
+  return changed ? out : polys;
+}
+
+// Expects contours as a normalised outline gives them.
+SweptOutline MakeSweptOutline(const Polygons& outline) {
+  SweptOutline out;
+  for (const SimplePolygon& poly : SplitEdgesAtTouchingVertices(outline)) {
+    std::vector<uint32_t> loop;
+    for (const vec2& p : poly) {
+      if (!loop.empty() && out.points[loop.back()] == p) continue;
+      loop.push_back(static_cast<uint32_t>(out.points.size()));
+      out.points.push_back(p);
+    }
+    while (loop.size() > 1 && out.points[loop.front()] == out.points[loop.back()]) {
+      loop.pop_back();
+      out.points.pop_back();
+    }
+    if (loop.size() >= 3) {
+      out.loops.push_back(std::move(loop));
+    } else {
+      out.points.resize(out.points.size() - loop.size());
+    }
+  }
+  const Neighbours n = FindNeighbours(out);
+  bool touching = false;
+  for (const auto& group : n.atPosition) touching |= group.size() > 1;
+  if (!touching) return out;
+
+  // follow[v]: the vertex whose corner the edge into v's point bounds. Walking v, then
+  // follow[next[v]], traces the region's boundary with every corner on its own.
+  const uint32_t count = static_cast<uint32_t>(out.points.size());
+  std::vector<uint32_t> follow(count);
+  for (uint32_t v = 0; v < count; ++v) follow[v] = v;
+  std::vector<vec2> moved = out.points;
+  // The second point of each corner cut off by a chord, after its first (the vertex).
+  std::vector<uint32_t> cutAt(count, UINT32_MAX);
+  for (uint32_t pos = 0; pos < n.atPosition.size(); ++pos) {
+    const auto& group = n.atPosition[pos];
+    if (group.size() < 2) continue;
+    const vec2 p = n.distinct[pos];
+    std::vector<uint32_t> owner(group.size());
+    std::vector<int> incoming(group.size(), 0);
+    for (size_t i = 0; i < group.size(); ++i) {
+      owner[i] = CornerOwner(out, n, pos, out.points[n.prev[group[i]]] - p);
+      for (size_t k = 0; k < group.size(); ++k) incoming[k] += group[k] == owner[i];
+    }
+    // Corners must alternate leaving and arriving edges; otherwise leave the point as is.
+    if (std::any_of(incoming.begin(), incoming.end(), [](int c) { return c != 1; })) continue;
+    for (size_t i = 0; i < group.size(); ++i) follow[group[i]] = owner[i];
+    // Part the corners by a hair, well short of their edges. An obtuse convex corner is cut
+    // off by a chord that far from the point where its edges are long enough for that: its
+    // vertex pulled in would cut a nearly flat corner off along its neighbours' whole
+    // length. Other corners have their vertex pulled along the bisector.
+    for (size_t i = 0; i < group.size(); ++i) {
+      const uint32_t v = owner[i];  // corner from v's leaving edge round to group[i]'s arriving one
+      const vec2 out1 = out.points[n.next[v]] - p, in1 = out.points[n.prev[group[i]]] - p;
+      const double half = AngleBetween(out1, in1) / 2;
+      const double len = std::hypot(out1.x, out1.y), lenIn = std::hypot(in1.x, in1.y);
+      const double gap = std::max(kTouchGap, kTouchGapSteps * FloatStep(std::max(std::fabs(p.x), std::fabs(p.y))));
+      const double c = std::cos(half), s = std::sin(half);
+      if (2 * half > kTwoPi / 4 && 2 * half < kTwoPi / 2 && gap < 0.25 * std::min(len, lenIn) * c) {
+        moved[v] = p + in1 * (gap / c / lenIn);
+        cutAt[v] = static_cast<uint32_t>(moved.size());
+        moved.push_back(p + out1 * (gap / c / len));
+        continue;
+      }
+      // Short of the edges beyond its neighbours too: the tip of a sliver a hair high
+      // would be pulled across its far edge and turn it over.
+      const uint32_t after = n.next[v], before = n.prev[group[i]];
+      const double beyond = std::min(DistanceToSegment(p, out.points[after], out.points[n.next[after]]),
+                                     DistanceToSegment(p, out.points[n.prev[before]], out.points[before]));
+      const double reach = std::min({gap, 0.25 * len, 0.25 * lenIn, 0.25 * beyond});
+      const vec2 dir((c * out1.x - s * out1.y) / len, (s * out1.x + c * out1.y) / len);
+      moved[v] = p + dir * reach;
+    }
+  }
+  out.points = std::move(moved);
+  std::vector<bool> done(count, false);
+  std::vector<std::vector<uint32_t>> loops;
+  for (const auto& loop : out.loops)
+    for (uint32_t start : loop) {
+      if (done[start]) continue;
+      std::vector<uint32_t> traced;
+      for (uint32_t v = start; !done[v]; v = follow[n.next[v]]) {
+        done[v] = true;
+        traced.push_back(v);
+        if (cutAt[v] != UINT32_MAX) traced.push_back(cutAt[v]);
+      }
+      if (traced.size() >= 3) loops.push_back(std::move(traced));
+    }
+  out.loops = std::move(loops);
+  return out;
+}
+
+// Counter-clockwise cap triangles over the outline's vertices, no points added.
+std::vector<std::array<uint32_t, 3>> CapTriangles(const SweptOutline& o) {
+  const Neighbours n = FindNeighbours(o);
+  std::vector<std::vector<uint32_t>> loops;
+  loops.reserve(o.loops.size());
+  for (const auto& loop : o.loops) {
+    std::vector<uint32_t> d;
+    d.reserve(loop.size());
+    for (uint32_t v : loop) d.push_back(n.position[v]);
+    loops.push_back(std::move(d));
+  }
+  auto tris = TriangulateContours(n.distinct, loops);
+  for (auto& t : tris) {
+    const vec2 c = (n.distinct[t[0]] + n.distinct[t[1]] + n.distinct[t[2]]) * (1.0 / 3);
+    for (uint32_t& corner : t) {
+      const auto& group = n.atPosition[corner];
+      corner = group.size() == 1 ? group.front() : CornerOwner(o, n, corner, c - n.distinct[corner]);
+    }
+  }
+  return tris;
+}
 
 // Beyond this the mesh would not fit 32-bit indices with room to spare.
 constexpr double kMaxVertices = 5e8;

@@ -40,9 +40,9 @@ int Manifold::NumProp() const { return IsEmpty() ? 0 : data_->numProp; }
 namespace {
 
 // Vertices are split only where the property channels of the faces around them differ.
-template <class Mesh, class Real, class Index>
-Mesh Export(const MeshData* d) {
-  Mesh out;
+template <class Real, class Index>
+MeshGLOf<Real, Index> Export(const MeshData* d) {
+  MeshGLOf<Real, Index> out;
   if (!d || d->tris.empty()) return out;
   const int np = d->numProp;
   out.numProp = 3 + np;
@@ -77,8 +77,8 @@ Mesh Export(const MeshData* d) {
 
 }  // namespace
 
-MeshGL Manifold::GetMeshGL() const { return Export<MeshGL, float, uint32_t>(data_.get()); }
-MeshGL64 Manifold::GetMeshGL64() const { return Export<MeshGL64, double, uint64_t>(data_.get()); }
+MeshGL Manifold::GetMeshGL() const { return Export<float, uint32_t>(data_.get()); }
+MeshGL64 Manifold::GetMeshGL64() const { return Export<double, uint64_t>(data_.get()); }
 
 double SignedVolume(const MeshData& d) {
   if (d.tris.empty()) return 0;

@@ -70,9 +70,8 @@ Manifold Manifold::Sphere(double radius, int n) {
   MeshData m;
   std::map<std::tuple<int, int, int>, uint32_t> index;
   auto vertex = [&](int a, int b, int c) {
-    auto key = std::make_tuple(a, b, c);
-    auto it = index.find(key);
-    if (it != index.end()) return it->second;
+    const auto [it, fresh] = index.try_emplace(std::make_tuple(a, b, c), static_cast<uint32_t>(m.verts.size()));
+    if (!fresh) return it->second;
     auto bend = [k](int q) {
       double s = sind(90.0 * std::abs(q) / k);
       return q < 0 ? -s : s;
@@ -83,10 +82,8 @@ Manifold Manifold::Sphere(double radius, int n) {
     if (b == 0 && c == 0) p = {a > 0 ? radius : -radius, 0, 0};
     if (a == 0 && c == 0) p = {0, b > 0 ? radius : -radius, 0};
     if (a == 0 && b == 0) p = {0, 0, c > 0 ? radius : -radius};
-    uint32_t id = static_cast<uint32_t>(m.verts.size());
     m.verts.push_back(p);
-    index.emplace(key, id);
-    return id;
+    return it->second;
   };
 
   for (int oct = 0; oct < 8; ++oct) {

@@ -251,8 +251,6 @@ void SplitLongEdges(MeshData& m, double length, std::vector<char>& refined) {
 
 }  // namespace
 
-Manifold Manifold::RefineToLength(double length) const { return RefineToLength(length, nullptr); }
-
 Manifold Manifold::RefineToLength(double length, const FaceFilter& where) const {
   if (IsEmpty() || !(length > 0) || !std::isfinite(length)) return *this;
   std::vector<char> which;

@@ -15,16 +15,12 @@ Polygons Manifold::Slice(double height) const {
   std::unordered_map<uint64_t, uint32_t> pointOf;
   std::vector<vec2> points;
   auto cut = [&](uint32_t lo, uint32_t hi) {
-    const uint64_t key = (static_cast<uint64_t>(lo) << 32) | hi;
-    auto it = pointOf.find(key);
-    if (it != pointOf.end()) return it->second;
+    const auto [it, fresh] = pointOf.try_emplace((static_cast<uint64_t>(lo) << 32) | hi, static_cast<uint32_t>(points.size()));
+    if (!fresh) return it->second;
     const vec3 a = m.verts[lo], b = m.verts[hi];
     const double t = (height - a.z) / (b.z - a.z);
-    vec2 p = t == 0 ? vec2{a.x, a.y} : vec2{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
-    const uint32_t id = static_cast<uint32_t>(points.size());
-    points.push_back(p);
-    pointOf.emplace(key, id);
-    return id;
+    points.push_back(t == 0 ? vec2{a.x, a.y} : vec2{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
+    return it->second;
   };
   // Segment from where the surface goes down through the plane to where it comes up:
   // seen from above, the material is on the left.

@@ -7,7 +7,6 @@
 #include <unordered_map>
 
 #include "kernel/float_mesh.h"
-#include "kernel/model_mesh.h"
 
 namespace vexamanifold {
 

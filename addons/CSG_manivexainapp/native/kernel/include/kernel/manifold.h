@@ -124,11 +124,11 @@ class Manifold {
   double Volume() const;  // signed: negative for an inside-out mesh
   Box BoundingBox() const;
 
-  Manifold RefineToLength(double length) const;  // every edge cut into floor(len/L)+1 pieces
-  // Refines only the faces whose corners pass `where`; the faces beside them take the points
-  // of the shared edges and nothing more. The solid does not change.
+  // Every edge cut into floor(len/L)+1 pieces. With `where`, only the faces whose corners pass
+  // it are refined; the faces beside them take the points of the shared edges and nothing
+  // more. The solid does not change.
   using FaceFilter = std::function<bool(const vec3& a, const vec3& b, const vec3& c)>;
-  Manifold RefineToLength(double length, const FaceFilter& where) const;
+  Manifold RefineToLength(double length, const FaceFilter& where = nullptr) const;
   Manifold Warp(const std::function<void(vec3&)>& f) const;
   Manifold Simplify(double tolerance = 0) const;
 

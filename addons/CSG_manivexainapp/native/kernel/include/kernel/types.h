@@ -105,24 +105,19 @@ enum class Status {
 
 const char* StatusName(Status s);  // "NoError", "NotManifold", ...; "Unknown" otherwise
 
-// Mesh exchange records: positions first, then numProp - 3 extra channels per vertex.
-struct MeshGL {
-  uint32_t numProp = 3;
-  std::vector<float> vertProperties;
-  std::vector<uint32_t> triVerts;
-  float tolerance = 0;  // on construction: vertices closer than this are merged
+// Mesh exchange records: positions first, then numProp - 3 extra channels per vertex; in
+// floats with 32-bit indices (MeshGL) or in doubles with 64-bit ones (MeshGL64).
+template <class Real, class Index>
+struct MeshGLOf {
+  Index numProp = 3;
+  std::vector<Real> vertProperties;
+  std::vector<Index> triVerts;
+  Real tolerance = 0;  // on construction: vertices closer than this are merged
   size_t NumVert() const { return numProp ? vertProperties.size() / numProp : 0; }
   size_t NumTri() const { return triVerts.size() / 3; }
 };
-
-struct MeshGL64 {
-  uint64_t numProp = 3;
-  std::vector<double> vertProperties;
-  std::vector<uint64_t> triVerts;
-  double tolerance = 0;
-  size_t NumVert() const { return numProp ? vertProperties.size() / numProp : 0; }
-  size_t NumTri() const { return triVerts.size() / 3; }
-};
+using MeshGL = MeshGLOf<float, uint32_t>;
+using MeshGL64 = MeshGLOf<double, uint64_t>;
 
 namespace Quality {
 // Segments for a full circle of radius r when a caller asks for fewer than 3.
