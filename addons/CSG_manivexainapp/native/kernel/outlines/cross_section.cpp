@@ -173,9 +173,8 @@ CL::Paths UniteInGroups(std::vector<CL::Paths> parts) {
 
 CrossSection::CrossSection() = default;
 
-CrossSection::CrossSection(std::shared_ptr<const SectionData> d) : data_(std::move(d)) {
-  if (data_ && data_->paths.empty()) data_.reset();
-}
+// From Wrap, which holds no empty paths.
+CrossSection::CrossSection(std::shared_ptr<const SectionData> d) : data_(std::move(d)) {}
 
 CrossSection::CrossSection(const Polygons& contours, FillRule rule) {
   CL::Paths in;
