@@ -190,6 +190,9 @@ TEST(CrossSectionBoolean, PairsAndBatches) {
       {"a + empty", a + CrossSection(), 4, 1, 0},
       {"empty - a", CrossSection() - a, 0, 0, 0},
       {"a ^ empty", a ^ CrossSection(), 0, 0, 0},
+      {"empty + a", CrossSection() + a, 4, 1, 0},
+      {"a - empty", a - CrossSection(), 4, 1, 0},
+      {"empty ^ a", CrossSection() ^ a, 0, 0, 0},
       {"frame", Rect2(0, 0, 4, 4) - Rect2(1, 1, 3, 3), 12, 1, 1},
       {"batch add", CrossSection::BatchBoolean({a, b, far}, OpType::Add), 8, 2, 0},
       {"batch subtract", CrossSection::BatchBoolean({Rect2(0, 0, 4, 1), Rect2(1, 0, 2, 1),
@@ -206,6 +209,8 @@ TEST(CrossSectionBoolean, PairsAndBatches) {
        0, 0, 0},
       {"batch of none", CrossSection::BatchBoolean({}, OpType::Add), 0, 0, 0},
       {"batch subtract of one", CrossSection::BatchBoolean({a}, OpType::Subtract), 4, 1, 0},
+      {"batch subtract of an empty rest", CrossSection::BatchBoolean({a, CrossSection()}, OpType::Subtract), 4, 1, 0},
+      {"batch subtract from nothing", CrossSection::BatchBoolean({CrossSection(), a}, OpType::Subtract), 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
