@@ -71,6 +71,20 @@ TEST(ShellSplit, TouchingAndRepeatedShellsComeApartClosed) {
   }
 }
 
+// Shells that meet in one corner share no edge to split at, but each shell is numbered on
+// its own and must come with its own copy of that corner.
+TEST(ShellSplit, ShellsMeetingInACornerEachTakeTheCorner) {
+  const kernel::ShellSplit s = kernel::SplitIntoShells(Cubes({{0, 0, 0}, {1, 1, 1}}));
+  ASSERT_EQ(s.status, kernel::Status::NoError);
+  ASSERT_EQ(s.shells.size(), 2u);
+  EXPECT_EQ(s.splitEdges, 0u);
+  for (const kernel::Manifold& shell : s.shells) {
+    EXPECT_TRUE(kernel_test::IsClosed(shell));
+    EXPECT_EQ(shell.NumVert(), 8u);
+    EXPECT_NEAR(shell.Volume(), 1, 1e-12);
+  }
+}
+
 TEST(ShellSplit, AnOpenSurfaceStaysRefused) {
   const kernel::ShellSplit s = kernel::SplitIntoShells(Cubes({{0, 0, 0}, {1, 1, 0}}, true));
   EXPECT_EQ(s.status, kernel::Status::NotManifold);
