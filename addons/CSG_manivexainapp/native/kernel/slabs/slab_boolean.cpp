@@ -427,14 +427,16 @@ bool PrismBoolean(const std::vector<const MeshData*>& ordered, OpType op, Manifo
   }
 }
 
-bool SlabPath(const std::vector<Manifold>& ordered, OpType op, bool resolved, Manifold* out) {
+bool SlabPath(const std::vector<Manifold>& ordered, OpType op, bool resolved, Manifold* out, StepFn step) {
   const bool outlines = Manifold::GetBooleanMode() != Manifold::BooleanMode::NoPrisms;
+  resolved = resolved && ordered.size() == 2;
+  if (resolved && step && WalledBoolean(ordered[0], ordered[1], op, step, out)) return true;  // holes set in again
   std::vector<const MeshData*> meshes;
   for (const Manifold& m : ordered) meshes.push_back(m.IsEmpty() ? nullptr : m.Data().get());
   if (outlines && PrismBoolean(meshes, op, out)) return true;
   // Touching and slab cases only for operands that passed the operand check: a solid
   // whose faces cross is resolved on the general path first.
-  if (!resolved || ordered.size() != 2) return false;
+  if (!resolved) return false;
   if (TouchingBoolean(ordered[0], ordered[1], op, out)) return true;  // stacked face to face
   return outlines && SlabBoolean(ordered[0], ordered[1], op, out);  // blocks of several heights
 }
