@@ -59,8 +59,18 @@ struct Prism {
   std::vector<Wall> walls;  // a prism's
 };
 
-// Millimetres to grid steps; false beyond the range the outlines keep exact.
-bool ToUnits(double mm, CL::cInt* u);
+// A point's place seen from above in grid steps; false beyond the range the outlines keep
+// exact.
+bool OnGrid(const vec3& v, CL::IntPoint* g);
+// What f() returns, or false where Clipper gives up on an outline: the 3D path takes it.
+template <class F>
+bool UnlessClipperFails(const F& f) {
+  try {
+    return f();
+  } catch (const CL::clipperException&) {
+    return false;
+  }
+}
 // Clipper's op on closed paths by the positive rule: touching parts as separate loops
 // (unless not `strictlySimple`), collinear corners kept (unless not `collinear`), repeated
 // points and empty loops dropped.
@@ -162,10 +172,9 @@ class GridPoints {
  public:
   // The number of the point at q, `fresh` when there is none yet.
   uint32_t Take(const CL::IntPoint& q, uint32_t fresh) { return at_.emplace(q, fresh).first->second; }
-  const uint32_t* Find(const CL::IntPoint& q) const {
-    auto it = at_.find(q);
-    return it == at_.end() ? nullptr : &it->second;
-  }
+  // The loops of `paths` as numbers, a point without one numbered as the next of `pts` and
+  // appended there.
+  std::vector<std::vector<uint32_t>> Number(const CL::Paths& paths, std::vector<CL::IntPoint>& pts);
   // After the last Take, before Between.
   void Seal();
   // Appends the numbers of the points strictly between a and b, from a towards b.

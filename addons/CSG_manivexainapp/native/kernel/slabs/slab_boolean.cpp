@@ -86,22 +86,10 @@ template <class Prepare, class Look>
   // and every edge given the points that lie on it: faces that meet share their vertices.
   std::vector<CL::IntPoint> pts;
   GridPoints grid;
-  auto number = [&](const CL::IntPoint& q) {
-    const uint32_t id = grid.Take(q, static_cast<uint32_t>(pts.size()));
-    if (id == pts.size()) pts.push_back(q);
-    return id;
-  };
-  std::vector<std::vector<std::vector<uint32_t>>> loops(flats.size() + numSlabs);
-  auto numberAll = [&](const CL::Paths& paths, std::vector<std::vector<uint32_t>>& into) {
-    for (const CL::Path& path : paths) {
-      std::vector<uint32_t> loop;
-      for (const CL::IntPoint& q : path) loop.push_back(number(q));
-      into.push_back(std::move(loop));
-    }
-  };
-  for (size_t f = 0; f < flats.size(); ++f) numberAll(flats[f].paths, loops[f]);
-  for (size_t s = 0; s < numSlabs; ++s) numberAll(slabs[s], loops[flats.size() + s]);
-  for (const CL::IntPoint& q : corners) number(q);
+  std::vector<std::vector<std::vector<uint32_t>>> loops;
+  for (const Flat& f : flats) loops.push_back(grid.Number(f.paths, pts));
+  for (const CL::Paths& slab : slabs) loops.push_back(grid.Number(slab, pts));
+  grid.Number({corners}, pts);
   grid.Seal();
   for (auto& region : loops) grid.Insert(region, pts);
   const uint32_t m = static_cast<uint32_t>(pts.size());
@@ -409,22 +397,14 @@ bool Compute(const std::vector<const MeshData*>& ordered, OpType op, bool alike,
 
 bool SlabBoolean(const Manifold& a, const Manifold& b, OpType op, Manifold* out) {
   if (a.IsEmpty() || b.IsEmpty()) return false;
-  try {
-    return Compute({a.Data().get(), b.Data().get()}, op, true, out);
-  } catch (const CL::clipperException&) {
-    return false;
-  }
+  return UnlessClipperFails([&] { return Compute({a.Data().get(), b.Data().get()}, op, true, out); });
 }
 
 bool PrismBoolean(const std::vector<const MeshData*>& ordered, OpType op, Manifold* out) {
   if (ordered.size() < 2 || op == OpType::Intersect) return false;
   for (const MeshData* d : ordered)
     if (!d || d->tris.empty()) return false;
-  try {
-    return Compute(ordered, op, false, out);
-  } catch (const CL::clipperException&) {
-    return false;
-  }
+  return UnlessClipperFails([&] { return Compute(ordered, op, false, out); });
 }
 
 bool SlabPath(const std::vector<Manifold>& ordered, OpType op, bool resolved, Manifold* out, StepFn step) {
