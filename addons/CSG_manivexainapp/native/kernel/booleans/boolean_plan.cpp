@@ -538,20 +538,16 @@ Manifold Combine(const Manifold& self, const Manifold& other, OpType op) {
 
 Manifold BatchCombine(const std::vector<Manifold>& solids, OpType op) {
   if (solids.empty()) return Manifold();
-  if (op == OpType::Subtract && GeneralOnly()) {
-    const std::vector<Manifold> cutters(solids.begin() + 1, solids.end());
-    return solids.front().Boolean(Union(cutters), OpType::Subtract);
-  }
   if (op == OpType::Subtract) {
     const Box base = solids.front().BoundingBox();
     std::vector<Manifold> cutters;
     for (size_t i = 1; i < solids.size(); ++i)
-      if (solids[i].BoundingBox().Overlaps(base)) cutters.push_back(solids[i]);
+      if (GeneralOnly() || solids[i].BoundingBox().Overlaps(base)) cutters.push_back(solids[i]);
     // Prism cuts one by one: united first, cuts of several depths would no longer be a prism.
     std::vector<Manifold> ordered{solids.front()};
     ordered.insert(ordered.end(), cutters.begin(), cutters.end());
     Manifold prism;
-    if (SlabPath(ordered, OpType::Subtract, false, &prism)) return prism;
+    if (!GeneralOnly() && SlabPath(ordered, OpType::Subtract, false, &prism)) return prism;
     return solids.front().Boolean(Union(cutters), OpType::Subtract);
   }
   if (op == OpType::Intersect) {

@@ -112,7 +112,8 @@ class WallIndex {
     if (entries_.empty()) return false;
     long double total = 0;
     for (const Entry& e : entries_) total += std::sqrt(Measure(e.a, e.b, e.a).len2);
-    cell_ = std::max<long double>(16, 2 * total / entries_.size());
+    // Whole grid steps, so that a cell is found by an integer division.
+    cell_ = std::max<int64_t>(16, std::llround(2 * total / entries_.size()));
     // A wall enters every cell of its box: long slanted walls would fill memory, so the
     // index as a whole has a budget of cell entries, and the prism path declines beyond it.
     const long double budget = std::max<long double>(1 << 20, 64.0L * entries_.size());
@@ -157,12 +158,12 @@ class WallIndex {
   }
 
  private:
-  int64_t Cell(int64_t v) const { return static_cast<int64_t>(std::floor(v / cell_)); }
+  int64_t Cell(int64_t v) const { return v >= 0 ? v / cell_ : -((cell_ - 1 - v) / cell_); }
   static uint64_t Key(int64_t x, int64_t y) {
     return static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ static_cast<uint64_t>(y);
   }
   std::vector<Entry> entries_;
-  long double cell_ = 1;
+  int64_t cell_ = 1;
   std::unordered_map<uint64_t, std::vector<uint32_t>> cells_;
 };
 

@@ -435,13 +435,9 @@ std::vector<Manifold> PrismsUnitedFirst(const std::vector<Manifold>& solids) {
   Manifold united;
   if (!OneLook(all) || !SlabPath(prisms, OpType::Add, false, &united)) return solids;
   std::vector<Manifold> out;
-  for (size_t i = 0, k = 0; i < solids.size(); ++i) {
-    if (k < which.size() && which[k] == i) {
-      if (k++ == 0) out.push_back(united);
-      continue;
-    }
-    out.push_back(solids[i]);
-  }
+  for (size_t i = 0; i < solids.size(); ++i)
+    if (i == which.front()) out.push_back(united);
+    else if (!std::binary_search(which.begin(), which.end(), i)) out.push_back(solids[i]);
   return out;
 }
 
