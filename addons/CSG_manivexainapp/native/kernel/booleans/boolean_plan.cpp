@@ -14,7 +14,7 @@
 //     groups go through the tree.
 //  2. Copies held (Combine; src/builders/booleans.cpp): every placed copy that one operand
 //     is made of is a copy the other holds (one mesh on both sides among them), so the
-//     operand lies inside the other: less it, it is nothing; met with it, it is itself.
+//     operand lies inside the other: less the other it is nothing, met with it it is itself.
 //  3. Coincident copies (Union): a placed copy equal to an earlier one (same base, same map
 //     within 1e-9, FirstEqual) adds nothing; a piece that holds every distinct copy is the
 //     union, and of pieces that share copies (EachCopyOnce) one whose copies are all held
