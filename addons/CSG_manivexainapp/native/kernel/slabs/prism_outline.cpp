@@ -227,11 +227,6 @@ const Prism* PrismOf(const MeshData& d, Originals* originals) {
   return SlabsOf(d, originals);
 }
 
-bool BoxesOverlap(const Prism& a, const Prism& b) {
-  return a.boxMin.X <= b.boxMax.X && b.boxMin.X <= a.boxMax.X && a.boxMin.Y <= b.boxMax.Y &&
-         b.boxMin.Y <= a.boxMax.Y;
-}
-
 Along Measure(const CL::IntPoint& a, const CL::IntPoint& b, const CL::IntPoint& p) {
   const __int128 dx = b.X - a.X, dy = b.Y - a.Y, px = p.X - a.X, py = p.Y - a.Y;
   const __int128 cross = dx * py - dy * px, dot = dx * px + dy * py, len2 = dx * dx + dy * dy;
@@ -305,17 +300,6 @@ bool OneLook(const std::vector<const MeshData*>& meshes) {
         if ((k < d->numProp ? d->faceProps[f * d->numProp + k] : 0.0) != look[k]) return false;
     }
   return true;
-}
-
-std::vector<vec2> PositionsOf(const std::vector<CL::IntPoint>& pts, const Originals& originals) {
-  std::vector<vec2> xy(pts.size());
-  for (size_t i = 0; i < pts.size(); ++i) {
-    auto it = originals.find(pts[i]);
-    xy[i] = it != originals.end() ? it->second
-                                  : vec2(static_cast<double>(pts[i].X) / kOutlineGrid,
-                                         static_cast<double>(pts[i].Y) / kOutlineGrid);
-  }
-  return xy;
 }
 
 }  // namespace prism

@@ -89,7 +89,6 @@ bool SameChannels(const MeshData& d, const std::vector<size_t>& faces);
 // given). PrismOf: the same, only for a prism (one slab), with its footprint and walls.
 const Prism* SlabsOf(const MeshData& d, Originals* originals = nullptr);
 const Prism* PrismOf(const MeshData& d, Originals* originals = nullptr);
-bool BoxesOverlap(const Prism& a, const Prism& b);
 
 // Distance of p from the line through a and b, in grid steps, and where it falls along it.
 struct Along {
@@ -208,8 +207,6 @@ std::vector<std::vector<size_t>> FirstFitGroups(size_t from, size_t n, const Apa
 std::vector<double> ChannelsOf(const MeshData& d, size_t face, int np);
 // True when every face of every mesh has the same channels, missing ones counting as zeros.
 bool OneLook(const std::vector<const MeshData*>& meshes);
-// Where each numbered grid point lies: an operand's own doubles where one landed there.
-std::vector<vec2> PositionsOf(const std::vector<CL::IntPoint>& pts, const Originals& originals);
 
 }  // namespace prism
 }  // namespace kernel

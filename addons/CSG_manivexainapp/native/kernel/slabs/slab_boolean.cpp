@@ -39,6 +39,23 @@ struct Flat {
   std::vector<double> look;
 };
 
+bool BoxesOverlap(const Prism& a, const Prism& b) {
+  return a.boxMin.X <= b.boxMax.X && b.boxMin.X <= a.boxMax.X && a.boxMin.Y <= b.boxMax.Y &&
+         b.boxMin.Y <= a.boxMax.Y;
+}
+
+// Where each numbered grid point lies: an operand's own doubles where one landed there.
+std::vector<vec2> PositionsOf(const std::vector<CL::IntPoint>& pts, const Originals& originals) {
+  std::vector<vec2> xy(pts.size());
+  for (size_t i = 0; i < pts.size(); ++i) {
+    auto it = originals.find(pts[i]);
+    xy[i] = it != originals.end() ? it->second
+                                  : vec2(static_cast<double>(pts[i].X) / kOutlineGrid,
+                                         static_cast<double>(pts[i].Y) / kOutlineGrid);
+  }
+  return xy;
+}
+
 // Where walls along the axes cross, the new corner takes its x from one operand point and
 // its y from another, so that boxes keep their doubles.
 // (The smallest where doubles a hair apart share a grid line, whatever the map's order.)
