@@ -6,43 +6,38 @@
 // The general path: every operand resolved into clean pieces (Resolve), the pieces united
 // or cut in a balanced tree (Tree), each step one corefinement with its retries
 // (TwoOperands). Every other way a boolean can take, each with its predicate:
-//  1. Apart boxes (Step, Boolean, BatchBoolean): the operands' bounding boxes do not
-//     overlap, so a union puts both side by side, a difference is the base, an intersection
-//     is empty, and a subtract's cutters whose box misses the base are dropped.
-//  2. One mesh (Boolean): both operands share one mesh, so A - A is empty and A n A is A.
-//  3. Copies held (Boolean; src/builders/booleans.cpp): every placed copy that one operand
-//     is made of is a copy the other holds, so the intersection is that operand and a
-//     subtract's base part that the cuts hold drops out.
-//  4. A lone operand (Union): one whose box meets no other operand's is put beside the rest
-//     unchecked.
-//  5. Coincident copies (Union): a placed copy equal to an earlier one (same base, same map
-//     within 1e-9, FirstEqual) adds nothing, and a piece that holds every distinct copy is
-//     the union.
-//  6. EachCopyOnce (Union): of pieces that share copies, one whose copies are all held
+//  1. Apart boxes (Step, Union, UniteGroups, BatchCombine): the operands' bounding boxes do
+//     not overlap, so a union puts them side by side, a difference is the base, an
+//     intersection is empty, and a subtract's cutters whose box misses the base are dropped.
+//     In a union an operand whose box meets no other is put beside the rest unchecked, and
+//     of the rest those pairwise apart form groups, concatenated without a boolean; only
+//     groups go through the tree.
+//  2. Copies held (Combine; src/builders/booleans.cpp): every placed copy that one operand
+//     is made of is a copy the other holds (one mesh on both sides among them), so the
+//     operand lies inside the other: less the other it is nothing, met with it it is itself.
+//  3. Coincident copies (Union): a placed copy equal to an earlier one (same base, same map
+//     within 1e-9, FirstEqual) adds nothing; a piece that holds every distinct copy is the
+//     union, and of pieces that share copies (EachCopyOnce) one whose copies are all held
 //     elsewhere goes and the others give only their new copies.
-//  7. Grouped concatenation (UniteGroups): operands whose boxes are pairwise apart form one
-//     group, concatenated without a boolean; only groups go through the tree.
-//  8. The 2.5D path (SlabPath, kernel/slabs/slab_boolean.h; from Combine, BatchCombine and
+//  4. The 2.5D path (SlabPath, kernel/slabs/slab_boolean.h; from Combine, BatchCombine and
 //     UniteGroups on the operands as given, from Step on resolved ones): solids of vertical
 //     walls and horizontal caps, read once per mesh as outlines between heights, are united
 //     or cut with Clipper slab by slab and the slabs meshed again: prisms of one range or
 //     several (pockets, steps, stacked and overlapping prisms) with the faces' looks worked
 //     out per operand, and two solids of slabs at any heights whose faces all look alike
 //     (blocks, a sponge of boxes); two resolved solids of any shape that meet only on planes
-//     across one axis have their touching caps trimmed against each other instead. Where any
-//     two prisms of a union meet and all faces look alike, the prisms are united first
-//     (PrismsUnitedFirst). It declines in one place, and the general path takes the rest.
-//  9. The walled path (Step): an operand remembers walls set into prism holes (a threaded
-//     plate), so the boolean runs on the solids without their holes and the walls are set in
-//     again (kernel/walls/walled_boolean.h). Holes that meet are set in as one group; through
-//     holes standing end to end in height (plates stacked face to face, holes over holes)
-//     stay on this path too, their group's prism open at both ends.
+//     across one axis have their touching caps trimmed against each other instead; and an
+//     operand that remembers walls set into prism holes (a threaded plate) has the boolean
+//     run on the solids without their holes and the walls set in again
+//     (kernel/walls/walled_boolean.h). Where any two prisms of a union meet and all faces
+//     look alike, the prisms are united first (PrismsUnitedFirst). It declines in one
+//     place, and the general path takes the rest.
 // Above the kernel, in src/builders:
-// 10. Screw-ring slabs (copies.cpp, TurnedScrews): copies of one screw on the z axis, each
+//  5. Screw-ring slabs (copies.cpp, TurnedScrews): copies of one screw on the z axis, each
 //     turned about it and raised along it, are one screw mesh per slab of heights.
-// 11. Repeated copies (copies.cpp, UniteCopies): a copy placed as an earlier one, or turned
+//  6. Repeated copies (copies.cpp, UniteCopies): a copy placed as an earlier one, or turned
 //     onto an earlier one's faces, is left out.
-// 12. Walls set into holes (threads.cpp, CutThreadedHoles): a plate's threaded holes are
+//  7. Walls set into holes (threads.cpp, CutThreadedHoles): a plate's threaded holes are
 //     walls set into prism holes instead of cuts by booleans (kernel/hole_walls.h).
 // Manifold::SetBooleanMode(General) (or MANIVEXA_GENERAL_BOOLEANS=1) turns all of them off; only
 // empty operands still skip the corefinement, as there is nothing to corefine.
@@ -64,7 +59,6 @@
 #include "booleans/placements.h"
 #include "slabs/prism_outline.h"
 #include "slabs/slab_boolean.h"
-#include "walls/walled_boolean.h"
 
 namespace kernel {
 
@@ -216,20 +210,24 @@ const std::vector<Manifold>* CrossingPieces(const Manifold& m) {
   }
 }
 
-// One boolean of two resolved operands: the empty and apart cases, the walled and the 2.5D
-// path, then the corefinement.
+// Solids known apart, in one mesh.
+Manifold SideBySide(const std::vector<Manifold>& solids) {
+  std::vector<std::shared_ptr<const MeshData>> parts;
+  for (const Manifold& s : solids) parts.push_back(s.Data());
+  return ConcatenateParts(parts);
+}
+
+// One boolean of two resolved operands: the empty and apart cases, the 2.5D path, then the
+// corefinement.
 Manifold Step(const Manifold& a, const Manifold& b, OpType op) {
   const bool empty = a.IsEmpty() || b.IsEmpty();
   if (empty || (!GeneralOnly() && !a.BoundingBox().Overlaps(b.BoundingBox()))) {
     if (op == OpType::Intersect) return Manifold();
     if (op == OpType::Subtract) return a;
-    return empty ? (a.IsEmpty() ? b : a) : ConcatenateParts({a.Data(), b.Data()});
+    return empty ? (a.IsEmpty() ? b : a) : SideBySide({a, b});
   }
-  if (!GeneralOnly()) {
-    Manifold prism;
-    if (WalledBoolean(a, b, op, Step, &prism)) return prism;  // threaded holes set in again
-    if (SlabPath({a, b}, op, true, &prism)) return prism;
-  }
+  Manifold prism;
+  if (!GeneralOnly() && SlabPath({a, b}, op, true, &prism, Step)) return prism;
   CheckTimeLimit(OpName(op));
   const Manifold ma = Mended(a), mb = Mended(b);
   Manifold r = TwoOperands(*ma.Data(), *mb.Data(), op);
@@ -322,9 +320,9 @@ Manifold UniteGroups(const std::vector<Manifold>& operands) {
       merged.push_back(solids[g.front()]);
       continue;
     }
-    std::vector<std::shared_ptr<const MeshData>> meshes;
-    for (size_t i : g) meshes.push_back(solids[i].Data());
-    merged.push_back(ConcatenateParts(meshes));
+    std::vector<Manifold> group;
+    for (size_t i : g) group.push_back(solids[i]);
+    merged.push_back(SideBySide(group));
   }
   return Tree(std::move(merged), OpType::Add);
 }
@@ -432,13 +430,8 @@ Manifold Union(const std::vector<Manifold>& solids) {
   if (live.size() == 1) return live.front();
   if (GeneralOnly()) {
     std::vector<Manifold> pieces;
-    std::vector<Placement> all;
-    for (const Manifold& s : live) {
-      Resolve(s, pieces);
-      const std::vector<Placement> ps = PlacementsOf(s.Data());
-      all.insert(all.end(), ps.begin(), ps.end());
-    }
-    return WithPlacements(Tree(std::move(pieces), OpType::Add), std::move(all));
+    for (const Manifold& s : live) Resolve(s, pieces);
+    return WithPlacements(Tree(std::move(pieces), OpType::Add), PlacementsOf(live));
   }
   // An operand that meets no other is put beside the union of the rest as it is, unchecked
   // and outside every corefinement, where doubles that a move rounded into a crossing would
@@ -454,14 +447,7 @@ Manifold Union(const std::vector<Manifold>& solids) {
     if (!pieces.empty()) apart.push_back(Union(pieces));
     if (apart.back().IsEmpty()) apart.pop_back();
     if (apart.size() == 1) return apart.front();
-    std::vector<std::shared_ptr<const MeshData>> parts;
-    std::vector<Placement> all;
-    for (const Manifold& s : apart) {
-      parts.push_back(s.Data());
-      const std::vector<Placement> ps = PlacementsOf(s.Data());
-      all.insert(all.end(), ps.begin(), ps.end());
-    }
-    return WithPlacements(ConcatenateParts(parts), std::move(all));
+    return WithPlacements(SideBySide(apart), PlacementsOf(apart));
   }
   // Every piece as the placed copies it is made of; copies that coincide add nothing.
   std::vector<Placement> all;
@@ -521,12 +507,11 @@ namespace {
 Manifold Combine(const Manifold& self, const Manifold& other, OpType op) {
   if (op == OpType::Add) return Union({self, other});
   if (GeneralOnly()) return Step(Whole(self), Whole(other), op);
-  // A solid less itself is nothing, and meets itself in itself.
-  if (!self.IsEmpty() && self.Data() == other.Data()) return op == OpType::Subtract ? Manifold() : self;
-  // A solid made of copies that the other one holds lies inside it: A n (A u B) is A.
-  if (op == OpType::Intersect && !self.IsEmpty() && !other.IsEmpty()) {
-    if (CopiesAmong(self, {other})) return self;
-    if (CopiesAmong(other, {self})) return other;
+  // A solid made of copies that the other one holds (itself among them) lies inside it:
+  // A - A is nothing, and A n (A u B) is A.
+  if (!self.IsEmpty() && !other.IsEmpty()) {
+    if (CopiesAmong(self, {other})) return op == OpType::Subtract ? Manifold() : self;
+    if (op == OpType::Intersect && CopiesAmong(other, {self})) return other;
   }
   if (self.IsEmpty() || other.IsEmpty() || !self.BoundingBox().Overlaps(other.BoundingBox())) return Step(self, other, op);
   // An operand that stands for the union of clean pieces takes part piece by piece:
@@ -553,20 +538,16 @@ Manifold Combine(const Manifold& self, const Manifold& other, OpType op) {
 
 Manifold BatchCombine(const std::vector<Manifold>& solids, OpType op) {
   if (solids.empty()) return Manifold();
-  if (op == OpType::Subtract && GeneralOnly()) {
-    const std::vector<Manifold> cutters(solids.begin() + 1, solids.end());
-    return solids.front().Boolean(Union(cutters), OpType::Subtract);
-  }
   if (op == OpType::Subtract) {
     const Box base = solids.front().BoundingBox();
     std::vector<Manifold> cutters;
     for (size_t i = 1; i < solids.size(); ++i)
-      if (solids[i].BoundingBox().Overlaps(base)) cutters.push_back(solids[i]);
+      if (GeneralOnly() || solids[i].BoundingBox().Overlaps(base)) cutters.push_back(solids[i]);
     // Prism cuts one by one: united first, cuts of several depths would no longer be a prism.
     std::vector<Manifold> ordered{solids.front()};
     ordered.insert(ordered.end(), cutters.begin(), cutters.end());
     Manifold prism;
-    if (SlabPath(ordered, OpType::Subtract, false, &prism)) return prism;
+    if (!GeneralOnly() && SlabPath(ordered, OpType::Subtract, false, &prism)) return prism;
     return solids.front().Boolean(Union(cutters), OpType::Subtract);
   }
   if (op == OpType::Intersect) {

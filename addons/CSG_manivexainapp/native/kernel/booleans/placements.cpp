@@ -36,6 +36,15 @@ std::vector<Placement> PlacementsOf(const std::shared_ptr<const MeshData>& d) {
   return {Placement{d, mat3x4{}}};
 }
 
+std::vector<Placement> PlacementsOf(const std::vector<Manifold>& solids) {
+  std::vector<Placement> all;
+  for (const Manifold& m : solids) {
+    const std::vector<Placement> ps = PlacementsOf(m.Data());
+    all.insert(all.end(), ps.begin(), ps.end());
+  }
+  return all;
+}
+
 std::vector<Placement> MapPlacements(const std::shared_ptr<const MeshData>& d, const mat3x4& t) {
   std::vector<Placement> out = PlacementsOf(d);
   if (out.size() > kMaxPlacements) return {};
@@ -96,13 +105,9 @@ std::vector<size_t> FirstEqual(const std::vector<Placement>& ps) {
 
 bool CopiesAmong(const Manifold& part, const std::vector<Manifold>& among) {
   if (part.IsEmpty()) return true;
-  std::vector<Placement> all;
-  for (const Manifold& m : among) {
+  for (const Manifold& m : among)
     if (m.Data() == part.Data()) return true;
-    if (m.IsEmpty()) continue;
-    const std::vector<Placement> ps = PlacementsOf(m.Data());
-    all.insert(all.end(), ps.begin(), ps.end());
-  }
+  std::vector<Placement> all = PlacementsOf(among);
   const size_t known = all.size();
   const std::vector<Placement> own = PlacementsOf(part.Data());
   all.insert(all.end(), own.begin(), own.end());

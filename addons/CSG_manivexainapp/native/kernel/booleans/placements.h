@@ -20,6 +20,9 @@ double Determinant(const mat3x4& m);
 // The placed copies whose union `d` is: its own list, or itself unmoved.
 std::vector<Placement> PlacementsOf(const std::shared_ptr<const MeshData>& d);
 
+// The placed copies whose union the solids are, in their order.
+std::vector<Placement> PlacementsOf(const std::vector<Manifold>& solids);
+
 // The placements of `d` after the map `t` (empty when the list would be too long).
 std::vector<Placement> MapPlacements(const std::shared_ptr<const MeshData>& d, const mat3x4& t);
 

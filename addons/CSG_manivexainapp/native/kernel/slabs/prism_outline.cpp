@@ -18,9 +18,10 @@ namespace prism {
 // Same bound as the outline layer: scaled values stay far inside Clipper's range.
 constexpr double kMaxCoord = 1e8;
 
-bool ToUnits(double mm, CL::cInt* u) {
-  if (!(std::fabs(mm) <= kMaxCoord)) return false;
-  *u = static_cast<CL::cInt>(std::llround(mm * kOutlineGrid));
+bool OnGrid(const vec3& v, CL::IntPoint* g) {
+  if (!(std::fabs(v.x) <= kMaxCoord && std::fabs(v.y) <= kMaxCoord)) return false;
+  g->X = static_cast<CL::cInt>(std::llround(v.x * kOutlineGrid));
+  g->Y = static_cast<CL::cInt>(std::llround(v.y * kOutlineGrid));
   return true;
 }
 
@@ -95,7 +96,7 @@ bool Read(const MeshData& d, Prism* p) {
       if (used[i]) continue;
       used[i] = 1;
       const vec3& v = d.verts[i];
-      if (!std::isfinite(v.z) || !ToUnits(v.x, &units[i].X) || !ToUnits(v.y, &units[i].Y)) return false;
+      if (!std::isfinite(v.z) || !OnGrid(v, &units[i])) return false;
       p->originals.emplace_back(units[i], vec2(v.x, v.y));
       levels.push_back(v.z);
     }
@@ -210,10 +211,7 @@ bool Read(const MeshData& d, Prism* p) {
 const Prism* SlabsOf(const MeshData& d, Originals* originals) {
   if (!d.prismRead) {
     auto p = std::make_shared<Prism>();
-    try {
-      if (Read(d, p.get())) d.prism = std::move(p);
-    } catch (const CL::clipperException&) {
-    }
+    if (UnlessClipperFails([&] { return Read(d, p.get()); })) d.prism = std::move(p);
     d.prismRead = true;
   }
   // Doubles known to cross are resolved or refused on the 3D path.
@@ -229,16 +227,23 @@ const Prism* PrismOf(const MeshData& d, Originals* originals) {
   return SlabsOf(d, originals);
 }
 
-bool BoxesOverlap(const Prism& a, const Prism& b) {
-  return a.boxMin.X <= b.boxMax.X && b.boxMin.X <= a.boxMax.X && a.boxMin.Y <= b.boxMax.Y &&
-         b.boxMin.Y <= a.boxMax.Y;
-}
-
 Along Measure(const CL::IntPoint& a, const CL::IntPoint& b, const CL::IntPoint& p) {
   const __int128 dx = b.X - a.X, dy = b.Y - a.Y, px = p.X - a.X, py = p.Y - a.Y;
   const __int128 cross = dx * py - dy * px, dot = dx * px + dy * py, len2 = dx * dx + dy * dy;
   const long double l2 = static_cast<long double>(len2);
   return {std::fabs(static_cast<long double>(cross)) / std::sqrt(l2), static_cast<long double>(dot), l2};
+}
+
+std::vector<std::vector<uint32_t>> GridPoints::Number(const CL::Paths& paths, std::vector<CL::IntPoint>& pts) {
+  std::vector<std::vector<uint32_t>> loops;
+  for (const CL::Path& path : paths) {
+    std::vector<uint32_t>& loop = loops.emplace_back();
+    for (const CL::IntPoint& q : path) {
+      loop.push_back(Take(q, static_cast<uint32_t>(pts.size())));
+      if (loop.back() == pts.size()) pts.push_back(q);
+    }
+  }
+  return loops;
 }
 
 void GridPoints::Seal() {
@@ -295,17 +300,6 @@ bool OneLook(const std::vector<const MeshData*>& meshes) {
         if ((k < d->numProp ? d->faceProps[f * d->numProp + k] : 0.0) != look[k]) return false;
     }
   return true;
-}
-
-std::vector<vec2> PositionsOf(const std::vector<CL::IntPoint>& pts, const Originals& originals) {
-  std::vector<vec2> xy(pts.size());
-  for (size_t i = 0; i < pts.size(); ++i) {
-    auto it = originals.find(pts[i]);
-    xy[i] = it != originals.end() ? it->second
-                                  : vec2(static_cast<double>(pts[i].X) / kOutlineGrid,
-                                         static_cast<double>(pts[i].Y) / kOutlineGrid);
-  }
-  return xy;
 }
 
 }  // namespace prism

@@ -59,8 +59,18 @@ struct Prism {
   std::vector<Wall> walls;  // a prism's
 };
 
-// Millimetres to grid steps; false beyond the range the outlines keep exact.
-bool ToUnits(double mm, CL::cInt* u);
+// A point's place seen from above in grid steps; false beyond the range the outlines keep
+// exact.
+bool OnGrid(const vec3& v, CL::IntPoint* g);
+// What f() returns, or false where Clipper gives up on an outline: the 3D path takes it.
+template <class F>
+bool UnlessClipperFails(const F& f) {
+  try {
+    return f();
+  } catch (const CL::clipperException&) {
+    return false;
+  }
+}
 // Clipper's op on closed paths by the positive rule: touching parts as separate loops
 // (unless not `strictlySimple`), collinear corners kept (unless not `collinear`), repeated
 // points and empty loops dropped.
@@ -79,7 +89,6 @@ bool SameChannels(const MeshData& d, const std::vector<size_t>& faces);
 // given). PrismOf: the same, only for a prism (one slab), with its footprint and walls.
 const Prism* SlabsOf(const MeshData& d, Originals* originals = nullptr);
 const Prism* PrismOf(const MeshData& d, Originals* originals = nullptr);
-bool BoxesOverlap(const Prism& a, const Prism& b);
 
 // Distance of p from the line through a and b, in grid steps, and where it falls along it.
 struct Along {
@@ -102,7 +111,8 @@ class WallIndex {
     if (entries_.empty()) return false;
     long double total = 0;
     for (const Entry& e : entries_) total += std::sqrt(Measure(e.a, e.b, e.a).len2);
-    cell_ = std::max<long double>(16, 2 * total / entries_.size());
+    // Whole grid steps, so that a cell is found by an integer division.
+    cell_ = std::max<int64_t>(16, std::llround(2 * total / entries_.size()));
     // A wall enters every cell of its box: long slanted walls would fill memory, so the
     // index as a whole has a budget of cell entries, and the prism path declines beyond it.
     const long double budget = std::max<long double>(1 << 20, 64.0L * entries_.size());
@@ -147,12 +157,12 @@ class WallIndex {
   }
 
  private:
-  int64_t Cell(int64_t v) const { return static_cast<int64_t>(std::floor(v / cell_)); }
+  int64_t Cell(int64_t v) const { return v >= 0 ? v / cell_ : -((cell_ - 1 - v) / cell_); }
   static uint64_t Key(int64_t x, int64_t y) {
     return static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ static_cast<uint64_t>(y);
   }
   std::vector<Entry> entries_;
-  long double cell_ = 1;
+  int64_t cell_ = 1;
   std::unordered_map<uint64_t, std::vector<uint32_t>> cells_;
 };
 
@@ -162,10 +172,9 @@ class GridPoints {
  public:
   // The number of the point at q, `fresh` when there is none yet.
   uint32_t Take(const CL::IntPoint& q, uint32_t fresh) { return at_.emplace(q, fresh).first->second; }
-  const uint32_t* Find(const CL::IntPoint& q) const {
-    auto it = at_.find(q);
-    return it == at_.end() ? nullptr : &it->second;
-  }
+  // The loops of `paths` as numbers, a point without one numbered as the next of `pts` and
+  // appended there.
+  std::vector<std::vector<uint32_t>> Number(const CL::Paths& paths, std::vector<CL::IntPoint>& pts);
   // After the last Take, before Between.
   void Seal();
   // Appends the numbers of the points strictly between a and b, from a towards b.
@@ -198,8 +207,6 @@ std::vector<std::vector<size_t>> FirstFitGroups(size_t from, size_t n, const Apa
 std::vector<double> ChannelsOf(const MeshData& d, size_t face, int np);
 // True when every face of every mesh has the same channels, missing ones counting as zeros.
 bool OneLook(const std::vector<const MeshData*>& meshes);
-// Where each numbered grid point lies: an operand's own doubles where one landed there.
-std::vector<vec2> PositionsOf(const std::vector<CL::IntPoint>& pts, const Originals& originals);
 
 }  // namespace prism
 }  // namespace kernel

@@ -39,6 +39,23 @@ struct Flat {
   std::vector<double> look;
 };
 
+bool BoxesOverlap(const Prism& a, const Prism& b) {
+  return a.boxMin.X <= b.boxMax.X && b.boxMin.X <= a.boxMax.X && a.boxMin.Y <= b.boxMax.Y &&
+         b.boxMin.Y <= a.boxMax.Y;
+}
+
+// Where each numbered grid point lies: an operand's own doubles where one landed there.
+std::vector<vec2> PositionsOf(const std::vector<CL::IntPoint>& pts, const Originals& originals) {
+  std::vector<vec2> xy(pts.size());
+  for (size_t i = 0; i < pts.size(); ++i) {
+    auto it = originals.find(pts[i]);
+    xy[i] = it != originals.end() ? it->second
+                                  : vec2(static_cast<double>(pts[i].X) / kOutlineGrid,
+                                         static_cast<double>(pts[i].Y) / kOutlineGrid);
+  }
+  return xy;
+}
+
 // Where walls along the axes cross, the new corner takes its x from one operand point and
 // its y from another, so that boxes keep their doubles.
 // (The smallest where doubles a hair apart share a grid line, whatever the map's order.)
@@ -86,22 +103,10 @@ template <class Prepare, class Look>
   // and every edge given the points that lie on it: faces that meet share their vertices.
   std::vector<CL::IntPoint> pts;
   GridPoints grid;
-  auto number = [&](const CL::IntPoint& q) {
-    const uint32_t id = grid.Take(q, static_cast<uint32_t>(pts.size()));
-    if (id == pts.size()) pts.push_back(q);
-    return id;
-  };
-  std::vector<std::vector<std::vector<uint32_t>>> loops(flats.size() + numSlabs);
-  auto numberAll = [&](const CL::Paths& paths, std::vector<std::vector<uint32_t>>& into) {
-    for (const CL::Path& path : paths) {
-      std::vector<uint32_t> loop;
-      for (const CL::IntPoint& q : path) loop.push_back(number(q));
-      into.push_back(std::move(loop));
-    }
-  };
-  for (size_t f = 0; f < flats.size(); ++f) numberAll(flats[f].paths, loops[f]);
-  for (size_t s = 0; s < numSlabs; ++s) numberAll(slabs[s], loops[flats.size() + s]);
-  for (const CL::IntPoint& q : corners) number(q);
+  std::vector<std::vector<std::vector<uint32_t>>> loops;
+  for (const Flat& f : flats) loops.push_back(grid.Number(f.paths, pts));
+  for (const CL::Paths& slab : slabs) loops.push_back(grid.Number(slab, pts));
+  grid.Number({corners}, pts);
   grid.Seal();
   for (auto& region : loops) grid.Insert(region, pts);
   const uint32_t m = static_cast<uint32_t>(pts.size());
@@ -409,32 +414,26 @@ bool Compute(const std::vector<const MeshData*>& ordered, OpType op, bool alike,
 
 bool SlabBoolean(const Manifold& a, const Manifold& b, OpType op, Manifold* out) {
   if (a.IsEmpty() || b.IsEmpty()) return false;
-  try {
-    return Compute({a.Data().get(), b.Data().get()}, op, true, out);
-  } catch (const CL::clipperException&) {
-    return false;
-  }
+  return UnlessClipperFails([&] { return Compute({a.Data().get(), b.Data().get()}, op, true, out); });
 }
 
 bool PrismBoolean(const std::vector<const MeshData*>& ordered, OpType op, Manifold* out) {
   if (ordered.size() < 2 || op == OpType::Intersect) return false;
   for (const MeshData* d : ordered)
     if (!d || d->tris.empty()) return false;
-  try {
-    return Compute(ordered, op, false, out);
-  } catch (const CL::clipperException&) {
-    return false;
-  }
+  return UnlessClipperFails([&] { return Compute(ordered, op, false, out); });
 }
 
-bool SlabPath(const std::vector<Manifold>& ordered, OpType op, bool resolved, Manifold* out) {
+bool SlabPath(const std::vector<Manifold>& ordered, OpType op, bool resolved, Manifold* out, StepFn step) {
   const bool outlines = Manifold::GetBooleanMode() != Manifold::BooleanMode::NoPrisms;
+  resolved = resolved && ordered.size() == 2;
+  if (resolved && step && WalledBoolean(ordered[0], ordered[1], op, step, out)) return true;  // holes set in again
   std::vector<const MeshData*> meshes;
   for (const Manifold& m : ordered) meshes.push_back(m.IsEmpty() ? nullptr : m.Data().get());
   if (outlines && PrismBoolean(meshes, op, out)) return true;
   // Touching and slab cases only for operands that passed the operand check: a solid
   // whose faces cross is resolved on the general path first.
-  if (!resolved || ordered.size() != 2) return false;
+  if (!resolved) return false;
   if (TouchingBoolean(ordered[0], ordered[1], op, out)) return true;  // stacked face to face
   return outlines && SlabBoolean(ordered[0], ordered[1], op, out);  // blocks of several heights
 }
@@ -453,13 +452,9 @@ std::vector<Manifold> PrismsUnitedFirst(const std::vector<Manifold>& solids) {
   Manifold united;
   if (!OneLook(all) || !SlabPath(prisms, OpType::Add, false, &united)) return solids;
   std::vector<Manifold> out;
-  for (size_t i = 0, k = 0; i < solids.size(); ++i) {
-    if (k < which.size() && which[k] == i) {
-      if (k++ == 0) out.push_back(united);
-      continue;
-    }
-    out.push_back(solids[i]);
-  }
+  for (size_t i = 0; i < solids.size(); ++i)
+    if (i == which.front()) out.push_back(united);
+    else if (!std::binary_search(which.begin(), which.end(), i)) out.push_back(solids[i]);
   return out;
 }
 

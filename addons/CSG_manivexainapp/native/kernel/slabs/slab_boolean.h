@@ -1,6 +1,7 @@
 // The 2.5D path: booleans of solids of vertical walls and horizontal caps (cubes, cylinders,
 // straight extrusions, flat 2D solids, blocks of several heights), done on their outlines
-// slab by slab, and of solids that only touch on planes across an axis. Kernel-internal.
+// slab by slab, of solids that only touch on planes across an axis, and of solids with walls
+// set into prism holes. Kernel-internal.
 //
 // Every solid is read once as slabs between the heights of its vertices and kept with its
 // mesh (kernel/slabs/prism_outline.h); the outlines are united or cut on the outline grid with
@@ -14,16 +15,19 @@
 
 #include "kernel/manifold.h"
 #include "solids/mesh_data.h"
+#include "walls/walled_boolean.h"
 
 namespace kernel {
 
 // The one entry of the path. ordered: Add unites all, the first operand that covers a cap
 // region giving its channels; Subtract removes the rest from the first; Intersect takes two.
-// `resolved`: the operands passed the operand check (the general path's pieces), so two
-// that touch or are blocks of several heights may take the path too; unresolved operands
-// take it only as prisms. Returns false, leaving *out alone, whenever the operands are not
-// such solids or anything about the result is doubtful: the caller then takes the 3D path.
-bool SlabPath(const std::vector<Manifold>& ordered, OpType op, bool resolved, Manifold* out);
+// `resolved`: the two operands passed the operand check (the general path's pieces), so two
+// that touch or are blocks of several heights may take the path too, and with `step` an
+// operand with walls set into holes has the boolean done by that step on the solids without
+// their holes (WalledBoolean); unresolved operands take it only as prisms. Returns false,
+// leaving *out alone, whenever the operands are not such solids or anything about the
+// result is doubtful: the caller then takes the 3D path.
+bool SlabPath(const std::vector<Manifold>& ordered, OpType op, bool resolved, Manifold* out, StepFn step = nullptr);
 
 // The solids with the prisms among them united first on the path (through SlabPath), in
 // place of the first of them, when any two of them meet and every face of every solid looks

@@ -85,8 +85,6 @@ void TurnAxes(MeshData& d, int axis, bool back) {
   for (vec3& v : d.verts) v = once ? vec3(v.y, v.z, v.x) : vec3(v.z, v.x, v.y);
 }
 
-bool OnGrid(const vec3& v, CL::IntPoint* g) { return ToUnits(v.x, &g->X) && ToUnits(v.y, &g->Y); }
-
 struct Builder {
   MeshData mesh;  // both solids side by side, then the new vertices
   size_t firstOfB = 0;
@@ -175,27 +173,19 @@ struct Builder {
     // which that splits badly.
     const auto [upLeft, downLeft] =
         BareAt({Run(CL::ctUnion, ups, nullptr, false), Run(CL::ctUnion, downs, nullptr, false)}, 1, true);
-    for (const CL::Paths* left : {&upLeft, &downLeft})
-      for (const CL::Path& loop : *left)
-        for (const CL::IntPoint& g : loop) {
-          const uint32_t fresh = static_cast<uint32_t>(mesh.verts.size());
-          if (pts.Take(g, fresh) == fresh)
-            mesh.verts.emplace_back(g.X / kOutlineGrid, g.Y / kOutlineGrid, heights[p]), grid.push_back(g);
-        }
+    // New points (where outlines cross) are numbered as new vertices.
+    auto upRings = pts.Number(upLeft, grid), downRings = pts.Number(downLeft, grid);
+    for (size_t v = mesh.verts.size(); v < grid.size(); ++v)
+      mesh.verts.emplace_back(grid[v].X / kOutlineGrid, grid[v].Y / kOutlineGrid, heights[p]);
     pts.Seal();
     std::vector<vec2> xy;
     for (const vec3& v : mesh.verts) xy.emplace_back(v.x, v.y);
-    return Cap(upLeft, pts, xy, up.front(), true) && Cap(downLeft, pts, xy, down.front(), false);
+    return Cap(upRings, pts, xy, up.front(), true) && Cap(downRings, pts, xy, down.front(), false);
   }
 
   // The region left of a cap, on every vertex of the plane that lies on its outline.
-  bool Cap(const CL::Paths& region, const GridPoints& pts, const std::vector<vec2>& xy, size_t channelsOf,
-           bool facingUp) {
-    std::vector<std::vector<uint32_t>> rings;
-    for (const CL::Path& loop : region) {
-      rings.emplace_back();
-      for (const CL::IntPoint& g : loop) rings.back().push_back(*pts.Find(g));
-    }
+  bool Cap(std::vector<std::vector<uint32_t>> rings, const GridPoints& pts, const std::vector<vec2>& xy,
+           size_t channelsOf, bool facingUp) {
     pts.Insert(rings, grid);
     std::vector<Tri> faces;
     if (!TriangulateVertexLoops(rings, [&](uint32_t v) { return xy[v]; }, &faces)) return false;
@@ -288,19 +278,16 @@ bool TouchingBoolean(const Manifold& a, const Manifold& b, OpType op, Manifold* 
         break;
     }
     MeshData mesh;
-    try {
-      if (axis == 2) {
-        if (!Unite(da, db, &mesh)) return false;
-      } else {
-        MeshData ta = CopyOf(da), tb = CopyOf(db);
-        TurnAxes(ta, axis, false);
-        TurnAxes(tb, axis, false);
-        if (!Unite(ta, tb, &mesh)) return false;
-        TurnAxes(mesh, axis, true);
-      }
-    } catch (const CL::clipperException&) {
-      return false;
-    }
+    const bool united = UnlessClipperFails([&] {
+      if (axis == 2) return Unite(da, db, &mesh);
+      MeshData ta = CopyOf(da), tb = CopyOf(db);
+      TurnAxes(ta, axis, false);
+      TurnAxes(tb, axis, false);
+      if (!Unite(ta, tb, &mesh)) return false;
+      TurnAxes(mesh, axis, true);
+      return true;
+    });
+    if (!united) return false;
     Manifold r = MakeManifold(std::move(mesh));
     // The insides are apart, so the volumes add up; grid points of crossings move walls by
     // a hair, not by more.

@@ -235,20 +235,8 @@ class RoofBuilder {
   // The face cut at the bevel's height in one piece; false when it crosses the height more
   // than once or the piece cannot be triangulated.
   bool CutFace(const std::vector<RoofPoint>& pts) {
-    auto above = [&](const RoofPoint& q) { return q.t > size_; };
-    std::vector<RoofPoint> kept;
     std::vector<vec2> exits, entries;
-    const size_t n = pts.size();
-    for (size_t i = 0; i < n; ++i) {
-      const RoofPoint& a = pts[i];
-      const RoofPoint& b = pts[(i + 1) % n];
-      if (!above(a)) kept.push_back(a);
-      if (above(a) != above(b)) {
-        const vec2 c = Crossing(a, b);
-        kept.push_back({c, size_, kCutPoint});
-        (above(b) ? exits : entries).push_back(c);
-      }
-    }
+    const std::vector<RoofPoint> kept = Below(pts, &exits, &entries);
     if (exits.size() > 1) return false;
     const std::vector<RoofPoint> piece = WithoutRepeats(kept, PointOf);
     if (piece.size() >= 3) {
@@ -256,9 +244,33 @@ class RoofBuilder {
       if (tris.empty()) return false;
       for (const auto& t : tris) tris_.push_back({Lift(piece[t[0]]), Lift(piece[t[1]]), Lift(piece[t[2]])});
     }
+    AddCut(exits, entries);
+    return true;
+  }
+
+  // The corners of a face at or below the bevel's height, in order, with the points where
+  // its edges cross the height: where its boundary goes above (exits) and comes back under
+  // it (entries).
+  std::vector<RoofPoint> Below(const std::vector<RoofPoint>& pts, std::vector<vec2>* exits, std::vector<vec2>* entries) {
+    auto above = [&](const RoofPoint& q) { return q.t > size_; };
+    std::vector<RoofPoint> kept;
+    for (size_t i = 0; i < pts.size(); ++i) {
+      const RoofPoint& a = pts[i];
+      const RoofPoint& b = pts[(i + 1) % pts.size()];
+      if (!above(a)) kept.push_back(a);
+      if (above(a) != above(b)) {
+        const vec2 c = Crossing(a, b);
+        kept.push_back({c, size_, kCutPoint});
+        (above(b) ? exits : entries)->push_back(c);
+      }
+    }
+    return kept;
+  }
+
+  // The kept part runs exit -> entry along the cut; the part above runs it the other way.
+  void AddCut(const std::vector<vec2>& exits, const std::vector<vec2>& entries) {
     if (exits.size() == 1 && (entries[0].x != exits[0].x || entries[0].y != exits[0].y))
       cuts_.emplace_back(entries[0], exits[0]);
-    return true;
   }
 
   static vec2 PointOf(const RoofPoint& q) { return q.p; }
@@ -298,29 +310,12 @@ class RoofBuilder {
     return p;
   }
 
+  // A triangle crosses the height once at most: its part below is a fan.
   void Cut(const std::array<RoofPoint, 3>& t) {
-    auto above = [&](const RoofPoint& q) { return q.t > size_; };
-    const int n = above(t[0]) + above(t[1]) + above(t[2]);
-    if (n == 0) {
-      tris_.push_back({Lift(t[0]), Lift(t[1]), Lift(t[2])});
-      return;
-    }
-    if (n == 3) return;
-    std::vector<vec3> kept;
-    vec2 exit{}, entry{};
-    for (int i = 0; i < 3; ++i) {
-      const RoofPoint& a = t[i];
-      const RoofPoint& b = t[(i + 1) % 3];
-      if (!above(a)) kept.push_back(Lift(a));
-      if (above(a) != above(b)) {
-        const vec2 c = Crossing(a, b);
-        kept.push_back({c.x, c.y, size_});
-        (above(b) ? exit : entry) = c;
-      }
-    }
-    for (size_t i = 1; i + 1 < kept.size(); ++i) tris_.push_back({kept[0], kept[i], kept[i + 1]});
-    // The kept part runs exit -> entry along the cut; the part above runs it the other way.
-    if (entry.x != exit.x || entry.y != exit.y) cuts_.emplace_back(entry, exit);
+    std::vector<vec2> exits, entries;
+    const std::vector<RoofPoint> kept = Below({t[0], t[1], t[2]}, &exits, &entries);
+    for (size_t i = 1; i + 1 < kept.size(); ++i) tris_.push_back({Lift(kept[0]), Lift(kept[i]), Lift(kept[i + 1])});
+    AddCut(exits, entries);
   }
 
   vec3 Lift(const RoofPoint& q) const { return {q.p.x, q.p.y, q.t}; }
@@ -332,9 +327,10 @@ class RoofBuilder {
   std::map<std::pair<int64_t, int64_t>, std::vector<vec2>> joined_;
 };
 
-Roof InwardRoof(const Polygons& region, double size) {
+// The roof over contours, without the faces of edges with an end in `skip`.
+Roof RoofOf(const Polygons& contours, double size, const std::vector<vec2>& skip = {}) {
   RoofBuilder b(size);
-  for (const PolygonWithHoles& p : Nest(region)) b.Add(p, {});
+  for (const PolygonWithHoles& p : Nest(contours)) b.Add(p, skip);
   return b.Finish();
 }
 
@@ -353,9 +349,7 @@ Roof OutwardRoof(const Polygons& region, double size) {
   const std::vector<vec2> frame{{x0 - m, y0 - m}, {x1 + m, y0 - m}, {x1 + m, y1 + m}, {x0 - m, y1 + m}};
   Polygons contours{frame};
   for (const SimplePolygon& c : region) contours.emplace_back(c.rbegin(), c.rend());
-  RoofBuilder b(size);
-  for (const PolygonWithHoles& p : Nest(contours)) b.Add(p, frame);
-  return b.Finish();
+  return RoofOf(contours, size, frame);
 }
 
 // Triangles with exactly shared corners, indexed and handed to the kernel's checks.
@@ -424,7 +418,7 @@ Polygons Reversed(const Polygons& loops) {
 // outwards (a flare, its roof turned over).
 Manifold BevelledPrism(const Polygons& region, double height, double size, bool outward) {
   const double base = height - size;
-  const Roof roof = outward ? OutwardRoof(region, size) : InwardRoof(region, size);
+  const Roof roof = outward ? OutwardRoof(region, size) : RoofOf(region, size);
   MeshWriter w;
   w.Cap(region, 0, false);
   w.Walls(region, 0, base);
@@ -525,7 +519,7 @@ Manifold FlaredPrism(const Polygons& polys, double height, double size) {
 Manifold BevelCollar(const Polygons& polys, double size) {
   return OnSkeletonRegion(polys, size, size, [&](const Polygons& region) {
     return EachPart(region, [&](const Polygons& part) {
-      const Roof in = InwardRoof(part, size), out = OutwardRoof(part, size);
+      const Roof in = RoofOf(part, size), out = OutwardRoof(part, size);
       MeshWriter w;
       for (const auto& t : in.tris) w.Tri(t, true, 0);
       for (const auto& t : out.tris) w.Tri(t, true, 0);

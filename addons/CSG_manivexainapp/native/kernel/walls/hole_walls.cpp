@@ -44,11 +44,6 @@ bool InRim(const SimplePolygon& rim, const vec3& p, double tol) {
   return true;
 }
 
-bool Contains(const Box& b, const vec3& p) {
-  return p.x >= b.min.x && p.x <= b.max.x && p.y >= b.min.y && p.y <= b.max.y && p.z >= b.min.z &&
-         p.z <= b.max.z;
-}
-
 struct Hole {
   const HoleWall* h;
   Box box;  // the prism grown by the tolerance
@@ -83,7 +78,7 @@ size_t MarkPrismFaces(const MeshData& d, const Hole& hole, double tol, std::vect
   for (size_t f = 0; f < d.tris.size(); ++f) {
     const vec3* v[3] = {&d.verts[d.tris[f][0]], &d.verts[d.tris[f][1]], &d.verts[d.tris[f][2]]};
     bool inBox = true;
-    for (const vec3* p : v) inBox = inBox && Contains(hole.box, *p);
+    for (const vec3* p : v) inBox = inBox && hole.box.Overlaps(Box{*p, *p});
     if (!inBox) continue;
     const double zMin = std::min({v[0]->z, v[1]->z, v[2]->z}), zMax = std::max({v[0]->z, v[1]->z, v[2]->z});
     bool side = zMax - zMin > tol;
@@ -195,14 +190,14 @@ struct Mouth {
 // Cuts the mouth's loops out of the body's faces in its plane: those faces are triangulated
 // anew around them, taking their channels. False when a loop does not lie wholly inside those
 // faces, apart from the others, or when those faces differ in their channels.
-bool CutMouth(MeshData& m, std::vector<char>& dropped, const Mouth& mouth, double tol,
+bool CutMouth(MeshData& m, std::vector<char>& keep, const Mouth& mouth, double tol,
               std::vector<std::array<uint32_t, 3>>& added, std::vector<double>& addedProps) {
   const double z = mouth.z;
   const bool up = mouth.up;
   std::vector<size_t> faces;
   double oldArea = 0;
   for (size_t f = 0; f < m.tris.size(); ++f) {
-    if (dropped[f]) continue;
+    if (!keep[f]) continue;
     const auto& t = m.tris[f];
     bool in = true;
     for (uint32_t v : t) in = in && std::abs(m.verts[v].z - z) <= tol;
@@ -251,7 +246,7 @@ bool CutMouth(MeshData& m, std::vector<char>& dropped, const Mouth& mouth, doubl
   }
   // Each rim must take its own area from the faces: none reaches past them or into another.
   if (!(std::abs(oldArea - holeArea - newArea) <= 1e-9 * oldArea)) return false;
-  for (size_t f : faces) dropped[f] = 1;
+  for (size_t f : faces) keep[f] = 0;
   added.insert(added.end(), tris.begin(), tris.end());
   for (size_t t = 0; t < tris.size(); ++t) addedProps.insert(addedProps.end(), props, props + np);
   return true;
@@ -265,7 +260,7 @@ bool SetWallsIntoHoles(const Manifold& solid, const std::vector<HoleWall>& holes
   const MeshData& body = *solid.Data();
   MeshData m = CopyOf(body);
   const size_t np = static_cast<size_t>(m.numProp);
-  std::vector<char> dropped(m.tris.size(), 0);
+  std::vector<char> keep(m.tris.size(), 1);
   std::vector<std::array<uint32_t, 3>> walls;
   std::vector<double> wallProps;
   std::vector<Mouth> mouths;
@@ -316,21 +311,13 @@ bool SetWallsIntoHoles(const Manifold& solid, const std::vector<HoleWall>& holes
   std::vector<std::array<uint32_t, 3>> added;
   std::vector<double> addedProps;
   for (const Mouth& mouth : mouths)
-    if (!CutMouth(m, dropped, mouth, tolerance, added, addedProps)) return false;
-  std::vector<std::array<uint32_t, 3>> kept;
-  std::vector<double> keptProps;
-  for (size_t f = 0; f < m.tris.size(); ++f)
-    if (!dropped[f]) {
-      kept.push_back(m.tris[f]);
-      keptProps.insert(keptProps.end(), m.faceProps.begin() + f * np, m.faceProps.begin() + (f + 1) * np);
-    }
-  kept.insert(kept.end(), added.begin(), added.end());
-  kept.insert(kept.end(), walls.begin(), walls.end());
-  keptProps.insert(keptProps.end(), addedProps.begin(), addedProps.end());
-  keptProps.insert(keptProps.end(), wallProps.begin(), wallProps.end());
-  if (m.verts.size() > UINT32_MAX || !IsClosedOriented(kept)) return false;
-  m.tris.swap(kept);
-  m.faceProps.swap(keptProps);
+    if (!CutMouth(m, keep, mouth, tolerance, added, addedProps)) return false;
+  KeepFaces(m, keep);
+  m.tris.insert(m.tris.end(), added.begin(), added.end());
+  m.tris.insert(m.tris.end(), walls.begin(), walls.end());
+  m.faceProps.insert(m.faceProps.end(), addedProps.begin(), addedProps.end());
+  m.faceProps.insert(m.faceProps.end(), wallProps.begin(), wallProps.end());
+  if (m.verts.size() > UINT32_MAX || !IsClosedOriented(m.tris)) return false;
   CompactVertices(m);
   m.walled = std::make_shared<const WalledParts>(WalledParts{solid, holes});
   *out = MakeManifold(std::move(m));

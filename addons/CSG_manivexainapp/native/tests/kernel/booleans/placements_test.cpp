@@ -134,6 +134,19 @@ TEST(Placements, ASolidMeetsAUnionHoldingIt) {
   EXPECT_GT(met.Volume(), 0.9 * off.Volume());
 }
 
+// Less a union that holds its copies, a solid is nothing, at once. A copy moved between two
+// of the union's copies keeps the notches the turned cubes leave: what the cut leaves and
+// what the union meets of it make up the copy.
+TEST(Placements, ASolidLessAUnionHoldingIt) {
+  const Manifold p = Manifold::Cube({10, 10, 10}).Rotate(0, 0, 30);
+  const Manifold row = Manifold::BatchBoolean({p, p.Translate({5, 0, 0}), Manifold::Sphere(3, 24)}, OpType::Add);
+  for (const Manifold& held : {p, p.Translate({5, 0, 0})}) EXPECT_TRUE((held - row).IsEmpty());
+  const Manifold off = p.Translate({2.5, 0, 0});
+  const Manifold left = off - row;
+  EXPECT_GT(left.Volume(), 1e-6);
+  EXPECT_NEAR(left.Volume() + (off ^ row).Volume(), off.Volume(), 1e-6 * off.Volume());
+}
+
 TEST(TimeLimit, NamesTheStepThatStopped) {
   const kernel::Polygons square{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
   const struct {
