@@ -182,7 +182,7 @@ bool FacesCrossInPlane(const Corners& s, const Corners& t, const std::vector<Poi
 // edge cross when they fold onto each other; faces that share a corner when the edge across
 // it of one meets the other; others when they meet at all.
 // `planeS` and `planeT` are the faces' AxisPlane where the caller knows them (-2: not known).
-bool FacesCross(const Corners& s, const Corners& t, const std::vector<Point>& p, int planeS = -2, int planeT = -2) {
+__attribute__((noinline)) bool FacesCross(const Corners& s, const Corners& t, const std::vector<Point>& p, int planeS = -2, int planeT = -2) {
   if (planeS == -2) planeS = AxisPlane(s, p);
   if (planeT == -2) planeT = AxisPlane(t, p);
   if (planeS >= 0 && planeS == planeT && p[s[0]][planeS] == p[t[0]][planeS]) return FacesCrossInPlane(s, t, p, planeS);
@@ -318,7 +318,8 @@ struct PlaneFaces {
   std::vector<uint32_t> patch;
 };
 
-PlaneFaces InPlanes(const std::vector<Corners>& tris, const std::vector<int>& plane, const std::vector<Point>& p) {
+// Not inlined, as FacesCross: a WebAssembly engine compiles the pair scan sooner without them.
+__attribute__((noinline)) PlaneFaces InPlanes(const std::vector<Corners>& tris, const std::vector<int>& plane, const std::vector<Point>& p) {
   const size_t n = p.size();
   PlaneFaces out{std::vector<uint32_t>(n + 1, 0), std::vector<uint32_t>(3 * tris.size()), std::vector<uint8_t>(n, 0),
                  std::vector<uint32_t>(tris.size())};
@@ -449,9 +450,8 @@ PlaneFaces InPlanes(const std::vector<Corners>& tris, const std::vector<int>& pl
 // listed in each cell it covers, and a pair is taken in the one cell that holds the low
 // corner of where the two meet. False, with no pair taken, where the boxes are too unequal
 // in size for that (more than a few cells per box, or more cells than twice the boxes).
-// Pairs of two boxes of one group (`group`, by box; UINT32_MAX: in none) are passed over.
 template <class Pair>
-bool GridPairs(const std::vector<CGAL::Bbox_3>& boxes, const std::vector<uint32_t>& group, Pair&& pair) {
+bool GridPairs(const std::vector<CGAL::Bbox_3>& boxes, Pair&& pair) {
   const size_t n = boxes.size();
   if (n < 2) return true;
   double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
@@ -510,35 +510,20 @@ bool GridPairs(const std::vector<CGAL::Bbox_3>& boxes, const std::vector<uint32_
         for (size_t k = k0; k <= cell(2, b.max(2)); ++k)
           take(index(i, j, k), static_cast<uint8_t>((i == i0) | (j == j0) << 1 | (k == k0) << 2));
   };
-  // Each cell's listings by the axes their boxes start on there (slot 8 * cell + axes), and
-  // in each slot group by group, so that a slot's boxes of one group follow each other.
+  // Each cell's listings by the axes their boxes start on there (slot 8 * cell + axes): a
+  // pair is taken in a cell where, on each axis, one of its boxes starts.
   const size_t slots = 8 * cells;
   std::vector<uint32_t> first(slots + 2, 0);
   for (uint32_t f = 0; f < n; ++f) eachCell(f, [&](size_t c, uint8_t axes) { ++first[8 * c + axes + 2]; });
   for (size_t c = 2; c < first.size(); ++c) first[c] += first[c - 1];
-  std::vector<uint32_t> order(n);
-  for (uint32_t f = 0; f < n; ++f) order[f] = f;
-  const auto groupOf = [&](uint32_t f) { return group.empty() ? UINT32_MAX : group[f]; };
-  if (!group.empty()) std::stable_sort(order.begin(), order.end(), [&](uint32_t f, uint32_t g) { return group[f] < group[g]; });
   std::vector<uint32_t> listed(first[slots + 1]);
-  for (uint32_t f : order) eachCell(f, [&](size_t c, uint8_t axes) { listed[first[8 * c + axes + 1]++] = f; });
-  std::vector<uint32_t> after(listed.size());  // the first listing past the group's, in the slot
-  for (size_t c = 0; c < slots; ++c)
-    for (uint32_t x = first[c + 1]; x-- > first[c];)
-      after[x] = groupOf(listed[x]) != UINT32_MAX && x + 1 < first[c + 1] && groupOf(listed[x + 1]) == groupOf(listed[x])
-                     ? after[x + 1]
-                     : x + 1;
-  // A pair is taken in a cell where, on each axis, one of its boxes starts.
+  for (uint32_t f = 0; f < n; ++f) eachCell(f, [&](size_t c, uint8_t axes) { listed[first[8 * c + axes + 1]++] = f; });
   for (size_t c = 0; c < cells; ++c)
     for (uint32_t a = 0; a < 8; ++a)
-      for (uint32_t x = first[8 * c + a]; x < first[8 * c + a + 1]; ++x) {
-        const uint32_t f = listed[x], g = groupOf(f);
-        for (uint32_t b = a; b < 8; ++b) {
-          if ((a | b) != 7) continue;
-          for (uint32_t y = b == a ? after[x] : first[8 * c + b]; y < first[8 * c + b + 1]; ++y)
-            if ((g == UINT32_MAX || groupOf(listed[y]) != g) && CGAL::do_overlap(boxes[f], boxes[listed[y]])) pair(f, listed[y]);
-        }
-      }
+      for (uint32_t x = first[8 * c + a]; x < first[8 * c + a + 1]; ++x)
+        for (uint32_t b = a; b < 8; ++b)
+          for (uint32_t y = b == a ? x + 1 : first[8 * c + b]; (a | b) == 7 && y < first[8 * c + b + 1]; ++y)
+            if (CGAL::do_overlap(boxes[listed[x]], boxes[listed[y]])) pair(listed[x], listed[y]);
   return true;
 }
 
@@ -636,17 +621,15 @@ FloatCrossings Crossings(const std::vector<vec3>& at, const std::vector<Corners>
     }
     return side != 0;
   };
-  // Face g has nothing in the plane of face f's patch but a corner or an edge of the patch,
-  // its other corners on one side: it meets f only in corners they share.
-  auto standsOn = [&](uint32_t f, uint32_t g) {
+  // Face g has nothing in the plane of patch `of` but a corner or an edge of the patch, its
+  // other corners on one side: it meets the patch's faces only in corners they share.
+  auto standsOn = [&](uint32_t of, uint32_t g) {
     uint32_t on[3];
     int count;
-    if (patch[f] == UINT32_MAX || !OnOneSide(tris[f], plane[f], tris[g], p, on, &count) || count == 3) return false;
-    if (count == 0 || (In(on[0], tris[f]) && (count == 1 || In(on[1], tris[f])))) return true;
-    // A face of the patch with these corners.
-    for (uint32_t m = inPlanes.first[on[0]]; m < inPlanes.first[on[0] + 1]; ++m)
-      if (patch[inPlanes.faces[m]] == patch[f] && (count == 1 || In(on[1], tris[inPlanes.faces[m]]))) return true;
-    return false;
+    if (!OnOneSide(tris[of], plane[of], tris[g], p, on, &count) || count == 3) return false;
+    for (uint32_t m = inPlanes.first[on[0]]; count > 0 && m < inPlanes.first[on[0] + 1]; ++m)
+      if (patch[inPlanes.faces[m]] == of && (count == 1 || In(on[1], tris[inPlanes.faces[m]]))) return true;
+    return count == 0;
   };
   // Faces on one edge, each running along it the other way, whose normals clearly point the
   // same way: in one plane they lie on either side of it, so they are not folded.
@@ -663,6 +646,27 @@ FloatCrossings Crossings(const std::vector<vec3>& at, const std::vector<Corners>
         }
     return false;
   };
+  // Faces without a shared corner whose boxes meet only in a plane normal to an axis (one
+  // ends where the other begins) meet only there, where each has a corner or an edge at most:
+  // whether those miss each other, by exact 2D predicates in the plane.
+  auto touchApart = [&](uint32_t f, uint32_t g) {
+    for (int a = 0; a < 3; ++a) {
+      const double level = boxes[f].max(a) == boxes[g].min(a) ? boxes[f].max(a) : boxes[f].min(a) == boxes[g].max(a) ? boxes[f].min(a) : NAN;
+      if (!(level == level)) continue;
+      const int u = a == 0 ? 1 : 0, w = a == 2 ? 1 : 2;
+      K::Point_2 on[2][3];
+      int count[2] = {0, 0};
+      for (int k = 0; k < 2; ++k)
+        for (uint32_t v : tris[k ? g : f])
+          if (p[v][a] == level) on[k][count[k]++] = K::Point_2(p[v][u], p[v][w]);
+      const int m = count[0] >= count[1] ? 0 : 1;  // the one with more corners there
+      if (count[m] == 3) return false;
+      if (count[1 - m] == 1)
+        return count[m] == 1 ? on[0][0] != on[1][0] : !K::Segment_2(on[m][0], on[m][1]).has_on(on[1 - m][0]);
+      return !CGAL::do_intersect(K::Segment_2(on[0][0], on[0][1]), K::Segment_2(on[1][0], on[1][1]));
+    }
+    return false;
+  };
   auto test = [&](uint32_t f, uint32_t g) {
     if (what) CountPositionRead(what);
     const Corners &s = tris[f], &t = tris[g];
@@ -672,26 +676,50 @@ FloatCrossings Crossings(const std::vector<vec3>& at, const std::vector<Corners>
     for (uint32_t u : s)
       if (In(u, t)) ++shared, inFlat = inFlat || (onePlane && (flat[u] >> plane[f] & 1));
     // The same three corners: a pair folded onto each other, or a face written twice.
-    if (shared == 3 || (!inFlat && !standsOn(f, g) && !standsOn(g, f) && !apart(f, s, t) && !apart(g, t, s) &&
-                        !(shared == 2 && unfolded(f, g)) && FacesCross(s, t, p, plane[f], plane[g]))) {
+    if (shared == 3 || (!inFlat && !apart(f, s, t) && !apart(g, t, s) &&
+                        !(shared == 2 && unfolded(f, g)) && !(shared == 0 && touchApart(f, g)) &&
+                        FacesCross(s, t, p, plane[f], plane[g]))) {
       ++out.crossingPairs;
       if (first) throw FirstFound{};
     }
   };
-  // Every pair of faces whose boxes meet (closed boxes), once: by a grid where the boxes are
-  // alike enough in size, else by CGAL's box intersection.
+  // Each patch is one box of the scan, each face in none a box of its own. A face against a
+  // patch it does not stand on is tested against those of the patch's faces its box meets; two
+  // patches likewise, face by face, but where they lie in parallel planes.
+  std::vector<uint32_t> boxOf(tris.size(), UINT32_MAX), item;  // the face, or the patch, of each box
+  std::vector<CGAL::Bbox_3> itemBoxes;
+  std::vector<std::vector<uint32_t>> members;  // a patch's faces, by its box
+  for (uint32_t f = 0; f < tris.size(); ++f) {
+    const uint32_t of = patch[f];
+    if (of == UINT32_MAX || boxOf[of] == UINT32_MAX) {
+      if (of != UINT32_MAX) boxOf[of] = static_cast<uint32_t>(item.size());
+      item.push_back(of == UINT32_MAX ? f : of), itemBoxes.push_back(boxes[f]), members.emplace_back();
+    }
+    if (of != UINT32_MAX) itemBoxes[boxOf[of]] += boxes[f], members[boxOf[of]].push_back(f);
+  }
+  auto facePatch = [&](uint32_t g, uint32_t i) {
+    if (standsOn(item[i], g)) return;
+    for (uint32_t f : members[i])
+      if (CGAL::do_overlap(boxes[f], boxes[g])) test(f, g);
+  };
+  auto pairOf = [&](uint32_t i, uint32_t j) {
+    const bool pi = !members[i].empty(), pj = !members[j].empty();
+    const uint32_t a = item[i], b = item[j];
+    if (!pi || !pj) return pi ? facePatch(b, i) : pj ? facePatch(a, j) : test(a, b);
+    if (plane[a] == plane[b] && p[tris[a][0]][plane[a]] != p[tris[b][0]][plane[b]]) return;
+    for (uint32_t g : members[j])
+      if (CGAL::do_overlap(itemBoxes[i], boxes[g])) facePatch(g, i);
+  };
+  // Every pair of boxes that meet (closed boxes), once: by a grid where the boxes are alike
+  // enough in size, else by CGAL's box intersection.
   try {
-    if (GridPairs(boxes, patch, test)) return out;
+    if (GridPairs(itemBoxes, pairOf)) return out;
     using Box = CGAL::Box_intersection_d::Box_with_info_d<double, 3, uint32_t, CGAL::Box_intersection_d::ID_EXPLICIT>;
     std::vector<Box> boxed;
-    boxed.reserve(boxes.size());
-    for (uint32_t f = 0; f < boxes.size(); ++f) boxed.emplace_back(boxes[f], f);
+    boxed.reserve(itemBoxes.size());
+    for (uint32_t i = 0; i < itemBoxes.size(); ++i) boxed.emplace_back(itemBoxes[i], i);
     CGAL::box_self_intersection_d<CGAL::Sequential_tag>(
-        boxed.begin(), boxed.end(),
-        [&](const Box& x, const Box& y) {
-          if (patch[x.info()] != patch[y.info()] || patch[x.info()] == UINT32_MAX) test(x.info(), y.info());
-        },
-        std::ptrdiff_t(2000));
+        boxed.begin(), boxed.end(), [&](const Box& x, const Box& y) { pairOf(x.info(), y.info()); }, std::ptrdiff_t(2000));
   } catch (const FirstFound&) {
   }
   return out;
