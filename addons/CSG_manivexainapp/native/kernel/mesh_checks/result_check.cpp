@@ -41,16 +41,15 @@ std::vector<Point> Points(const std::vector<vec3>& at) {
   return p;
 }
 
+bool In(uint32_t u, const Corners& c) { return u == c[0] || u == c[1] || u == c[2]; }
+
+int SharedCorners(const Corners& s, const Corners& t) { return In(s[0], t) + In(s[1], t) + In(s[2], t); }
+
 Corners Sorted(Corners c) {
   std::sort(c.begin(), c.end());
   return c;
 }
 
-int SharedCorners(const Corners& s, const Corners& t) {
-  int n = 0;
-  for (uint32_t u : s) n += u == t[0] || u == t[1] || u == t[2];
-  return n;
-}
 
 // For each face of `result`, the face of `op` with the same three corner positions, or -1.
 // An operand whose verdict is not "clean" keeps nothing. *oneToOne tells whether no two
@@ -108,8 +107,6 @@ int AxisPlane(const Corners& t, const std::vector<Point>& p) {
     if (p[t[0]][a] == p[t[1]][a] && p[t[1]][a] == p[t[2]][a]) return a;
   return -1;
 }
-
-bool In(uint32_t u, const Corners& c) { return u == c[0] || u == c[1] || u == c[2]; }
 
 // Whether face g lies on one closed side of the plane normal to `axis` through face f; its
 // corners on that plane go to `on`, *count of them.
@@ -301,28 +298,22 @@ Verdict CheckResultAgainstOperands(const MeshData& result, const MeshData& a, co
 
 namespace {
 
-// Faces in planes normal to an axis (caps, box faces), vertex by vertex.
-// fans[v], bit a: v's faces in the plane through it normal to axis a turn one way and go
-// round it edge to edge, once round (v inside a cap) or less than once (a corner of one, where
-// other faces leave the plane). Two of those faces meet only in v, or along the edge between
-// neighbours, which they do not fold over: a pair in that plane with such a corner does not
-// cross. A fan of n faces has n^2 / 2 such pairs.
-// patch[f]: the faces of one plane and turn joined edge to edge in that way at every corner
-// they have, whose rim (the edges at the ends of those chains) nowhere runs over itself;
-// UINT32_MAX for a face in none. A patch covers each point of its plane as often as its rim
-// winds round it, which is once at most: no two of its faces cross, and a face with nothing in
-// the plane but a corner or an edge of the patch meets its faces only there.
+// Faces in planes normal to an axis (caps, box faces). patch[f]: the faces of one plane and
+// turn that go round each corner they have edge to edge, once round (a corner inside a cap)
+// or less than once (a corner on its rim, where other faces leave the plane), and whose rim
+// (the edges at the ends of those chains) nowhere runs over itself; UINT32_MAX for a face in
+// none. A patch covers each point of its plane as often as its rim winds round it, which is
+// once at most: no two of its faces cross, and a face with nothing in the plane but a corner
+// or an edge of the patch meets its faces only there.
 struct PlaneFaces {
   std::vector<uint32_t> first, faces;  // the faces at vertex v: faces[first[v]] to faces[first[v + 1] - 1]
-  std::vector<uint8_t> fans;
   std::vector<uint32_t> patch;
 };
 
 // Not inlined, as FacesCross: a WebAssembly engine compiles the pair scan sooner without them.
 __attribute__((noinline)) PlaneFaces InPlanes(const std::vector<Corners>& tris, const std::vector<int>& plane, const std::vector<Point>& p) {
   const size_t n = p.size();
-  PlaneFaces out{std::vector<uint32_t>(n + 1, 0), std::vector<uint32_t>(3 * tris.size()), std::vector<uint8_t>(n, 0),
-                 std::vector<uint32_t>(tris.size())};
+  PlaneFaces out{std::vector<uint32_t>(n + 1, 0), std::vector<uint32_t>(3 * tris.size()), std::vector<uint32_t>(tris.size())};
   std::vector<uint32_t>&first = out.first, &faces = out.faces, &root = out.patch;
   for (const Corners& c : tris)
     for (uint32_t v : c) ++first[v + 1];
@@ -408,7 +399,6 @@ __attribute__((noinline)) PlaneFaces InPlanes(const std::vector<Corners>& tris, 
           const uint32_t y = wedges[i].to;
           rim.push_back({wedges[i].face, c, y, std::min(p[c][u], p[y][u]), std::max(p[c][u], p[y][u])});
         }
-        if (ok && wedges.size() > 1 && turned[1 - side].empty()) out.fans[c] |= uint8_t(1u << axis);
         for (const Wedge& e : wedges) ok ? void(root[find(e.face)] = find(wedges[0].face)) : void(loose[e.face] = 1);
       }
     }
@@ -604,7 +594,6 @@ FloatCrossings Crossings(const std::vector<vec3>& at, const std::vector<Corners>
   std::vector<int> plane(tris.size());
   for (size_t f = 0; f < tris.size(); ++f) plane[f] = AxisPlane(tris[f], p);
   const PlaneFaces inPlanes = InPlanes(tris, plane, p);
-  const std::vector<uint8_t>& flat = inPlanes.fans;
   const std::vector<uint32_t>& patch = inPlanes.patch;
   std::vector<QuickPlane> quick(tris.size());
   for (size_t f = 0; f < tris.size(); ++f) quick[f] = QuickPlaneOf(at, tris[f]);
@@ -670,13 +659,9 @@ FloatCrossings Crossings(const std::vector<vec3>& at, const std::vector<Corners>
   auto test = [&](uint32_t f, uint32_t g) {
     if (what) CountPositionRead(what);
     const Corners &s = tris[f], &t = tris[g];
-    int shared = 0;
-    bool inFlat = false;
-    const bool onePlane = plane[f] >= 0 && plane[f] == plane[g];
-    for (uint32_t u : s)
-      if (In(u, t)) ++shared, inFlat = inFlat || (onePlane && (flat[u] >> plane[f] & 1));
+    const int shared = SharedCorners(s, t);
     // The same three corners: a pair folded onto each other, or a face written twice.
-    if (shared == 3 || (!inFlat && !apart(f, s, t) && !apart(g, t, s) &&
+    if (shared == 3 || (!apart(f, s, t) && !apart(g, t, s) &&
                         !(shared == 2 && unfolded(f, g)) && !(shared == 0 && touchApart(f, g)) &&
                         FacesCross(s, t, p, plane[f], plane[g]))) {
       ++out.crossingPairs;
