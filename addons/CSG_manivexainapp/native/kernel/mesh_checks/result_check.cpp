@@ -345,6 +345,7 @@ __attribute__((noinline)) PlaneFaces InPlanes(const std::vector<Corners>& tris, 
   };
   std::vector<Wedge> turned[2];
   std::vector<RimEdge> rim;
+  std::vector<char> led;
   for (uint32_t c = 0; c < n; ++c)
     for (int axis = 0; axis < 3; ++axis) {
       const int u = axis == 0 ? 1 : 0, w = axis == 2 ? 1 : 2;
@@ -371,7 +372,7 @@ __attribute__((noinline)) PlaneFaces InPlanes(const std::vector<Corners>& tris, 
           return it != wedges.end() && it->from == to ? static_cast<size_t>(it - wedges.begin()) : SIZE_MAX;
         };
         // The chain starts at a wedge no other leads to, or anywhere when it is closed.
-        std::vector<char> led(wedges.size(), 0);
+        led.assign(wedges.size(), 0);
         for (const Wedge& e : wedges)
           if (size_t i = next(e.to); i != SIZE_MAX) led[i] = 1;
         const size_t start = static_cast<size_t>(std::find(led.begin(), led.end(), 0) - led.begin());
