@@ -3,7 +3,8 @@
 // build, as one table; with --before <build folder> an earlier build's figures stand beside
 // them, measured in the same run (--before again, or folders separated by ":" in
 // BENCH_BEFORE_DIR, for several). Designs of long_designs.json (seconds each) are measured
-// natively only, beside the same builds. Figures only; nothing is asserted.
+// natively only, beside the same builds (BENCH_QUICK=1 leaves them out). Figures only;
+// nothing is asserted.
 //   node booleans_run.js <build folder> [--before <build folder>]...
 'use strict';
 
@@ -98,9 +99,11 @@ async function loadEngine(build) {
 // CPU nanoseconds of the calling thread so far. The engine runs on this thread, while V8
 // compiles the module and collects garbage on threads of its own; process.cpuUsage() counts
 // those too, so its figures stood above the wall time. null where the kernel gives no
-// thread figure.
+// thread figure. The kernel brings a running thread's figure there up to date only at a
+// scheduler tick (4 ms) or a switch; process.cpuUsage() brings it up to date first.
 function threadCpuNs() {
   try {
+    process.cpuUsage();
     return Number(fs.readFileSync('/proc/thread-self/schedstat', 'utf8').split(' ')[0]);
   } catch (e) {
     return null;
@@ -191,7 +194,7 @@ async function main() {
     for (const [name, r] of m) if (r.error) console.log(`${h}, ${name}: ${r.error}`);
 
   // Long designs: native only (a WebAssembly build of one takes minutes), no probe row.
-  if (!fs.existsSync(LONG_DOCS)) return;
+  if (process.env.BENCH_QUICK || !fs.existsSync(LONG_DOCS)) return;
   const long = JSON.parse(fs.readFileSync(LONG_DOCS, 'utf8'));
   const longNative = runNativeBeside([...opts.before, opts.build], long);
   const heads = [...names.map((n) => `${n} native`), 'native'];

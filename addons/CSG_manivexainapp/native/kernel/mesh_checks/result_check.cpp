@@ -38,16 +38,15 @@ std::vector<Point> Points(const std::vector<vec3>& at) {
   return p;
 }
 
+bool In(uint32_t u, const Corners& c) { return u == c[0] || u == c[1] || u == c[2]; }
+
+int SharedCorners(const Corners& s, const Corners& t) { return In(s[0], t) + In(s[1], t) + In(s[2], t); }
+
 Corners Sorted(Corners c) {
   std::sort(c.begin(), c.end());
   return c;
 }
 
-int SharedCorners(const Corners& s, const Corners& t) {
-  int n = 0;
-  for (uint32_t u : s) n += u == t[0] || u == t[1] || u == t[2];
-  return n;
-}
 
 // For each face of `result`, the face of `op` with the same three corner positions, or -1.
 // An operand whose verdict is not "clean" keeps nothing. *oneToOne tells whether no two
@@ -106,67 +105,81 @@ int AxisPlane(const Corners& t, const std::vector<Point>& p) {
   return -1;
 }
 
+// Whether face g lies on one closed side of the plane normal to `axis` through face f; its
+// corners on that plane go to `on`, *count of them.
+bool OnOneSide(const Corners& f, int axis, const Corners& g, const std::vector<Point>& p, uint32_t (&on)[3], int* count) {
+  const double level = p[f[0]][axis];
+  bool below = false, above = false;
+  *count = 0;
+  for (uint32_t w : g) {
+    if (p[w][axis] < level) below = true;
+    else if (p[w][axis] > level) above = true;
+    else on[(*count)++] = w;
+  }
+  return !(below && above);
+}
+
+// Whether the line along an edge of face f, in the plane normal to `axis`, has the points `on`
+// of that plane strictly beyond it, away from f, but for the edge's own ends: then f meets
+// them, and their hull, at most in such an end. By exact 2D predicates in the plane.
+bool PartedInPlane(const Corners& f, int axis, const uint32_t* on, int count, const std::vector<Point>& p) {
+  const int i = axis == 0 ? 1 : 0, j = axis == 2 ? 1 : 2;
+  auto at = [&](uint32_t v) { return K::Point_2(p[v][i], p[v][j]); };
+  const auto orient = K().orientation_2_object();
+  // Beyond an edge is against the face's turn, the same for its three edges.
+  const CGAL::Orientation away = -orient(at(f[0]), at(f[1]), at(f[2]));
+  for (int n = 0; n < 3; ++n) {
+    bool all = true;
+    for (int m = 0; m < count && all; ++m)
+      all = on[m] == f[n] || on[m] == f[(n + 1) % 3] || orient(at(f[n]), at(f[(n + 1) % 3]), at(on[m])) == away;
+    if (all) return true;
+  }
+  return false;
+}
+
+// does_self_intersect's last word on two faces, corners s and t at points a and b (2D or 3D),
+// that share no edge: with a shared corner, whether the edge across it of one meets the
+// other; else whether they meet at all.
+template <class Triangle, class Segment, class P>
+bool MeetBeyondCorners(const Corners& s, const Corners& t, const P (&a)[3], const P (&b)[3]) {
+  for (int n = 0; n < 3; ++n)
+    for (int m = 0; m < 3; ++m)
+      if (s[n] == t[m])
+        return CGAL::do_intersect(Triangle(a[0], a[1], a[2]), Segment(b[(m + 1) % 3], b[(m + 2) % 3])) ||
+               CGAL::do_intersect(Triangle(b[0], b[1], b[2]), Segment(a[(n + 1) % 3], a[(n + 2) % 3]));
+  return CGAL::do_intersect(Triangle(a[0], a[1], a[2]), Triangle(b[0], b[1], b[2]));
+}
+
 // The test below for two faces in the plane normal to `axis`, by exact 2D predicates on the
 // other two coordinates (the same verdict: the plane maps one to one onto them). A line
-// through a shared corner, or along an edge, with one face strictly beyond it settles most
-// pairs without constructing anything.
+// along an edge with one face strictly beyond it settles most pairs without constructing
+// anything.
 bool FacesCrossInPlane(const Corners& s, const Corners& t, const std::vector<Point>& p, int axis) {
-  using Point2 = K::Point_2;
   const int i = axis == 0 ? 1 : 0, j = axis == 2 ? 1 : 2;
-  auto at = [&](uint32_t v) { return Point2(p[v][i], p[v][j]); };
-  const Point2 a[3] = {at(s[0]), at(s[1]), at(s[2])}, b[3] = {at(t[0]), at(t[1]), at(t[2])};
-  const K k;
-  const auto orient = k.orientation_2_object();
-  // Whether the line along edge n of face f (corners fi at fp) has every corner of face g
-  // strictly beyond it, away from f, but for a corner g shares with that edge, which lies on it.
-  // Beyond an edge is against the face's turn, the same for its three edges.
-  const CGAL::Orientation awayA = -orient(a[0], a[1], a[2]), awayB = -orient(b[0], b[1], b[2]);
-  auto beyond = [&](const Point2 (&fp)[3], const Corners& fi, int n, const Point2 (&gp)[3], const Corners& gi) {
-    const Point2 &e0 = fp[n], &e1 = fp[(n + 1) % 3];
-    const CGAL::Orientation away = &fp == &a ? awayA : awayB;
-    for (int m = 0; m < 3; ++m) {
-      if (gi[m] == fi[n] || gi[m] == fi[(n + 1) % 3]) continue;
-      if (orient(e0, e1, gp[m]) != away) return false;
-    }
-    return true;
-  };
-  auto in = [](uint32_t u, const Corners& c) { return u == c[0] || u == c[1] || u == c[2]; };
+  auto at = [&](uint32_t v) { return K::Point_2(p[v][i], p[v][j]); };
+  const K::Point_2 a[3] = {at(s[0]), at(s[1]), at(s[2])}, b[3] = {at(t[0]), at(t[1]), at(t[2])};
   for (int n = 0; n < 3; ++n) {
-    const uint32_t u = s[n], v = s[(n + 1) % 3];
-    if (!in(u, t) || !in(v, t)) continue;
+    if (!In(s[n], t) || !In(s[(n + 1) % 3], t)) continue;
     // A shared edge: folded when the far corners lie on one side of it.
     int d = 0;
-    while (d < 3 && in(t[d], s)) ++d;
+    while (d < 3 && In(t[d], s)) ++d;
     if (d == 3) return true;  // the same face twice
-    return orient(a[n], a[(n + 1) % 3], a[(n + 2) % 3]) == orient(a[n], a[(n + 1) % 3], b[d]);
+    return CGAL::orientation(a[n], a[(n + 1) % 3], a[(n + 2) % 3]) == CGAL::orientation(a[n], a[(n + 1) % 3], b[d]);
   }
   // Separated by the line of an edge of one face: they meet at most in a shared corner on
   // it, which neither crossing test counts.
-  for (int n = 0; n < 3; ++n)
-    if (beyond(a, s, n, b, t) || beyond(b, t, n, a, s)) return false;
-  const auto meet = k.do_intersect_2_object();
-  for (int n = 0; n < 3; ++n)
-    for (int m = 0; m < 3; ++m) {
-      if (s[n] != t[m]) continue;
-      const K::Triangle_2 ts(a[0], a[1], a[2]), tt(b[0], b[1], b[2]);
-      return meet(ts, K::Segment_2(b[(m + 1) % 3], b[(m + 2) % 3])) || meet(tt, K::Segment_2(a[(n + 1) % 3], a[(n + 2) % 3]));
-    }
-  return meet(K::Triangle_2(a[0], a[1], a[2]), K::Triangle_2(b[0], b[1], b[2]));
+  if (PartedInPlane(s, axis, t.data(), 3, p) || PartedInPlane(t, axis, s.data(), 3, p)) return false;
+  return MeetBeyondCorners<K::Triangle_2, K::Segment_2>(s, t, a, b);
 }
 
 // does_self_intersect's test of two faces with non-degenerate corners: faces that share an
 // edge cross when they fold onto each other; faces that share a corner when the edge across
 // it of one meets the other; others when they meet at all.
 // `planeS` and `planeT` are the faces' AxisPlane where the caller knows them (-2: not known).
-bool FacesCross(const Corners& s, const Corners& t, const std::vector<Point>& p, int planeS = -2, int planeT = -2) {
+__attribute__((noinline)) bool FacesCross(const Corners& s, const Corners& t, const std::vector<Point>& p, int planeS = -2, int planeT = -2) {
   if (planeS == -2) planeS = AxisPlane(s, p);
   if (planeT == -2) planeT = AxisPlane(t, p);
   if (planeS >= 0 && planeS == planeT && p[s[0]][planeS] == p[t[0]][planeS]) return FacesCrossInPlane(s, t, p, planeS);
-  const K k;
-  const auto segment = k.construct_segment_3_object();
-  const auto triangle = k.construct_triangle_3_object();
-  const auto meet = k.do_intersect_3_object();
-  auto in = [](uint32_t u, const Corners& c) { return u == c[0] || u == c[1] || u == c[2]; };
   // A face in an axis plane (a cap, a box face) tells the side of a point by one
   // coordinate, exactly, where the other needs an orientation predicate. The sign may be
   // the opposite of CGAL's; only sides against one face are compared.
@@ -178,7 +191,7 @@ bool FacesCross(const Corners& s, const Corners& t, const std::vector<Point>& p,
   };
   for (int i = 0; i < 3; ++i) {
     const uint32_t u = s[i], v = s[(i + 1) % 3];
-    if (!in(u, t) || !in(v, t)) continue;
+    if (!In(u, t) || !In(v, t)) continue;
     const uint32_t c = s[(i + 2) % 3];
     uint32_t d = t[0];
     for (uint32_t w : t)
@@ -189,36 +202,12 @@ bool FacesCross(const Corners& s, const Corners& t, const std::vector<Point>& p,
     return CGAL::coplanar(p[u], p[v], p[c], p[d]) && CGAL::coplanar_orientation(p[u], p[v], p[c], p[d]) == CGAL::POSITIVE;
   }
   // A face in an axis plane and a face on one closed side of that plane meet, if at all, in
-  // the hull of the second's corners on the plane (all of the second there): an edge line of
-  // the first with those corners beyond it parts them but for shared corners on it, by 2D
-  // predicates in the plane (a cap and the walls along its rim).
-  const auto orient2 = k.orientation_2_object();
+  // the hull of the second's corners on the plane (all of the second there), which an edge
+  // line of the first may part from it (a cap and the walls along its rim).
   auto partedInPlane = [&](const Corners& f, int axis, const Corners& g) {
-    if (axis < 0) return false;
-    const double level = p[f[0]][axis];
-    bool below = false, above = false;
     uint32_t on[3];
-    int count = 0;
-    for (uint32_t w : g) {
-      const double x = p[w][axis];
-      if (x < level) below = true;
-      else if (x > level) above = true;
-      else on[count++] = w;
-    }
-    if (below && above) return false;
-    const int i = axis == 0 ? 1 : 0, j = axis == 2 ? 1 : 2;
-    auto at = [&](uint32_t v) { return K::Point_2(p[v][i], p[v][j]); };
-    // Beyond an edge is against the face's turn, the same for its three edges.
-    const CGAL::Orientation away = -orient2(at(f[0]), at(f[1]), at(f[2]));
-    for (int n = 0; n < 3; ++n) {
-      const uint32_t e0 = f[n], e1 = f[(n + 1) % 3];
-      const K::Point_2 a0 = at(e0), a1 = at(e1);
-      bool all = true;
-      for (int m = 0; m < count && all; ++m)
-        all = on[m] == e0 || on[m] == e1 || orient2(a0, a1, at(on[m])) == away;
-      if (all) return true;
-    }
-    return false;
+    int count;
+    return axis >= 0 && OnOneSide(f, axis, g, p, on, &count) && PartedInPlane(f, axis, on, count, p);
   };
   if (partedInPlane(s, planeOf[0], t) || partedInPlane(t, planeOf[1], s)) return false;
   // The corners of one face not shared with the other strictly on one side of the other's
@@ -226,7 +215,7 @@ bool FacesCross(const Corners& s, const Corners& t, const std::vector<Point>& p,
   auto oneSide = [&](const Corners& f, int axis, const Corners& g) {
     CGAL::Orientation side = CGAL::ZERO;
     for (uint32_t w : g) {
-      if (in(w, f)) continue;
+      if (In(w, f)) continue;
       const CGAL::Orientation o = sideOf(f, axis, w);
       if (o == CGAL::ZERO || (side != CGAL::ZERO && o != side)) return false;
       side = o;
@@ -237,13 +226,8 @@ bool FacesCross(const Corners& s, const Corners& t, const std::vector<Point>& p,
   const bool tFirst = planeOf[1] >= 0 && planeOf[0] < 0;
   if (tFirst ? oneSide(t, planeOf[1], s) || oneSide(s, planeOf[0], t) : oneSide(s, planeOf[0], t) || oneSide(t, planeOf[1], s))
     return false;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      if (s[i] != t[j]) continue;
-      const auto ts = triangle(p[s[0]], p[s[1]], p[s[2]]), tt = triangle(p[t[0]], p[t[1]], p[t[2]]);
-      return meet(ts, segment(p[t[(j + 1) % 3]], p[t[(j + 2) % 3]])) || meet(tt, segment(p[s[(i + 1) % 3]], p[s[(i + 2) % 3]]));
-    }
-  return meet(triangle(p[s[0]], p[s[1]], p[s[2]]), triangle(p[t[0]], p[t[1]], p[t[2]]));
+  const Point a[3] = {p[s[0]], p[s[1]], p[s[2]]}, b[3] = {p[t[0]], p[t[1]], p[t[2]]};
+  return MeetBeyondCorners<K::Triangle_3, K::Segment_3>(s, t, a, b);
 }
 
 struct Crossing {};
@@ -311,16 +295,23 @@ Verdict CheckResultAgainstOperands(const MeshData& result, const MeshData& a, co
 
 namespace {
 
-// For each vertex, bit a set where its faces in the plane through it normal to axis a turn
-// the same way in it and go round it edge to edge, once round (a vertex inside a cap or a
-// box face) or less than once (a corner of one, where other faces leave the plane). Two of
-// those faces then meet only in the vertex, or along the edge between neighbours, which they
-// do not fold over: a pair of faces in that plane with such a corner does not cross, so the
-// check needs no predicate for it. A fan of n faces has n^2 / 2 such pairs.
-std::vector<uint8_t> FlatFans(const std::vector<Corners>& tris, const std::vector<int>& plane,
-                              const std::vector<Point>& p) {
+// Faces in planes normal to an axis (caps, box faces). patch[f]: the faces of one plane and
+// turn that go round each corner they have edge to edge, once round (a corner inside a cap)
+// or less than once (a corner on its rim, where other faces leave the plane), and whose rim
+// (the edges at the ends of those chains) nowhere runs over itself; UINT32_MAX for a face in
+// none. A patch covers each point of its plane as often as its rim winds round it, which is
+// once at most: no two of its faces cross, and a face with nothing in the plane but a corner
+// or an edge of the patch meets its faces only there.
+struct PlaneFaces {
+  std::vector<uint32_t> first, faces;  // the faces at vertex v: faces[first[v]] to faces[first[v + 1] - 1]
+  std::vector<uint32_t> patch;
+};
+
+// Not inlined, as FacesCross: a WebAssembly engine compiles the pair scan sooner without them.
+__attribute__((noinline)) PlaneFaces InPlanes(const std::vector<Corners>& tris, const std::vector<int>& plane, const std::vector<Point>& p) {
   const size_t n = p.size();
-  std::vector<uint32_t> first(n + 1, 0), faces(3 * tris.size());
+  PlaneFaces out{std::vector<uint32_t>(n + 1, 0), std::vector<uint32_t>(3 * tris.size()), std::vector<uint32_t>(tris.size())};
+  std::vector<uint32_t>&first = out.first, &faces = out.faces, &root = out.patch;
   for (const Corners& c : tris)
     for (uint32_t v : c) ++first[v + 1];
   for (size_t v = 0; v < n; ++v) first[v + 1] += first[v];
@@ -331,68 +322,116 @@ std::vector<uint8_t> FlatFans(const std::vector<Corners>& tris, const std::vecto
   }
   const K k;
   const auto orient = k.orientation_2_object();
-  std::vector<uint8_t> flat(n, 0);
+  auto in2d = [&](uint32_t v, int axis) { return K::Point_2(p[v][axis == 0 ? 1 : 0], p[v][axis == 2 ? 1 : 2]); };
+  std::vector<bool> ccw(tris.size(), false);
+  for (uint32_t f = 0; f < tris.size(); ++f)
+    if (plane[f] >= 0) ccw[f] = orient(in2d(tris[f][0], plane[f]), in2d(tris[f][1], plane[f]), in2d(tris[f][2], plane[f])) == CGAL::POSITIVE;
+  for (uint32_t f = 0; f < root.size(); ++f) root[f] = f;
+  auto find = [&](uint32_t f) {
+    while (root[f] != f) f = root[f] = root[root[f]];
+    return f;
+  };
+  std::vector<char> loose(tris.size(), 0);
   struct Wedge {
-    uint32_t from, to;
+    uint32_t from, to, face;
     bool operator<(const Wedge& o) const { return from < o.from; }
   };
-  std::vector<Wedge> wedges;
+  struct RimEdge {
+    uint32_t patch, a, b;
+    double lo, hi;  // along the first axis of the plane
+  };
+  std::vector<Wedge> turned[2];
+  std::vector<RimEdge> rim;
+  std::vector<char> led;
   for (uint32_t c = 0; c < n; ++c)
     for (int axis = 0; axis < 3; ++axis) {
       const int u = axis == 0 ? 1 : 0, w = axis == 2 ? 1 : 2;
-      auto at = [&](uint32_t v) { return K::Point_2(p[v][u], p[v][w]); };
+      auto at = [&](uint32_t v) { return in2d(v, axis); };
       // Each face as the wedge from one edge at c to the other, counter-clockwise in (u, w).
-      wedges.clear();
-      CGAL::Orientation turn = CGAL::ZERO;
-      bool ok = true;
-      for (uint32_t i = first[c]; i < first[c + 1] && ok; ++i) {
-        if (plane[faces[i]] != axis) continue;
-        const Corners& t = tris[faces[i]];
+      turned[0].clear(), turned[1].clear();
+      for (uint32_t i = first[c]; i < first[c + 1]; ++i) {
+        const uint32_t f = faces[i];
+        if (plane[f] != axis) continue;
+        const Corners& t = tris[f];
         const int j = t[0] == c ? 0 : t[1] == c ? 1 : 2;
         const uint32_t x = t[(j + 1) % 3], y = t[(j + 2) % 3];
-        const CGAL::Orientation o = orient(at(c), at(x), at(y));
-        ok = o != CGAL::ZERO && (turn == CGAL::ZERO || o == turn);
-        turn = o;
-        wedges.push_back(o == CGAL::POSITIVE ? Wedge{x, y} : Wedge{y, x});
+        turned[ccw[f]].push_back(ccw[f] ? Wedge{x, y, f} : Wedge{y, x, f});
       }
-      if (!ok || wedges.size() < 2) continue;
-      // Edge to edge in one chain: each wedge starts where at most one other ends.
-      std::sort(wedges.begin(), wedges.end());
-      for (size_t i = 0; i + 1 < wedges.size() && ok; ++i) ok = wedges[i].from != wedges[i + 1].from;
-      if (!ok) continue;
-      auto next = [&](uint32_t to) {
-        auto it = std::lower_bound(wedges.begin(), wedges.end(), Wedge{to, 0});
-        return it != wedges.end() && it->from == to ? static_cast<size_t>(it - wedges.begin()) : SIZE_MAX;
-      };
-      // The chain starts at a wedge no other leads to, or anywhere when it is closed.
-      std::vector<char> led(wedges.size(), 0);
-      for (const Wedge& e : wedges)
-        if (size_t i = next(e.to); i != SIZE_MAX) led[i] = 1;
-      const size_t start = static_cast<size_t>(std::find(led.begin(), led.end(), 0) - led.begin());
-      const bool closed = start == wedges.size();
-      size_t i = closed ? 0 : start, steps = 1;
-      for (size_t j; (j = next(wedges[i].to)) != SIZE_MAX && j != (closed ? 0 : SIZE_MAX) && steps <= wedges.size();
-           ++steps)
-        i = j;
-      if (steps != wedges.size() || (closed && next(wedges[i].to) != 0)) continue;
-      if (closed) {
-        // Once round, not twice: the wedges, each half open, hold the direction +u as often
-        // as they wind round c. Signs of coordinate differences only, so exact.
-        auto upper = [&](uint32_t v) { return p[v][w] > p[c][w] || (p[v][w] == p[c][w] && p[v][u] > p[c][u]); };
-        auto alongU = [&](uint32_t v) { return p[v][w] == p[c][w] && p[v][u] > p[c][u]; };
-        int winding = 0;
-        for (const Wedge& e : wedges) winding += alongU(e.from) || (!upper(e.from) && upper(e.to) && !alongU(e.to));
-        ok = winding == 1;
-      } else {
-        // Less than once round: no later wedge reaches back to the edge the chain starts at.
-        const K::Point_2 o = at(c), d = at(wedges[start].from);
-        for (size_t m = 0; m < wedges.size() && ok; ++m)
-          ok = m == start || !(orient(o, at(wedges[m].from), d) != CGAL::NEGATIVE &&
-                               orient(o, d, at(wedges[m].to)) != CGAL::NEGATIVE);
+      for (int side = 0; side < 2; ++side) {
+        std::vector<Wedge>& wedges = turned[side];
+        if (wedges.empty()) continue;
+        // Edge to edge in one chain: each wedge starts where at most one other ends.
+        std::sort(wedges.begin(), wedges.end());
+        bool ok = true;
+        for (size_t i = 0; i + 1 < wedges.size() && ok; ++i) ok = wedges[i].from != wedges[i + 1].from;
+        auto next = [&](uint32_t to) {
+          auto it = std::lower_bound(wedges.begin(), wedges.end(), Wedge{to, 0, 0});
+          return it != wedges.end() && it->from == to ? static_cast<size_t>(it - wedges.begin()) : SIZE_MAX;
+        };
+        // The chain starts at a wedge no other leads to, or anywhere when it is closed.
+        led.assign(wedges.size(), 0);
+        for (const Wedge& e : wedges)
+          if (size_t i = next(e.to); i != SIZE_MAX) led[i] = 1;
+        const size_t start = static_cast<size_t>(std::find(led.begin(), led.end(), 0) - led.begin());
+        const bool closed = start == wedges.size();
+        size_t i = closed ? 0 : start, steps = 1;
+        for (size_t j; ok && (j = next(wedges[i].to)) != SIZE_MAX && j != (closed ? 0 : SIZE_MAX) && steps <= wedges.size();
+             ++steps)
+          i = j;
+        ok = ok && steps == wedges.size() && (!closed || next(wedges[i].to) == 0);
+        if (ok && closed) {
+          // Once round, not twice: the wedges, each half open, hold the direction +u as often
+          // as they wind round c. Signs of coordinate differences only, so exact.
+          auto upper = [&](uint32_t v) { return p[v][w] > p[c][w] || (p[v][w] == p[c][w] && p[v][u] > p[c][u]); };
+          auto alongU = [&](uint32_t v) { return p[v][w] == p[c][w] && p[v][u] > p[c][u]; };
+          int winding = 0;
+          for (const Wedge& e : wedges) winding += alongU(e.from) || (!upper(e.from) && upper(e.to) && !alongU(e.to));
+          ok = winding == 1;
+        } else if (ok) {
+          // Less than once round: no later wedge reaches back to the edge the chain starts at.
+          const K::Point_2 o = at(c), d = at(wedges[start].from);
+          for (size_t m = 0; m < wedges.size() && ok; ++m)
+            ok = m == start || !(orient(o, at(wedges[m].from), d) != CGAL::NEGATIVE &&
+                                 orient(o, d, at(wedges[m].to)) != CGAL::NEGATIVE);
+          // The edge the chain ends at lies on the rim, which ends here once for each edge.
+          const uint32_t y = wedges[i].to;
+          rim.push_back({wedges[i].face, c, y, std::min(p[c][u], p[y][u]), std::max(p[c][u], p[y][u])});
+        }
+        for (const Wedge& e : wedges) ok ? void(root[find(e.face)] = find(wedges[0].face)) : void(loose[e.face] = 1);
       }
-      if (ok) flat[c] |= uint8_t(1u << axis);
     }
-  return flat;
+  for (uint32_t f = 0; f < tris.size(); ++f)
+    if (loose[f]) loose[find(f)] = 1;
+  // The rim of each patch, edge by edge against the edges it overlaps along u: two meet only
+  // in a corner they share, and there they do not run along each other.
+  for (RimEdge& e : rim) e.patch = find(e.patch);
+  std::sort(rim.begin(), rim.end(), [](const RimEdge& x, const RimEdge& y) { return x.patch < y.patch || (x.patch == y.patch && x.lo < y.lo); });
+  for (size_t i = 0; i < rim.size(); ++i) {
+    const RimEdge& e = rim[i];
+    const int axis = plane[e.patch], u = axis == 0 ? 1 : 0, w = axis == 2 ? 1 : 2;
+    auto at = [&](uint32_t v) { return in2d(v, axis); };
+    for (size_t j = i + 1; j < rim.size() && rim[j].patch == e.patch && rim[j].lo <= e.hi && !loose[e.patch]; ++j) {
+      const RimEdge& d = rim[j];
+      if (std::max(p[e.a][w], p[e.b][w]) < std::min(p[d.a][w], p[d.b][w]) ||
+          std::max(p[d.a][w], p[d.b][w]) < std::min(p[e.a][w], p[e.b][w]))
+        continue;
+      const bool atA = e.a == d.a || e.a == d.b, atB = e.b == d.a || e.b == d.b;
+      bool meet = atA && atB;
+      if (atA != atB) {
+        // Along each other: on one line, the far ends the same way from the shared corner.
+        const uint32_t s = atA ? e.a : e.b, x = atA ? e.b : e.a, y = d.a == s ? d.b : d.a;
+        const int along = p[x][u] != p[s][u] ? u : w;
+        meet = orient(at(s), at(x), at(y)) == CGAL::COLLINEAR && (p[x][along] > p[s][along]) == (p[y][along] > p[s][along]);
+      } else if (!atA) {
+        meet = CGAL::do_intersect(K::Segment_2(at(e.a), at(e.b)), K::Segment_2(at(d.a), at(d.b)));
+      }
+      if (meet) loose[e.patch] = 1;
+    }
+  }
+  for (uint32_t f = 0; f < tris.size(); ++f) root[f] = find(f);
+  for (uint32_t f = 0; f < tris.size(); ++f)
+    if (plane[f] < 0 || loose[root[f]]) root[f] = UINT32_MAX;
+  return out;
 }
 
 // Every pair of boxes that meet (closed boxes), once, by a grid of cubic cells: a box is
@@ -459,23 +498,20 @@ bool GridPairs(const std::vector<CGAL::Bbox_3>& boxes, Pair&& pair) {
         for (size_t k = k0; k <= cell(2, b.max(2)); ++k)
           take(index(i, j, k), static_cast<uint8_t>((i == i0) | (j == j0) << 1 | (k == k0) << 2));
   };
-  std::vector<uint32_t> first(cells + 2, 0);
-  for (uint32_t f = 0; f < n; ++f) eachCell(f, [&](size_t c, uint8_t) { ++first[c + 2]; });
+  // Each cell's listings by the axes their boxes start on there (slot 8 * cell + axes): a
+  // pair is taken in a cell where, on each axis, one of its boxes starts.
+  const size_t slots = 8 * cells;
+  std::vector<uint32_t> first(slots + 2, 0);
+  for (uint32_t f = 0; f < n; ++f) eachCell(f, [&](size_t c, uint8_t axes) { ++first[8 * c + axes + 2]; });
   for (size_t c = 2; c < first.size(); ++c) first[c] += first[c - 1];
-  std::vector<uint32_t> listed(first[cells + 1]);
-  std::vector<uint8_t> starts(listed.size());
-  for (uint32_t f = 0; f < n; ++f)
-    eachCell(f, [&](size_t c, uint8_t axes) {
-      starts[first[c + 1]] = axes;
-      listed[first[c + 1]++] = f;
-    });
+  std::vector<uint32_t> listed(first[slots + 1]);
+  for (uint32_t f = 0; f < n; ++f) eachCell(f, [&](size_t c, uint8_t axes) { listed[first[8 * c + axes + 1]++] = f; });
   for (size_t c = 0; c < cells; ++c)
-    for (uint32_t x = first[c]; x < first[c + 1]; ++x) {
-      const uint32_t f = listed[x];
-      const uint8_t axes = starts[x];
-      for (uint32_t y = x + 1; y < first[c + 1]; ++y)
-        if ((axes | starts[y]) == 7 && CGAL::do_overlap(boxes[f], boxes[listed[y]])) pair(f, listed[y]);
-    }
+    for (uint32_t a = 0; a < 8; ++a)
+      for (uint32_t x = first[8 * c + a]; x < first[8 * c + a + 1]; ++x)
+        for (uint32_t b = a; b < 8; ++b)
+          for (uint32_t y = b == a ? x + 1 : first[8 * c + b]; (a | b) == 7 && y < first[8 * c + b + 1]; ++y)
+            if (CGAL::do_overlap(boxes[listed[x]], boxes[listed[y]])) pair(listed[x], listed[y]);
   return true;
 }
 
@@ -555,7 +591,8 @@ FloatCrossings Crossings(const std::vector<vec3>& at, const std::vector<Corners>
   }
   std::vector<int> plane(tris.size());
   for (size_t f = 0; f < tris.size(); ++f) plane[f] = AxisPlane(tris[f], p);
-  const std::vector<uint8_t> flat = FlatFans(tris, plane, p);
+  const PlaneFaces inPlanes = InPlanes(tris, plane, p);
+  const std::vector<uint32_t>& patch = inPlanes.patch;
   std::vector<QuickPlane> quick(tris.size());
   for (size_t f = 0; f < tris.size(); ++f) quick[f] = QuickPlaneOf(at, tris[f]);
   // The corners of t that s does not share lie strictly on one side of the plane of s (face
@@ -564,37 +601,108 @@ FloatCrossings Crossings(const std::vector<vec3>& at, const std::vector<Corners>
   auto apart = [&](uint32_t f, const Corners& s, const Corners& t) {
     int side = 0;
     for (uint32_t w : t) {
-      if (w == s[0] || w == s[1] || w == s[2]) continue;
+      if (In(w, s)) continue;
       const int k = QuickSide(quick[f], at[w]);
       if (k == 0 || (side != 0 && k != side)) return false;
       side = k;
     }
     return side != 0;
   };
+  // Face g has nothing in the plane of patch `of` but a corner or an edge of the patch, its
+  // other corners on one side: it meets the patch's faces only in corners they share.
+  auto standsOn = [&](uint32_t of, uint32_t g) {
+    uint32_t on[3];
+    int count;
+    if (!OnOneSide(tris[of], plane[of], tris[g], p, on, &count) || count == 3) return false;
+    for (uint32_t m = inPlanes.first[on[0]]; count > 0 && m < inPlanes.first[on[0] + 1]; ++m)
+      if (patch[inPlanes.faces[m]] == of && (count == 1 || In(on[1], tris[inPlanes.faces[m]]))) return true;
+    return count == 0;
+  };
+  // Faces on one edge, each running along it the other way, whose normals clearly point the
+  // same way: in one plane they lie on either side of it, so they are not folded.
+  auto unfolded = [&](uint32_t f, uint32_t g) {
+    const Corners &s = tris[f], &t = tris[g];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        if (s[i] == t[(j + 1) % 3] && s[(i + 1) % 3] == t[j]) {
+          const QuickPlane &x = quick[f], &y = quick[g];
+          const double bound = 1e-13 * ((std::fabs(x.normal.x) + x.terms.x) * (std::fabs(y.normal.x) + y.terms.x) +
+                                        (std::fabs(x.normal.y) + x.terms.y) * (std::fabs(y.normal.y) + y.terms.y) +
+                                        (std::fabs(x.normal.z) + x.terms.z) * (std::fabs(y.normal.z) + y.terms.z));
+          return Dot(x.normal, y.normal) > bound;
+        }
+    return false;
+  };
+  // Faces without a shared corner whose boxes meet only in a plane normal to an axis (one
+  // ends where the other begins) meet only there, where each has a corner or an edge at most:
+  // whether those miss each other, by exact 2D predicates in the plane.
+  auto touchApart = [&](uint32_t f, uint32_t g) {
+    for (int a = 0; a < 3; ++a) {
+      const double level = boxes[f].max(a) == boxes[g].min(a) ? boxes[f].max(a) : boxes[f].min(a) == boxes[g].max(a) ? boxes[f].min(a) : NAN;
+      if (!(level == level)) continue;
+      const int u = a == 0 ? 1 : 0, w = a == 2 ? 1 : 2;
+      K::Point_2 on[2][3];
+      int count[2] = {0, 0};
+      for (int k = 0; k < 2; ++k)
+        for (uint32_t v : tris[k ? g : f])
+          if (p[v][a] == level) on[k][count[k]++] = K::Point_2(p[v][u], p[v][w]);
+      const int m = count[0] >= count[1] ? 0 : 1;  // the one with more corners there
+      if (count[m] == 3) return false;
+      if (count[1 - m] == 1)
+        return count[m] == 1 ? on[0][0] != on[1][0] : !K::Segment_2(on[m][0], on[m][1]).has_on(on[1 - m][0]);
+      return !CGAL::do_intersect(K::Segment_2(on[0][0], on[0][1]), K::Segment_2(on[1][0], on[1][1]));
+    }
+    return false;
+  };
   auto test = [&](uint32_t f, uint32_t g) {
     if (what) CountPositionRead(what);
     const Corners &s = tris[f], &t = tris[g];
-    int shared = 0;
-    bool inFlat = false;
-    const bool onePlane = plane[f] >= 0 && plane[f] == plane[g];
-    for (uint32_t u : s)
-      if (u == t[0] || u == t[1] || u == t[2]) ++shared, inFlat = inFlat || (onePlane && (flat[u] >> plane[f] & 1));
+    const int shared = SharedCorners(s, t);
     // The same three corners: a pair folded onto each other, or a face written twice.
-    if (shared == 3 || (!inFlat && !apart(f, s, t) && !apart(g, t, s) && FacesCross(s, t, p, plane[f], plane[g]))) {
+    if (shared == 3 || (!apart(f, s, t) && !apart(g, t, s) &&
+                        !(shared == 2 && unfolded(f, g)) && !(shared == 0 && touchApart(f, g)) &&
+                        FacesCross(s, t, p, plane[f], plane[g]))) {
       ++out.crossingPairs;
       if (first) throw FirstFound{};
     }
   };
-  // Every pair of faces whose boxes meet (closed boxes), once: by a grid where the boxes are
-  // alike enough in size, else by CGAL's box intersection.
+  // Each patch is one box of the scan, each face in none a box of its own. A face against a
+  // patch it does not stand on is tested against those of the patch's faces its box meets; two
+  // patches likewise, face by face, but where they lie in parallel planes.
+  std::vector<uint32_t> boxOf(tris.size(), UINT32_MAX), item;  // the face, or the patch, of each box
+  std::vector<CGAL::Bbox_3> itemBoxes;
+  std::vector<std::vector<uint32_t>> members;  // a patch's faces, by its box
+  for (uint32_t f = 0; f < tris.size(); ++f) {
+    const uint32_t of = patch[f];
+    if (of == UINT32_MAX || boxOf[of] == UINT32_MAX) {
+      if (of != UINT32_MAX) boxOf[of] = static_cast<uint32_t>(item.size());
+      item.push_back(of == UINT32_MAX ? f : of), itemBoxes.push_back(boxes[f]), members.emplace_back();
+    }
+    if (of != UINT32_MAX) itemBoxes[boxOf[of]] += boxes[f], members[boxOf[of]].push_back(f);
+  }
+  auto facePatch = [&](uint32_t g, uint32_t i) {
+    if (standsOn(item[i], g)) return;
+    for (uint32_t f : members[i])
+      if (CGAL::do_overlap(boxes[f], boxes[g])) test(f, g);
+  };
+  auto pairOf = [&](uint32_t i, uint32_t j) {
+    const bool pi = !members[i].empty(), pj = !members[j].empty();
+    const uint32_t a = item[i], b = item[j];
+    if (!pi || !pj) return pi ? facePatch(b, i) : pj ? facePatch(a, j) : test(a, b);
+    if (plane[a] == plane[b] && p[tris[a][0]][plane[a]] != p[tris[b][0]][plane[b]]) return;
+    for (uint32_t g : members[j])
+      if (CGAL::do_overlap(itemBoxes[i], boxes[g])) facePatch(g, i);
+  };
+  // Every pair of boxes that meet (closed boxes), once: by a grid where the boxes are alike
+  // enough in size, else by CGAL's box intersection.
   try {
-    if (GridPairs(boxes, test)) return out;
+    if (GridPairs(itemBoxes, pairOf)) return out;
     using Box = CGAL::Box_intersection_d::Box_with_info_d<double, 3, uint32_t, CGAL::Box_intersection_d::ID_EXPLICIT>;
     std::vector<Box> boxed;
-    boxed.reserve(boxes.size());
-    for (uint32_t f = 0; f < boxes.size(); ++f) boxed.emplace_back(boxes[f], f);
+    boxed.reserve(itemBoxes.size());
+    for (uint32_t i = 0; i < itemBoxes.size(); ++i) boxed.emplace_back(itemBoxes[i], i);
     CGAL::box_self_intersection_d<CGAL::Sequential_tag>(
-        boxed.begin(), boxed.end(), [&](const Box& x, const Box& y) { test(x.info(), y.info()); }, std::ptrdiff_t(2000));
+        boxed.begin(), boxed.end(), [&](const Box& x, const Box& y) { pairOf(x.info(), y.info()); }, std::ptrdiff_t(2000));
   } catch (const FirstFound&) {
   }
   return out;

@@ -275,6 +275,22 @@ PlaneFaces Fan(const std::vector<std::pair<double, double>>& rim) {
   return f;
 }
 
+// A strip of quads round the origin through `degrees` in `steps`, widening outwards as it
+// turns (inner radius 1 + turn / 2), open at both ends.
+PlaneFaces Spiral(double degrees, int steps) {
+  PlaneFaces f;
+  for (int k = 0; k <= steps; ++k) {
+    const double turn = degrees * k / steps, a = turn * M_PI / 180, r = 1 + turn / 720;
+    f.points.push_back({r * std::cos(a), r * std::sin(a)});
+    f.points.push_back({(r + 1) * std::cos(a), (r + 1) * std::sin(a)});
+  }
+  for (uint32_t k = 0; k < static_cast<uint32_t>(steps); ++k) {
+    f.tris.push_back({2 * k, 2 * k + 1, 2 * k + 3});
+    f.tris.push_back({2 * k, 2 * k + 3, 2 * k + 2});
+  }
+  return f;
+}
+
 TEST(FloatMesh, FacesInOnePlaneCrossWhereTheyOverlap) {
   struct Row {
     const char* name;
@@ -294,6 +310,12 @@ TEST(FloatMesh, FacesInOnePlaneCrossWhereTheyOverlap) {
       {"ApartByAHair", {{{0, 0}, {2, 0}, {0, 2}, {1.01, 1.01}, {3, 1}, {1, 3}}, {{0, 1, 2}, {3, 4, 5}}}, false},
       {"FoldedOverTheirEdge", {{{0, 0}, {2, 0}, {1, 1}, {1, 2}}, {{0, 1, 2}, {1, 0, 3}}}, true},
       {"UnfoldedAtTheirEdge", {{{0, 0}, {2, 0}, {1, 1}, {1, -2}}, {{0, 1, 2}, {1, 0, 3}}}, false},
+      // Both run their edge the same way: facing one way, they lie folded.
+      {"FoldedOverTheirEdgeRunningItOneWay", {{{0, 0}, {2, 0}, {1, 1}, {1, 2}}, {{0, 1, 2}, {0, 1, 3}}}, true},
+      // Edge to edge at every corner, each corner less than once round, but the strip runs
+      // on over where it began: its rim crosses itself.
+      {"StripWindingOverItself", Spiral(540, 12), true},
+      {"StripOnceRound", Spiral(330, 11), false},
   };
   for (const Row& r : rows)
     for (int axis = 0; axis < 3; ++axis) {
@@ -343,6 +365,31 @@ TEST(FloatMesh, AFaceStandingOnAnAxisPlaneCrossesAFaceThereWhereItMeetsIt) {
       // The shared-corner rows name the first face's corner 0 as their first corner.
       if (points.size() == 5) points.insert(points.begin() + 3, a);
       const kernel::FloatCrossings x = kernel::CrossingsByFloatPosition(AtPlane(points, axis));
+      EXPECT_EQ(x.crossingPairs > 0, r.crossing) << r.name << " normal to axis " << axis;
+      EXPECT_EQ(x.flatFaces, 0u) << r.name;
+    }
+}
+
+// A face standing on a square of two faces in the plane: along an edge of the square or its
+// diagonal it meets them only there, across the other diagonal it crosses both.
+TEST(FloatMesh, AFaceStandingOnFacesInAPlaneCrossesThemOffTheirEdges) {
+  const struct {
+    const char* name;
+    std::array<double, 3> from, to, apex;  // (u, w, height above the plane)
+    bool crossing;
+  } rows[] = {
+      {"OnAnEdge", {0, 0, 0}, {2, 0, 0}, {1, -1, 1}, false},
+      {"OnTheDiagonal", {0, 0, 0}, {2, 2, 0}, {1, 1, 1}, false},
+      {"OnTheOtherDiagonal", {2, 0, 0}, {0, 2, 0}, {1, 1, 1}, true},
+      {"OnACornerLeaningAway", {2, 2, 0}, {3, 3, 1}, {3, 2, 1}, false},
+  };
+  for (const auto& r : rows)
+    for (int axis = 0; axis < 3; ++axis) {
+      kernel::MeshGL g = AtPlane({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, r.from, r.to, r.apex}, axis);
+      const kernel::MeshGL square = AtPlane({{0, 0, 0}, {2, 2, 0}, {0, 2, 0}, r.from, r.to, r.apex}, axis);
+      g.vertProperties.insert(g.vertProperties.end(), square.vertProperties.begin(), square.vertProperties.begin() + 9);
+      g.triVerts.insert(g.triVerts.end(), {6, 7, 8});
+      const kernel::FloatCrossings x = kernel::CrossingsByFloatPosition(g);
       EXPECT_EQ(x.crossingPairs > 0, r.crossing) << r.name << " normal to axis " << axis;
       EXPECT_EQ(x.flatFaces, 0u) << r.name;
     }
