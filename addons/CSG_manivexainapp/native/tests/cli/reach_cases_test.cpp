@@ -15,6 +15,7 @@
 
 #include "mesh_reply.h"
 #include "reach_cases.h"
+#include "shared_documents.h"
 #include "tool_runner.h"
 
 namespace clitest {
@@ -54,39 +55,20 @@ TEST_P(ReachCases, MatchManifoldClosedByFloatPosition) {
   }
 }
 
-// A cut thread intersected with a turned copy of itself, moved: its exact result crosses itself
-// once rounded to doubles, and no mending of the doubles finds a clean surface. A boolean that
-// takes it (beside a sphere, or alone) takes the exact solid the doubles round. The figures are
-// manifold-3d's for the same tree, built from the tool's own replies of the leaves.
+// A boolean that takes a result crossing itself once rounded (kCrossingThreadCut's b3, beside
+// a sphere or alone) takes the exact solid the doubles round. The figures are manifold-3d's
+// for the same trees, built from the tool's own replies of the leaves.
 TEST(ReachDocuments, ResultThatCrossesOnceRoundedTakesPartAsItsExactSolid) {
-  const json leaves = json::parse(R"([
-    {"rotate":{"y":7.5},"size":{"diameter":0.5},"type":"sphere","vid":"p0"},
-    {"size":{"diameter":1.0,"height":20.0},"type":"cone","vid":"p1"},
-    {"move":{"x":0.5,"y":-1.0,"z":0.0},"size":{"diameter":5.0},"type":"sphere","vid":"p2"},
-    {"move":{"x":-7.5,"y":0.0,"z":0.0},"size":{"diameter":20.0,"height":2.5},"type":"cone","vid":"p4"},
-    {"move":{"x":0.0,"y":10.0,"z":-5.0},"size":{"x":4.0,"y":4.0,"z":4.0},"type":"cube","vid":"c"},
-    {"size":{"height":10.0,"standard":"M6"},"type":"thread","vid":"screw"},
-    {"baseObjects":["screw"],"grid":{"degree":90.0,"height":5.0,"instanceCount":2,"radius":0.0},"type":"radialArray","vid":"b1"},
-    {"baseObjects":["p1","b1","p4"],"subtractObjects":["p1","b1"],"type":"subtract","vid":"b2"},
-    {"baseObjects":["b2","b1","p0"],"intersectObjects":["screw","screw"],"move":{"x":0.0,"y":10.0,"z":-7.5},"type":"intersect","vid":"b3"}
-  ])");
   struct Case {
-    const char* name;
-    const char* top;
+    const char* vid;
     double volume, area;
   };
-  const Case cases[] = {
-      // The crossing solid lies beside the sphere and outside b2: only the sphere's part stays.
-      {"BesideASphere", R"({"baseObjects":["b3","p2"],"intersectObjects":["b2"],"type":"intersect","vid":"top"})",
-       0.8407056846918796, 10.524789932280074},
-      {"CutByACube", R"({"baseObjects":["b3"],"intersectObjects":["c"],"type":"intersect","vid":"top"})",
-       22.8161117501706, 62.92824203979228},
-  };
+  // Beside: b3 lies outside b2, so only the sphere's part stays.
+  const Case cases[] = {{"beside", 0.8407056846918796, 10.524789932280074}, {"meet", 22.8161117501706, 62.92824203979228}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    json doc{{"objects", leaves}};
-    doc["objects"].push_back(json::parse(c.top));
-    const json request{{"jsonStr", doc.dump()}, {"vid", "top"}, {"segments", 32}, {"wantColors", false}};
+    SCOPED_TRACE(c.vid);
+    const json doc{{"objects", json::parse(kCrossingThreadCut)}};
+    const json request{{"jsonStr", doc.dump()}, {"vid", c.vid}, {"segments", 32}, {"wantColors", false}};
     const RunResult r = RunTool({"build"}, request.dump(), 300);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const DecodedMesh m = DecodeMeshReply(json::parse(r.out));
