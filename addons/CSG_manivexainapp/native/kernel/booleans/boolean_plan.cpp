@@ -145,8 +145,16 @@ Manifold TwoOperands(const MeshData& a, const MeshData& b, OpType op) {
   // Faces of a union that face the same way are left to it: copies of a pattern often meet
   // so, and they merge but for a step of a hair.
   const bool exactFirst = Mode() == Manifold::BooleanMode::Exact || NearlyCoplanar(a, b, op == OpType::Add);
+  // Operands taken as the exact solids their doubles round (Corefine) had no result at all
+  // before: the first exact one is kept, crossing once rounded or not, as the next one will
+  // take its exact solid again.
+  bool asExact = false;
+  try {
+    for (const MeshData* d : {&a, &b}) asExact = asExact || (HasExactForm(*d) && CheckOperand(*d) == Verdict::Crossing);
+  } catch (const KernelError&) {
+  }
   for (const Try& t : kTries) {
-    if (!t.exact && exactFirst) continue;
+    if (!t.exact && (exactFirst || asExact)) continue;
     if (t.exact && pinched < 0) pinched = MeetsInAPoint(a) || MeetsInAPoint(b);
     if (t.separate && t.nudge < 0 && !pinched) continue;
     CheckTimeLimit(OpName(op));
@@ -163,6 +171,7 @@ Manifold TwoOperands(const MeshData& a, const MeshData& b, OpType op) {
       } else {
         if (declined.empty()) declined = r.reason;
         if (crossing.tris.empty() && !r.mesh.tris.empty()) crossing = std::move(r.mesh);
+        if (asExact && !crossing.tris.empty()) break;
       }
     } catch (const TimeLimitError&) {
       throw;
@@ -236,6 +245,7 @@ Manifold Step(const Manifold& a, const Manifold& b, OpType op) {
   MeshData m = CopyOf(*r.Data());
   m.checked = Verdict::Crossing;
   m.roundedCrossing = true;
+  m.exact = r.Data()->exact;
   for (const Manifold& operand : {ma, mb}) {
     const auto& inner = operand.Data()->pieces;
     if (inner.empty()) m.pieces.push_back(operand);
@@ -395,6 +405,8 @@ void Resolve(const Manifold& m, std::vector<Manifold>& out, bool again = true) {
     // An operand thinner than the mending everywhere is not dropped here: the boolean
     // that takes it has already chosen its path by its shape.
     if (RepairRounding(*m.Data(), &mended) && !mended.tris.empty()) return out.push_back(MakeManifold(std::move(mended)));
+    // Doubles that only round a clean exact solid take part as that solid.
+    if (HasExactForm(*m.Data())) return out.push_back(m);
     // A surface that crosses itself as it was made counts as the region it encloses. A
     // boolean's result that rounding made cross is left to the retries and pieces above:
     // refining it exactly costs a chain of unions twice its time.
@@ -415,6 +427,7 @@ Manifold WithPlacements(const Manifold& r, std::vector<Placement> placements) {
   m.roundedCrossing = r.Data()->roundedCrossing;
   m.walled = r.Data()->walled;
   m.pieces = r.Data()->pieces;
+  m.exact = r.Data()->exact;
   m.placements = std::move(placements);
   return MakeManifold(std::move(m));
 }

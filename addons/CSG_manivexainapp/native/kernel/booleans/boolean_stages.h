@@ -39,6 +39,8 @@ bool CollapseSlivers(const MeshData& d, double tol, MeshData* out);
 // union of the volumes it wraps): refined at the crossings, the patches inside dropped,
 // rounded and checked. False where no such surface comes out.
 bool ResolveCrossings(const MeshData& d, MeshData* out);
+// The doubles round an exact solid that Corefine takes in their place (MeshData::exact).
+bool HasExactForm(const MeshData& d);
 // Some face of one operand lies on the plane of a face of the other but for rounding (within
 // 1e-12 of their size), so only the exact path, which puts them onto one plane, merges them.
 // `facingOnly` counts only faces that face each other.

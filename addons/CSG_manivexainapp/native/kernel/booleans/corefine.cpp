@@ -25,12 +25,15 @@
 #include <map>
 #include <optional>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "booleans/boolean_stages.h"
+#include "booleans/placements.h"
 #include "solids/deadline_points.h"
 #include "kernel/float_mesh.h"
 #include "kernel/manifold.h"
@@ -51,6 +54,32 @@ using MeshOf = CGAL::Surface_mesh<typename K::Point_3>;
 using Face = CGAL::SM_Face_index;
 using Vertex = CGAL::SM_Vertex_index;
 using Halfedge = CGAL::SM_Halfedge_index;
+
+}  // namespace
+
+// The exact solid behind doubles (mesh_data.h): parts side by side, each an exact mesh (a
+// boolean's result) or doubles found clean, under an affine map applied exactly.
+struct ExactForm {
+  struct Mesh {
+    std::vector<Exact::Point_3> points;
+    std::vector<Tri> tris;
+    int numProp = 0;
+    std::vector<double> faceProps;
+  };
+  struct Part {
+    std::shared_ptr<const MeshData> doubles;  // or
+    std::shared_ptr<const Mesh> mesh;
+    mat3x4 map;
+  };
+  std::vector<Part> parts;
+  // Found once, when a boolean first takes it (Materialized): 1 the faces and points below,
+  // -1 none to be had.
+  mutable int state = 0;
+  mutable MeshData faces;
+  mutable std::vector<Exact::Point_3> points;
+};
+
+namespace {
 
 // Every face remembers the source face it came from: indices below the first operand's
 // face count are its faces, the next range the second operand's.
@@ -103,14 +132,21 @@ struct Looks {
 };
 
 // `flip` builds every face turned round: an inside-out operand then bounds its volume.
+// `at`, if given, holds the exact points that d's doubles round.
 template <class Mesh>
-bool BuildMesh(const MeshData& d, size_t originBase, vec3 shift, bool flip, Mesh& out) {
+bool BuildMesh(const MeshData& d, size_t originBase, vec3 shift, bool flip, Mesh& out,
+               const std::vector<typename Mesh::Point>* at = nullptr) {
   using Point = typename Mesh::Point;
   using Size = typename Mesh::size_type;
   out.reserve(Size(d.verts.size()), Size(d.tris.size() * 3 / 2), Size(d.tris.size()));
   std::vector<Vertex> vs;
   vs.reserve(d.verts.size());
-  for (const vec3& p : d.verts) vs.push_back(out.add_vertex(Point(p.x + shift.x, p.y + shift.y, p.z + shift.z)));
+  const typename CGAL::Kernel_traits<Point>::Kernel::Vector_3 move(shift.x, shift.y, shift.z);
+  for (size_t i = 0; i < d.verts.size(); ++i) {
+    const vec3& p = d.verts[i];
+    if (!at) vs.push_back(out.add_vertex(Point(p.x + shift.x, p.y + shift.y, p.z + shift.z)));
+    else vs.push_back(out.add_vertex(shift == vec3{0, 0, 0} ? (*at)[i] : (*at)[i] + move));
+  }
   auto origin = Origins(out);
   for (size_t f = 0; f < d.tris.size(); ++f) {
     const auto& t = d.tris[f];
@@ -166,10 +202,12 @@ void SeparateCoincidentVertices(MeshData& d) {
 // The doubles of an operand as a closed halfedge mesh, outward. `separate` moves apart the
 // parts that meet in one point.
 template <class Mesh>
-void DoublesToMesh(const MeshData& d, size_t originBase, vec3 shift, Mesh& out, bool separate = false) {
+void DoublesToMesh(const MeshData& d, size_t originBase, vec3 shift, Mesh& out, bool separate = false,
+                   const std::vector<typename Mesh::Point>* at = nullptr) {
   if (!AllFinite(d.verts)) throw KernelError("boolean operand has a vertex that is not a finite number");
   const bool flip = SignedVolume(d) < 0;
-  if (separate || !BuildMesh(d, originBase, shift, flip, out)) {
+  if (at && !BuildMesh(d, originBase, shift, flip, out, at)) throw KernelError("boolean operand is not a valid closed triangle mesh");
+  if (!at && (separate || !BuildMesh(d, originBase, shift, flip, out))) {
     // Parts meeting in one vertex: give each its own copy of it.
     out.clear();
     if (!IsClosedOriented(d.tris)) throw KernelError("boolean operand is not a valid closed triangle mesh");
@@ -967,6 +1005,29 @@ void FlipNearCaps(MeshData& w, double tol) {
     if (FlipCaps(w, nearLine, between) == 0) break;
 }
 
+// The corefined mesh as the exact solid its rounded doubles stand for.
+std::shared_ptr<const ExactForm> FormOf(const MeshOf<Exact>& m, const Looks& looks) {
+  auto mesh = std::make_shared<ExactForm::Mesh>();
+  std::vector<uint32_t> id(m.number_of_vertices() + m.number_of_removed_vertices());
+  for (Vertex v : m.vertices()) {
+    id[v] = static_cast<uint32_t>(mesh->points.size());
+    m.point(v).exact();  // kept alone, without the constructions it came from
+    mesh->points.push_back(m.point(v));
+  }
+  mesh->numProp = looks.NumProp();
+  for (Face f : m.faces()) {
+    Tri t;
+    int k = 0;
+    for (Vertex v : CGAL::vertices_around_face(m.halfedge(f), m))
+      if (k < 3) t[k++] = id[v];
+    mesh->tris.push_back(t);
+    for (int c = 0; c < mesh->numProp; ++c) mesh->faceProps.push_back(looks.Channel(OriginOf(m, f), c));
+  }
+  auto form = std::make_shared<ExactForm>();
+  form->parts.push_back({nullptr, std::move(mesh), mat3x4{}});
+  return form;
+}
+
 // The corefined mesh as checked doubles. Parts that meet in one vertex get a copy each
 // first, so that removing a flat vertex never takes one that another fan still uses.
 // Declined when the doubles are not a closed, outward surface free of self-intersections;
@@ -1001,6 +1062,7 @@ Corefined Finish(Mesh& A, const Looks& looks) {
   // Kept beside the refusal, with its verdict: the plan may still take it (boolean_stages.h).
   r.checked = Verdict::Crossing;
   r.roundedCrossing = true;
+  if constexpr (!inexact) r.exact = FormOf(A, looks);
   return {Corefined::Declined, std::move(r), "boolean result crosses itself once rounded to doubles"};
 }
 
@@ -1017,15 +1079,72 @@ bool Compute(Mesh& A, Mesh& B, OpType op, const NP& np) {
   return false;
 }
 
+// The points of `f` exactly, with its faces and looks in `out` (the points rounded): false
+// where a part's doubles are not clean.
+bool Materialize(const ExactForm& f, MeshData& out, std::vector<Exact::Point_3>& at) {
+  out = MeshData();
+  at.clear();
+  for (const ExactForm::Part& p : f.parts) out.numProp = std::max(out.numProp, p.doubles ? p.doubles->numProp : p.mesh->numProp);
+  for (const ExactForm::Part& p : f.parts) {
+    if (p.doubles && CheckOperand(*p.doubles) != Verdict::Clean) return at.clear(), false;
+    const auto& m = p.map.m;
+    bool identity = true;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 4; ++j) identity = identity && m[i][j] == (i == j ? 1.0 : 0.0);
+    const Exact::Aff_transformation_3 map(m[0][0], m[0][1], m[0][2], m[0][3], m[1][0], m[1][1], m[1][2], m[1][3],
+                                          m[2][0], m[2][1], m[2][2], m[2][3]);
+    const uint32_t base = static_cast<uint32_t>(at.size());
+    if (p.doubles)
+      for (const vec3& v : p.doubles->verts) at.push_back(Exact::Point_3(v.x, v.y, v.z));
+    else
+      at.insert(at.end(), p.mesh->points.begin(), p.mesh->points.end());
+    if (!identity)
+      for (size_t i = base; i < at.size(); ++i) at[i] = at[i].transform(map);
+    const std::vector<Tri>& tris = p.doubles ? p.doubles->tris : p.mesh->tris;
+    const std::vector<double>& props = p.doubles ? p.doubles->faceProps : p.mesh->faceProps;
+    const int np = p.doubles ? p.doubles->numProp : p.mesh->numProp;
+    const bool flip = Determinant(p.map) < 0;
+    for (size_t k = 0; k < tris.size(); ++k) {
+      const Tri& t = tris[k];
+      out.tris.push_back(flip ? Tri{base + t[0], base + t[2], base + t[1]} : Tri{base + t[0], base + t[1], base + t[2]});
+      for (int c = 0; c < out.numProp; ++c) out.faceProps.push_back(c < np ? props[k * np + c] : 0.0);
+    }
+  }
+  for (const Exact::Point_3& q : at) out.verts.push_back(Approx(q));
+  return !at.empty();
+}
+
+// Materialize, once per form.
+bool Materialized(const ExactForm& f, MeshData& out, std::vector<Exact::Point_3>& at) {
+  if (f.state == 0) f.state = Materialize(f, f.faces, f.points) ? 1 : -1;
+  if (f.state < 0) return false;
+  out = CopyOf(f.faces);
+  at = f.points;
+  return true;
+}
+
 // One try on the kernel K (boolean_stages.h).
 template <class K>
-Corefined Run(const MeshData& given, const MeshData& b, OpType op, vec3 shift, bool separate) {
+Corefined Run(const MeshData& givenA, const MeshData& givenB, OpType op, vec3 shift, bool separate) {
   constexpr bool exact = std::is_same<K, Exact>::value;
   using Mesh = MeshOf<K>;
+  // Doubles that cross themselves where the exact solid they round does not: that solid
+  // takes part, with its faces and looks.
+  MeshData formA, formB;
+  std::vector<typename Mesh::Point> atA, atB;
+  if constexpr (exact) {
+    for (auto [given, form, at] : {std::tie(givenA, formA, atA), std::tie(givenB, formB, atB)})
+      if (given.exact && CheckOperand(given) == Verdict::Crossing && Materialized(*given.exact, form, at))
+        form.precision = given.precision;
+  }
+  const MeshData& given = atA.empty() ? givenA : formA;
+  const MeshData& b = atB.empty() ? givenB : formB;
+  const std::vector<typename Mesh::Point>* pa = atA.empty() ? nullptr : &atA;
+  const std::vector<typename Mesh::Point>* pb = atB.empty() ? nullptr : &atB;
   // Quads both operands share take B's diagonals; a moved B shares no corner.
   MeshData turned;
   bool diagonalsTurned = false;
-  if (shift == vec3{0, 0, 0}) {
+  if (shift == vec3{0, 0, 0} && !pa && !pb) {
     const std::vector<DiagonalTurn> turns = MatchDiagonals(given, b, CoplanarReach(given, b));
     if (!turns.empty()) {
       turned = CopyOf(given);
@@ -1038,17 +1157,19 @@ Corefined Run(const MeshData& given, const MeshData& b, OpType op, vec3 shift, b
   // operand always comes first.
   Mesh meshes[2];
   Mesh &A = meshes[0], &B = meshes[1];
-  DoublesToMesh(a, 0, {0, 0, 0}, A, separate);
-  DoublesToMesh(b, a.tris.size(), shift, B, separate);
+  DoublesToMesh(a, 0, {0, 0, 0}, A, separate, pa);
+  DoublesToMesh(b, a.tris.size(), shift, B, separate, pb);
   // Corefinement of a mesh that crosses itself is undefined behaviour, so none reaches it
   // unchecked: doubles as they are carry their verdict (found on the inexact path's very
   // meshes, so CGAL's own test could find nothing more); moved or separated ones are new.
-  auto crosses = [op](const MeshData& d, const Mesh& m, bool changed) {
+  // An exact solid is clean as it is made.
+  auto crosses = [op](const MeshData& d, const Mesh& m, bool changed, const void* at) {
+    if (at) return false;
     if (changed) return CrossesItself(m, OpName(op));
     if (!exact && d.checked == Verdict::Unknown) d.checked = CrossesItself(m, OpName(op)) ? Verdict::Crossing : Verdict::Clean;
     return CheckOperand(d) == Verdict::Crossing;
   };
-  if (crosses(a, A, separate || diagonalsTurned) || crosses(b, B, separate || !(shift == vec3{0, 0, 0})))
+  if (crosses(a, A, separate || diagonalsTurned, pa) || crosses(b, B, separate || !(shift == vec3{0, 0, 0}), pb))
     return {Corefined::Failed, {}, "boolean operand intersects itself and cannot be repaired"};
   // The operands as corefined: slivers flipped below, or as given.
   MeshData flippedA, flippedB;
@@ -1065,8 +1186,8 @@ Corefined Run(const MeshData& given, const MeshData& b, OpType op, vec3 shift, b
     const bool facingOnly = op == OpType::Add;
     auto rebuild = [&](const MeshData& x, const MeshData& y) {
       A.clear(), B.clear();
-      DoublesToMesh(x, 0, {0, 0, 0}, A, separate);
-      DoublesToMesh(y, x.tris.size(), shift, B, separate);
+      DoublesToMesh(x, 0, {0, 0, 0}, A, separate, pa);
+      DoublesToMesh(y, x.tris.size(), shift, B, separate, pb);
     };
     auto crossing = [&] { return CrossesItself(A, OpName(op)) || CrossesItself(B, OpName(op)); };
     size_t flattened = FlattenSharedPlanes(A, B, reach, facingOnly, onto);
@@ -1323,6 +1444,37 @@ bool NearlyCoplanar(const MeshData& a, const MeshData& b, bool facingOnly) {
 
 Corefined Corefine(const MeshData& a, const MeshData& b, OpType op, bool exact, vec3 shift, bool separate) {
   return exact ? Run<Exact>(a, b, op, shift, separate) : Run<Fast>(a, b, op, shift, separate);
+}
+
+bool HasExactForm(const MeshData& d) {
+  if (!d.exact) return false;
+  for (const ExactForm::Part& p : d.exact->parts)
+    if (p.doubles && CheckOperand(*p.doubles) != Verdict::Clean) return false;
+  return true;
+}
+
+std::shared_ptr<const ExactForm> MappedExactForm(const std::shared_ptr<const MeshData>& d, const mat3x4& t) {
+  if (!d->exact) return nullptr;
+  auto form = std::make_shared<ExactForm>();
+  for (ExactForm::Part p : d->exact->parts) p.map = Compose(t, p.map), form->parts.push_back(std::move(p));
+  return form;
+}
+
+std::shared_ptr<const ExactForm> SideBySideExactForm(const std::vector<std::shared_ptr<const MeshData>>& parts) {
+  if (std::none_of(parts.begin(), parts.end(), [](const auto& p) { return p && p->exact; })) return nullptr;
+  auto form = std::make_shared<ExactForm>();
+  std::vector<Box> boxes;
+  for (const auto& p : parts) {
+    if (!p) continue;
+    Box box;
+    for (const vec3& v : p->verts) box.Union(v);
+    for (const Box& o : boxes)
+      if (o.Overlaps(box)) return nullptr;
+    boxes.push_back(box);
+    if (p->exact) form->parts.insert(form->parts.end(), p->exact->parts.begin(), p->exact->parts.end());
+    else form->parts.push_back({p, nullptr, mat3x4{}});
+  }
+  return form;
 }
 
 }  // namespace kernel

@@ -440,6 +440,7 @@ Manifold ConcatenateParts(const std::vector<std::shared_ptr<const MeshData>>& pa
   std::vector<const MeshData*> raw;
   for (const auto& p : parts) raw.push_back(p.get());
   MeshData out = SideBySide(raw);
+  out.exact = SideBySideExactForm(parts);
   // Parts whose boxes are apart cannot touch: clean parts make clean doubles.
   bool clean = true;
   std::vector<Box> boxes;

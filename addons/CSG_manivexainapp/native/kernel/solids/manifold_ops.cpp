@@ -42,6 +42,7 @@ Manifold Mapped(const std::shared_ptr<const MeshData>& d, const mat3x4& t, Move 
   m.walled = MapWalled(d->walled, t);
   for (vec3& p : m.verts) p = move(p);
   m.roundedCrossing = d->roundedCrossing;
+  m.exact = MappedExactForm(d, t);
   // The corners are known as well as before, to a length the map stretches.
   double stretch = 0;
   for (int j = 0; j < 3; ++j) stretch = std::fmax(stretch, std::hypot(t.m[0][j], t.m[1][j], t.m[2][j]));

@@ -15,6 +15,7 @@
 namespace kernel {
 
 struct MeshData;
+struct ExactForm;    // kernel/booleans/corefine.cpp
 struct WalledParts;  // kernel/walls/walled_boolean.h
 namespace prism {
 struct Prism;  // kernel/slabs/prism_outline.h
@@ -53,6 +54,11 @@ struct MeshData {
   // moved; 0 for solids given as doubles. Faces within it of one plane are one plane. A
   // boolean's result is known as its least precise operand, whichever path made it.
   mutable double precision = 0;
+
+  // When set, the exact solid these doubles round: a boolean's exact result that rounding made
+  // cross, moved or turned, beside other parts. A boolean takes it where the doubles cross and
+  // no mending helps.
+  std::shared_ptr<const ExactForm> exact;
 
   // When not empty, these doubles are the union of these placed copies (kernel/booleans/placements.h):
   // a pattern of a pattern then unites the composed copies of its bases at once, and copies
@@ -96,6 +102,12 @@ double SignedVolume(const MeshData& d);
 // Sets the cached verdict of a mesh marked convex (kernel/solids/manifold_ops.cpp): clean while
 // rounding cannot have moved a corner across a face, unknown otherwise.
 void KeepConvexVerdict(MeshData& m);
+
+// The exact form of `d` under the map `t`, applied exactly: null where d has none
+// (kernel/booleans/corefine.cpp).
+std::shared_ptr<const ExactForm> MappedExactForm(const std::shared_ptr<const MeshData>& d, const mat3x4& t);
+// The exact form of parts whose boxes are apart, side by side: null unless one has one.
+std::shared_ptr<const ExactForm> SideBySideExactForm(const std::vector<std::shared_ptr<const MeshData>>& parts);
 
 // Wraps a mesh that the kernel built itself and knows to be closed and oriented.
 Manifold MakeManifold(MeshData&& mesh);

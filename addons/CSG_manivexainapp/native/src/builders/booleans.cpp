@@ -1,5 +1,6 @@
 #include "builders/booleans.h"
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -94,9 +95,9 @@ NamedSolids UnionOperands(VexaPipeline& p, const json& doc, const std::vector<st
   return out;
 }
 
-// A failure of the kernel names the objects whose solids it found crossing themselves, so
-// that a child can find the one to change.
-[[noreturn]] void ThrowNamingCrossings(const kernel::KernelError& e, const NamedSolids& operands) {
+}  // namespace
+
+std::string NamingCrossings(const kernel::KernelError& e, const NamedSolids& operands) {
   std::string names;
   for (size_t i = 0; i < operands.solids.size(); ++i) {
     const Manifold::Crossing c = operands.solids[i].KnownCrossing();
@@ -109,9 +110,17 @@ NamedSolids UnionOperands(VexaPipeline& p, const json& doc, const std::vector<st
     names += (names.empty() ? "" : ", ") + operands.vids[i];
     if (c == Manifold::Crossing::ByRounding) names += " (crosses itself only by rounding, by far less than a printable detail)";
   }
-  if (names.empty()) throw;
-  throw kernel::KernelError(std::string(e.what()) + ": " + names);
+  const std::string what = e.what();
+  if (names.empty() && what.find("intersects itself") != std::string::npos) {
+    // The solid that crosses is a step between them (a union of some), which no object is.
+    for (size_t i = 0; i < operands.vids.size(); ++i)
+      if (std::find(operands.vids.begin(), operands.vids.begin() + i, operands.vids[i]) == operands.vids.begin() + i)
+        names += (names.empty() ? "a solid united from some of " : ", ") + operands.vids[i];
+  }
+  return names.empty() ? what : what + ": " + names;
 }
+
+namespace {
 
 Manifold Combined(const NamedSolids& operands, const std::function<Manifold()>& run) {
   try {
@@ -119,7 +128,9 @@ Manifold Combined(const NamedSolids& operands, const std::function<Manifold()>& 
   } catch (const kernel::TimeLimitError&) {
     throw;
   } catch (const kernel::KernelError& e) {
-    ThrowNamingCrossings(e, operands);
+    const std::string named = NamingCrossings(e, operands);
+    if (named == e.what()) throw;
+    throw kernel::KernelError(named);
   }
 }
 

@@ -28,6 +28,11 @@ struct NamedSolids {
   std::vector<std::string> vids;
 };
 
+// The kernel's failure `e` of a boolean of `operands`, naming the objects found crossing
+// themselves (and whether only by rounding); where none is but a solid crossed, the objects
+// the crossing step was united from.
+std::string NamingCrossings(const kernel::KernelError& e, const NamedSolids& operands);
+
 // UniteSolids, whose failure names the objects found crossing themselves (and whether only
 // by rounding).
 kernel::Manifold UniteNamed(const NamedSolids& operands);

@@ -15,6 +15,7 @@
 
 #include "mesh_reply.h"
 #include "reach_cases.h"
+#include "shared_documents.h"
 #include "tool_runner.h"
 
 namespace clitest {
@@ -48,6 +49,31 @@ TEST_P(ReachCases, MatchManifoldClosedByFloatPosition) {
     const DecodedMesh m = DecodeMeshReply(reply);
     ASSERT_TRUE(m.IndicesValid());
     EXPECT_NEAR(m.Volume(), c.volume, 1e-6 * std::fmax(1.0, std::fabs(c.volume)));
+    EXPECT_NEAR(m.Area(), c.area, 1e-6 * std::fmax(1.0, c.area));
+    EXPECT_TRUE(m.IsClosed());
+    EXPECT_TRUE(m.IsUncrossedByPosition());
+  }
+}
+
+// A boolean that takes a result crossing itself once rounded (kCrossingThreadCut's b3, beside
+// a sphere or alone) takes the exact solid the doubles round. The figures are manifold-3d's
+// for the same trees, built from the tool's own replies of the leaves.
+TEST(ReachDocuments, ResultThatCrossesOnceRoundedTakesPartAsItsExactSolid) {
+  struct Case {
+    const char* vid;
+    double volume, area;
+  };
+  // Beside: b3 lies outside b2, so only the sphere's part stays.
+  const Case cases[] = {{"beside", 0.8407056846918796, 10.524789932280074}, {"meet", 22.8161117501706, 62.92824203979228}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.vid);
+    const json doc{{"objects", json::parse(kCrossingThreadCut)}};
+    const json request{{"jsonStr", doc.dump()}, {"vid", c.vid}, {"segments", 32}, {"wantColors", false}};
+    const RunResult r = RunTool({"build"}, request.dump(), 300);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const DecodedMesh m = DecodeMeshReply(json::parse(r.out));
+    ASSERT_TRUE(m.IndicesValid());
+    EXPECT_NEAR(m.Volume(), c.volume, 1e-6 * std::fmax(1.0, c.volume));
     EXPECT_NEAR(m.Area(), c.area, 1e-6 * std::fmax(1.0, c.area));
     EXPECT_TRUE(m.IsClosed());
     EXPECT_TRUE(m.IsUncrossedByPosition());

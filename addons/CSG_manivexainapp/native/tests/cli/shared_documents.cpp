@@ -8,6 +8,20 @@
 
 namespace clitest {
 
+const char* const kCrossingThreadCut = R"([
+  {"rotate":{"y":7.5},"size":{"diameter":0.5},"type":"sphere","vid":"p0"},
+  {"size":{"diameter":1.0,"height":20.0},"type":"cone","vid":"p1"},
+  {"move":{"x":0.5,"y":-1.0,"z":0.0},"size":{"diameter":5.0},"type":"sphere","vid":"p2"},
+  {"move":{"x":-7.5,"y":0.0,"z":0.0},"size":{"diameter":20.0,"height":2.5},"type":"cone","vid":"p4"},
+  {"move":{"x":0.0,"y":10.0,"z":-5.0},"size":{"x":4.0,"y":4.0,"z":4.0},"type":"cube","vid":"c"},
+  {"size":{"height":10.0,"standard":"M6"},"type":"thread","vid":"screw"},
+  {"baseObjects":["screw"],"grid":{"degree":90.0,"height":5.0,"instanceCount":2,"radius":0.0},"type":"radialArray","vid":"b1"},
+  {"baseObjects":["p1","b1","p4"],"subtractObjects":["p1","b1"],"type":"subtract","vid":"b2"},
+  {"baseObjects":["b2","b1","p0"],"intersectObjects":["screw","screw"],"move":{"x":0.0,"y":10.0,"z":-7.5},"type":"intersect","vid":"b3"},
+  {"baseObjects":["b3","p2"],"intersectObjects":["b2"],"type":"intersect","vid":"beside"},
+  {"baseObjects":["b3"],"intersectObjects":["c"],"type":"intersect","vid":"meet"}
+])";
+
 const char* const kRoundedSliverRing =
     R"([{"vid":"p0","type":"sphere","size":{"diameter":100},"move":{"x":10,"y":5,"z":5},"visible":false},)"
     R"({"vid":"p1","type":"triangle","size":{"depth":50,"height":10,"width":50},"move":{"x":25,"y":5,"z":-7.5}},)"

@@ -18,6 +18,12 @@ std::string ChainOfUnions(int n);
 // a sphere's remains after an intersection with a large triangle, turned into a half ring.
 extern const char* const kRoundedSliverRing;
 
+// A cut thread intersected with a turned copy of itself and moved ("b3"): its exact result
+// crosses itself once rounded to doubles, and no mending of the doubles finds a clean
+// surface. "beside" intersects it and a sphere beside it with the cut thread ("b2"), "meet"
+// intersects it with a cube.
+extern const char* const kCrossingThreadCut;
+
 // The rows of import_rows.json (written by import_rows.js with manifold-3d's figures), STL
 // imports whose shells touch or repeat and ones that give no solid: each
 // with "name", "objects", "attachments", "vid" and either "volume" and "area", or "empty"

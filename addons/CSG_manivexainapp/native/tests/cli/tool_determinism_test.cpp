@@ -84,7 +84,8 @@ Document Chain(const char* name, const char* vid) {
 std::vector<Document> Documents() {
   std::vector<Document> out = {Seed("RandomSeed138", 138), Seed("RandomSeed23", 23), Chain("TwelveTurnedCubesAsOneUnion", "one"),
                                Chain("TwelveTurnedCubesAsAChain", "u11"),
-                               Document{"RoundedSliversInAHalfRing", {{"objects", json::parse(kRoundedSliverRing)}}, "b4", 8, false}};
+                               Document{"RoundedSliversInAHalfRing", {{"objects", json::parse(kRoundedSliverRing)}}, "b4", 8, false},
+                               Document{"ThreadCutCrossingOnceRounded", {{"objects", json::parse(kCrossingThreadCut)}}, "meet", 32, false}};
   for (const json& row : ImportRows()) {
     out.push_back({ImportRowName(row), ImportRowDocument(row), row.at("vid").get<std::string>(), 32, false});
   }

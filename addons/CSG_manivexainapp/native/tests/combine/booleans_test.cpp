@@ -209,5 +209,23 @@ TEST(BooleanFailures, NameTheObjectThatCrossesItself) {
   }
 }
 
+// Where the solid that crossed is a step inside the boolean (a union of some operands), no
+// operand is known to cross: the failure names every object it was built from, each once.
+// Other failures stay as the kernel gave them.
+TEST(BooleanMessages, CrossingStepNamesTheObjectsItWasUnitedFrom) {
+  const kernel::Manifold cube = kernel::Manifold::Cube({2, 2, 2});
+  const vexamanifold::NamedSolids operands{{cube, cube.Translate({1, 0, 0}), cube.Translate({0, 1, 0})}, {"b0", "b2", "b0"}};
+  struct Case {
+    const char* what;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"3D union: boolean operand intersects itself and cannot be repaired",
+       "3D union: boolean operand intersects itself and cannot be repaired: a solid united from some of b0, b2"},
+      {"3D union needs more memory than there is", "3D union needs more memory than there is"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(vexamanifold::NamingCrossings(kernel::KernelError(c.what), operands), c.named);
+}
+
 }  // namespace
 }  // namespace combinetest
