@@ -52,7 +52,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -144,7 +143,6 @@ Manifold TwoOperands(const MeshData& a, const MeshData& b, OpType op) {
   };
   static constexpr Try kTries[] = {{false, -1, false}, {true, -1, false}, {true, -1, true},
                                    {true, 0, true},    {true, 1, true},   {true, 2, true}};
-  const Try& inPlace = kTries[1];
   int pinched = -1;
   std::string failure, declined;
   MeshData crossing;  // the first exact result whose rounding crosses itself
@@ -153,29 +151,21 @@ Manifold TwoOperands(const MeshData& a, const MeshData& b, OpType op) {
   // Faces of a union that face the same way are left to it: copies of a pattern often meet
   // so, and they merge but for a step of a hair.
   const bool exactFirst = Mode() == Manifold::BooleanMode::Exact || NearlyCoplanar(a, b, op == OpType::Add);
-  // Without such faces the exact try in place moves nothing before its corefinement, so
-  // where the inexact one crossed once rounded it mostly crosses alike: it waits until
-  // every move has failed.
-  bool waits = false;
-  std::optional<Manifold> done;
-  auto attempt = [&](const Try& t) {
+  for (const Try& t : kTries) {
+    if (!t.exact && exactFirst) continue;
+    if (t.exact && pinched < 0) pinched = MeetsInAPoint(a) || MeetsInAPoint(b);
+    if (t.separate && t.nudge < 0 && !pinched) continue;
     CheckTimeLimit(OpName(op));
     const vec3 shift = t.nudge < 0 ? vec3{0, 0, 0} : NudgeDirection(a, b, t.nudge);
     try {
       Corefined r = Corefine(a, b, op, t.exact, shift, t.separate && pinched);
-      if (r.kind == Corefined::Done) {
-        done = MakeManifold(std::move(r.mesh));
-        return true;
-      }
-      if (!t.exact) {
-        waits = !exactFirst && !r.mesh.tris.empty();
-        return false;
-      }
+      if (r.kind == Corefined::Done) return MakeManifold(std::move(r.mesh));
+      if (!t.exact) continue;
       if (r.kind == Corefined::Failed) {
         if (failure.empty()) failure = r.reason;
         // A crossing that no separation can reach stays whatever the move; a moved operand
         // that rounding made cross itself may not on the next move.
-        if (!pinched && t.nudge < 0) return true;
+        if (!pinched && t.nudge < 0) break;
       } else {
         if (declined.empty()) declined = r.reason;
         if (crossing.tris.empty() && !r.mesh.tris.empty()) crossing = std::move(r.mesh);
@@ -192,26 +182,6 @@ Manifold TwoOperands(const MeshData& a, const MeshData& b, OpType op) {
     } catch (const std::exception& e) {
       if (failure.empty()) failure = std::string(OpName(op)) + " failed: " + e.what();
     }
-    return false;
-  };
-  for (const Try& t : kTries) {
-    if (!t.exact && exactFirst) continue;
-    if (t.exact && pinched < 0) pinched = MeetsInAPoint(a) || MeetsInAPoint(b);
-    if (t.separate && t.nudge < 0 && !pinched) continue;
-    if (&t == &inPlace && waits) continue;
-    if (attempt(t)) break;
-  }
-  if (done) return *done;
-  if (waits) {
-    // Its outcome is the one reported, as if it had come first.
-    std::string laterFailure, laterDeclined;
-    MeshData later;
-    std::swap(laterFailure, failure), std::swap(laterDeclined, declined), std::swap(later, crossing);
-    attempt(inPlace);
-    if (done) return *done;
-    if (failure.empty()) failure = laterFailure;
-    if (declined.empty()) declined = laterDeclined;
-    if (crossing.tris.empty()) crossing = std::move(later);
   }
   // The solid exists and its doubles are off by rounding only: it is the answer, marked as
   // crossing, so a later boolean that takes it as an operand resolves or refuses it.
