@@ -185,29 +185,19 @@ void DoublesToMesh(const MeshData& d, size_t originBase, vec3 shift, Mesh& out, 
   if (!CGAL::is_closed(out)) throw KernelError("boolean operand is not closed");
 }
 
-// Whether a point is a double, and which: corners of doubles make every exact test cheap.
-template <class Point>
-bool AsDoubles(const Point& p, vec3* out) {
-  if constexpr (std::is_same<Point, Fast::Point_3>::value) {
-    *out = {p.x(), p.y(), p.z()};
-    return true;
-  } else {
-    const auto& a = p.approx();
-    if (!(a.x().is_point() && a.y().is_point() && a.z().is_point())) return false;
-    *out = {a.x().inf(), a.y().inf(), a.z().inf()};
-    return true;
-  }
-}
-
 // CGAL's test of a whole mesh, stopped at the request's time limit. On doubles (also an
 // exact mesh not yet moved onto planes), the kernel's own scan of the same pairs by the
 // same predicates, which filters most of them.
 template <class Mesh>
 bool CrossesItself(const Mesh& m, const char* what) {
   std::vector<vec3> at(m.number_of_vertices() + m.number_of_removed_vertices());
-  for (Vertex v : m.vertices())
-    if (!AsDoubles(m.point(v), &at[v]))
+  for (Vertex v : m.vertices()) {
+    // The box of an exact point's approximation is a point where it is a double.
+    const CGAL::Bbox_3 b = m.point(v).bbox();
+    if (!(b.xmin() == b.xmax() && b.ymin() == b.ymax() && b.zmin() == b.zmax()))
       return PMP::does_self_intersect(m, PMP::parameters::vertex_point_map(DeadlinePointsOf(m, what)));
+    at[v] = {b.xmin(), b.ymin(), b.zmin()};
+  }
   std::vector<Tri> faces;
   faces.reserve(m.number_of_faces());
   for (Face f : m.faces()) {
