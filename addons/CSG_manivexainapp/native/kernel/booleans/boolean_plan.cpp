@@ -226,6 +226,34 @@ Manifold SideBySide(const std::vector<Manifold>& solids) {
   return ConcatenateParts(parts);
 }
 
+// A document can ask for one boolean twice (what a union unites is also what an
+// intersection cuts by), and each costs a corefinement: the last few results are kept by
+// their operands. A union of solids of one look is the same solid either way round, so a
+// clean one serves the other order too.
+Manifold Corefined(const Manifold& a, const Manifold& b, OpType op) {
+  struct Kept {
+    std::weak_ptr<const MeshData> a, b;
+    OpType op;
+    Manifold::BooleanMode mode;
+    Manifold result;
+  };
+  static std::vector<Kept> kept;
+  for (const Kept& k : kept) {
+    if (k.op != op || k.mode != Mode()) continue;
+    const auto ka = k.a.lock(), kb = k.b.lock();
+    if (ka == a.Data() && kb == b.Data()) return k.result;
+    const MeshData& r = *k.result.Data();
+    if (op == OpType::Add && ka == b.Data() && kb == a.Data() && r.checked == Verdict::Clean && !r.roundedCrossing &&
+        prism::OneLook({a.Data().get(), b.Data().get()}))
+      return k.result;
+  }
+  Manifold r = TwoOperands(*a.Data(), *b.Data(), op);
+  if (r.IsEmpty()) return r;
+  if (kept.size() == 4) kept.erase(kept.begin());
+  kept.push_back({a.Data(), b.Data(), op, Mode(), r});
+  return r;
+}
+
 // One boolean of two resolved operands: the empty and apart cases, the 2.5D path, then the
 // corefinement.
 Manifold Step(const Manifold& a, const Manifold& b, OpType op) {
@@ -239,7 +267,7 @@ Manifold Step(const Manifold& a, const Manifold& b, OpType op) {
   if (!GeneralOnly() && SlabPath({a, b}, op, true, &prism, Step)) return prism;
   CheckTimeLimit(OpName(op));
   const Manifold ma = Mended(a), mb = Mended(b);
-  Manifold r = TwoOperands(*ma.Data(), *mb.Data(), op);
+  Manifold r = Corefined(ma, mb, op);
   if (op != OpType::Add || !CrossesByRounding(r)) return r;
   // Both operands passed the check, so the union of the two stands for the crossing doubles.
   MeshData m = CopyOf(*r.Data());

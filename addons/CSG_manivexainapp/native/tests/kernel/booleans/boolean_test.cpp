@@ -153,6 +153,24 @@ TEST(BooleanColours, TravelWithTheirFacesAndUncolouredGivesZeros) {
   }
 }
 
+// A boolean asked again of the same operands gives the same result; the other order of a
+// union gives its own where the faces that coincide differ in colour, and which stays
+// follows the order.
+TEST(BooleanColours, AUnionAskedAgainFollowsItsOrder) {
+  auto ball = [](double r, double g, double b) { return Coloured(Manifold::Sphere(1, 24), r, g, b); };
+  auto cut = [](const Manifold& m) { return m - Manifold::Sphere(1, 24).Translate({1.2, 0, 0}); };
+  const Manifold red = cut(ball(1, 0, 0)), blue = cut(ball(0, 0, 1)).Translate({0.5, 0, 0});
+  auto mesh = [](const Manifold& m) {
+    const kernel::MeshGL64 g = m.GetMeshGL64();
+    return std::make_pair(g.vertProperties, g.triVerts);
+  };
+  const auto once = mesh(red + blue);
+  EXPECT_EQ(mesh(red + blue), once);
+  const Manifold freshBlue = cut(ball(0, 0, 1)).Translate({0.5, 0, 0}), freshRed = cut(ball(1, 0, 0));
+  EXPECT_EQ(mesh(blue + red), mesh(freshBlue + freshRed));
+  EXPECT_NE(mesh(blue + red), once);
+}
+
 // Copies that share a plane, united one at a time, must not pile up the points where
 // their flat faces crossed.
 TEST(BooleanResults, FlatFacesStaySmallOverRepeatedUnions) {
