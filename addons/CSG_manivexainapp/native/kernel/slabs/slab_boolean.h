@@ -47,7 +47,9 @@ bool SlabBoolean(const Manifold& a, const Manifold& b, OpType op, Manifold* out)
 // other's faces across that axis span, their insides are apart, the difference is the first,
 // the intersection empty, and the union both surfaces with the touching caps trimmed against
 // each other on the outline grid and the walls standing on the plane split where the other
-// side's points lie. Meeting in an edge or a point on such a plane declines.
+// side's points lie. Meeting in an edge or a point on such a plane declines. A chamfered
+// plate's body under its collar is such a union: corefined instead, the thread grooves cut
+// into it later leave other cavities and shells of no volume.
 bool TouchingBoolean(const Manifold& a, const Manifold& b, OpType op, Manifold* out);
 
 }  // namespace kernel
