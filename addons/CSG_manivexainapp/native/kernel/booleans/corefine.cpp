@@ -539,6 +539,22 @@ size_t SnapOntoPlanes(Mesh& A, const Mesh& B, double reach, bool facingOnly, Pla
 // planes of the regions it lies in (one, the line of two, the point of three), so that
 // corefinement finds the faces coplanar. A plane that would move a corner further than
 // twice the reach is left out for it. Returns how many corners moved.
+// Of two faces with two corners in common, whether their third corners lie on one side of
+// that edge, seen along `n`.
+bool SameSideOfSharedEdge(const std::array<vec3, 3>& x, const std::array<vec3, 3>& y, const vec3& n) {
+  auto in = [](const vec3& p, const std::array<vec3, 3>& t) { return p == t[0] || p == t[1] || p == t[2]; };
+  vec3 e[2], u{}, w{};
+  int k = 0;
+  for (const vec3& p : x) {
+    if (!in(p, y)) u = p;
+    else if (k < 2) e[k++] = p;
+  }
+  for (const vec3& p : y)
+    if (!in(p, x)) w = p;
+  const vec3 d = e[1] - e[0];
+  return Dot(Cross(d, u - e[0]), n) * Dot(Cross(d, w - e[0]), n) > 0;
+}
+
 template <class Mesh>
 size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly,
                            Onto<typename CGAL::Kernel_traits<typename Mesh::Point>::Kernel> onto) {
@@ -555,8 +571,10 @@ size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly,
     for (size_t i = 0; i < faces[m].size(); ++i)
       if (size_t(faces[m][i]) != i) return 0;  // a mesh with removed faces: numbered otherwise
   // Pairs across the operands first: without any, nothing moves. Faces that lie exactly
-  // on one plane need no move, nor faces that share an edge (the halves of a quad both
-  // operands cut alike meet only there).
+  // on one plane need no move, nor faces that share an edge and lie on either side of it
+  // (the halves of a quad both operands cut alike meet only there). Faces that share an
+  // edge on the same side of it overlap: a cut's face split at a corner rounded off the
+  // other's edge, which would stay as a fin of two walls facing each other.
   std::vector<FaceBox> ba = FaceBoxes(corners[0], reach), bb = FaceBoxes(corners[1], reach);
   std::vector<std::pair<uint32_t, uint32_t>> pairs;
   CGAL::box_intersection_d<CGAL::Sequential_tag>(
@@ -567,7 +585,7 @@ size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly,
         if (!(OnPlaneWithin(cx, px0, cy, py0, reach, facingOnly) && OnPlaneWithin(cy, py0, cx, px0, reach, facingOnly))) return;
         int common = 0;
         for (const vec3& p : cx) common += p == cy[0] || p == cy[1] || p == cy[2];
-        if (common == 2) return;
+        if (common == 2 && !SameSideOfSharedEdge(cx, cy, py0.n)) return;
         const auto px = FacePoints(A, faces[0][x.info()]), py = FacePoints(B, faces[1][y.info()]);
         bool off = false;
         for (int k = 0; k < 3 && !off; ++k)

@@ -80,6 +80,26 @@ TEST(ReachDocuments, ResultThatCrossesOnceRoundedTakesPartAsItsExactSolid) {
   }
 }
 
+// The cut b2 leaves a knife-thin wedge of the cone under the first thread turn, its flank
+// split at corners rounded off the thread's bottom edge. United with the screws again, that
+// flank and the screws' must cancel: kept, they stood as a fin of two walls a hair apart
+// (about 0.14 mm2 of area too much). The figures are manifold-3d's for (p4 - p1) + b1, the
+// same solid, built from the tool's own replies of the leaves.
+TEST(ReachDocuments, UnionOverACutsThinWedgeKeepsNoFin) {
+  json objects = json::parse(kCrossingThreadCut);
+  objects.push_back({{"vid", "again"}, {"type", "union"}, {"baseObjects", {"b2", "b1"}}});
+  const json doc{{"objects", objects}};
+  const json request{{"jsonStr", doc.dump()}, {"vid", "again"}, {"segments", 32}, {"wantColors", false}};
+  const RunResult r = RunTool({"build"}, request.dump(), 300);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const DecodedMesh m = DecodeMeshReply(json::parse(r.out));
+  ASSERT_TRUE(m.IndicesValid());
+  EXPECT_NEAR(m.Volume(), 599.8811192086275, 1e-6 * 599.9);
+  EXPECT_NEAR(m.Area(), 1051.873263838305, 1e-6 * 1051.9);
+  EXPECT_TRUE(m.IsClosed());
+  EXPECT_TRUE(m.IsUncrossedByPosition());
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, ReachCases, ::testing::Values(Path{"AsPlanned", false}, Path{"General", true}),
                          [](const ::testing::TestParamInfo<Path>& info) { return info.param.name; });
 
