@@ -530,15 +530,6 @@ size_t SnapOntoPlanes(Mesh& A, const Mesh& B, double reach, bool facingOnly, Pla
   return moved;
 }
 
-// Faces of both operands that lie on one plane but for rounding, taken as regions: each
-// operand's faces joined across their edges where they lie on one plane within `reach`
-// (a quad of a turned solid, or two solids' tops united, is a hair out of one plane), and
-// regions of the two operands joined where their faces do (with `facingOnly`, only where
-// they face each other) and are not yet on one plane. Each such region takes one exact
-// plane, that of its largest face of B, and every corner of those regions goes onto the
-// planes of the regions it lies in (one, the line of two, the point of three), so that
-// corefinement finds the faces coplanar. A plane that would move a corner further than
-// twice the reach is left out for it. Returns how many corners moved.
 // Of two faces with two corners in common, whether their third corners lie on one side of
 // that edge, seen along `n`.
 bool SameSideOfSharedEdge(const std::array<vec3, 3>& x, const std::array<vec3, 3>& y, const vec3& n) {
@@ -555,6 +546,15 @@ bool SameSideOfSharedEdge(const std::array<vec3, 3>& x, const std::array<vec3, 3
   return Dot(Cross(d, u - e[0]), n) * Dot(Cross(d, w - e[0]), n) > 0;
 }
 
+// Faces of both operands that lie on one plane but for rounding, taken as regions: each
+// operand's faces joined across their edges where they lie on one plane within `reach`
+// (a quad of a turned solid, or two solids' tops united, is a hair out of one plane), and
+// regions of the two operands joined where their faces do (with `facingOnly`, only where
+// they face each other) and are not yet on one plane. Each such region takes one exact
+// plane, that of its largest face of B, and every corner of those regions goes onto the
+// planes of the regions it lies in (one, the line of two, the point of three), so that
+// corefinement finds the faces coplanar. A plane that would move a corner further than
+// twice the reach is left out for it. Returns how many corners moved.
 template <class Mesh>
 size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly,
                            Onto<typename CGAL::Kernel_traits<typename Mesh::Point>::Kernel> onto) {
