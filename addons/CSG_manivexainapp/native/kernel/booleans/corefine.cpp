@@ -1211,11 +1211,12 @@ Corefined Run(const MeshData& givenA, const MeshData& givenB, OpType op, vec3 sh
       }
       // Two corners of one operand within a float step (new points of an earlier boolean
       // that rounding put side by side) bound slivers that fold once those corners go onto
-      // a plane: such corners are joined first, which moves the surface by less than the
-      // reach. Operands taken as exact solids keep their points.
+      // a plane: such corners are joined along their edge first (parts that only meet stay
+      // apart), which moves the surface by less than the reach. Operands taken as exact
+      // solids keep their points.
       if (la == &a && !pa && !pb) {
         weldedA = CopyOf(a), weldedB = CopyOf(b);
-        const size_t joined = WeldCloseVertices(weldedA, reach) + WeldCloseVertices(weldedB, reach);
+        const size_t joined = CollapseShortEdges(weldedA, reach) + CollapseShortEdges(weldedB, reach);
         if (joined > 0 && !weldedA.tris.empty() && !weldedB.tris.empty() && IsClosedOriented(weldedA.tris) &&
             IsClosedOriented(weldedB.tris)) {
           rebuild(weldedA, weldedB);
