@@ -1194,7 +1194,7 @@ Corefined Run(const MeshData& givenA, const MeshData& givenB, OpType op, vec3 sh
   if (crosses(a, A, separate || diagonalsTurned, pa) || crosses(b, B, separate || !(shift == vec3{0, 0, 0}), pb))
     return {Corefined::Failed, {}, "boolean operand intersects itself and cannot be repaired"};
   // The operands as corefined: slivers flipped below, or as given.
-  MeshData flippedA, flippedB;
+  MeshData flippedA, flippedB, weldedA, weldedB;
   const MeshData *la = &a, *lb = &b;
   if (exact) {
     // Faces that coincide but for rounding are put onto one plane: first as regions, both
@@ -1226,6 +1226,21 @@ Corefined Run(const MeshData& givenA, const MeshData& givenB, OpType op, vec3 sh
         rebuild(flippedA, flippedB);
         flattened = FlattenSharedPlanes(A, B, reach, facingOnly, onto);
         if (flattened > 0 && !crossing()) la = &flippedA, lb = &flippedB;
+      }
+      // Two corners of one operand within a float step (new points of an earlier boolean
+      // that rounding put side by side) bound slivers that fold once those corners go onto
+      // a plane: such corners are joined along their edge first (parts that only meet stay
+      // apart), which moves the surface by less than the reach. Operands taken as exact
+      // solids keep their points.
+      if (la == &a && !pa && !pb) {
+        weldedA = CopyOf(a), weldedB = CopyOf(b);
+        const size_t joined = CollapseShortEdges(weldedA, reach) + CollapseShortEdges(weldedB, reach);
+        if (joined > 0 && !weldedA.tris.empty() && !weldedB.tris.empty() && IsClosedOriented(weldedA.tris) &&
+            IsClosedOriented(weldedB.tris)) {
+          rebuild(weldedA, weldedB);
+          flattened = FlattenSharedPlanes(A, B, reach, facingOnly, onto);
+          if (flattened > 0 && !crossing()) la = &weldedA, lb = &weldedB;
+        }
       }
       if (la == &a) {
         rebuild(a, b);

@@ -610,3 +610,44 @@ TEST(BooleanReach, NearlyCoplanarFacesAreFound) {
     EXPECT_EQ(kernel::NearlyCoplanar(r.a, r.b, false), r.alike) << r.name;
   }
 }
+
+// A solid united with a cutter and then cut by it again is the solid less the cutter. The
+// union's new corners are rounded, and where two of them round into one float step (the
+// cylinder's edge passing the plate's diagonal a hair beside it) the faces a hair off the
+// cutter's once left the cutter's skin standing in the result, doubling its area.
+TEST(BooleanReach, AUnionCutByItsOwnOperandLeavesNoSkin) {
+  auto area = [](const Manifold& m) {
+    const kernel::MeshGL64 g = m.GetMeshGL64();
+    double sum = 0;
+    for (size_t t = 0; t < g.NumTri(); ++t) {
+      vec3 c[3];
+      for (int k = 0; k < 3; ++k) {
+        const size_t v = g.triVerts[t * 3 + k] * g.numProp;
+        c[k] = {g.vertProperties[v], g.vertProperties[v + 1], g.vertProperties[v + 2]};
+      }
+      const vec3 n = kernel::Cross(c[1] - c[0], c[2] - c[0]);
+      sum += std::sqrt(kernel::Dot(n, n)) / 2;
+    }
+    return sum;
+  };
+  const Manifold plate = Box({0, 0, 0}, {10, 10, 2.5});
+  const struct {
+    const char* name;
+    Manifold cutter;
+  } rows[] = {
+      {"cylinder through the plate", Manifold::Cylinder(10, 3, -1, 32).Translate({5, 5, -1})},
+      {"cylinder standing in the plate's middle", Manifold::Cylinder(10, 3, -1, 32).Translate({5, 5, 0})},
+      {"cylinder standing on the plate's corner", Manifold::Cylinder(10, 3, -1, 32)},
+  };
+  const Manifold::BooleanMode was = Manifold::GetBooleanMode();
+  Manifold::SetBooleanMode(Manifold::BooleanMode::General);
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const Manifold direct = plate - r.cutter, again = (plate + r.cutter) - r.cutter;
+    EXPECT_TRUE(IsClosed(again));
+    EXPECT_NEAR(again.Volume(), direct.Volume(), 1e-9);
+    EXPECT_NEAR(area(again), area(direct), 1e-9);
+    EXPECT_LE(again.BoundingBox().max.z, 2.5);
+  }
+  Manifold::SetBooleanMode(was);
+}
