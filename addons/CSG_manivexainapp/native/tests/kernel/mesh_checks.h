@@ -1,6 +1,7 @@
 // Shared checks on exported meshes for the kernel tests.
 #pragma once
 
+#include <cmath>
 #include <map>
 #include <set>
 #include <utility>
@@ -34,6 +35,22 @@ inline bool IsClosed(const kernel::Manifold& m) {
     if (r == uses.end() || r->second != 1) return false;
   }
   return true;
+}
+
+// Sum of the triangle areas of the exported mesh.
+inline double SurfaceArea(const kernel::Manifold& m) {
+  const kernel::MeshGL64 g = m.GetMeshGL64();
+  double sum = 0;
+  for (size_t t = 0; t < g.NumTri(); ++t) {
+    kernel::vec3 c[3];
+    for (int k = 0; k < 3; ++k) {
+      const double* v = &g.vertProperties[g.triVerts[t * 3 + k] * g.numProp];
+      c[k] = {v[0], v[1], v[2]};
+    }
+    const kernel::vec3 n = kernel::Cross(c[1] - c[0], c[2] - c[0]);
+    sum += std::sqrt(kernel::Dot(n, n)) / 2;
+  }
+  return sum;
 }
 
 // The distinct extra-channel tuples over all exported vertices.

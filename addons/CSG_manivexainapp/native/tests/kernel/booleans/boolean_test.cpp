@@ -23,6 +23,7 @@ using kernel::vec3;
 using kernel_test::Coloured;
 using kernel_test::Colours;
 using kernel_test::IsClosed;
+using kernel_test::SurfaceArea;
 
 Manifold Box(vec3 lo, vec3 hi) { return Manifold::Cube(hi - lo).Translate(lo); }
 
@@ -411,20 +412,6 @@ TEST(BooleanPaths, InexactAndExactAgree) {
 TEST(BooleanReach, FacesOfAMeshGivenInFloatsAreOnePlaneWithinItsSteps) {
   const double step = std::nextafter(1.0f, 2.0f) - 1.0;
   const Manifold left = Box({0, 0, 0}, {1, 1, 1}), right = Box({1 + step, 0, 0}, {2, 1, 1});
-  auto area = [](const Manifold& m) {
-    const kernel::MeshGL64 g = m.GetMeshGL64();
-    double sum = 0;
-    for (size_t t = 0; t < g.NumTri(); ++t) {
-      vec3 c[3];
-      for (int k = 0; k < 3; ++k) {
-        const size_t v = g.triVerts[t * 3 + k] * g.numProp;
-        c[k] = {g.vertProperties[v], g.vertProperties[v + 1], g.vertProperties[v + 2]};
-      }
-      const vec3 n = kernel::Cross(c[1] - c[0], c[2] - c[0]);
-      sum += std::sqrt(kernel::Dot(n, n)) / 2;
-    }
-    return sum;
-  };
   // A mesh file that holds its box twice: split into its shells, which are united.
   auto twice = [](const Manifold& m) {
     kernel::MeshGL g = m.GetMeshGL();
@@ -450,7 +437,7 @@ TEST(BooleanReach, FacesOfAMeshGivenInFloatsAreOnePlaneWithinItsSteps) {
     const Manifold u = c.a + c.b;
     EXPECT_TRUE(IsClosed(u));
     EXPECT_NEAR(u.Volume(), c.volume, 1e-12);
-    EXPECT_NEAR(area(u), c.area, 1e-9);
+    EXPECT_NEAR(SurfaceArea(u), c.area, 1e-9);
   }
   Manifold::SetBooleanMode(was);
 }
@@ -616,20 +603,6 @@ TEST(BooleanReach, NearlyCoplanarFacesAreFound) {
 // cylinder's edge passing the plate's diagonal a hair beside it) the faces a hair off the
 // cutter's once left the cutter's skin standing in the result, doubling its area.
 TEST(BooleanReach, AUnionCutByItsOwnOperandLeavesNoSkin) {
-  auto area = [](const Manifold& m) {
-    const kernel::MeshGL64 g = m.GetMeshGL64();
-    double sum = 0;
-    for (size_t t = 0; t < g.NumTri(); ++t) {
-      vec3 c[3];
-      for (int k = 0; k < 3; ++k) {
-        const size_t v = g.triVerts[t * 3 + k] * g.numProp;
-        c[k] = {g.vertProperties[v], g.vertProperties[v + 1], g.vertProperties[v + 2]};
-      }
-      const vec3 n = kernel::Cross(c[1] - c[0], c[2] - c[0]);
-      sum += std::sqrt(kernel::Dot(n, n)) / 2;
-    }
-    return sum;
-  };
   const Manifold plate = Box({0, 0, 0}, {10, 10, 2.5});
   const struct {
     const char* name;
@@ -646,7 +619,7 @@ TEST(BooleanReach, AUnionCutByItsOwnOperandLeavesNoSkin) {
     const Manifold direct = plate - r.cutter, again = (plate + r.cutter) - r.cutter;
     EXPECT_TRUE(IsClosed(again));
     EXPECT_NEAR(again.Volume(), direct.Volume(), 1e-9);
-    EXPECT_NEAR(area(again), area(direct), 1e-9);
+    EXPECT_NEAR(SurfaceArea(again), SurfaceArea(direct), 1e-9);
     EXPECT_LE(again.BoundingBox().max.z, 2.5);
   }
   Manifold::SetBooleanMode(was);

@@ -24,6 +24,7 @@ using kernel::OpType;
 using kernel::vec3;
 using kernel_test::Coloured;
 using kernel_test::IsClosed;
+using kernel_test::SurfaceArea;
 
 Manifold Box(vec3 lo, vec3 hi) { return Manifold::Cube(hi - lo).Translate(lo); }
 Manifold Red(const Manifold& m) { return Coloured(m, 1, 0, 0); }
@@ -557,21 +558,6 @@ Manifold FloatPrism(const std::vector<std::pair<float, float>>& outline, float z
   return Manifold(g);
 }
 
-double AreaOf(const Manifold& m) {
-  const kernel::MeshGL64 g = m.GetMeshGL64();
-  double sum = 0;
-  for (size_t t = 0; t < g.NumTri(); ++t) {
-    vec3 c[3];
-    for (int k = 0; k < 3; ++k) {
-      const double* v = &g.vertProperties[g.triVerts[t * 3 + k] * g.numProp];
-      c[k] = {v[0], v[1], v[2]};
-    }
-    const vec3 n = kernel::Cross(c[1] - c[0], c[2] - c[0]);
-    sum += std::sqrt(kernel::Dot(n, n)) / 2;
-  }
-  return sum;
-}
-
 }  // namespace
 
 // Prisms that share a tilted wall, turned about z: their union has no wall inside.
@@ -583,6 +569,6 @@ TEST(PrismBooleans, PrismsSharingATiltedWallUniteWhole) {
     const Manifold u = bar.Rotate(0, 0, turn).Translate({0.1, 0.2, 0.3}) + beside.Rotate(0, 0, turn).Translate({0.1, 0.2, 0.3});
     EXPECT_TRUE(IsClosed(u));
     EXPECT_NEAR(u.Volume(), 35.625, 1e-9);
-    EXPECT_NEAR(AreaOf(u), 2 * 35.625 + 17 + 7.5 * std::sqrt(2.0), 1e-9);
+    EXPECT_NEAR(SurfaceArea(u), 2 * 35.625 + 17 + 7.5 * std::sqrt(2.0), 1e-9);
   }
 }
