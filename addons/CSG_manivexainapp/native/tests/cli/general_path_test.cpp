@@ -113,8 +113,9 @@ std::vector<uint64_t> Seeds() {
 }
 
 TEST(GeneralPath, SameSolidsAsEveryShortcut) {
-  // Far above what these seeds need; a document that reaches it on either path is reported.
-  setenv("MANIVEXA_TIME_LIMIT_S", "30", 0);
+  // The slowest seed takes about 10 s on a loaded machine; the limit is wall time, so it is
+  // set far above that, and a document that still reaches it on either path is reported.
+  setenv("MANIVEXA_TIME_LIMIT_S", "300", 0);
   for (uint64_t seed : Seeds()) {
     const RandomRequest req = RandomDocument(seed);
     const Built fast = Build(req, false), general = Build(req, true);
