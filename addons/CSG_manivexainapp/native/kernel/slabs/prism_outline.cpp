@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <unordered_map>
 #include <utility>
 
 #include "mesh_checks/mesh_topology.h"
 #include "outlines/outline_grid.h"
+#include "outlines/triangulate.h"
 
 namespace kernel {
 
@@ -110,7 +112,7 @@ bool Read(const MeshData& d, Prism* p) {
   // corners share their place seen from above.
   std::vector<CL::Paths> tops(levels.size()), bottoms(levels.size());
   bool haveTop = false, haveBottom = false;
-  std::vector<std::vector<uint32_t>> next(levels.size() == 2 ? d.verts.size() : 0);  // a prism's bottom edges
+  std::map<uint32_t, std::vector<uint32_t>> next;  // a prism's bottom edges
   size_t nEdges = 0;
   for (size_t f = 0; f < d.tris.size(); ++f) {
     const auto& t = d.tris[f];
@@ -149,23 +151,15 @@ bool Read(const MeshData& d, Prism* p) {
     // A prism's footprint: its bottom edges chained into loops (a vertex where two loops
     // touch has two ways on), collinear corners kept, as a wall's look may change there;
     // Clipper would leave the union of a fan of cap triangles in pieces.
+    std::vector<std::vector<uint32_t>> chained;
+    if (!ChainLoops(std::move(next), &chained)) return false;
     CL::Paths loops;
-    for (uint32_t s = 0; s < next.size(); ++s)
-      while (!next[s].empty()) {
-        CL::Path loop{units[s]};
-        uint32_t cur = next[s].back();
-        next[s].pop_back();
-        for (size_t steps = 0; cur != s;) {
-          if (next[cur].empty() || ++steps > nEdges) return false;
-          loop.push_back(units[cur]);
-          const uint32_t nx = next[cur].back();
-          next[cur].pop_back();
-          cur = nx;
-        }
-        loops.push_back(std::move(loop));
-      }
+    for (const std::vector<uint32_t>& loop : chained) {
+      CL::Path& path = loops.emplace_back();
+      for (uint32_t v : loop) path.push_back(units[v]);
+    }
     // One that overlaps itself belongs to a solid that crosses itself.
-    p->outline = Run(CL::ctUnion, loops, nullptr);
+    p->outline = ClipPaths(CL::ctUnion, loops, nullptr);
     const double raw = TotalArea(loops), norm = TotalArea(p->outline);
     if (!(raw > 0) || std::fabs(raw - norm) > 1e-9 * raw + 4) return false;
     // Its one slab as the slabs of more levels are read.

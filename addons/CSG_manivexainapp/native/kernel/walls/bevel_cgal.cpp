@@ -23,6 +23,7 @@
 #include "kernel/float_mesh.h"
 #include "kernel/loop_caps.h"
 #include "outlines/outline_grid.h"
+#include "outlines/triangulate.h"
 #include "solids/mesh_data.h"
 
 namespace kernel {
@@ -197,24 +198,16 @@ class RoofBuilder {
   Roof Finish() {
     Roof r;
     r.tris = std::move(tris_);
-    // Chain the cut segments into loops.
-    std::map<vec2, vec2, PointLess> next;
-    for (const auto& [a, b] : cuts_)
-      if (!next.emplace(a, b).second) throw KernelError("bevel: the cut of the roof touches itself");
-    while (!next.empty()) {
-      SimplePolygon loop;
-      vec2 at = next.begin()->first;
-      for (;;) {
-        auto it = next.find(at);
-        if (it == next.end()) break;
-        loop.push_back(at);
-        at = it->second;
-        next.erase(it);
-      }
-      if (loop.empty() || at.x != loop.front().x || at.y != loop.front().y)
-        throw KernelError("bevel: the cut of the roof is not closed");
-      if (loop.size() >= 3) r.loops.push_back(std::move(loop));
+    std::map<vec2, std::vector<vec2>, PointLess> next;
+    for (const auto& [a, b] : cuts_) {
+      std::vector<vec2>& ways = next[a];
+      if (!ways.empty()) throw KernelError("bevel: the cut of the roof touches itself");
+      ways.push_back(b);
     }
+    Polygons loops;
+    if (!ChainLoops(std::move(next), &loops)) throw KernelError("bevel: the cut of the roof is not closed");
+    for (SimplePolygon& loop : loops)
+      if (loop.size() >= 3) r.loops.push_back(std::move(loop));
     return r;
   }
 

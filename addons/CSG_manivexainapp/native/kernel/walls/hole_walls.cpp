@@ -160,23 +160,15 @@ bool BoundaryLoops(const std::vector<std::array<uint32_t, 3>>& faces, bool rever
       const uint32_t a = t[k], b = t[(k + 1) % 3];
       ++edges[reversed ? std::pair{b, a} : std::pair{a, b}];
     }
-  std::map<uint32_t, uint32_t> next;
+  std::map<uint32_t, std::vector<uint32_t>> next;
   for (const auto& [e, count] : edges) {
     if (count != 1) return false;
-    if (!edges.count({e.second, e.first}) && !next.emplace(e.first, e.second).second) return false;
+    if (edges.count({e.second, e.first})) continue;
+    std::vector<uint32_t>& ways = next[e.first];
+    if (!ways.empty()) return false;
+    ways.push_back(e.second);
   }
-  std::map<uint32_t, char> seen;
-  for (const auto& [start, unused] : next) {
-    if (seen.count(start)) continue;
-    std::vector<uint32_t>& loop = loops->emplace_back();
-    for (uint32_t v = start; seen.emplace(v, 1).second;) {
-      loop.push_back(v);
-      auto it = next.find(v);
-      if (it == next.end()) return false;
-      v = it->second;
-    }
-  }
-  return true;
+  return ChainLoops(std::move(next), loops);
 }
 
 // One open end of a hole in the plane z, in the top (up) or bottom face: the loops of the
