@@ -69,11 +69,10 @@ Hole PrismOf(const HoleWall& h, double tol) {
   return hole;
 }
 
-// The faces of `d` on the prism's side (and on its floor or ceiling), marked in `drop`.
-// Returns how many.
+// The faces of `d` on the prism: on its side, or in the plane of either end within the rim,
+// marked in `drop`. Returns how many lie on its side or its closed end.
 size_t MarkPrismFaces(const MeshData& d, const Hole& hole, double tol, std::vector<char>& drop) {
   const HoleWall& h = *hole.h;
-  const double cap = h.floor < 0 ? h.lo : h.hi;
   size_t n = 0;
   for (size_t f = 0; f < d.tris.size(); ++f) {
     const vec3* v[3] = {&d.verts[d.tris[f][0]], &d.verts[d.tris[f][1]], &d.verts[d.tris[f][2]]};
@@ -85,12 +84,15 @@ size_t MarkPrismFaces(const MeshData& d, const Hole& hole, double tol, std::vect
     for (const vec3* p : v)
       side = side && std::hypot(p->x - hole.centre.x, p->y - hole.centre.y) >= hole.inner - 2 * tol &&
              OnRim(h.rim, *p, tol);
-    bool floor = h.floor != 0;
-    for (const vec3* p : v) floor = floor && std::abs(p->z - cap) <= tol && InRim(h.rim, *p, tol);
-    if (side || floor) {
-      drop[f] = 1;
-      ++n;
+    bool lo = true, hi = true;
+    for (const vec3* p : v) {
+      lo = lo && std::abs(p->z - h.lo) <= tol;
+      hi = hi && std::abs(p->z - h.hi) <= tol;
     }
+    bool end = lo || hi;
+    for (const vec3* p : v) end = end && InRim(h.rim, *p, tol);
+    if (side || end) drop[f] = 1;
+    if (side || (end && (h.floor < 0 ? lo : h.floor > 0 && hi))) ++n;
   }
   return n;
 }
@@ -264,12 +266,6 @@ bool SetWallsIntoHoles(const Manifold& solid, const std::vector<HoleWall>& holes
     const MeshData& w = *h.wall.Data();
     std::vector<char> drop(w.tris.size(), 0);
     if (MarkPrismFaces(w, PrismOf(h, tolerance), tolerance, drop) == 0) return false;
-    for (int end : {-1, 1}) {
-      if (end == h.floor) continue;  // a closed end was dropped as the floor
-      HoleWall open = h;
-      open.floor = end;
-      MarkPrismFaces(w, PrismOf(open, tolerance), tolerance, drop);
-    }
     const uint32_t base = static_cast<uint32_t>(m.verts.size());
     m.verts.insert(m.verts.end(), w.verts.begin(), w.verts.end());
     std::vector<std::array<uint32_t, 3>> kept;
