@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "solids/mesh_data.h"
@@ -210,24 +211,18 @@ bool CutMouth(MeshData& m, std::vector<char>& keep, const Mouth& mouth, double t
   for (size_t f : faces) inPlane.push_back(m.tris[f]);
   std::vector<std::vector<uint32_t>> contours;
   if (!BoundaryLoops(inPlane, !up, &contours)) return false;
-  std::map<uint32_t, char> seen;
-  for (const auto& loop : contours)
-    for (uint32_t v : loop) seen.emplace(v, 1);
+  std::set<uint32_t> seen;
+  for (const auto& loop : contours) seen.insert(loop.begin(), loop.end());
   double holeArea = 0;
   for (const std::vector<uint32_t>& rim : mouth.loops) {
-    std::vector<uint32_t> loop;
-    double area = 0;
-    for (size_t i = 0; i < rim.size(); ++i) {
-      const vec3 &a = m.verts[rim[i]], &b = m.verts[rim[(i + 1) % rim.size()]];
-      area += (a.x * b.y - b.x * a.y) / 2;
-    }
+    SimplePolygon xy;
+    for (uint32_t v : rim) xy.push_back({m.verts[v].x, m.verts[v].y});
+    const double area = SignedArea(xy);
     if (!(area > 0)) return false;
-    for (size_t i = rim.size(); i-- > 0;) {
-      if (!seen.emplace(rim[i], 1).second) return false;  // the rim touches the faces' edges
-      loop.push_back(rim[i]);
-    }
+    std::vector<uint32_t>& loop = contours.emplace_back(rim.rbegin(), rim.rend());
+    for (uint32_t v : loop)
+      if (!seen.insert(v).second) return false;  // the rim touches the faces' edges
     holeArea += area;
-    contours.push_back(std::move(loop));
   }
   std::vector<std::array<uint32_t, 3>> tris;
   // Not where a rim crosses the faces' edges or another rim.
