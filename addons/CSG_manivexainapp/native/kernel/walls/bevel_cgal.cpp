@@ -5,7 +5,7 @@
 #include <CGAL/Arr_segment_traits_2.h>
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Polygon_with_holes_2.h>
+#include <CGAL/Polygon_2.h>
 #include <CGAL/Straight_skeleton_builder_2.h>
 #include <CGAL/Surface_sweep_2_algorithms.h>
 
@@ -32,7 +32,6 @@ namespace {
 
 using K = CGAL::Exact_predicates_inexact_constructions_kernel;
 using Polygon2 = CGAL::Polygon_2<K>;
-using PolygonWithHoles = CGAL::Polygon_with_holes_2<K>;
 using Skeleton = CGAL::Straight_skeleton_2<K>;
 
 constexpr const char* kSkeletonStep = "straight skeleton of a chamfer";
@@ -63,15 +62,23 @@ struct DeadlineVisitor : CGAL::Dummy_straight_skeleton_builder_2_visitor<Skeleto
   void on_vertex_processed(const Vertex&) const { Check(); }
 };
 
-boost::shared_ptr<Skeleton> InteriorSkeleton(const PolygonWithHoles& pwh) {
+Polygon2 ToCgal(const SimplePolygon& c) {
+  Polygon2 p;
+  for (const vec2& v : c) p.push_back(K::Point_2(v.x, v.y));
+  return p;
+}
+
+// The skeleton inside an outer contour and its holes.
+boost::shared_ptr<Skeleton> InteriorSkeleton(const Polygons& group) {
   using Builder = CGAL::Straight_skeleton_builder_2<CGAL::Straight_skeleton_builder_traits_2<K>,
                                                     Skeleton, DeadlineVisitor>;
   CheckTimeLimit(kSkeletonStep);
   DeadlineVisitor visitor;
   Builder builder(boost::none, CGAL::Straight_skeleton_builder_traits_2<K>(), visitor);
-  builder.enter_contour(pwh.outer_boundary().vertices_begin(), pwh.outer_boundary().vertices_end());
-  for (auto h = pwh.holes_begin(); h != pwh.holes_end(); ++h)
-    builder.enter_contour(h->vertices_begin(), h->vertices_end());
+  for (const SimplePolygon& c : group) {
+    const Polygon2 contour = ToCgal(c);
+    builder.enter_contour(contour.vertices_begin(), contour.vertices_end());
+  }
   auto ss = builder.construct_skeleton();
   if (!visitor.stopped.empty()) throw TimeLimitError(visitor.stopped);
   return ss;
@@ -95,12 +102,6 @@ Polygons Clean(const Polygons& region) {
     if (d.size() >= 3 && SignedArea(d) != 0) out.push_back(std::move(d));
   }
   return out;
-}
-
-Polygon2 ToCgal(const SimplePolygon& c) {
-  Polygon2 p;
-  for (const vec2& v : c) p.push_back(K::Point_2(v.x, v.y));
-  return p;
 }
 
 // Counter-clockwise contours are outer boundaries; each clockwise one is a hole of the
@@ -135,15 +136,6 @@ std::vector<Polygons> Components(const Polygons& contours) {
   return out;
 }
 
-std::vector<PolygonWithHoles> Nest(const Polygons& contours) {
-  std::vector<PolygonWithHoles> out;
-  for (const Polygons& group : Components(contours)) {
-    out.emplace_back(ToCgal(group[0]));
-    for (size_t i = 1; i < group.size(); ++i) out.back().add_hole(ToCgal(group[i]));
-  }
-  return out;
-}
-
 // A roof point: position and the time the front passes it, with the skeleton vertex it
 // came from (or none for a point made by the cut) so that the cut of an edge shared by
 // two triangles is computed the same way in both.
@@ -171,9 +163,10 @@ class RoofBuilder {
  public:
   explicit RoofBuilder(double size) : size_(size) {}
 
-  // Adds the faces of one polygon with holes, except those of edges with an end in `skip`.
-  void Add(const PolygonWithHoles& pwh, const std::vector<vec2>& skip) {
-    auto ss = InteriorSkeleton(pwh);
+  // Adds the faces of an outer contour with its holes, except those of edges with an end in
+  // `skip`.
+  void Add(const Polygons& group, const std::vector<vec2>& skip) {
+    auto ss = InteriorSkeleton(group);
     if (!ss) throw KernelError("bevel: no straight skeleton for the outline");
     size_t faces = 0;
     for (auto f = ss->faces_begin(); f != ss->faces_end(); ++f) {
@@ -323,7 +316,7 @@ class RoofBuilder {
 // The roof over contours, without the faces of edges with an end in `skip`.
 Roof RoofOf(const Polygons& contours, double size, const std::vector<vec2>& skip = {}) {
   RoofBuilder b(size);
-  for (const PolygonWithHoles& p : Nest(contours)) b.Add(p, skip);
+  for (const Polygons& group : Components(contours)) b.Add(group, skip);
   return b.Finish();
 }
 
