@@ -172,7 +172,7 @@ struct Builder {
     // Strictly simple loops (touching parts apart) only where no fan of slivers goes in,
     // which that splits badly.
     const auto [upLeft, downLeft] =
-        BareAt({Run(CL::ctUnion, ups, nullptr, false), Run(CL::ctUnion, downs, nullptr, false)}, 1, true);
+        BareAt({ClipPaths(CL::ctUnion, ups, nullptr, false), ClipPaths(CL::ctUnion, downs, nullptr, false)}, 1, true);
     // New points (where outlines cross) are numbered as new vertices.
     auto upRings = pts.Number(upLeft, grid), downRings = pts.Number(downLeft, grid);
     for (size_t v = mesh.verts.size(); v < grid.size(); ++v)
