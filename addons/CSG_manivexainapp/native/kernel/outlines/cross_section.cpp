@@ -317,9 +317,9 @@ CrossSection CrossSection::Offset(double delta, JoinType join, double miterLimit
     return CrossSection(Wrap(BevelOffset(data_->paths, du)));
   }
 
-  CL::JoinType jt = CL::jtRound;
-  if (join == JoinType::Square) jt = CL::jtSquare;
-  if (join == JoinType::Miter) jt = CL::jtMiter;
+  // In the order of JoinType; bevels are made above.
+  static const CL::JoinType kJoin[] = {CL::jtSquare, CL::jtRound, CL::jtMiter};
+  const CL::JoinType jt = kJoin[static_cast<int>(join)];
   int n = circularSegments < 3 ? Quality::GetCircularSegments(delta) : circularSegments;
   if (n > kMaxSegments) throw KernelError("offset has too many segments: " + std::to_string(n));
   // Clipper asks for the largest distance between arc and chord; n chords per turn give
