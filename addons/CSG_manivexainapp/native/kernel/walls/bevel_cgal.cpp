@@ -413,6 +413,15 @@ Manifold BevelledPrism(const Polygons& region, double height, double size, bool 
   return w.Finish();
 }
 
+// The region shrunk by `steps` of the outline grid, its corners kept sharp: that opens
+// every point where it is zero wide, so contours that touch there (at a shared corner, a
+// corner on an edge, a bow-tie's crossing) come apart. A mitre cut off at a corner would
+// grow into a bevel face of its own.
+Polygons PartContours(const Polygons& region, double steps) {
+  constexpr double kSharp = 1e4;
+  return CrossSection(region).Offset(-steps / kOutlineGrid, CrossSection::JoinType::Miter, kSharp).ToPolygons();
+}
+
 }  // namespace
 
 // Where the contours of a region touch, the straight skeleton has no defined answer (and
@@ -442,11 +451,6 @@ bool ContoursApart(const Polygons& contours) {
   return !CGAL::do_curves_intersect(edges.begin(), edges.end(), traits);
 }
 
-Polygons PartContours(const Polygons& region, double steps) {
-  // A mitre cut off at a corner would grow into a bevel face of its own.
-  constexpr double kSharp = 1e4;
-  return CrossSection(region).Offset(-steps / kOutlineGrid, CrossSection::JoinType::Miter, kSharp).ToPolygons();
-}
 
 // Builds on the region as it is or, where its contours touch, on the region parted there
 // by ten, a hundred, then a thousand grid steps (far below what a printer shows; more where
