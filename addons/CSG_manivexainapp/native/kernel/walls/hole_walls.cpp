@@ -53,14 +53,13 @@ struct Hole {
 };
 
 Hole PrismOf(const HoleWall& h, double tol) {
-  Hole hole{&h, Box(), vec2(), 0};
+  Hole hole{&h, Box(), vec2(), 1e300};
   for (const vec2& p : h.rim) {
     hole.box.Union(vec3{p.x, p.y, h.lo}), hole.box.Union(vec3{p.x, p.y, h.hi});
     hole.centre = hole.centre + p * (1.0 / h.rim.size());
   }
   hole.box.min = hole.box.min - vec3{tol, tol, tol};
   hole.box.max = hole.box.max + vec3{tol, tol, tol};
-  hole.inner = 1e300;
   for (size_t i = 0; i < h.rim.size(); ++i) {
     const vec2 a = h.rim[i], b = h.rim[(i + 1) % h.rim.size()];
     const double len = std::hypot(b.x - a.x, b.y - a.y);
