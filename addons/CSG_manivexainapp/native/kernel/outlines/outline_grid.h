@@ -4,6 +4,8 @@
 
 #include <polyclipping/clipper.hpp>
 
+#include <cmath>
+
 namespace kernel {
 
 namespace CL = ClipperLib;
@@ -14,6 +16,16 @@ constexpr double kOutlineGrid = 1e7;
 // Largest magnitude accepted, in mm: scaled values stay far inside Clipper's range and
 // exactly representable as doubles, so no conversion can overflow.
 constexpr double kMaxOutlineCoord = 1e8;
+
+// A point's place seen from above in grid steps; false beyond the range the outlines keep
+// exact.
+template <class Point>
+bool OnGrid(const Point& v, CL::IntPoint* g) {
+  if (!(std::fabs(v.x) <= kMaxOutlineCoord && std::fabs(v.y) <= kMaxOutlineCoord)) return false;
+  g->X = static_cast<CL::cInt>(std::llround(v.x * kOutlineGrid));
+  g->Y = static_cast<CL::cInt>(std::llround(v.y * kOutlineGrid));
+  return true;
+}
 
 // Clipper's op on closed paths: touching parts as separate loops where `strictlySimple`,
 // collinear corners kept where `collinear` (a wall's colour may change there), repeated

@@ -17,13 +17,6 @@ namespace kernel {
 
 namespace prism {
 
-bool OnGrid(const vec3& v, CL::IntPoint* g) {
-  if (!(std::fabs(v.x) <= kMaxOutlineCoord && std::fabs(v.y) <= kMaxOutlineCoord)) return false;
-  g->X = static_cast<CL::cInt>(std::llround(v.x * kOutlineGrid));
-  g->Y = static_cast<CL::cInt>(std::llround(v.y * kOutlineGrid));
-  return true;
-}
-
 bool SameChannels(const MeshData& d, const std::vector<size_t>& faces) {
   for (size_t f : faces)
     if (!std::equal(d.faceProps.begin() + f * d.numProp, d.faceProps.begin() + (f + 1) * d.numProp,

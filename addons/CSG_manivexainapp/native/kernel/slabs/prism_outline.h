@@ -56,9 +56,6 @@ struct Prism {
   std::vector<Wall> walls;  // a prism's
 };
 
-// A point's place seen from above in grid steps; false beyond the range the outlines keep
-// exact.
-bool OnGrid(const vec3& v, CL::IntPoint* g);
 // What f() returns, or false where Clipper gives up on an outline: the 3D path takes it.
 template <class F>
 bool UnlessClipperFails(const F& f) {

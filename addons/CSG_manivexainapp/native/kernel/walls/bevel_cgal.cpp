@@ -431,16 +431,12 @@ bool ContoursApart(const Polygons& contours) {
   using EK = CGAL::Exact_predicates_exact_constructions_kernel;
   std::vector<std::pair<int64_t, int64_t>> corners;
   std::vector<EK::Segment_2> edges;
-  auto onGrid = [](const vec2& v) {
-    return std::pair<int64_t, int64_t>(std::llround(v.x * kOutlineGrid), std::llround(v.y * kOutlineGrid));
-  };
   for (const SimplePolygon& c : contours)
     for (size_t i = 0; i < c.size(); ++i) {
-      const auto a = onGrid(c[i]), b = onGrid(c[(i + 1) % c.size()]);
-      if (a == b) return false;
-      corners.push_back(a);
-      edges.emplace_back(EK::Point_2(double(a.first), double(a.second)),
-                         EK::Point_2(double(b.first), double(b.second)));
+      CL::IntPoint a, b;
+      if (!OnGrid(c[i], &a) || !OnGrid(c[(i + 1) % c.size()], &b) || a == b) return false;
+      corners.emplace_back(a.X, a.Y);
+      edges.emplace_back(EK::Point_2(double(a.X), double(a.Y)), EK::Point_2(double(b.X), double(b.Y)));
     }
   // A corner held twice joins edges that are not neighbours; the sweep finds every other
   // meeting: a corner on an edge, edges that cross or overlap (neighbours folding back).
