@@ -2,8 +2,6 @@
 // positive-fill union of their contours so that every value is normalised.
 #include "kernel/cross_section.h"
 
-#include <polyclipping/clipper.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -13,7 +11,47 @@
 
 namespace kernel {
 
-namespace CL = ClipperLib;
+CL::Paths ClipPaths(CL::ClipType op, const CL::Paths& subject, const CL::Paths* clip, bool strictlySimple,
+                    bool collinear, CL::PolyFillType fill) {
+  CL::Paths out;
+  CL::Clipper c;
+  c.StrictlySimple(strictlySimple);
+  c.PreserveCollinear(collinear);
+  // Clipper refuses to run without edges; degenerate paths are not added at all.
+  bool any = c.AddPaths(subject, CL::ptSubject, true);
+  if (clip) any = c.AddPaths(*clip, CL::ptClip, true) || any;
+  if (!any) return out;
+  if (!c.Execute(op, out, fill, fill)) throw CL::clipperException("no result");
+  // With collinear corners kept, a loop can run out along an edge and back (a spike of no
+  // width), which would stand two walls back to back: such corners go too.
+  auto spike = [](const CL::IntPoint& a, const CL::IntPoint& b, const CL::IntPoint& c) {
+    const __int128 ux = b.X - a.X, uy = b.Y - a.Y, vx = c.X - b.X, vy = c.Y - b.Y;
+    return ux * vy == uy * vx && ux * vx + uy * vy < 0;
+  };
+  CL::Paths kept;
+  for (CL::Path& p : out) {
+    CL::Path q;
+    for (const CL::IntPoint& v : p) {
+      if (!q.empty() && q.back() == v) continue;
+      q.push_back(v);
+      while (q.size() >= 3 && spike(q[q.size() - 3], q[q.size() - 2], q.back())) q.erase(q.end() - 2);
+    }
+    for (bool again = true; again && q.size() >= 3;) {
+      again = false;
+      if (q.front() == q.back()) q.pop_back(), again = true;
+      else if (spike(q[q.size() - 2], q.back(), q.front())) q.pop_back(), again = true;
+      else if (spike(q.back(), q.front(), q[1])) q.erase(q.begin()), again = true;
+    }
+    if (q.size() >= 3 && CL::Area(q) != 0) kept.push_back(std::move(q));
+  }
+  return kept;
+}
+
+double TotalArea(const CL::Paths& paths) {
+  double a = 0;
+  for (const CL::Path& p : paths) a += CL::Area(p);
+  return a;
+}
 
 struct SectionData {
   CL::Paths paths;
@@ -22,10 +60,7 @@ struct SectionData {
 namespace {
 
 constexpr double kScale = kOutlineGrid;
-// Largest magnitude accepted, in mm. Keeps scaled values far inside Clipper's range
-// and exactly representable as doubles, so no conversion can overflow.
-constexpr double kMaxCoord = 1e8;
-constexpr double kMaxUnits = kMaxCoord * kScale;
+constexpr double kMaxUnits = kMaxOutlineCoord * kScale;
 // More segments than this per full turn is a runaway request, not a finer circle.
 constexpr int kMaxSegments = 1 << 20;
 
@@ -62,21 +97,11 @@ CL::Path ToPath(const SimplePolygon& poly) {
 // Runs one Clipper operation; the output is outer CCW, holes CW, no zero-area contours.
 CL::Paths Run(CL::ClipType op, const CL::Paths& subject, const CL::Paths* clip,
               CL::PolyFillType fill) {
-  CL::Paths out;
   try {
-    CL::Clipper c;
-    // Clipper refuses to run without edges; degenerate paths are not added at all.
-    bool any = c.AddPaths(subject, CL::ptSubject, true);
-    if (clip) any = c.AddPaths(*clip, CL::ptClip, true) || any;
-    if (!any) return out;
-    if (!c.Execute(op, out, fill, fill)) throw KernelError("outline operation failed");
+    return ClipPaths(op, subject, clip, false, false, fill);
   } catch (const CL::clipperException& e) {
     throw KernelError(std::string("outline operation failed: ") + e.what());
   }
-  out.erase(std::remove_if(out.begin(), out.end(),
-                           [](const CL::Path& p) { return p.size() < 3 || CL::Area(p) == 0; }),
-            out.end());
-  return out;
 }
 
 CL::Paths Normalise(const CL::Paths& paths, CL::PolyFillType fill = CL::pftPositive) {
@@ -284,7 +309,7 @@ CrossSection CrossSection::Offset(double delta, JoinType join, double miterLimit
                                   int circularSegments) const {
   if (!std::isfinite(delta) || !std::isfinite(miterLimit))
     throw KernelError("offset distance is not a finite number");
-  if (std::fabs(delta) > kMaxCoord) throw KernelError("offset distance is out of range");
+  if (std::fabs(delta) > kMaxOutlineCoord) throw KernelError("offset distance is out of range");
   if (IsEmpty() || delta == 0) return *this;
   const double du = delta * kScale;
   if (join == JoinType::Bevel) {
@@ -292,9 +317,9 @@ CrossSection CrossSection::Offset(double delta, JoinType join, double miterLimit
     return CrossSection(Wrap(BevelOffset(data_->paths, du)));
   }
 
-  CL::JoinType jt = CL::jtRound;
-  if (join == JoinType::Square) jt = CL::jtSquare;
-  if (join == JoinType::Miter) jt = CL::jtMiter;
+  // In the order of JoinType; bevels are made above.
+  static const CL::JoinType kJoin[] = {CL::jtSquare, CL::jtRound, CL::jtMiter};
+  const CL::JoinType jt = kJoin[static_cast<int>(join)];
   int n = circularSegments < 3 ? Quality::GetCircularSegments(delta) : circularSegments;
   if (n > kMaxSegments) throw KernelError("offset has too many segments: " + std::to_string(n));
   // Clipper asks for the largest distance between arc and chord; n chords per turn give
@@ -332,11 +357,7 @@ size_t CrossSection::NumVert() const {
   return n;
 }
 
-double CrossSection::Area() const {
-  double a = 0;
-  for (const CL::Path& p : PathsOf(data_)) a += CL::Area(p);
-  return a / (kScale * kScale);
-}
+double CrossSection::Area() const { return TotalArea(PathsOf(data_)) / (kScale * kScale); }
 
 Rect CrossSection::Bounds() const {
   Rect r;

@@ -5,61 +5,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <unordered_map>
 #include <utility>
 
 #include "mesh_checks/mesh_topology.h"
 #include "outlines/outline_grid.h"
+#include "outlines/triangulate.h"
 
 namespace kernel {
 
 namespace prism {
-
-// Same bound as the outline layer: scaled values stay far inside Clipper's range.
-constexpr double kMaxCoord = 1e8;
-
-bool OnGrid(const vec3& v, CL::IntPoint* g) {
-  if (!(std::fabs(v.x) <= kMaxCoord && std::fabs(v.y) <= kMaxCoord)) return false;
-  g->X = static_cast<CL::cInt>(std::llround(v.x * kOutlineGrid));
-  g->Y = static_cast<CL::cInt>(std::llround(v.y * kOutlineGrid));
-  return true;
-}
-
-CL::Paths Run(CL::ClipType op, const CL::Paths& subject, const CL::Paths* clip, bool strictlySimple, bool collinear) {
-  CL::Paths out;
-  CL::Clipper c;
-  // Touching parts come out as separate loops, and collinear corners stay: a colour may
-  // change there along a straight wall.
-  c.StrictlySimple(strictlySimple);
-  c.PreserveCollinear(collinear);
-  bool any = c.AddPaths(subject, CL::ptSubject, true);
-  if (clip) c.AddPaths(*clip, CL::ptClip, true);
-  if (!any) return out;
-  if (!c.Execute(op, out, CL::pftPositive, CL::pftPositive)) throw CL::clipperException("failed");
-  // With collinear corners kept, a loop can run out along an edge and back (a spike of no
-  // width), which would stand two walls back to back: such corners go too.
-  auto spike = [](const CL::IntPoint& a, const CL::IntPoint& b, const CL::IntPoint& c) {
-    const __int128 ux = b.X - a.X, uy = b.Y - a.Y, vx = c.X - b.X, vy = c.Y - b.Y;
-    return ux * vy == uy * vx && ux * vx + uy * vy < 0;
-  };
-  CL::Paths kept;
-  for (CL::Path& p : out) {
-    CL::Path q;
-    for (const CL::IntPoint& v : p) {
-      if (!q.empty() && q.back() == v) continue;
-      q.push_back(v);
-      while (q.size() >= 3 && spike(q[q.size() - 3], q[q.size() - 2], q.back())) q.erase(q.end() - 2);
-    }
-    for (bool again = true; again && q.size() >= 3;) {
-      again = false;
-      if (q.front() == q.back()) q.pop_back(), again = true;
-      else if (spike(q[q.size() - 2], q.back(), q.front())) q.pop_back(), again = true;
-      else if (spike(q.back(), q.front(), q[1])) q.erase(q.begin()), again = true;
-    }
-    if (q.size() >= 3 && CL::Area(q) != 0) kept.push_back(std::move(q));
-  }
-  return kept;
-}
 
 bool SameChannels(const MeshData& d, const std::vector<size_t>& faces) {
   for (size_t f : faces)
@@ -69,17 +25,11 @@ bool SameChannels(const MeshData& d, const std::vector<size_t>& faces) {
   return true;
 }
 
-double TotalArea(const CL::Paths& ps) {
-  double a = 0;
-  for (const CL::Path& p : ps) a += CL::Area(p);
-  return a;
-}
-
 std::pair<CL::Paths, CL::Paths> BareAt(const std::vector<CL::Paths>& slabs, size_t k, bool collinear) {
   const CL::Paths* below = k > 0 ? &slabs[k - 1] : nullptr;
   const CL::Paths* above = k < slabs.size() ? &slabs[k] : nullptr;
-  return {!below ? CL::Paths() : above ? Run(CL::ctDifference, *below, above, true, collinear) : *below,
-          !above ? CL::Paths() : below ? Run(CL::ctDifference, *above, below, true, collinear) : *above};
+  return {!below ? CL::Paths() : above ? ClipPaths(CL::ctDifference, *below, above, true, collinear) : *below,
+          !above ? CL::Paths() : below ? ClipPaths(CL::ctDifference, *above, below, true, collinear) : *above};
 }
 
 namespace {
@@ -110,7 +60,7 @@ bool Read(const MeshData& d, Prism* p) {
   // corners share their place seen from above.
   std::vector<CL::Paths> tops(levels.size()), bottoms(levels.size());
   bool haveTop = false, haveBottom = false;
-  std::vector<std::vector<uint32_t>> next(levels.size() == 2 ? d.verts.size() : 0);  // a prism's bottom edges
+  std::map<uint32_t, std::vector<uint32_t>> next;  // a prism's bottom edges
   size_t nEdges = 0;
   for (size_t f = 0; f < d.tris.size(); ++f) {
     const auto& t = d.tris[f];
@@ -149,27 +99,19 @@ bool Read(const MeshData& d, Prism* p) {
     // A prism's footprint: its bottom edges chained into loops (a vertex where two loops
     // touch has two ways on), collinear corners kept, as a wall's look may change there;
     // Clipper would leave the union of a fan of cap triangles in pieces.
+    std::vector<std::vector<uint32_t>> chained;
+    if (!ChainLoops(std::move(next), &chained)) return false;
     CL::Paths loops;
-    for (uint32_t s = 0; s < next.size(); ++s)
-      while (!next[s].empty()) {
-        CL::Path loop{units[s]};
-        uint32_t cur = next[s].back();
-        next[s].pop_back();
-        for (size_t steps = 0; cur != s;) {
-          if (next[cur].empty() || ++steps > nEdges) return false;
-          loop.push_back(units[cur]);
-          const uint32_t nx = next[cur].back();
-          next[cur].pop_back();
-          cur = nx;
-        }
-        loops.push_back(std::move(loop));
-      }
+    for (const std::vector<uint32_t>& loop : chained) {
+      CL::Path& path = loops.emplace_back();
+      for (uint32_t v : loop) path.push_back(units[v]);
+    }
     // One that overlaps itself belongs to a solid that crosses itself.
-    p->outline = Run(CL::ctUnion, loops, nullptr);
+    p->outline = ClipPaths(CL::ctUnion, loops, nullptr);
     const double raw = TotalArea(loops), norm = TotalArea(p->outline);
     if (!(raw > 0) || std::fabs(raw - norm) > 1e-9 * raw + 4) return false;
     // Its one slab as the slabs of more levels are read.
-    p->outlines.push_back(Run(CL::ctUnion, loops, nullptr, false, false));
+    p->outlines.push_back(ClipPaths(CL::ctUnion, loops, nullptr, false, false));
   }
   // From the bottom up, each slab is the one below less the tops at its floor, plus the
   // bottoms there. Touching parts stay one loop: strictly simple output of many cap
@@ -177,9 +119,9 @@ bool Read(const MeshData& d, Prism* p) {
   // booleans part the loops again.
   CL::Paths cur;
   for (size_t k = 0; k + 1 < levels.size() && levels.size() > 2; ++k) {
-    CL::Paths kept = tops[k].empty() ? cur : Run(CL::ctDifference, cur, &tops[k], false, false);
+    CL::Paths kept = tops[k].empty() ? cur : ClipPaths(CL::ctDifference, cur, &tops[k], false, false);
     kept.insert(kept.end(), bottoms[k].begin(), bottoms[k].end());
-    cur = Run(CL::ctUnion, kept, nullptr, false, false);
+    cur = ClipPaths(CL::ctUnion, kept, nullptr, false, false);
     p->outlines.push_back(cur);
   }
   // Their volume must be the solid's, but for the half step each outline point moved onto

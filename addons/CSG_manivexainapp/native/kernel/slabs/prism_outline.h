@@ -1,9 +1,7 @@
 // The outline pieces of the 2.5D path (kernel/slabs/slab_boolean.h): the slab reading kept
-// with each mesh, the Clipper wrapper, the grid's point search and the slab meshing, shared by
-// its prism, slab and touching cases. Kernel-internal.
+// with each mesh, the grid's point search and the slab meshing, shared by its prism, slab
+// and touching cases. Kernel-internal.
 #pragma once
-
-#include <polyclipping/clipper.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -12,13 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "solids/mesh_data.h"
 #include "mesh_checks/mesh_topology.h"
+#include "outlines/outline_grid.h"
+#include "solids/mesh_data.h"
 
 namespace kernel {
 namespace prism {
-
-namespace CL = ClipperLib;
 
 // Intersections are rounded to the grid, so a point of one outline result lies within
 // sqrt(0.5) steps of the edge it was cut from; one step decides "on the edge".
@@ -59,9 +56,6 @@ struct Prism {
   std::vector<Wall> walls;  // a prism's
 };
 
-// A point's place seen from above in grid steps; false beyond the range the outlines keep
-// exact.
-bool OnGrid(const vec3& v, CL::IntPoint* g);
 // What f() returns, or false where Clipper gives up on an outline: the 3D path takes it.
 template <class F>
 bool UnlessClipperFails(const F& f) {
@@ -71,12 +65,6 @@ bool UnlessClipperFails(const F& f) {
     return false;
   }
 }
-// Clipper's op on closed paths by the positive rule: touching parts as separate loops
-// (unless not `strictlySimple`), collinear corners kept (unless not `collinear`), repeated
-// points and empty loops dropped.
-CL::Paths Run(CL::ClipType op, const CL::Paths& subject, const CL::Paths* clip, bool strictlySimple = true,
-              bool collinear = true);
-double TotalArea(const CL::Paths& ps);
 // The horizontal faces at level k of a solid of slabs: what of the slab below the one above
 // leaves bare, facing up, and what of the slab above the one below leaves bare, facing down.
 std::pair<CL::Paths, CL::Paths> BareAt(const std::vector<CL::Paths>& slabs, size_t k, bool collinear);

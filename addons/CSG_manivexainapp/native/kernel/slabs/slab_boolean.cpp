@@ -326,11 +326,11 @@ bool Compute(const std::vector<const MeshData*>& ordered, OpType op, bool alike,
         const CL::Paths& o = outlineAt(c.operand, levels[s]);
         others.insert(others.end(), o.begin(), o.end());
       }
-    if (unite) slabs[s] = Run(CL::ctUnion, others, nullptr, true, !alike);
+    if (unite) slabs[s] = ClipPaths(CL::ctUnion, others, nullptr, true, !alike);
     else if (others.empty() && !alike) slabs[s] = base.outline;
     else
-      slabs[s] = Run(op == OpType::Subtract ? CL::ctDifference : CL::ctIntersection, outlineAt(0, levels[s]), &others,
-                     true, !alike);
+      slabs[s] = ClipPaths(op == OpType::Subtract ? CL::ctDifference : CL::ctIntersection, outlineAt(0, levels[s]),
+                           &others, true, !alike);
   }
 
   // Where a slab ends and the next does not go on, a face: the base's own cap at its top
@@ -364,12 +364,12 @@ bool Compute(const std::vector<const MeshData*>& ordered, OpType op, bool alike,
     }
     for (size_t j = 0; j < from.size(); ++j) {
       // Over one range every cap of a union is the union of all outlines.
-      CL::Paths piece = unite && oneRange ? ps[from[j]]->outline : Run(CL::ctIntersection, paths, &ps[from[j]]->outline);
+      CL::Paths piece = unite && oneRange ? ps[from[j]]->outline : ClipPaths(CL::ctIntersection, paths, &ps[from[j]]->outline);
       CL::Paths earlier;
       for (size_t e = 0; e < j; ++e)
         if (BoxesOverlap(*ps[from[j]], *ps[from[e]]))
           earlier.insert(earlier.end(), ps[from[e]]->outline.begin(), ps[from[e]]->outline.end());
-      if (!earlier.empty() && !piece.empty()) piece = Run(CL::ctDifference, piece, &earlier);
+      if (!earlier.empty() && !piece.empty()) piece = ClipPaths(CL::ctDifference, piece, &earlier);
       if (!piece.empty()) flats.push_back({k, up, std::move(piece), lookOf(from[j])});
     }
     return true;

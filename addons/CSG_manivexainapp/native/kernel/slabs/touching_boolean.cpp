@@ -160,19 +160,17 @@ struct Builder {
       (area > 0 ? ups : downs).push_back(std::move(tri));
       for (int k = 0; k < 3; ++k) capEdges.insert(EdgeKey(t[k], t[(k + 1) % 3]));
     }
-    // Caps facing up belong to the solid below, caps facing down to the one above.
-    if (up.empty() || down.empty()) return false;
-    for (size_t f : up)
-      if (Side(f) != Side(up.front())) return false;
-    for (size_t f : down)
-      if (Side(f) != Side(down.front())) return false;
-    if (Side(up.front()) == Side(down.front()) || !SameChannels(mesh, up) || !SameChannels(mesh, down)) return false;
+    // Caps facing up belong to the solid below, caps facing down to the one above (the
+    // faces are in order, the first solid's first).
+    if (up.empty() || down.empty() || Side(up.front()) != Side(up.back()) || Side(down.front()) != Side(down.back()) ||
+        Side(up.front()) == Side(down.front()) || !SameChannels(mesh, up) || !SameChannels(mesh, down))
+      return false;
 
     // Each cap as one region first: the edges inside a cap would cross the other's outline.
     // Strictly simple loops (touching parts apart) only where no fan of slivers goes in,
     // which that splits badly.
     const auto [upLeft, downLeft] =
-        BareAt({Run(CL::ctUnion, ups, nullptr, false), Run(CL::ctUnion, downs, nullptr, false)}, 1, true);
+        BareAt({ClipPaths(CL::ctUnion, ups, nullptr, false), ClipPaths(CL::ctUnion, downs, nullptr, false)}, 1, true);
     // New points (where outlines cross) are numbered as new vertices.
     auto upRings = pts.Number(upLeft, grid), downRings = pts.Number(downLeft, grid);
     for (size_t v = mesh.verts.size(); v < grid.size(); ++v)

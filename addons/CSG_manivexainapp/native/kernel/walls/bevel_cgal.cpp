@@ -5,7 +5,7 @@
 #include <CGAL/Arr_segment_traits_2.h>
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Polygon_with_holes_2.h>
+#include <CGAL/Polygon_2.h>
 #include <CGAL/Straight_skeleton_builder_2.h>
 #include <CGAL/Surface_sweep_2_algorithms.h>
 
@@ -23,6 +23,7 @@
 #include "kernel/float_mesh.h"
 #include "kernel/loop_caps.h"
 #include "outlines/outline_grid.h"
+#include "outlines/triangulate.h"
 #include "solids/mesh_data.h"
 
 namespace kernel {
@@ -31,7 +32,6 @@ namespace {
 
 using K = CGAL::Exact_predicates_inexact_constructions_kernel;
 using Polygon2 = CGAL::Polygon_2<K>;
-using PolygonWithHoles = CGAL::Polygon_with_holes_2<K>;
 using Skeleton = CGAL::Straight_skeleton_2<K>;
 
 constexpr const char* kSkeletonStep = "straight skeleton of a chamfer";
@@ -62,15 +62,23 @@ struct DeadlineVisitor : CGAL::Dummy_straight_skeleton_builder_2_visitor<Skeleto
   void on_vertex_processed(const Vertex&) const { Check(); }
 };
 
-boost::shared_ptr<Skeleton> InteriorSkeleton(const PolygonWithHoles& pwh) {
+Polygon2 ToCgal(const SimplePolygon& c) {
+  Polygon2 p;
+  for (const vec2& v : c) p.push_back(K::Point_2(v.x, v.y));
+  return p;
+}
+
+// The skeleton inside an outer contour and its holes.
+boost::shared_ptr<Skeleton> InteriorSkeleton(const Polygons& group) {
   using Builder = CGAL::Straight_skeleton_builder_2<CGAL::Straight_skeleton_builder_traits_2<K>,
                                                     Skeleton, DeadlineVisitor>;
   CheckTimeLimit(kSkeletonStep);
   DeadlineVisitor visitor;
   Builder builder(boost::none, CGAL::Straight_skeleton_builder_traits_2<K>(), visitor);
-  builder.enter_contour(pwh.outer_boundary().vertices_begin(), pwh.outer_boundary().vertices_end());
-  for (auto h = pwh.holes_begin(); h != pwh.holes_end(); ++h)
-    builder.enter_contour(h->vertices_begin(), h->vertices_end());
+  for (const SimplePolygon& c : group) {
+    const Polygon2 contour = ToCgal(c);
+    builder.enter_contour(contour.vertices_begin(), contour.vertices_end());
+  }
   auto ss = builder.construct_skeleton();
   if (!visitor.stopped.empty()) throw TimeLimitError(visitor.stopped);
   return ss;
@@ -94,12 +102,6 @@ Polygons Clean(const Polygons& region) {
     if (d.size() >= 3 && SignedArea(d) != 0) out.push_back(std::move(d));
   }
   return out;
-}
-
-Polygon2 ToCgal(const SimplePolygon& c) {
-  Polygon2 p;
-  for (const vec2& v : c) p.push_back(K::Point_2(v.x, v.y));
-  return p;
 }
 
 // Counter-clockwise contours are outer boundaries; each clockwise one is a hole of the
@@ -134,15 +136,6 @@ std::vector<Polygons> Components(const Polygons& contours) {
   return out;
 }
 
-std::vector<PolygonWithHoles> Nest(const Polygons& contours) {
-  std::vector<PolygonWithHoles> out;
-  for (const Polygons& group : Components(contours)) {
-    out.emplace_back(ToCgal(group[0]));
-    for (size_t i = 1; i < group.size(); ++i) out.back().add_hole(ToCgal(group[i]));
-  }
-  return out;
-}
-
 // A roof point: position and the time the front passes it, with the skeleton vertex it
 // came from (or none for a point made by the cut) so that the cut of an edge shared by
 // two triangles is computed the same way in both.
@@ -170,9 +163,10 @@ class RoofBuilder {
  public:
   explicit RoofBuilder(double size) : size_(size) {}
 
-  // Adds the faces of one polygon with holes, except those of edges with an end in `skip`.
-  void Add(const PolygonWithHoles& pwh, const std::vector<vec2>& skip) {
-    auto ss = InteriorSkeleton(pwh);
+  // Adds the faces of an outer contour with its holes, except those of edges with an end in
+  // `skip`.
+  void Add(const Polygons& group, const std::vector<vec2>& skip) {
+    auto ss = InteriorSkeleton(group);
     if (!ss) throw KernelError("bevel: no straight skeleton for the outline");
     size_t faces = 0;
     for (auto f = ss->faces_begin(); f != ss->faces_end(); ++f) {
@@ -197,24 +191,16 @@ class RoofBuilder {
   Roof Finish() {
     Roof r;
     r.tris = std::move(tris_);
-    // Chain the cut segments into loops.
-    std::map<vec2, vec2, PointLess> next;
-    for (const auto& [a, b] : cuts_)
-      if (!next.emplace(a, b).second) throw KernelError("bevel: the cut of the roof touches itself");
-    while (!next.empty()) {
-      SimplePolygon loop;
-      vec2 at = next.begin()->first;
-      for (;;) {
-        auto it = next.find(at);
-        if (it == next.end()) break;
-        loop.push_back(at);
-        at = it->second;
-        next.erase(it);
-      }
-      if (loop.empty() || at.x != loop.front().x || at.y != loop.front().y)
-        throw KernelError("bevel: the cut of the roof is not closed");
-      if (loop.size() >= 3) r.loops.push_back(std::move(loop));
+    std::map<vec2, std::vector<vec2>, PointLess> next;
+    for (const auto& [a, b] : cuts_) {
+      std::vector<vec2>& ways = next[a];
+      if (!ways.empty()) throw KernelError("bevel: the cut of the roof touches itself");
+      ways.push_back(b);
     }
+    Polygons loops;
+    if (!ChainLoops(std::move(next), &loops)) throw KernelError("bevel: the cut of the roof is not closed");
+    for (SimplePolygon& loop : loops)
+      if (loop.size() >= 3) r.loops.push_back(std::move(loop));
     return r;
   }
 
@@ -330,7 +316,7 @@ class RoofBuilder {
 // The roof over contours, without the faces of edges with an end in `skip`.
 Roof RoofOf(const Polygons& contours, double size, const std::vector<vec2>& skip = {}) {
   RoofBuilder b(size);
-  for (const PolygonWithHoles& p : Nest(contours)) b.Add(p, skip);
+  for (const Polygons& group : Components(contours)) b.Add(group, skip);
   return b.Finish();
 }
 
@@ -427,6 +413,15 @@ Manifold BevelledPrism(const Polygons& region, double height, double size, bool 
   return w.Finish();
 }
 
+// The region shrunk by `steps` of the outline grid, its corners kept sharp: that opens
+// every point where it is zero wide, so contours that touch there (at a shared corner, a
+// corner on an edge, a bow-tie's crossing) come apart. A mitre cut off at a corner would
+// grow into a bevel face of its own.
+Polygons PartContours(const Polygons& region, double steps) {
+  constexpr double kSharp = 1e4;
+  return CrossSection(region).Offset(-steps / kOutlineGrid, CrossSection::JoinType::Miter, kSharp).ToPolygons();
+}
+
 }  // namespace
 
 // Where the contours of a region touch, the straight skeleton has no defined answer (and
@@ -436,16 +431,12 @@ bool ContoursApart(const Polygons& contours) {
   using EK = CGAL::Exact_predicates_exact_constructions_kernel;
   std::vector<std::pair<int64_t, int64_t>> corners;
   std::vector<EK::Segment_2> edges;
-  auto onGrid = [](const vec2& v) {
-    return std::pair<int64_t, int64_t>(std::llround(v.x * kOutlineGrid), std::llround(v.y * kOutlineGrid));
-  };
   for (const SimplePolygon& c : contours)
     for (size_t i = 0; i < c.size(); ++i) {
-      const auto a = onGrid(c[i]), b = onGrid(c[(i + 1) % c.size()]);
-      if (a == b) return false;
-      corners.push_back(a);
-      edges.emplace_back(EK::Point_2(double(a.first), double(a.second)),
-                         EK::Point_2(double(b.first), double(b.second)));
+      CL::IntPoint a, b;
+      if (!OnGrid(c[i], &a) || !OnGrid(c[(i + 1) % c.size()], &b) || a == b) return false;
+      corners.emplace_back(a.X, a.Y);
+      edges.emplace_back(EK::Point_2(double(a.X), double(a.Y)), EK::Point_2(double(b.X), double(b.Y)));
     }
   // A corner held twice joins edges that are not neighbours; the sweep finds every other
   // meeting: a corner on an edge, edges that cross or overlap (neighbours folding back).
@@ -456,11 +447,6 @@ bool ContoursApart(const Polygons& contours) {
   return !CGAL::do_curves_intersect(edges.begin(), edges.end(), traits);
 }
 
-Polygons PartContours(const Polygons& region, double steps) {
-  // A mitre cut off at a corner would grow into a bevel face of its own.
-  constexpr double kSharp = 1e4;
-  return CrossSection(region).Offset(-steps / kOutlineGrid, CrossSection::JoinType::Miter, kSharp).ToPolygons();
-}
 
 // Builds on the region as it is or, where its contours touch, on the region parted there
 // by ten, a hundred, then a thousand grid steps (far below what a printer shows; more where

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "solids/mesh_data.h"
@@ -52,14 +53,13 @@ struct Hole {
 };
 
 Hole PrismOf(const HoleWall& h, double tol) {
-  Hole hole{&h, Box(), vec2(), 0};
+  Hole hole{&h, Box(), vec2(), 1e300};
   for (const vec2& p : h.rim) {
     hole.box.Union(vec3{p.x, p.y, h.lo}), hole.box.Union(vec3{p.x, p.y, h.hi});
     hole.centre = hole.centre + p * (1.0 / h.rim.size());
   }
   hole.box.min = hole.box.min - vec3{tol, tol, tol};
   hole.box.max = hole.box.max + vec3{tol, tol, tol};
-  hole.inner = 1e300;
   for (size_t i = 0; i < h.rim.size(); ++i) {
     const vec2 a = h.rim[i], b = h.rim[(i + 1) % h.rim.size()];
     const double len = std::hypot(b.x - a.x, b.y - a.y);
@@ -69,11 +69,10 @@ Hole PrismOf(const HoleWall& h, double tol) {
   return hole;
 }
 
-// The faces of `d` on the prism's side (and on its floor or ceiling), marked in `drop`.
-// Returns how many.
+// The faces of `d` on the prism: on its side, or in the plane of either end within the rim,
+// marked in `drop`. Returns how many lie on its side or its closed end.
 size_t MarkPrismFaces(const MeshData& d, const Hole& hole, double tol, std::vector<char>& drop) {
   const HoleWall& h = *hole.h;
-  const double cap = h.floor < 0 ? h.lo : h.hi;
   size_t n = 0;
   for (size_t f = 0; f < d.tris.size(); ++f) {
     const vec3* v[3] = {&d.verts[d.tris[f][0]], &d.verts[d.tris[f][1]], &d.verts[d.tris[f][2]]};
@@ -85,12 +84,15 @@ size_t MarkPrismFaces(const MeshData& d, const Hole& hole, double tol, std::vect
     for (const vec3* p : v)
       side = side && std::hypot(p->x - hole.centre.x, p->y - hole.centre.y) >= hole.inner - 2 * tol &&
              OnRim(h.rim, *p, tol);
-    bool floor = h.floor != 0;
-    for (const vec3* p : v) floor = floor && std::abs(p->z - cap) <= tol && InRim(h.rim, *p, tol);
-    if (side || floor) {
-      drop[f] = 1;
-      ++n;
+    bool lo = true, hi = true;
+    for (const vec3* p : v) {
+      lo = lo && std::abs(p->z - h.lo) <= tol;
+      hi = hi && std::abs(p->z - h.hi) <= tol;
     }
+    bool end = lo || hi;
+    for (const vec3* p : v) end = end && InRim(h.rim, *p, tol);
+    if (side || end) drop[f] = 1;
+    if (side || (end && (h.floor < 0 ? lo : h.floor > 0 && hi))) ++n;
   }
   return n;
 }
@@ -160,23 +162,15 @@ bool BoundaryLoops(const std::vector<std::array<uint32_t, 3>>& faces, bool rever
       const uint32_t a = t[k], b = t[(k + 1) % 3];
       ++edges[reversed ? std::pair{b, a} : std::pair{a, b}];
     }
-  std::map<uint32_t, uint32_t> next;
+  std::map<uint32_t, std::vector<uint32_t>> next;
   for (const auto& [e, count] : edges) {
     if (count != 1) return false;
-    if (!edges.count({e.second, e.first}) && !next.emplace(e.first, e.second).second) return false;
+    if (edges.count({e.second, e.first})) continue;
+    std::vector<uint32_t>& ways = next[e.first];
+    if (!ways.empty()) return false;
+    ways.push_back(e.second);
   }
-  std::map<uint32_t, char> seen;
-  for (const auto& [start, unused] : next) {
-    if (seen.count(start)) continue;
-    std::vector<uint32_t>& loop = loops->emplace_back();
-    for (uint32_t v = start; seen.emplace(v, 1).second;) {
-      loop.push_back(v);
-      auto it = next.find(v);
-      if (it == next.end()) return false;
-      v = it->second;
-    }
-  }
-  return true;
+  return ChainLoops(std::move(next), loops);
 }
 
 // One open end of a hole in the plane z, in the top (up) or bottom face: the loops of the
@@ -216,24 +210,18 @@ bool CutMouth(MeshData& m, std::vector<char>& keep, const Mouth& mouth, double t
   for (size_t f : faces) inPlane.push_back(m.tris[f]);
   std::vector<std::vector<uint32_t>> contours;
   if (!BoundaryLoops(inPlane, !up, &contours)) return false;
-  std::map<uint32_t, char> seen;
-  for (const auto& loop : contours)
-    for (uint32_t v : loop) seen.emplace(v, 1);
+  std::set<uint32_t> seen;
+  for (const auto& loop : contours) seen.insert(loop.begin(), loop.end());
   double holeArea = 0;
   for (const std::vector<uint32_t>& rim : mouth.loops) {
-    std::vector<uint32_t> loop;
-    double area = 0;
-    for (size_t i = 0; i < rim.size(); ++i) {
-      const vec3 &a = m.verts[rim[i]], &b = m.verts[rim[(i + 1) % rim.size()]];
-      area += (a.x * b.y - b.x * a.y) / 2;
-    }
+    SimplePolygon xy;
+    for (uint32_t v : rim) xy.push_back({m.verts[v].x, m.verts[v].y});
+    const double area = SignedArea(xy);
     if (!(area > 0)) return false;
-    for (size_t i = rim.size(); i-- > 0;) {
-      if (!seen.emplace(rim[i], 1).second) return false;  // the rim touches the faces' edges
-      loop.push_back(rim[i]);
-    }
+    std::vector<uint32_t>& loop = contours.emplace_back(rim.rbegin(), rim.rend());
+    for (uint32_t v : loop)
+      if (!seen.insert(v).second) return false;  // the rim touches the faces' edges
     holeArea += area;
-    contours.push_back(std::move(loop));
   }
   std::vector<std::array<uint32_t, 3>> tris;
   // Not where a rim crosses the faces' edges or another rim.
@@ -272,12 +260,6 @@ bool SetWallsIntoHoles(const Manifold& solid, const std::vector<HoleWall>& holes
     const MeshData& w = *h.wall.Data();
     std::vector<char> drop(w.tris.size(), 0);
     if (MarkPrismFaces(w, PrismOf(h, tolerance), tolerance, drop) == 0) return false;
-    for (int end : {-1, 1}) {
-      if (end == h.floor) continue;  // a closed end was dropped as the floor
-      HoleWall open = h;
-      open.floor = end;
-      MarkPrismFaces(w, PrismOf(open, tolerance), tolerance, drop);
-    }
     const uint32_t base = static_cast<uint32_t>(m.verts.size());
     m.verts.insert(m.verts.end(), w.verts.begin(), w.verts.end());
     std::vector<std::array<uint32_t, 3>> kept;

@@ -244,8 +244,7 @@ bool Walled(const Manifold& a, const Manifold& b, OpType op, StepFn step, Manifo
       return false;
     }
     if (op != OpType::Add) return false;
-    const SimplePolygon& rim = prisms[g].rim;
-    for (size_t i = 0; i < rim.size(); ++i) groupArea += Orient({0, 0}, rim[i], rim[(i + 1) % rim.size()]) / 2;
+    groupArea += SignedArea(prisms[g].rim);
     unite.push_back(g);
   }
   if (4 * groupArea > area) return false;
