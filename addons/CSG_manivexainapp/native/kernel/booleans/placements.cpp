@@ -5,8 +5,8 @@
 #include <array>
 #include <cmath>
 #include <numeric>
+#include <map>
 #include <set>
-#include <unordered_map>
 
 #include "mesh_checks/mesh_topology.h"
 
@@ -67,38 +67,20 @@ bool SameMap(const mat3x4& a, const mat3x4& b) {
 }  // namespace
 
 std::vector<size_t> FirstEqual(const std::vector<Placement>& ps) {
-  // Candidates share a base and a move rounded to a coarse grid; the neighbouring cells of
-  // that grid are looked up too, so maps equal within the tolerance always meet.
-  struct Key {
-    const MeshData* base;
-    long long x, y, z;
-    bool operator==(const Key& o) const { return base == o.base && x == o.x && y == o.y && z == o.z; }
-  };
-  struct KeyHash {
-    size_t operator()(const Key& k) const {
-      return std::hash<const void*>()(k.base) ^ std::hash<long long>()(k.x * 73856093LL ^ k.y * 19349663LL ^ k.z * 83492791LL);
-    }
-  };
-  constexpr double kCell = 1e-6;
-  std::unordered_map<Key, std::vector<size_t>, KeyHash> cells;
+  // Candidates share a base and lie in the cell of a coarse grid of moves or a neighbouring
+  // one, so maps equal within the tolerance always meet.
+  std::map<const MeshData*, PointGrid> moves;
   std::vector<size_t> first(ps.size());
   for (size_t i = 0; i < ps.size(); ++i) {
-    const mat3x4& m = ps[i].map;
-    const long long cx = std::llround(m.m[0][3] / kCell), cy = std::llround(m.m[1][3] / kCell),
-                    cz = std::llround(m.m[2][3] / kCell);
+    const auto& m = ps[i].map.m;
+    const vec3 move{m[0][3], m[1][3], m[2][3]};
+    PointGrid& grid = moves.try_emplace(ps[i].base.get(), 1e-6).first->second;
     first[i] = i;
-    for (long long dx = -1; dx <= 1 && first[i] == i; ++dx)
-      for (long long dy = -1; dy <= 1 && first[i] == i; ++dy)
-        for (long long dz = -1; dz <= 1 && first[i] == i; ++dz) {
-          auto it = cells.find(Key{ps[i].base.get(), cx + dx, cy + dy, cz + dz});
-          if (it == cells.end()) continue;
-          for (size_t j : it->second)
-            if (SameMap(ps[j].map, m)) {
-              first[i] = j;
-              break;
-            }
-        }
-    if (first[i] == i) cells[Key{ps[i].base.get(), cx, cy, cz}].push_back(i);
+    grid.Near(move, [&](uint32_t j) {
+      if (SameMap(ps[j].map, ps[i].map)) first[i] = j;
+      return first[i] != i;
+    });
+    if (first[i] == i) grid.Add(move, static_cast<uint32_t>(i));
   }
   return first;
 }
