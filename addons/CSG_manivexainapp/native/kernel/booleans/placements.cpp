@@ -104,55 +104,46 @@ bool Manifold::HeldByCopiesIn(const std::vector<Manifold>& among) const {
 }
 
 bool Manifold::SameFaces(const Manifold& other, double tol) const {
-  const Manifold& a = *this;
-  const Manifold& b = other;
-  if (a.NumTri() != b.NumTri() || a.NumProp() != b.NumProp()) return false;
-  const MeshGL64 ma = a.GetMeshGL64(), mb = b.GetMeshGL64();
-  const size_t np = mb.numProp;
-  if (ma.numProp != np || np < 3) return false;
-  auto same = [&](const double* u, const double* v) {
-    for (size_t k = 0; k < np; ++k)
-      if (!(std::abs(u[k] - v[k]) <= (k < 3 ? tol : 0))) return false;
-    return true;
-  };
+  if (NumTri() != other.NumTri() || NumProp() != other.NumProp()) return false;
+  if (IsEmpty()) return true;
+  const MeshData &a = *data_, &b = *other.data_;
   // Each vertex of b as the first of b's vertices at its place: the one every match names.
   PointGrid grid(tol);
-  auto find = [&](const double* v) -> int64_t {
+  auto find = [&](const vec3& p) -> int64_t {
     int64_t found = -1;
-    grid.Near({v[0], v[1], v[2]}, [&](uint32_t j) {
-      if (same(v, &mb.vertProperties[j * np])) found = j;
+    grid.Near(p, [&](uint32_t j) {
+      const vec3 d = b.verts[j] - p;
+      if (std::fabs(d.x) <= tol && std::fabs(d.y) <= tol && std::fabs(d.z) <= tol) found = j;
       return found >= 0;
     });
     return found;
   };
-  std::vector<uint64_t> canonB(mb.NumVert());
-  for (uint64_t j = 0; j < mb.NumVert(); ++j) {
-    const double* v = &mb.vertProperties[j * np];
-    const int64_t k = find(v);
-    if (k >= 0) {
-      canonB[j] = static_cast<uint64_t>(k);
-    } else {
-      canonB[j] = j;
-      grid.Add({v[0], v[1], v[2]}, static_cast<uint32_t>(j));
-    }
+  std::vector<uint32_t> canonB(b.verts.size());
+  for (uint32_t j = 0; j < b.verts.size(); ++j) {
+    const int64_t k = find(b.verts[j]);
+    canonB[j] = k >= 0 ? static_cast<uint32_t>(k) : j;
+    if (k < 0) grid.Add(b.verts[j], j);
   }
-  std::vector<int64_t> toB(ma.NumVert());
-  for (uint64_t i = 0; i < ma.NumVert(); ++i)
-    if ((toB[i] = find(&ma.vertProperties[i * np])) < 0) return false;
-  // Faces as corner triples, turned to start at their smallest corner.
-  auto face = [](uint64_t x, uint64_t y, uint64_t z) {
-    std::array<uint64_t, 3> t{x, y, z};
+  // Faces as corner triples, turned to start at their smallest corner, with their channels.
+  using Face = std::pair<std::array<uint32_t, 3>, std::vector<double>>;
+  auto face = [](std::array<uint32_t, 3> t, const MeshData& m, size_t f) {
     std::rotate(t.begin(), std::min_element(t.begin(), t.end()), t.end());
-    return t;
+    return Face{t, {m.faceProps.begin() + f * m.numProp, m.faceProps.begin() + (f + 1) * m.numProp}};
   };
-  std::set<std::array<uint64_t, 3>> faces;
-  for (size_t f = 0; f < mb.NumTri(); ++f)
-    faces.insert(face(canonB[mb.triVerts[3 * f]], canonB[mb.triVerts[3 * f + 1]], canonB[mb.triVerts[3 * f + 2]]));
-  if (faces.size() != mb.NumTri()) return false;
-  for (size_t f = 0; f < ma.NumTri(); ++f) {
-    const auto t = face(static_cast<uint64_t>(toB[ma.triVerts[3 * f]]), static_cast<uint64_t>(toB[ma.triVerts[3 * f + 1]]),
-                        static_cast<uint64_t>(toB[ma.triVerts[3 * f + 2]]));
-    if (!faces.count(t)) return false;
+  std::set<Face> faces;
+  for (size_t f = 0; f < b.tris.size(); ++f) {
+    const Tri& t = b.tris[f];
+    faces.insert(face({canonB[t[0]], canonB[t[1]], canonB[t[2]]}, b, f));
+  }
+  if (faces.size() != b.tris.size()) return false;
+  for (size_t f = 0; f < a.tris.size(); ++f) {
+    std::array<uint32_t, 3> t;
+    for (int k = 0; k < 3; ++k) {
+      const int64_t j = find(a.verts[a.tris[f][k]]);
+      if (j < 0) return false;
+      t[k] = static_cast<uint32_t>(j);
+    }
+    if (!faces.count(face(t, a, f))) return false;
   }
   return true;
 }
