@@ -159,25 +159,17 @@ Polygons SplitEdgesAtTouchingVertices(const Polygons& polys) {
   return changed ? out : polys;
 }
 
-// Expects contours as a normalised outline gives them.
+// Expects contours as a normalised outline gives them: three points or more, none twice in a
+// row (the split adds only points between an edge's ends).
 SweptOutline MakeSweptOutline(const Polygons& outline) {
   SweptOutline out;
   for (const SimplePolygon& poly : SplitEdgesAtTouchingVertices(outline)) {
     std::vector<uint32_t> loop;
     for (const vec2& p : poly) {
-      if (!loop.empty() && out.points[loop.back()] == p) continue;
       loop.push_back(static_cast<uint32_t>(out.points.size()));
       out.points.push_back(p);
     }
-    while (loop.size() > 1 && out.points[loop.front()] == out.points[loop.back()]) {
-      loop.pop_back();
-      out.points.pop_back();
-    }
-    if (loop.size() >= 3) {
-      out.loops.push_back(std::move(loop));
-    } else {
-      out.points.resize(out.points.size() - loop.size());
-    }
+    out.loops.push_back(std::move(loop));
   }
   const Neighbours n = FindNeighbours(out);
   bool touching = false;
@@ -362,12 +354,11 @@ Manifold Manifold::Revolve(const Polygons& polys, int n, double revolveDeg) {
   MeshData mesh;
   // First vertex of each point's ring; a point on the axis has a single vertex.
   std::vector<uint32_t> first(o.points.size());
-  std::vector<bool> onAxis(o.points.size());
-  for (size_t j = 0; j < o.points.size(); ++j) {
+  auto onAxis = [&](uint32_t j) { return o.points[j].x <= 0; };  // the clip leaves nothing left of it
+  for (uint32_t j = 0; j < o.points.size(); ++j) {
     const vec2& p = o.points[j];
     first[j] = static_cast<uint32_t>(mesh.verts.size());
-    onAxis[j] = p.x <= 0;  // the clip leaves nothing left of the axis
-    if (onAxis[j]) {
+    if (onAxis(j)) {
       mesh.verts.emplace_back(0, 0, p.y);
       continue;
     }
@@ -377,19 +368,19 @@ Manifold Manifold::Revolve(const Polygons& polys, int n, double revolveDeg) {
     }
   }
   auto id = [&](uint32_t j, int i) {
-    if (onAxis[j]) return first[j];
+    if (onAxis(j)) return first[j];
     return first[j] + static_cast<uint32_t>(full ? i % ringCount : i);
   };
 
   for (const auto& loop : o.loops)
     for (size_t e = 0; e < loop.size(); ++e) {
       const uint32_t a = loop[e], b = loop[(e + 1) % loop.size()];
-      if (onAxis[a] && onAxis[b]) continue;  // sweeps to nothing
+      if (onAxis(a) && onAxis(b)) continue;  // sweeps to nothing
       for (int i = 0; i < steps; ++i) {
         const uint32_t a0 = id(a, i), a1 = id(a, i + 1), b0 = id(b, i), b1 = id(b, i + 1);
-        if (onAxis[a]) {
+        if (onAxis(a)) {
           mesh.tris.push_back({a0, b1, b0});
-        } else if (onAxis[b]) {
+        } else if (onAxis(b)) {
           mesh.tris.push_back({a0, a1, b0});
         } else {
           mesh.tris.push_back({a0, b1, b0});
