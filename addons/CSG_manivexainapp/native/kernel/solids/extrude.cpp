@@ -172,9 +172,7 @@ SweptOutline MakeSweptOutline(const Polygons& outline) {
     out.loops.push_back(std::move(loop));
   }
   const Neighbours n = FindNeighbours(out);
-  bool touching = false;
-  for (const auto& group : n.atPosition) touching |= group.size() > 1;
-  if (!touching) return out;
+  if (n.distinct.size() == out.points.size()) return out;  // no contours touch
 
   // follow[v]: the vertex whose corner the edge into v's point bounds. Walking v, then
   // follow[next[v]], traces the region's boundary with every corner on its own.
@@ -245,14 +243,9 @@ SweptOutline MakeSweptOutline(const Polygons& outline) {
 // Counter-clockwise cap triangles over the outline's vertices, no points added.
 std::vector<std::array<uint32_t, 3>> CapTriangles(const SweptOutline& o) {
   const Neighbours n = FindNeighbours(o);
-  std::vector<std::vector<uint32_t>> loops;
-  loops.reserve(o.loops.size());
-  for (const auto& loop : o.loops) {
-    std::vector<uint32_t> d;
-    d.reserve(loop.size());
-    for (uint32_t v : loop) d.push_back(n.position[v]);
-    loops.push_back(std::move(d));
-  }
+  std::vector<std::vector<uint32_t>> loops = o.loops;
+  for (auto& loop : loops)
+    for (uint32_t& v : loop) v = n.position[v];
   auto tris = TriangulateContours(n.distinct, loops);
   for (auto& t : tris) {
     const vec2 c = (n.distinct[t[0]] + n.distinct[t[1]] + n.distinct[t[2]]) * (1.0 / 3);
