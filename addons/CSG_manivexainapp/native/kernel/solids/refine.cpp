@@ -257,13 +257,11 @@ Manifold Manifold::RefineToLength(double length, const FaceFilter& where) const 
   if (where) {
     const MeshData& d = *data_;
     which.resize(d.tris.size());
-    bool any = false;
     for (size_t f = 0; f < d.tris.size(); ++f) {
       const Tri& t = d.tris[f];
-      which[f] = where(d.verts[t[0]], d.verts[t[1]], d.verts[t[2]]) ? 1 : 0;
-      any = any || which[f];
+      which[f] = where(d.verts[t[0]], d.verts[t[1]], d.verts[t[2]]);
     }
-    if (!any) return *this;
+    if (std::find(which.begin(), which.end(), 1) == which.end()) return *this;
   }
   Refiner refiner(*data_, length, where ? &which : nullptr);
   MeshData out = refiner.Run();
