@@ -187,13 +187,10 @@ SweptOutline MakeSweptOutline(const Polygons& outline) {
     if (group.size() < 2) continue;
     const vec2 p = n.distinct[pos];
     std::vector<uint32_t> owner(group.size());
-    std::vector<int> incoming(group.size(), 0);
-    for (size_t i = 0; i < group.size(); ++i) {
-      owner[i] = CornerOwner(out, n, pos, out.points[n.prev[group[i]]] - p);
-      for (size_t k = 0; k < group.size(); ++k) incoming[k] += group[k] == owner[i];
-    }
-    // Corners must alternate leaving and arriving edges; otherwise leave the point as is.
-    if (std::any_of(incoming.begin(), incoming.end(), [](int c) { return c != 1; })) continue;
+    for (size_t i = 0; i < group.size(); ++i) owner[i] = CornerOwner(out, n, pos, out.points[n.prev[group[i]]] - p);
+    // Corners must alternate leaving and arriving edges, each vertex owning one; otherwise
+    // leave the point as is.
+    if (!std::is_permutation(owner.begin(), owner.end(), group.begin())) continue;
     for (size_t i = 0; i < group.size(); ++i) follow[group[i]] = owner[i];
     // Part the corners by a hair, well short of their edges. An obtuse convex corner is cut
     // off by a chord that far from the point where its edges are long enough for that: its
