@@ -160,19 +160,14 @@ std::vector<Manifold> EachCopyOnce(const std::vector<Placement>& all, const std:
   // What stands for each piece, in the pieces' own order.
   std::vector<std::vector<Manifold>> standIn(pieces.size());
   for (size_t k : order) {
-    bool any = false, all_new = true;
-    for (size_t i : copiesOf[k]) {
-      const bool h = held[first[i]] != 0;
-      any = any || !h;
-      all_new = all_new && !h;
-    }
-    if (all_new) {
+    const std::vector<size_t>& copies = copiesOf[k];
+    if (std::none_of(copies.begin(), copies.end(), [&](size_t i) { return held[first[i]] != 0; })) {
       standIn[k].push_back(pieces[k]);
-    } else if (any) {
-      for (size_t i : copiesOf[k])
+    } else {
+      for (size_t i : copies)
         if (!held[first[i]]) standIn[k].push_back(Placed(all[first[i]])), held[first[i]] = 1;
     }
-    for (size_t i : copiesOf[k]) held[first[i]] = 1;
+    for (size_t i : copies) held[first[i]] = 1;
   }
   std::vector<Manifold> out;
   for (auto& s : standIn) out.insert(out.end(), s.begin(), s.end());
