@@ -295,7 +295,6 @@ Manifold Manifold::Simplify(double tolerance) const {
       for (uint32_t l : j) undo.push_back(l);
     }
     flipped = !undo.empty();
-    if (!flipped) break;
     std::sort(undo.begin(), undo.end());
     for (uint32_t v = 0; v < nv; ++v)
       if (std::binary_search(undo.begin(), undo.end(), leader[v])) leader[v] = v;
