@@ -1,5 +1,4 @@
 // Solids from caller-supplied meshes: topology is validated, orientation is kept as given.
-#include <algorithm>
 #include <cmath>
 #include <type_traits>
 

@@ -1,7 +1,6 @@
 // Edge refinement and a conservative clean-up of solids.
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 #include <string>
 #include <unordered_map>
 
