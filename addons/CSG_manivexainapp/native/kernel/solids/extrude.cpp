@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numeric>
 #include <string>
 #include <utility>
 
@@ -164,12 +165,9 @@ Polygons SplitEdgesAtTouchingVertices(const Polygons& polys) {
 SweptOutline MakeSweptOutline(const Polygons& outline) {
   SweptOutline out;
   for (const SimplePolygon& poly : SplitEdgesAtTouchingVertices(outline)) {
-    std::vector<uint32_t> loop;
-    for (const vec2& p : poly) {
-      loop.push_back(static_cast<uint32_t>(out.points.size()));
-      out.points.push_back(p);
-    }
-    out.loops.push_back(std::move(loop));
+    std::vector<uint32_t>& loop = out.loops.emplace_back(poly.size());
+    std::iota(loop.begin(), loop.end(), static_cast<uint32_t>(out.points.size()));
+    out.points.insert(out.points.end(), poly.begin(), poly.end());
   }
   const Neighbours n = FindNeighbours(out);
   if (n.distinct.size() == out.points.size()) return out;  // no contours touch
@@ -178,7 +176,7 @@ SweptOutline MakeSweptOutline(const Polygons& outline) {
   // follow[next[v]], traces the region's boundary with every corner on its own.
   const uint32_t count = static_cast<uint32_t>(out.points.size());
   std::vector<uint32_t> follow(count);
-  for (uint32_t v = 0; v < count; ++v) follow[v] = v;
+  std::iota(follow.begin(), follow.end(), 0u);
   std::vector<vec2> moved = out.points;
   // The second point of each corner cut off by a chord, after its first (the vertex).
   std::vector<uint32_t> cutAt(count, UINT32_MAX);
