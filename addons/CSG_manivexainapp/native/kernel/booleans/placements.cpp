@@ -5,8 +5,8 @@
 #include <array>
 #include <cmath>
 #include <numeric>
+#include <map>
 #include <set>
-#include <unordered_map>
 
 #include "mesh_checks/mesh_topology.h"
 
@@ -67,38 +67,20 @@ bool SameMap(const mat3x4& a, const mat3x4& b) {
 }  // namespace
 
 std::vector<size_t> FirstEqual(const std::vector<Placement>& ps) {
-  // Candidates share a base and a move rounded to a coarse grid; the neighbouring cells of
-  // that grid are looked up too, so maps equal within the tolerance always meet.
-  struct Key {
-    const MeshData* base;
-    long long x, y, z;
-    bool operator==(const Key& o) const { return base == o.base && x == o.x && y == o.y && z == o.z; }
-  };
-  struct KeyHash {
-    size_t operator()(const Key& k) const {
-      return std::hash<const void*>()(k.base) ^ std::hash<long long>()(k.x * 73856093LL ^ k.y * 19349663LL ^ k.z * 83492791LL);
-    }
-  };
-  constexpr double kCell = 1e-6;
-  std::unordered_map<Key, std::vector<size_t>, KeyHash> cells;
+  // Candidates share a base and lie in the cell of a coarse grid of moves or a neighbouring
+  // one, so maps equal within the tolerance always meet.
+  std::map<const MeshData*, PointGrid> moves;
   std::vector<size_t> first(ps.size());
   for (size_t i = 0; i < ps.size(); ++i) {
-    const mat3x4& m = ps[i].map;
-    const long long cx = std::llround(m.m[0][3] / kCell), cy = std::llround(m.m[1][3] / kCell),
-                    cz = std::llround(m.m[2][3] / kCell);
+    const auto& m = ps[i].map.m;
+    const vec3 move{m[0][3], m[1][3], m[2][3]};
+    PointGrid& grid = moves.try_emplace(ps[i].base.get(), 1e-6).first->second;
     first[i] = i;
-    for (long long dx = -1; dx <= 1 && first[i] == i; ++dx)
-      for (long long dy = -1; dy <= 1 && first[i] == i; ++dy)
-        for (long long dz = -1; dz <= 1 && first[i] == i; ++dz) {
-          auto it = cells.find(Key{ps[i].base.get(), cx + dx, cy + dy, cz + dz});
-          if (it == cells.end()) continue;
-          for (size_t j : it->second)
-            if (SameMap(ps[j].map, m)) {
-              first[i] = j;
-              break;
-            }
-        }
-    if (first[i] == i) cells[Key{ps[i].base.get(), cx, cy, cz}].push_back(i);
+    grid.Near(move, [&](uint32_t j) {
+      if (SameMap(ps[j].map, ps[i].map)) first[i] = j;
+      return first[i] != i;
+    });
+    if (first[i] == i) grid.Add(move, static_cast<uint32_t>(i));
   }
   return first;
 }
@@ -122,55 +104,46 @@ bool Manifold::HeldByCopiesIn(const std::vector<Manifold>& among) const {
 }
 
 bool Manifold::SameFaces(const Manifold& other, double tol) const {
-  const Manifold& a = *this;
-  const Manifold& b = other;
-  if (a.NumTri() != b.NumTri() || a.NumProp() != b.NumProp()) return false;
-  const MeshGL64 ma = a.GetMeshGL64(), mb = b.GetMeshGL64();
-  const size_t np = mb.numProp;
-  if (ma.numProp != np || np < 3) return false;
-  auto same = [&](const double* u, const double* v) {
-    for (size_t k = 0; k < np; ++k)
-      if (!(std::abs(u[k] - v[k]) <= (k < 3 ? tol : 0))) return false;
-    return true;
-  };
+  if (NumTri() != other.NumTri() || NumProp() != other.NumProp()) return false;
+  if (IsEmpty()) return true;
+  const MeshData &a = *data_, &b = *other.data_;
   // Each vertex of b as the first of b's vertices at its place: the one every match names.
   PointGrid grid(tol);
-  auto find = [&](const double* v) -> int64_t {
+  auto find = [&](const vec3& p) -> int64_t {
     int64_t found = -1;
-    grid.Near({v[0], v[1], v[2]}, [&](uint32_t j) {
-      if (same(v, &mb.vertProperties[j * np])) found = j;
+    grid.Near(p, [&](uint32_t j) {
+      const vec3 d = b.verts[j] - p;
+      if (std::fabs(d.x) <= tol && std::fabs(d.y) <= tol && std::fabs(d.z) <= tol) found = j;
       return found >= 0;
     });
     return found;
   };
-  std::vector<uint64_t> canonB(mb.NumVert());
-  for (uint64_t j = 0; j < mb.NumVert(); ++j) {
-    const double* v = &mb.vertProperties[j * np];
-    const int64_t k = find(v);
-    if (k >= 0) {
-      canonB[j] = static_cast<uint64_t>(k);
-    } else {
-      canonB[j] = j;
-      grid.Add({v[0], v[1], v[2]}, static_cast<uint32_t>(j));
-    }
+  std::vector<uint32_t> canonB(b.verts.size());
+  for (uint32_t j = 0; j < b.verts.size(); ++j) {
+    const int64_t k = find(b.verts[j]);
+    canonB[j] = k >= 0 ? static_cast<uint32_t>(k) : j;
+    if (k < 0) grid.Add(b.verts[j], j);
   }
-  std::vector<int64_t> toB(ma.NumVert());
-  for (uint64_t i = 0; i < ma.NumVert(); ++i)
-    if ((toB[i] = find(&ma.vertProperties[i * np])) < 0) return false;
-  // Faces as corner triples, turned to start at their smallest corner.
-  auto face = [](uint64_t x, uint64_t y, uint64_t z) {
-    std::array<uint64_t, 3> t{x, y, z};
+  // Faces as corner triples, turned to start at their smallest corner, with their channels.
+  using Face = std::pair<std::array<uint32_t, 3>, std::vector<double>>;
+  auto face = [](std::array<uint32_t, 3> t, const MeshData& m, size_t f) {
     std::rotate(t.begin(), std::min_element(t.begin(), t.end()), t.end());
-    return t;
+    return Face{t, {m.faceProps.begin() + f * m.numProp, m.faceProps.begin() + (f + 1) * m.numProp}};
   };
-  std::set<std::array<uint64_t, 3>> faces;
-  for (size_t f = 0; f < mb.NumTri(); ++f)
-    faces.insert(face(canonB[mb.triVerts[3 * f]], canonB[mb.triVerts[3 * f + 1]], canonB[mb.triVerts[3 * f + 2]]));
-  if (faces.size() != mb.NumTri()) return false;
-  for (size_t f = 0; f < ma.NumTri(); ++f) {
-    const auto t = face(static_cast<uint64_t>(toB[ma.triVerts[3 * f]]), static_cast<uint64_t>(toB[ma.triVerts[3 * f + 1]]),
-                        static_cast<uint64_t>(toB[ma.triVerts[3 * f + 2]]));
-    if (!faces.count(t)) return false;
+  std::set<Face> faces;
+  for (size_t f = 0; f < b.tris.size(); ++f) {
+    const Tri& t = b.tris[f];
+    faces.insert(face({canonB[t[0]], canonB[t[1]], canonB[t[2]]}, b, f));
+  }
+  if (faces.size() != b.tris.size()) return false;
+  for (size_t f = 0; f < a.tris.size(); ++f) {
+    std::array<uint32_t, 3> t;
+    for (int k = 0; k < 3; ++k) {
+      const int64_t j = find(a.verts[a.tris[f][k]]);
+      if (j < 0) return false;
+      t[k] = static_cast<uint32_t>(j);
+    }
+    if (!faces.count(face(t, a, f))) return false;
   }
   return true;
 }
@@ -187,19 +160,14 @@ std::vector<Manifold> EachCopyOnce(const std::vector<Placement>& all, const std:
   // What stands for each piece, in the pieces' own order.
   std::vector<std::vector<Manifold>> standIn(pieces.size());
   for (size_t k : order) {
-    bool any = false, all_new = true;
-    for (size_t i : copiesOf[k]) {
-      const bool h = held[first[i]] != 0;
-      any = any || !h;
-      all_new = all_new && !h;
-    }
-    if (all_new) {
+    const std::vector<size_t>& copies = copiesOf[k];
+    if (std::none_of(copies.begin(), copies.end(), [&](size_t i) { return held[first[i]] != 0; })) {
       standIn[k].push_back(pieces[k]);
-    } else if (any) {
-      for (size_t i : copiesOf[k])
+    } else {
+      for (size_t i : copies)
         if (!held[first[i]]) standIn[k].push_back(Placed(all[first[i]])), held[first[i]] = 1;
     }
-    for (size_t i : copiesOf[k]) held[first[i]] = 1;
+    for (size_t i : copies) held[first[i]] = 1;
   }
   std::vector<Manifold> out;
   for (auto& s : standIn) out.insert(out.end(), s.begin(), s.end());

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numeric>
 #include <string>
 #include <utility>
 
@@ -159,36 +160,23 @@ Polygons SplitEdgesAtTouchingVertices(const Polygons& polys) {
   return changed ? out : polys;
 }
 
-// Expects contours as a normalised outline gives them.
+// Expects contours as a normalised outline gives them: three points or more, none twice in a
+// row (the split adds only points between an edge's ends).
 SweptOutline MakeSweptOutline(const Polygons& outline) {
   SweptOutline out;
   for (const SimplePolygon& poly : SplitEdgesAtTouchingVertices(outline)) {
-    std::vector<uint32_t> loop;
-    for (const vec2& p : poly) {
-      if (!loop.empty() && out.points[loop.back()] == p) continue;
-      loop.push_back(static_cast<uint32_t>(out.points.size()));
-      out.points.push_back(p);
-    }
-    while (loop.size() > 1 && out.points[loop.front()] == out.points[loop.back()]) {
-      loop.pop_back();
-      out.points.pop_back();
-    }
-    if (loop.size() >= 3) {
-      out.loops.push_back(std::move(loop));
-    } else {
-      out.points.resize(out.points.size() - loop.size());
-    }
+    std::vector<uint32_t>& loop = out.loops.emplace_back(poly.size());
+    std::iota(loop.begin(), loop.end(), static_cast<uint32_t>(out.points.size()));
+    out.points.insert(out.points.end(), poly.begin(), poly.end());
   }
   const Neighbours n = FindNeighbours(out);
-  bool touching = false;
-  for (const auto& group : n.atPosition) touching |= group.size() > 1;
-  if (!touching) return out;
+  if (n.distinct.size() == out.points.size()) return out;  // no contours touch
 
   // follow[v]: the vertex whose corner the edge into v's point bounds. Walking v, then
   // follow[next[v]], traces the region's boundary with every corner on its own.
   const uint32_t count = static_cast<uint32_t>(out.points.size());
   std::vector<uint32_t> follow(count);
-  for (uint32_t v = 0; v < count; ++v) follow[v] = v;
+  std::iota(follow.begin(), follow.end(), 0u);
   std::vector<vec2> moved = out.points;
   // The second point of each corner cut off by a chord, after its first (the vertex).
   std::vector<uint32_t> cutAt(count, UINT32_MAX);
@@ -197,13 +185,10 @@ SweptOutline MakeSweptOutline(const Polygons& outline) {
     if (group.size() < 2) continue;
     const vec2 p = n.distinct[pos];
     std::vector<uint32_t> owner(group.size());
-    std::vector<int> incoming(group.size(), 0);
-    for (size_t i = 0; i < group.size(); ++i) {
-      owner[i] = CornerOwner(out, n, pos, out.points[n.prev[group[i]]] - p);
-      for (size_t k = 0; k < group.size(); ++k) incoming[k] += group[k] == owner[i];
-    }
-    // Corners must alternate leaving and arriving edges; otherwise leave the point as is.
-    if (std::any_of(incoming.begin(), incoming.end(), [](int c) { return c != 1; })) continue;
+    for (size_t i = 0; i < group.size(); ++i) owner[i] = CornerOwner(out, n, pos, out.points[n.prev[group[i]]] - p);
+    // Corners must alternate leaving and arriving edges, each vertex owning one; otherwise
+    // leave the point as is.
+    if (!std::is_permutation(owner.begin(), owner.end(), group.begin())) continue;
     for (size_t i = 0; i < group.size(); ++i) follow[group[i]] = owner[i];
     // Part the corners by a hair, well short of their edges. An obtuse convex corner is cut
     // off by a chord that far from the point where its edges are long enough for that: its
@@ -253,14 +238,9 @@ SweptOutline MakeSweptOutline(const Polygons& outline) {
 // Counter-clockwise cap triangles over the outline's vertices, no points added.
 std::vector<std::array<uint32_t, 3>> CapTriangles(const SweptOutline& o) {
   const Neighbours n = FindNeighbours(o);
-  std::vector<std::vector<uint32_t>> loops;
-  loops.reserve(o.loops.size());
-  for (const auto& loop : o.loops) {
-    std::vector<uint32_t> d;
-    d.reserve(loop.size());
-    for (uint32_t v : loop) d.push_back(n.position[v]);
-    loops.push_back(std::move(d));
-  }
+  std::vector<std::vector<uint32_t>> loops = o.loops;
+  for (auto& loop : loops)
+    for (uint32_t& v : loop) v = n.position[v];
   auto tris = TriangulateContours(n.distinct, loops);
   for (auto& t : tris) {
     const vec2 c = (n.distinct[t[0]] + n.distinct[t[1]] + n.distinct[t[2]]) * (1.0 / 3);
@@ -362,12 +342,11 @@ Manifold Manifold::Revolve(const Polygons& polys, int n, double revolveDeg) {
   MeshData mesh;
   // First vertex of each point's ring; a point on the axis has a single vertex.
   std::vector<uint32_t> first(o.points.size());
-  std::vector<bool> onAxis(o.points.size());
-  for (size_t j = 0; j < o.points.size(); ++j) {
+  auto onAxis = [&](uint32_t j) { return o.points[j].x <= 0; };  // the clip leaves nothing left of it
+  for (uint32_t j = 0; j < o.points.size(); ++j) {
     const vec2& p = o.points[j];
     first[j] = static_cast<uint32_t>(mesh.verts.size());
-    onAxis[j] = p.x <= 0;  // the clip leaves nothing left of the axis
-    if (onAxis[j]) {
+    if (onAxis(j)) {
       mesh.verts.emplace_back(0, 0, p.y);
       continue;
     }
@@ -377,19 +356,19 @@ Manifold Manifold::Revolve(const Polygons& polys, int n, double revolveDeg) {
     }
   }
   auto id = [&](uint32_t j, int i) {
-    if (onAxis[j]) return first[j];
+    if (onAxis(j)) return first[j];
     return first[j] + static_cast<uint32_t>(full ? i % ringCount : i);
   };
 
   for (const auto& loop : o.loops)
     for (size_t e = 0; e < loop.size(); ++e) {
       const uint32_t a = loop[e], b = loop[(e + 1) % loop.size()];
-      if (onAxis[a] && onAxis[b]) continue;  // sweeps to nothing
+      if (onAxis(a) && onAxis(b)) continue;  // sweeps to nothing
       for (int i = 0; i < steps; ++i) {
         const uint32_t a0 = id(a, i), a1 = id(a, i + 1), b0 = id(b, i), b1 = id(b, i + 1);
-        if (onAxis[a]) {
+        if (onAxis(a)) {
           mesh.tris.push_back({a0, b1, b0});
-        } else if (onAxis[b]) {
+        } else if (onAxis(b)) {
           mesh.tris.push_back({a0, a1, b0});
         } else {
           mesh.tris.push_back({a0, b1, b0});

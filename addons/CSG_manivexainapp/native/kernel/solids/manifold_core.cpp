@@ -61,13 +61,10 @@ MeshGLOf<Real, Index> Export(const MeshData* d) {
   for (size_t f = 0; f < d->tris.size(); ++f) {
     std::vector<double> props(d->faceProps.begin() + f * np, d->faceProps.begin() + (f + 1) * np);
     for (uint32_t vi : d->tris[f]) {
-      auto key = std::make_pair(vi, props);
-      auto it = seen.find(key);
-      if (it == seen.end()) {
-        Index ni = static_cast<Index>(out.vertProperties.size() / out.numProp);
+      const auto [it, fresh] = seen.try_emplace({vi, props}, static_cast<Index>(out.NumVert()));
+      if (fresh) {
         position(d->verts[vi]);
         for (double p : props) out.vertProperties.push_back(static_cast<Real>(p));
-        it = seen.emplace(std::move(key), ni).first;
       }
       out.triVerts.push_back(it->second);
     }

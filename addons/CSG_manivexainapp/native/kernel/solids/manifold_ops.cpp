@@ -23,7 +23,7 @@ void KeepConvexVerdict(MeshData& m) {
     const vec3 a = m.verts[t[0]], b = m.verts[t[1]], c = m.verts[t[2]];
     const vec3 u = b - a, w = c - a, e = c - b;
     const vec3 n = Cross(u, w);
-    const double area2 = std::sqrt(Dot(n, n));
+    const double area2 = Length(n);
     const double longest = std::sqrt(std::fmax(Dot(u, u), std::fmax(Dot(w, w), Dot(e, e))));
     if (!(area2 >= 1e-9 * hi * longest)) return;
   }

@@ -1,5 +1,4 @@
 // Solids from caller-supplied meshes: topology is validated, orientation is kept as given.
-#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
@@ -51,9 +50,7 @@ Manifold FromMesh(const Mesh& mesh) {
   MeshData data;
   data.verts.resize(nv);
   for (size_t i = 0; i < nv; ++i)
-    data.verts[i] = {static_cast<double>(mesh.vertProperties[i * np]),
-                     static_cast<double>(mesh.vertProperties[i * np + 1]),
-                     static_cast<double>(mesh.vertProperties[i * np + 2])};
+    data.verts[i] = {mesh.vertProperties[i * np], mesh.vertProperties[i * np + 1], mesh.vertProperties[i * np + 2]};
   data.numProp = static_cast<int>(np - 3);
   data.tris.resize(mesh.triVerts.size() / 3);
   data.faceProps.reserve(data.tris.size() * data.numProp);
@@ -61,7 +58,7 @@ Manifold FromMesh(const Mesh& mesh) {
     for (int k = 0; k < 3; ++k) data.tris[f][k] = static_cast<uint32_t>(mesh.triVerts[f * 3 + k]);
     // A face takes the channels of its first corner.
     const size_t v = static_cast<size_t>(mesh.triVerts[f * 3]);
-    for (size_t k = 3; k < np; ++k) data.faceProps.push_back(static_cast<double>(mesh.vertProperties[v * np + k]));
+    for (size_t k = 3; k < np; ++k) data.faceProps.push_back(mesh.vertProperties[v * np + k]);
   }
 
   // As given first; only when that is not closed are coincident (or, with a tolerance,

@@ -1,7 +1,6 @@
 // Edge refinement and a conservative clean-up of solids.
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 #include <string>
 #include <unordered_map>
 
@@ -257,13 +256,11 @@ Manifold Manifold::RefineToLength(double length, const FaceFilter& where) const 
   if (where) {
     const MeshData& d = *data_;
     which.resize(d.tris.size());
-    bool any = false;
     for (size_t f = 0; f < d.tris.size(); ++f) {
       const Tri& t = d.tris[f];
-      which[f] = where(d.verts[t[0]], d.verts[t[1]], d.verts[t[2]]) ? 1 : 0;
-      any = any || which[f];
+      which[f] = where(d.verts[t[0]], d.verts[t[1]], d.verts[t[2]]);
     }
-    if (!any) return *this;
+    if (std::find(which.begin(), which.end(), 1) == which.end()) return *this;
   }
   Refiner refiner(*data_, length, where ? &which : nullptr);
   MeshData out = refiner.Run();
@@ -297,7 +294,6 @@ Manifold Manifold::Simplify(double tolerance) const {
       for (uint32_t l : j) undo.push_back(l);
     }
     flipped = !undo.empty();
-    if (!flipped) break;
     std::sort(undo.begin(), undo.end());
     for (uint32_t v = 0; v < nv; ++v)
       if (std::binary_search(undo.begin(), undo.end(), leader[v])) leader[v] = v;

@@ -24,10 +24,9 @@ void Manifold::SetTimeLimit(double seconds) {
 }
 
 void CheckTimeLimit(const char* what) {
-  const TimeLimit& l = limit;
-  if (l.seconds > 0 && std::chrono::steady_clock::now() > l.deadline) {
+  if (limit.seconds > 0 && std::chrono::steady_clock::now() > limit.deadline) {
     char text[160];
-    std::snprintf(text, sizeof text, "%s stopped: the request took longer than %g s", what ? what : "work", l.seconds);
+    std::snprintf(text, sizeof text, "%s stopped: the request took longer than %g s", what ? what : "work", limit.seconds);
     throw TimeLimitError(text);
   }
 }

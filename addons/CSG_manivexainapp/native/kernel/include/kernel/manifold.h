@@ -102,7 +102,6 @@ class Manifold {
   Manifold operator^(const Manifold& o) const { return Boolean(o, OpType::Intersect); }
   Manifold& operator+=(const Manifold& o) { return *this = *this + o; }
   Manifold& operator-=(const Manifold& o) { return *this = *this - o; }
-  Manifold& operator^=(const Manifold& o) { return *this = *this ^ o; }
 
   Manifold Translate(vec3 v) const;
   Manifold Rotate(double xDeg, double yDeg = 0, double zDeg = 0) const;  // x, then y, then z

@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 namespace kernel {
@@ -43,10 +42,8 @@ struct mat2x3 {
 };
 
 struct Box {
-  vec3 min{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
-           std::numeric_limits<double>::infinity()};
-  vec3 max{-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-           -std::numeric_limits<double>::infinity()};
+  vec3 min{HUGE_VAL, HUGE_VAL, HUGE_VAL};
+  vec3 max{-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
   bool IsEmpty() const { return !(min.x <= max.x && min.y <= max.y && min.z <= max.z); }
   void Union(vec3 p) {
     min = {std::fmin(min.x, p.x), std::fmin(min.y, p.y), std::fmin(min.z, p.z)};
@@ -60,8 +57,8 @@ struct Box {
 };
 
 struct Rect {
-  vec2 min{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
-  vec2 max{-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  vec2 min{HUGE_VAL, HUGE_VAL};
+  vec2 max{-HUGE_VAL, -HUGE_VAL};
   bool IsEmpty() const { return !(min.x <= max.x && min.y <= max.y); }
 };
 
