@@ -438,8 +438,9 @@ __attribute__((noinline)) PlaneFaces InPlanes(const std::vector<Corners>& tris, 
 // listed in each cell it covers, and a pair is taken in the one cell that holds the low
 // corner of where the two meet. False, with no pair taken, where the boxes are too unequal
 // in size for that (more than a few cells per box, or more cells than twice the boxes).
+// Not inlined, as InPlanes.
 template <class Pair>
-bool GridPairs(const std::vector<CGAL::Bbox_3>& boxes, Pair&& pair) {
+[[gnu::noinline]] bool GridPairs(const std::vector<CGAL::Bbox_3>& boxes, Pair&& pair) {
   const size_t n = boxes.size();
   if (n < 2) return true;
   double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};

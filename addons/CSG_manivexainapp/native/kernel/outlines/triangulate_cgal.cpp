@@ -81,21 +81,24 @@ bool BoundedByLoops(const std::vector<std::array<uint32_t, 3>>& tris,
   return boundary == edges;
 }
 
-}  // namespace
+// The steps of TriangulateContours stay out of line: a WebAssembly engine runs the first
+// builds in its baseline code until its optimising compiler is through, which one large
+// function holds up.
 
-std::vector<std::array<uint32_t, 3>> TriangulateContours(
-    const std::vector<vec2>& points, const std::vector<std::vector<uint32_t>>& contours) {
-  std::vector<std::array<uint32_t, 3>> out;
-  if (points.size() < 3 || contours.empty()) return out;
-
-  CDT cdt;
+// The points, each vertex numbered by the first point at its place.
+[[gnu::noinline]] std::vector<CDT::Vertex_handle> InsertPoints(CDT& cdt, const std::vector<vec2>& points) {
   std::vector<CDT::Vertex_handle> handle(points.size());
   for (uint32_t i = 0; i < points.size(); ++i) {
     handle[i] = cdt.insert(K::Point_2(points[i].x, points[i].y));
     if (handle[i]->info().index == kNoIndex) handle[i]->info().index = i;
   }
+  return handle;
+}
 
-  // Net count of contour edges a -> b minus b -> a: the winding change across that edge.
+// The contour edges as constraints; returns the net count of contour edges a -> b minus
+// b -> a, the winding change across that edge.
+[[gnu::noinline]] std::map<EdgeKey, int> InsertContours(CDT& cdt, const std::vector<CDT::Vertex_handle>& handle,
+                                                        const std::vector<std::vector<uint32_t>>& contours) {
   std::map<EdgeKey, int> net;
   try {
     for (const auto& c : contours)
@@ -110,8 +113,12 @@ std::vector<std::array<uint32_t, 3>> TriangulateContours(
   } catch (const CDT::Intersection_of_constraints_exception&) {
     throw KernelError("outline contours cross each other; cannot triangulate the cap");
   }
+  return net;
+}
 
-  // Flood fill from the outside, which has winding 0.
+// Each face's winding number, by a flood fill from the outside, which has winding 0.
+[[gnu::noinline]] void FloodWindings(CDT& cdt, const std::map<EdgeKey, int>& net, const std::vector<vec2>& points,
+                                     const std::vector<std::vector<uint32_t>>& contours) {
   std::vector<CDT::Face_handle> stack;
   CDT::Face_handle inf = cdt.infinite_face();
   inf->info().seen = true;
@@ -148,7 +155,18 @@ std::vector<std::array<uint32_t, 3>> TriangulateContours(
       stack.push_back(g);
     }
   }
+}
 
+}  // namespace
+
+std::vector<std::array<uint32_t, 3>> TriangulateContours(
+    const std::vector<vec2>& points, const std::vector<std::vector<uint32_t>>& contours) {
+  std::vector<std::array<uint32_t, 3>> out;
+  if (points.size() < 3 || contours.empty()) return out;
+
+  CDT cdt;
+  const std::vector<CDT::Vertex_handle> handle = InsertPoints(cdt, points);
+  FloodWindings(cdt, InsertContours(cdt, handle, contours), points, contours);
   for (auto f = cdt.finite_faces_begin(); f != cdt.finite_faces_end(); ++f) {
     if (f->info().winding <= 0) continue;
     std::array<uint32_t, 3> t{f->vertex(0)->info().index, f->vertex(1)->info().index,

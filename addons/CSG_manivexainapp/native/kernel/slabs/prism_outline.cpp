@@ -34,9 +34,78 @@ std::pair<CL::Paths, CL::Paths> BareAt(const std::vector<CL::Paths>& slabs, size
 
 namespace {
 
+// The parts of Read stay out of line: a WebAssembly engine runs the first builds in its
+// baseline code until its optimising compiler is through, which one large function holds up.
+
+// A prism's footprint from the edges its walls stand on (next[v]: where they go on from
+// vertex v), and its one slab.
+[[gnu::noinline]] bool ReadFootprint(const std::vector<CL::IntPoint>& units,
+                                     std::map<uint32_t, std::vector<uint32_t>> next, Prism* p) {
+  // A prism's footprint: its bottom edges chained into loops (a vertex where two loops
+  // touch has two ways on), collinear corners kept, as a wall's look may change there;
+  // Clipper would leave the union of a fan of cap triangles in pieces.
+  std::vector<std::vector<uint32_t>> chained;
+  if (!ChainLoops(std::move(next), &chained)) return false;
+  CL::Paths loops;
+  for (const std::vector<uint32_t>& loop : chained) {
+    CL::Path& path = loops.emplace_back();
+    for (uint32_t v : loop) path.push_back(units[v]);
+  }
+  // One that overlaps itself belongs to a solid that crosses itself.
+  p->outline = ClipPaths(CL::ctUnion, loops, nullptr);
+  const double raw = TotalArea(loops), norm = TotalArea(p->outline);
+  if (!(raw > 0) || std::fabs(raw - norm) > 1e-9 * raw + 4) return false;
+  // Its one slab as the slabs of more levels are read.
+  p->outlines.push_back(ClipPaths(CL::ctUnion, loops, nullptr, false, false));
+  return true;
+}
+
+// The slabs of a solid of more than two levels from the caps at each level (counter-clockwise
+// on the grid).
+[[gnu::noinline]] void StackSlabs(const std::vector<CL::Paths>& tops, const std::vector<CL::Paths>& bottoms, Prism* p) {
+  // From the bottom up, each slab is the one below less the tops at its floor, plus the
+  // bottoms there. Touching parts stay one loop: strictly simple output of many cap
+  // triangles (a sponge of boxes at level 4) can keep a piece that a top took off, and the
+  // booleans part the loops again.
+  CL::Paths cur;
+  for (size_t k = 0; k + 1 < p->levels.size(); ++k) {
+    CL::Paths kept = tops[k].empty() ? cur : ClipPaths(CL::ctDifference, cur, &tops[k], false, false);
+    kept.insert(kept.end(), bottoms[k].begin(), bottoms[k].end());
+    cur = ClipPaths(CL::ctUnion, kept, nullptr, false, false);
+    p->outlines.push_back(cur);
+  }
+}
+
+// Whether the slabs hold the solid's volume; then their box.
+[[gnu::noinline]] bool Measured(const MeshData& d, Prism* p) {
+  const std::vector<double>& levels = p->levels;
+  // Their volume must be the solid's, but for the half step each outline point moved onto
+  // the grid.
+  double volume = 0, slack = 0;
+  for (size_t k = 0; k + 1 < levels.size(); ++k) {
+    const double h = levels[k + 1] - levels[k];
+    volume += TotalArea(p->outlines[k]) / (kOutlineGrid * kOutlineGrid) * h;
+    for (const CL::Path& q : p->outlines[k])
+      for (size_t i = 0; i < q.size(); ++i)
+        slack += std::hypot(double(q[i].X - q[(i + 1) % q.size()].X), double(q[i].Y - q[(i + 1) % q.size()].Y)) /
+                 (kOutlineGrid * kOutlineGrid) * h;
+  }
+  const double want = SignedVolume(d);
+  if (!(want > 0 && std::fabs(volume - want) <= slack + 1e-9 * want)) return false;
+  p->boxMin = {INT64_MAX, INT64_MAX};
+  p->boxMax = {INT64_MIN, INT64_MIN};
+  for (const CL::Paths& o : p->outlines)
+    for (const CL::Path& path : o)
+      for (const CL::IntPoint& q : path) {
+        p->boxMin.X = std::min(p->boxMin.X, q.X), p->boxMin.Y = std::min(p->boxMin.Y, q.Y);
+        p->boxMax.X = std::max(p->boxMax.X, q.X), p->boxMax.Y = std::max(p->boxMax.Y, q.Y);
+      }
+  return true;
+}
+
 // The solid as slabs between the heights of its vertices, false when it is not one of
 // vertical walls and horizontal caps.
-bool Read(const MeshData& d, Prism* p) {
+[[gnu::noinline]] bool Read(const MeshData& d, Prism* p) {
   if (d.tris.empty()) return false;
   std::vector<CL::IntPoint> units(d.verts.size());
   std::vector<char> used(d.verts.size(), 0);
@@ -95,57 +164,11 @@ bool Read(const MeshData& d, Prism* p) {
     if (nTop == 1) next[u].push_back(v), ++nEdges;
   }
   if (levels.size() == 2) {
-    if (!haveTop || !haveBottom || nEdges < 3) return false;
-    // A prism's footprint: its bottom edges chained into loops (a vertex where two loops
-    // touch has two ways on), collinear corners kept, as a wall's look may change there;
-    // Clipper would leave the union of a fan of cap triangles in pieces.
-    std::vector<std::vector<uint32_t>> chained;
-    if (!ChainLoops(std::move(next), &chained)) return false;
-    CL::Paths loops;
-    for (const std::vector<uint32_t>& loop : chained) {
-      CL::Path& path = loops.emplace_back();
-      for (uint32_t v : loop) path.push_back(units[v]);
-    }
-    // One that overlaps itself belongs to a solid that crosses itself.
-    p->outline = ClipPaths(CL::ctUnion, loops, nullptr);
-    const double raw = TotalArea(loops), norm = TotalArea(p->outline);
-    if (!(raw > 0) || std::fabs(raw - norm) > 1e-9 * raw + 4) return false;
-    // Its one slab as the slabs of more levels are read.
-    p->outlines.push_back(ClipPaths(CL::ctUnion, loops, nullptr, false, false));
+    if (!haveTop || !haveBottom || nEdges < 3 || !ReadFootprint(units, std::move(next), p)) return false;
+  } else {
+    StackSlabs(tops, bottoms, p);
   }
-  // From the bottom up, each slab is the one below less the tops at its floor, plus the
-  // bottoms there. Touching parts stay one loop: strictly simple output of many cap
-  // triangles (a sponge of boxes at level 4) can keep a piece that a top took off, and the
-  // booleans part the loops again.
-  CL::Paths cur;
-  for (size_t k = 0; k + 1 < levels.size() && levels.size() > 2; ++k) {
-    CL::Paths kept = tops[k].empty() ? cur : ClipPaths(CL::ctDifference, cur, &tops[k], false, false);
-    kept.insert(kept.end(), bottoms[k].begin(), bottoms[k].end());
-    cur = ClipPaths(CL::ctUnion, kept, nullptr, false, false);
-    p->outlines.push_back(cur);
-  }
-  // Their volume must be the solid's, but for the half step each outline point moved onto
-  // the grid.
-  double volume = 0, slack = 0;
-  for (size_t k = 0; k + 1 < levels.size(); ++k) {
-    const double h = levels[k + 1] - levels[k];
-    volume += TotalArea(p->outlines[k]) / (kOutlineGrid * kOutlineGrid) * h;
-    for (const CL::Path& q : p->outlines[k])
-      for (size_t i = 0; i < q.size(); ++i)
-        slack += std::hypot(double(q[i].X - q[(i + 1) % q.size()].X), double(q[i].Y - q[(i + 1) % q.size()].Y)) /
-                 (kOutlineGrid * kOutlineGrid) * h;
-  }
-  const double want = SignedVolume(d);
-  if (!(want > 0 && std::fabs(volume - want) <= slack + 1e-9 * want)) return false;
-  p->boxMin = {INT64_MAX, INT64_MAX};
-  p->boxMax = {INT64_MIN, INT64_MIN};
-  for (const CL::Paths& o : p->outlines)
-    for (const CL::Path& path : o)
-      for (const CL::IntPoint& q : path) {
-        p->boxMin.X = std::min(p->boxMin.X, q.X), p->boxMin.Y = std::min(p->boxMin.Y, q.Y);
-        p->boxMax.X = std::max(p->boxMax.X, q.X), p->boxMax.Y = std::max(p->boxMax.Y, q.Y);
-      }
-  return true;
+  return Measured(d, p);
 }
 
 }  // namespace

@@ -85,6 +85,8 @@ void TurnAxes(MeshData& d, int axis, bool back) {
   for (vec3& v : d.verts) v = once ? vec3(v.y, v.z, v.x) : vec3(v.z, v.x, v.y);
 }
 
+// Its steps stay out of line, as in prism_outline.cpp: one large function holds a
+// WebAssembly engine's first builds in its baseline code.
 struct Builder {
   MeshData mesh;  // both solids side by side, then the new vertices
   size_t firstOfB = 0;
@@ -108,7 +110,7 @@ struct Builder {
                  mesh.faceProps.begin() + (channelsOf + 1) * mesh.numProp);
   }
 
-  bool FindPlanes(const MeshData& a, const MeshData& b) {
+  [[gnu::noinline]] bool FindPlanes(const MeshData& a, const MeshData& b) {
     std::vector<double> za, zb;
     for (const vec3& v : a.verts) za.push_back(v.z);
     for (const vec3& v : b.verts) zb.push_back(v.z);
@@ -136,7 +138,7 @@ struct Builder {
   }
 
   // Takes out the caps on plane p and triangulates what each leaves of the other.
-  bool Meet(int p) {
+  [[gnu::noinline]] bool Meet(int p) {
     std::vector<size_t> up, down;
     CL::Paths ups, downs;
     GridPoints& pts = points[p];
@@ -182,7 +184,7 @@ struct Builder {
   }
 
   // The region left of a cap, on every vertex of the plane that lies on its outline.
-  bool Cap(std::vector<std::vector<uint32_t>> rings, const GridPoints& pts, const std::vector<vec2>& xy,
+  [[gnu::noinline]] bool Cap(std::vector<std::vector<uint32_t>> rings, const GridPoints& pts, const std::vector<vec2>& xy,
            size_t channelsOf, bool facingUp) {
     pts.Insert(rings, grid);
     std::vector<Tri> faces;
@@ -193,7 +195,7 @@ struct Builder {
 
   // Every face that is not a touching cap, its edge on a contact plane split at the
   // vertices that lie on it.
-  bool Walls() {
+  [[gnu::noinline]] bool Walls() {
     std::vector<uint32_t> chain;
     for (size_t f = 0; f < mesh.tris.size(); ++f) {
       if (planeOf[f] >= 0) continue;
