@@ -210,7 +210,7 @@ async function main() {
   });
 }
 
-module.exports = { runNative, runNativeBeside, runTool, runWasm, runWasmBeside, loadEngine };
+module.exports = { runNative, runNativeBeside, runTool, runWasm, runWasmBeside, loadEngine, threadCpuNs, median };
 
 if (require.main === module) {
   main().catch((e) => {

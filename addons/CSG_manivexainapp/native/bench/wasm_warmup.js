@@ -11,29 +11,14 @@
 const fs = require('fs');
 const path = require('path');
 const { spawnSync } = require('child_process');
-const { pathToFileURL } = require('url');
+const { loadEngine, threadCpuNs, median } = require('./booleans_run');
 
 const DOCS = path.join(__dirname, 'everyday_booleans.json');
 const ROWS = 3, RUNS = 5;
 
-function median(values) {
-  const v = [...values].sort((a, b) => a - b);
-  return v[Math.floor(v.length / 2)];
-}
-
-// The engine thread's CPU nanoseconds, as booleans_run.js reads them.
-function threadCpuNs() {
-  process.cpuUsage();
-  return Number(fs.readFileSync('/proc/thread-self/schedstat', 'utf8').split(' ')[0]);
-}
-
 // In the child: the builds of one folder, their CPU ms as one JSON line.
 async function child(build) {
-  const dir = path.resolve(build, 'wasm');
-  const js = path.join(dir, 'manivexa.js'), wasm = path.join(dir, 'manivexa.wasm');
-  const { default: Manivexa } = await import(pathToFileURL(js).href);
-  const module = await Manivexa({ wasmBinary: fs.readFileSync(wasm), locateFile: (n) => (n.includes('.wasm') ? wasm : n) });
-  module.setup();
+  const module = await loadEngine(build);
   const cpu = [];
   for (const c of JSON.parse(fs.readFileSync(DOCS, 'utf8')).slice(0, ROWS)) {
     const jsonStr = JSON.stringify({ objects: c.objects });
