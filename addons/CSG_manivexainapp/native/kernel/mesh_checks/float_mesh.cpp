@@ -25,43 +25,25 @@ double ToFloat(double v) {
   return static_cast<double>(f) + 0.0;
 }
 
-// Undirected edge (low, high) and which way a triangle runs along it.
-struct DirectedEdge {
-  uint64_t low, high;
-  bool forward;
-};
-
-// Closedness of triangles given by corner ids below `n`, three per triangle. The edges are
-// grouped by their lower end, so each group is sorted on its own (a few edges each).
-Closedness Judge(const std::vector<uint32_t>& tri, size_t n) {
+// Closedness of triangles given by corner ids, three per triangle.
+Closedness Judge(const std::vector<uint32_t>& tri) {
   Closedness c;
-  std::vector<uint32_t> first(n + 2, 0);
-  auto eachEdge = [&](auto&& edge) {
-    for (size_t t = 0; t + 2 < tri.size(); t += 3) {
-      const uint32_t a = tri[t], b = tri[t + 1], d = tri[t + 2];
-      if (a == b || b == d || d == a) continue;
-      edge(a, b), edge(b, d), edge(d, a);
-    }
-  };
-  for (size_t t = 0; t + 2 < tri.size(); t += 3)
-    c.collapsedTriangles += tri[t] == tri[t + 1] || tri[t + 1] == tri[t + 2] || tri[t + 2] == tri[t];
-  eachEdge([&](uint32_t p, uint32_t q) { ++first[std::min(p, q) + 2]; });
-  for (size_t v = 2; v < first.size(); ++v) first[v] += first[v - 1];
-  // The far end times two, plus one when the triangle runs from the lower end.
-  std::vector<uint64_t> far(first[n + 1]);
-  eachEdge([&](uint32_t p, uint32_t q) { far[first[std::min(p, q) + 1]++] = uint64_t(std::max(p, q)) << 1 | (p < q); });
-  for (size_t v = 0; v < n; ++v) {
-    const auto begin = far.begin() + first[v], end = far.begin() + first[v + 1];
-    std::sort(begin, end);
-    for (auto i = begin; i != end;) {
-      size_t forward = 0, backward = 0;
-      auto j = i;
-      for (; j != end && *j >> 1 == *i >> 1; ++j) ++(*j & 1 ? forward : backward);
-      if (forward != backward) ++c.unpairedEdges;
-      else if (forward > 1) ++c.sharedEdges;
-      i = j;
-    }
+  std::vector<Tri> faces;
+  faces.reserve(tri.size() / 3);
+  for (size_t t = 0; t + 2 < tri.size(); t += 3) {
+    const Tri f{tri[t], tri[t + 1], tri[t + 2]};
+    if (f[0] == f[1] || f[1] == f[2] || f[2] == f[0])
+      ++c.collapsedTriangles;
+    else
+      faces.push_back(f);
   }
+  EdgesFrom(faces).EachEdge([&](uint32_t, uint32_t, EdgesFrom::Span forward, EdgesFrom::Span backward) {
+    const uint32_t n = forward.second - forward.first;
+    if (n != backward.second - backward.first)
+      ++c.unpairedEdges;
+    else if (n > 1)
+      ++c.sharedEdges;
+  });
   return c;
 }
 
@@ -222,19 +204,8 @@ bool StepTurnedFacesBack(const MeshData& in, std::vector<vec3>& at) {
 bool StepSharedEdgesApart(const MeshData& in, const Rounded& r, std::vector<vec3>& at) {
   const MeshData& mesh = r.mesh;
   const std::vector<uint32_t> id = PositionIds(mesh.verts);
-  struct Use {
-    DirectedEdge edge;
-    uint32_t face, corner;
-  };
-  std::vector<Use> uses;
-  for (uint32_t f = 0; f < mesh.tris.size(); ++f)
-    for (uint32_t k = 0; k < 3; ++k) {
-      const uint64_t p = id[mesh.tris[f][k]], q = id[mesh.tris[f][(k + 1) % 3]];
-      uses.push_back({p < q ? DirectedEdge{p, q, true} : DirectedEdge{q, p, false}, f, k});
-    }
-  std::sort(uses.begin(), uses.end(), [](const Use& a, const Use& b) {
-    return std::tie(a.edge.low, a.edge.high, a.face) < std::tie(b.edge.low, b.edge.high, b.face);
-  });
+  std::vector<Tri> byPosition;
+  for (const Tri& t : mesh.tris) byPosition.push_back({id[t[0]], id[t[1]], id[t[2]]});
   // Every vertex of `in` by the rounded vertex it went into.
   std::vector<std::vector<uint32_t>> joined(mesh.verts.size());
   for (size_t f = 0; f < mesh.tris.size(); ++f)
@@ -246,36 +217,34 @@ bool StepSharedEdgesApart(const MeshData& in, const Rounded& r, std::vector<vec3
   const std::vector<std::vector<uint32_t>> faces = FacesAt(in);
   bool moved = false;
   std::vector<char> done(in.verts.size(), 0);
-  for (size_t i = 0; i < uses.size();) {
-    size_t j = i, forward = 0, backward = 0;
-    for (; j < uses.size() && uses[j].edge.low == uses[i].edge.low && uses[j].edge.high == uses[i].edge.high; ++j)
-      ++(uses[j].edge.forward ? forward : backward);
-    if (forward == backward && forward > 1) {
-      for (uint32_t end = 0; end < 2; ++end) {
-        // The corners at this end: rounded vertex and vertex of `in`.
-        std::vector<std::pair<uint32_t, uint32_t>> corners;
-        const uint64_t position = end ? uses[i].edge.high : uses[i].edge.low;
-        for (size_t u = i; u < j; ++u)
-          for (uint32_t k : {uses[u].corner, (uses[u].corner + 1) % 3})
-            if (id[mesh.tris[uses[u].face][k]] == position)
-              corners.push_back({mesh.tris[uses[u].face][k], r.from[uses[u].face][k]});
-        std::sort(corners.begin(), corners.end());
-        const auto [keepVertex, keep] = corners.front();
-        for (const auto& [vertex, source] : corners) {
-          // Another rounded vertex moves whole; within the first, its other sources.
-          const std::vector<uint32_t> one{source};
-          for (uint32_t o : vertex != keepVertex ? joined[vertex] : one) {
-            if (o == keep || done[o]) continue;
-            done[o] = 1;
-            const vec3 before = at[o];
-            StepAlong(in, faces[o], o, at, in.verts[o] - in.verts[keep]);
-            moved = moved || !(before.x == at[o].x && before.y == at[o].y && before.z == at[o].z);
-          }
+  const EdgesFrom edges(byPosition);
+  edges.EachEdge([&](uint32_t low, uint32_t high, EdgesFrom::Span forward, EdgesFrom::Span backward) {
+    const uint32_t n = forward.second - forward.first;
+    if (n != backward.second - backward.first || n < 2) return;
+    for (uint32_t position : {low, high}) {
+      // The corners at this end: rounded vertex and vertex of `in`.
+      std::vector<std::pair<uint32_t, uint32_t>> corners;
+      for (const EdgesFrom::Span& uses : {forward, backward})
+        for (uint32_t u = uses.first; u < uses.second; ++u) {
+          const uint32_t f = edges.Corner(u) / 3, c = edges.Corner(u) % 3;
+          for (uint32_t k : {c, (c + 1) % 3})
+            if (id[mesh.tris[f][k]] == position) corners.push_back({mesh.tris[f][k], r.from[f][k]});
+        }
+      std::sort(corners.begin(), corners.end());
+      const auto [keepVertex, keep] = corners.front();
+      for (const auto& [vertex, source] : corners) {
+        // Another rounded vertex moves whole; within the first, its other sources.
+        const std::vector<uint32_t> one{source};
+        for (uint32_t o : vertex != keepVertex ? joined[vertex] : one) {
+          if (o == keep || done[o]) continue;
+          done[o] = 1;
+          const vec3 before = at[o];
+          StepAlong(in, faces[o], o, at, in.verts[o] - in.verts[keep]);
+          moved = moved || !(before.x == at[o].x && before.y == at[o].y && before.z == at[o].z);
         }
       }
     }
-    i = j;
-  }
+  });
   return moved;
 }
 
@@ -294,7 +263,7 @@ Closedness ClosednessByIndex(const std::vector<uint64_t>& triVerts) {
     n += fresh;
     tri[i] = id;
   }
-  return Judge(tri, n);
+  return Judge(tri);
 }
 
 Closedness ClosednessByFloatPosition(const MeshGL& mesh) {
@@ -308,7 +277,7 @@ Closedness ClosednessByFloatPosition(const MeshGL& mesh) {
   std::vector<uint32_t> tri;
   tri.reserve(mesh.triVerts.size());
   for (uint32_t i : mesh.triVerts) tri.push_back(i < joined.size() ? joined[i] : none);
-  return Judge(tri, joined.size() + 1);
+  return Judge(tri);
 }
 
 double FloatStep(double magnitude) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "solids/mesh_data.h"
@@ -12,6 +13,35 @@
 namespace kernel {
 
 using Tri = std::array<uint32_t, 3>;
+
+// The directed edges of the faces grouped by their first vertex (a count sort) and sorted by
+// the other end, each as the corner it leaves from (face c / 3): a vertex's edges are searched,
+// not scanned.
+class EdgesFrom {
+ public:
+  explicit EdgesFrom(const std::vector<Tri>& tris);
+  // The entries of one edge a -> b, from the first to one past the last, in face order.
+  using Span = std::pair<uint32_t, uint32_t>;
+  Span Range(uint32_t a, uint32_t b) const;
+  uint32_t Corner(uint32_t k) const { return edges_[k].second; }
+  // Calls f(v, w, entries v -> w, entries w -> v) once for every edge between v and w, from
+  // its lower end where it runs both ways: by v, then by w.
+  template <class F>
+  void EachEdge(F&& f) const {
+    for (uint32_t v = 0; v + 1 < start_.size(); ++v)
+      for (uint32_t k = start_[v]; k < start_[v + 1]; ++k) {
+        const uint32_t w = edges_[k].first;
+        if (k > start_[v] && edges_[k - 1].first == w) continue;  // the edge's first face took it
+        const Span back = Range(w, v);
+        if (w < v && back.first != back.second) continue;  // taken from w
+        f(v, w, Range(v, w), back);
+      }
+  }
+
+ private:
+  std::vector<uint32_t> start_;
+  std::vector<std::pair<uint32_t, uint32_t>> edges_;  // other end, corner
+};
 
 // Every directed edge is used by exactly one triangle and its reverse by exactly one other:
 // closed, consistently oriented and edge-manifold.
