@@ -252,10 +252,7 @@ bool StepSharedEdgesApart(const MeshData& in, const Rounded& r, std::vector<vec3
 
 Closedness ClosednessByIndex(const std::vector<uint64_t>& triVerts) {
   // Indices numbered densely in the order first met.
-  struct Same {
-    uint64_t operator()(uint64_t i) const { return MixBits(i); }
-  };
-  IndexOf<uint64_t, Same> dense(triVerts.size());
+  IndexOf<uint64_t, KeyBits> dense(triVerts.size());
   std::vector<uint32_t> tri(triVerts.size());
   uint32_t n = 0;
   for (size_t i = 0; i < tri.size(); ++i) {

@@ -13,14 +13,8 @@ namespace kernel {
 namespace {
 uint64_t EdgeKey(uint32_t a, uint32_t b) { return (static_cast<uint64_t>(a) << 32) | b; }
 
-struct EdgeHash {
-  size_t operator()(uint64_t k) const { return static_cast<size_t>(MixBits(k)); }
-};
-struct TriHash {
-  size_t operator()(const Tri& t) const { return static_cast<size_t>(MixBits(MixBits(uint64_t(t[0]) << 32 | t[1]) ^ t[2])); }
-};
 // Directed edges (EdgeKey) to the face holding each.
-using EdgeFaces = IndexOf<uint64_t, EdgeHash>;
+using EdgeFaces = IndexOf<uint64_t, KeyBits>;
 }  // namespace
 
 EdgesFrom::EdgesFrom(const std::vector<Tri>& tris) {
@@ -270,7 +264,7 @@ void Renumber(MeshData& mesh, const std::vector<uint32_t>& to) {
 size_t DropFoldedPairs(MeshData& mesh) {
   // The latest face still unmatched on each set of corners (from the lowest, as written), and
   // for each face the one it hides there.
-  IndexOf<Tri, TriHash> latest(mesh.tris.size());
+  FaceIndex latest(mesh.tris.size());
   std::vector<uint32_t> below(mesh.tris.size(), UINT32_MAX);
   std::vector<char> keep(mesh.tris.size(), 1);
   size_t pairs = 0;

@@ -26,11 +26,6 @@ using Point = K::Point_3;
 using FaceBox = CGAL::Box_intersection_d::Box_with_info_d<double, 3, uint32_t, CGAL::Box_intersection_d::ID_FROM_BOX_ADDRESS>;
 using Corners = std::array<uint32_t, 3>;
 
-struct CornersBits {
-  uint64_t operator()(const Corners& c) const { return MixBits(c[0] ^ MixBits(uint64_t(c[1]) << 32 ^ c[2])); }
-};
-using FaceIndex = IndexOf<Corners, CornersBits>;
-
 std::vector<Point> Points(const std::vector<vec3>& at) {
   std::vector<Point> p;
   p.reserve(at.size());
