@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kernel/float_mesh.h"
+#include "mesh_checks/mesh_topology.h"
 #include "mesh_checks/position_index.h"
 #include "mesh_checks/result_check.h"
 #include "solids/deadline_points.h"
@@ -305,8 +306,8 @@ struct PlaneFaces {
 // Not inlined, as FacesCross: a WebAssembly engine compiles the pair scan sooner without them.
 __attribute__((noinline)) PlaneFaces InPlanes(const std::vector<Corners>& tris, const std::vector<int>& plane, const std::vector<Point>& p) {
   const size_t n = p.size();
-  PlaneFaces out{std::vector<uint32_t>(n + 1, 0), std::vector<uint32_t>(3 * tris.size()), std::vector<uint32_t>(tris.size())};
-  std::vector<uint32_t>&first = out.first, &faces = out.faces, &root = out.patch;
+  PlaneFaces out{std::vector<uint32_t>(n + 1, 0), std::vector<uint32_t>(3 * tris.size()), {}};
+  std::vector<uint32_t>&first = out.first, &faces = out.faces;
   for (const Corners& c : tris)
     for (uint32_t v : c) ++first[v + 1];
   for (size_t v = 0; v < n; ++v) first[v + 1] += first[v];
@@ -321,11 +322,7 @@ __attribute__((noinline)) PlaneFaces InPlanes(const std::vector<Corners>& tris, 
   std::vector<bool> ccw(tris.size(), false);
   for (uint32_t f = 0; f < tris.size(); ++f)
     if (plane[f] >= 0) ccw[f] = orient(in2d(tris[f][0], plane[f]), in2d(tris[f][1], plane[f]), in2d(tris[f][2], plane[f])) == CGAL::POSITIVE;
-  for (uint32_t f = 0; f < root.size(); ++f) root[f] = f;
-  auto find = [&](uint32_t f) {
-    while (root[f] != f) f = root[f] = root[root[f]];
-    return f;
-  };
+  VertexSets patches(tris.size());
   std::vector<char> loose(tris.size(), 0);
   struct Wedge {
     uint32_t from, to, face;
@@ -392,14 +389,14 @@ __attribute__((noinline)) PlaneFaces InPlanes(const std::vector<Corners>& tris, 
           const uint32_t y = wedges[i].to;
           rim.push_back({wedges[i].face, c, y, std::min(p[c][u], p[y][u]), std::max(p[c][u], p[y][u])});
         }
-        for (const Wedge& e : wedges) ok ? void(root[find(e.face)] = find(wedges[0].face)) : void(loose[e.face] = 1);
+        for (const Wedge& e : wedges) ok ? void(patches.Join(e.face, wedges[0].face)) : void(loose[e.face] = 1);
       }
     }
   for (uint32_t f = 0; f < tris.size(); ++f)
-    if (loose[f]) loose[find(f)] = 1;
+    if (loose[f]) loose[patches.Find(f)] = 1;
   // The rim of each patch, edge by edge against the edges it overlaps along u: two meet only
   // in a corner they share, and there they do not run along each other.
-  for (RimEdge& e : rim) e.patch = find(e.patch);
+  for (RimEdge& e : rim) e.patch = patches.Find(e.patch);
   std::sort(rim.begin(), rim.end(), [](const RimEdge& x, const RimEdge& y) { return x.patch < y.patch || (x.patch == y.patch && x.lo < y.lo); });
   for (size_t i = 0; i < rim.size(); ++i) {
     const RimEdge& e = rim[i];
@@ -423,7 +420,7 @@ __attribute__((noinline)) PlaneFaces InPlanes(const std::vector<Corners>& tris, 
       if (meet) loose[e.patch] = 1;
     }
   }
-  for (uint32_t f = 0; f < tris.size(); ++f) root[f] = find(f);
+  std::vector<uint32_t>& root = out.patch = patches.Roots();
   for (uint32_t f = 0; f < tris.size(); ++f)
     if (plane[f] < 0 || loose[root[f]]) root[f] = UINT32_MAX;
   return out;
