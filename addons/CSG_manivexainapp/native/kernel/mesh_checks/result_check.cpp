@@ -94,6 +94,20 @@ int QuickSide(const QuickPlane& q, const vec3& w) {
   return side > bound ? 1 : side < -bound ? -1 : 0;
 }
 
+// Whether the corners of g that f does not share lie strictly on one side of f, by `side`
+// (positive or negative, zero where it does not tell).
+template <class Side>
+bool StrictlyOnOneSide(const Corners& f, const Corners& g, Side&& side) {
+  int first = 0;
+  for (uint32_t w : g) {
+    if (In(w, f)) continue;
+    const int k = side(w);
+    if (k == 0 || (first != 0 && k != first)) return false;
+    first = k;
+  }
+  return first != 0;
+}
+
 // The axis (0, 1, 2) normal to which a face lies, or -1.
 int AxisPlane(const Corners& t, const std::vector<Point>& p) {
   for (int a = 0; a < 3; ++a)
@@ -209,14 +223,7 @@ __attribute__((noinline)) bool FacesCross(const Corners& s, const Corners& t, co
   // The corners of one face not shared with the other strictly on one side of the other's
   // plane: they meet at most in a shared corner, which neither crossing test counts.
   auto oneSide = [&](const Corners& f, int axis, const Corners& g) {
-    CGAL::Orientation side = CGAL::ZERO;
-    for (uint32_t w : g) {
-      if (In(w, f)) continue;
-      const CGAL::Orientation o = sideOf(f, axis, w);
-      if (o == CGAL::ZERO || (side != CGAL::ZERO && o != side)) return false;
-      side = o;
-    }
-    return true;
+    return StrictlyOnOneSide(f, g, [&](uint32_t w) { return static_cast<int>(sideOf(f, axis, w)); });
   };
   // The cheap side first: an axis plane's comparisons before an orientation predicate.
   const bool tFirst = planeOf[1] >= 0 && planeOf[0] < 0;
@@ -591,14 +598,7 @@ FloatCrossings Crossings(const std::vector<vec3>& at, const std::vector<Corners>
   // f), by the quick test: then the two meet at most in what they share, which no crossing
   // test counts.
   auto apart = [&](uint32_t f, const Corners& s, const Corners& t) {
-    int side = 0;
-    for (uint32_t w : t) {
-      if (In(w, s)) continue;
-      const int k = QuickSide(quick[f], at[w]);
-      if (k == 0 || (side != 0 && k != side)) return false;
-      side = k;
-    }
-    return side != 0;
+    return StrictlyOnOneSide(s, t, [&](uint32_t w) { return QuickSide(quick[f], at[w]); });
   };
   // Face g has nothing in the plane of patch `of` but a corner or an edge of the patch, its
   // other corners on one side: it meets the patch's faces only in corners they share.
