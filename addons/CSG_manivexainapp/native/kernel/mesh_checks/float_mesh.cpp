@@ -56,12 +56,9 @@ std::vector<uint32_t> PositionIds(const std::vector<vec3>& verts) {
 
 // Each position of `in` rounded to float.
 std::vector<vec3> FloatPositions(const MeshData& in) {
-  std::vector<vec3> at = in.verts;
-  for (vec3& v : at) {
-    v.x = ToFloat(v.x);
-    v.y = ToFloat(v.y);
-    v.z = ToFloat(v.z);
-  }
+  std::vector<vec3> at;
+  at.reserve(in.verts.size());
+  for (const vec3& v : in.verts) at.emplace_back(ToFloat(v.x), ToFloat(v.y), ToFloat(v.z));
   return at;
 }
 
@@ -293,7 +290,7 @@ namespace {
 
 // Faces of the rounded mesh that do not face the way their face of `in` faces in doubles:
 // turned over by rounding, or left without area.
-std::vector<uint32_t> TurnedFaceList(const MeshData& in, const Rounded& r) {
+std::vector<uint32_t> TurnedFaces(const MeshData& in, const Rounded& r) {
   std::vector<uint32_t> turned;
   for (uint32_t f = 0; f < r.mesh.tris.size(); ++f) {
     const Tri &t = r.mesh.tris[f], &o = r.from[f];
@@ -303,7 +300,6 @@ std::vector<uint32_t> TurnedFaceList(const MeshData& in, const Rounded& r) {
   }
   return turned;
 }
-size_t TurnedFaces(const MeshData& in, const Rounded& r) { return TurnedFaceList(in, r).size(); }
 
 // A float mesh a reader may be given: closed by float position (every edge used once each
 // way when `paired`), and no faces that cross or lie flat. *reply is set to `m` with its
@@ -334,7 +330,7 @@ Manifold RoundOnce(const MeshData& in, FloatReply* reply) {
   if (rounded.IsEmpty()) return rounded;
   const MeshGL g = rounded.GetMeshGL();
   const Closedness c = ClosednessByFloatPosition(g);
-  const std::vector<uint32_t> turnedFaces = TurnedFaceList(in, r);
+  const std::vector<uint32_t> turnedFaces = TurnedFaces(in, r);
   const size_t turned = turnedFaces.size();
   if (c.Paired() && turned == 0) {
     const FloatCrossings x = CrossingsByFloatPosition(g);
@@ -349,7 +345,7 @@ Manifold RoundOnce(const MeshData& in, FloatReply* reply) {
     std::vector<vec3> back = at;
     if (StepTurnedFacesBack(in, back)) {
       const Rounded b = RoundAndCollapse(in, back);
-      if (IsClosedOriented(b.mesh.tris) && TurnedFaces(in, b) == 0) {
+      if (IsClosedOriented(b.mesh.tris) && TurnedFaces(in, b).empty()) {
         const Manifold m = Split(b.mesh);
         if (Sound(m, c.Paired(), reply)) return m;
       }
@@ -376,7 +372,7 @@ Manifold RoundOnce(const MeshData& in, FloatReply* reply) {
   for (int round = 0; round < 4 && StepSharedEdgesApart(in, r, at); ++round) {
     StepTurnedFacesBack(in, at);
     r = RoundAndCollapse(in, at);
-    if (!IsClosedOriented(r.mesh.tris) || TurnedFaces(in, r) > 0) continue;
+    if (!IsClosedOriented(r.mesh.tris) || !TurnedFaces(in, r).empty()) continue;
     const Manifold apart = Split(r.mesh);
     // Floats a step apart where the doubles were a hair apart can still cross.
     if (Sound(apart, true, reply)) return apart;
