@@ -523,8 +523,6 @@ bool CrossesAtFaces(const MeshData& mesh, const std::vector<uint32_t>& faces) {
   for (uint32_t f : faces)
     for (uint32_t v : mesh.tris[f]) asked.Add(mesh.verts[v], 0);
   std::vector<uint32_t> local, localOf(mesh.tris.size(), UINT32_MAX);
-  for (uint32_t f : faces)
-    if (localOf[f] == UINT32_MAX) localOf[f] = static_cast<uint32_t>(local.size()), local.push_back(f);
   for (uint32_t g = 0; g < mesh.tris.size(); ++g)
     for (uint32_t v : mesh.tris[g])
       if (localOf[g] == UINT32_MAX && asked.Find(mesh.verts[v]) != UINT32_MAX) {
