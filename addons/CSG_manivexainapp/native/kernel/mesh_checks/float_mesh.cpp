@@ -47,13 +47,6 @@ Closedness Judge(const std::vector<uint32_t>& tri) {
   return c;
 }
 
-// Ids in the order positions are first met, as a reader joins corners.
-std::vector<uint32_t> PositionIds(const std::vector<vec3>& verts) {
-  return JoinByPosition(verts.size(), [&](size_t v) {
-           return vec3(float(verts[v].x), float(verts[v].y), float(verts[v].z));
-         }).id;
-}
-
 // Each position of `in` rounded to float.
 std::vector<vec3> FloatPositions(const MeshData& in) {
   std::vector<vec3> at;
@@ -200,7 +193,8 @@ bool StepTurnedFacesBack(const MeshData& in, std::vector<vec3>& at) {
 // nothing moved.
 bool StepSharedEdgesApart(const MeshData& in, const Rounded& r, std::vector<vec3>& at) {
   const MeshData& mesh = r.mesh;
-  const std::vector<uint32_t> id = PositionIds(mesh.verts);
+  // Its vertices, at floats already, joined by position as a reader joins corners.
+  const std::vector<uint32_t> id = JoinByPosition(mesh.verts.size(), [&](size_t v) { return mesh.verts[v]; }).id;
   std::vector<Tri> byPosition;
   for (const Tri& t : mesh.tris) byPosition.push_back({id[t[0]], id[t[1]], id[t[2]]});
   // Every vertex of `in` by the rounded vertex it went into.
