@@ -171,14 +171,11 @@ std::vector<uint32_t> SplitFans(MeshData& mesh, const std::vector<uint32_t>& par
   for (uint32_t c = 0; c < tris.size() * 3; ++c) {
     uint32_t& at = copy[fanOf[c]];
     if (at == UINT32_MAX) {
+      // The vertex itself for its first fan, a copy for each other.
       const uint32_t v = tris[c / 3][c % 3];
-      if (!vertexSeen[v]) {
-        vertexSeen[v] = 1;
-        at = v;
-      } else {
-        at = static_cast<uint32_t>(mesh.verts.size());
-        mesh.verts.push_back(mesh.verts[v]);
-      }
+      at = vertexSeen[v] ? static_cast<uint32_t>(mesh.verts.size()) : v;
+      if (vertexSeen[v]) mesh.verts.push_back(mesh.verts[v]);
+      vertexSeen[v] = 1;
     }
     mesh.tris[c / 3][c % 3] = at;
   }
