@@ -25,25 +25,37 @@ double ToFloat(double v) {
   return static_cast<double>(f) + 0.0;
 }
 
-// Closedness of triangles given by corner ids, three per triangle.
-Closedness Judge(const std::vector<uint32_t>& tri) {
+// Closedness of triangles given by corner ids below `n`, three per triangle. The edges are
+// grouped by their lower end, so each group is sorted on its own (a few edges each).
+Closedness Judge(const std::vector<uint32_t>& tri, size_t n) {
   Closedness c;
-  std::vector<Tri> faces;
-  faces.reserve(tri.size() / 3);
-  for (size_t t = 0; t + 2 < tri.size(); t += 3) {
-    const Tri f{tri[t], tri[t + 1], tri[t + 2]};
-    if (f[0] == f[1] || f[1] == f[2] || f[2] == f[0])
-      ++c.collapsedTriangles;
-    else
-      faces.push_back(f);
+  std::vector<uint32_t> first(n + 2, 0);
+  auto eachEdge = [&](auto&& edge) {
+    for (size_t t = 0; t + 2 < tri.size(); t += 3) {
+      const uint32_t a = tri[t], b = tri[t + 1], d = tri[t + 2];
+      if (a == b || b == d || d == a) continue;
+      edge(a, b), edge(b, d), edge(d, a);
+    }
+  };
+  for (size_t t = 0; t + 2 < tri.size(); t += 3)
+    c.collapsedTriangles += tri[t] == tri[t + 1] || tri[t + 1] == tri[t + 2] || tri[t + 2] == tri[t];
+  eachEdge([&](uint32_t p, uint32_t q) { ++first[std::min(p, q) + 2]; });
+  for (size_t v = 2; v < first.size(); ++v) first[v] += first[v - 1];
+  // The far end times two, plus one when the triangle runs from the lower end.
+  std::vector<uint64_t> far(first[n + 1]);
+  eachEdge([&](uint32_t p, uint32_t q) { far[first[std::min(p, q) + 1]++] = uint64_t(std::max(p, q)) << 1 | (p < q); });
+  for (size_t v = 0; v < n; ++v) {
+    const auto begin = far.begin() + first[v], end = far.begin() + first[v + 1];
+    std::sort(begin, end);
+    for (auto i = begin; i != end;) {
+      size_t forward = 0, backward = 0;
+      auto j = i;
+      for (; j != end && *j >> 1 == *i >> 1; ++j) ++(*j & 1 ? forward : backward);
+      if (forward != backward) ++c.unpairedEdges;
+      else if (forward > 1) ++c.sharedEdges;
+      i = j;
+    }
   }
-  EdgesFrom(faces).EachEdge([&](uint32_t, uint32_t, EdgesFrom::Span forward, EdgesFrom::Span backward) {
-    const uint32_t n = forward.second - forward.first;
-    if (n != backward.second - backward.first)
-      ++c.unpairedEdges;
-    else if (n > 1)
-      ++c.sharedEdges;
-  });
   return c;
 }
 
@@ -251,7 +263,7 @@ Closedness ClosednessByIndex(const std::vector<uint64_t>& triVerts) {
     n += fresh;
     tri[i] = id;
   }
-  return Judge(tri);
+  return Judge(tri, n);
 }
 
 Closedness ClosednessByFloatPosition(const MeshGL& mesh) {
@@ -265,7 +277,7 @@ Closedness ClosednessByFloatPosition(const MeshGL& mesh) {
   std::vector<uint32_t> tri;
   tri.reserve(mesh.triVerts.size());
   for (uint32_t i : mesh.triVerts) tri.push_back(i < joined.size() ? joined[i] : none);
-  return Judge(tri);
+  return Judge(tri, joined.size() + 1);
 }
 
 double FloatStep(double magnitude) {
