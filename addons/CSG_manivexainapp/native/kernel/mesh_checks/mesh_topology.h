@@ -28,12 +28,12 @@ class EdgesFrom {
   template <class F>
   void EachEdge(F&& f) const {
     for (uint32_t v = 0; v + 1 < start_.size(); ++v)
-      for (uint32_t k = start_[v]; k < start_[v + 1]; ++k) {
+      for (uint32_t k = start_[v], next; k < start_[v + 1]; k = next) {
         const uint32_t w = edges_[k].first;
-        if (k > start_[v] && edges_[k - 1].first == w) continue;  // the edge's first face took it
+        next = k + 1;
+        while (next < start_[v + 1] && edges_[next].first == w) ++next;
         const Span back = Range(w, v);
-        if (w < v && back.first != back.second) continue;  // taken from w
-        f(v, w, Range(v, w), back);
+        if (w >= v || back.first == back.second) f(v, w, Span{k, next}, back);  // else taken from w
       }
   }
 
