@@ -97,7 +97,7 @@ int QuickSide(const QuickPlane& q, const vec3& w) {
 // Whether the corners of g that f does not share lie strictly on one side of f, by `side`
 // (positive or negative, zero where it does not tell).
 template <class Side>
-bool StrictlyOnOneSide(const Corners& f, const Corners& g, Side&& side) {
+__attribute__((always_inline)) inline bool StrictlyOnOneSide(const Corners& f, const Corners& g, Side&& side) {
   int first = 0;
   for (uint32_t w : g) {
     if (In(w, f)) continue;
