@@ -25,12 +25,6 @@ double ToFloat(double v) {
   return static_cast<double>(f) + 0.0;
 }
 
-// Undirected edge (low, high) and which way a triangle runs along it.
-struct DirectedEdge {
-  uint64_t low, high;
-  bool forward;
-};
-
 // Closedness of triangles given by corner ids below `n`, three per triangle. The edges are
 // grouped by their lower end, so each group is sorted on its own (a few edges each).
 Closedness Judge(const std::vector<uint32_t>& tri, size_t n) {
@@ -65,21 +59,11 @@ Closedness Judge(const std::vector<uint32_t>& tri, size_t n) {
   return c;
 }
 
-// Ids in the order positions are first met, as a reader joins corners.
-std::vector<uint32_t> PositionIds(const std::vector<vec3>& verts) {
-  return JoinByPosition(verts.size(), [&](size_t v) {
-           return vec3(float(verts[v].x), float(verts[v].y), float(verts[v].z));
-         }).id;
-}
-
 // Each position of `in` rounded to float.
 std::vector<vec3> FloatPositions(const MeshData& in) {
-  std::vector<vec3> at = in.verts;
-  for (vec3& v : at) {
-    v.x = ToFloat(v.x);
-    v.y = ToFloat(v.y);
-    v.z = ToFloat(v.z);
-  }
+  std::vector<vec3> at;
+  at.reserve(in.verts.size());
+  for (const vec3& v : in.verts) at.emplace_back(ToFloat(v.x), ToFloat(v.y), ToFloat(v.z));
   return at;
 }
 
@@ -221,20 +205,10 @@ bool StepTurnedFacesBack(const MeshData& in, std::vector<vec3>& at) {
 // nothing moved.
 bool StepSharedEdgesApart(const MeshData& in, const Rounded& r, std::vector<vec3>& at) {
   const MeshData& mesh = r.mesh;
-  const std::vector<uint32_t> id = PositionIds(mesh.verts);
-  struct Use {
-    DirectedEdge edge;
-    uint32_t face, corner;
-  };
-  std::vector<Use> uses;
-  for (uint32_t f = 0; f < mesh.tris.size(); ++f)
-    for (uint32_t k = 0; k < 3; ++k) {
-      const uint64_t p = id[mesh.tris[f][k]], q = id[mesh.tris[f][(k + 1) % 3]];
-      uses.push_back({p < q ? DirectedEdge{p, q, true} : DirectedEdge{q, p, false}, f, k});
-    }
-  std::sort(uses.begin(), uses.end(), [](const Use& a, const Use& b) {
-    return std::tie(a.edge.low, a.edge.high, a.face) < std::tie(b.edge.low, b.edge.high, b.face);
-  });
+  // Its vertices, at floats already, joined by position as a reader joins corners.
+  const std::vector<uint32_t> id = JoinByPosition(mesh.verts.size(), [&](size_t v) { return mesh.verts[v]; }).id;
+  std::vector<Tri> byPosition;
+  for (const Tri& t : mesh.tris) byPosition.push_back({id[t[0]], id[t[1]], id[t[2]]});
   // Every vertex of `in` by the rounded vertex it went into.
   std::vector<std::vector<uint32_t>> joined(mesh.verts.size());
   for (size_t f = 0; f < mesh.tris.size(); ++f)
@@ -246,36 +220,34 @@ bool StepSharedEdgesApart(const MeshData& in, const Rounded& r, std::vector<vec3
   const std::vector<std::vector<uint32_t>> faces = FacesAt(in);
   bool moved = false;
   std::vector<char> done(in.verts.size(), 0);
-  for (size_t i = 0; i < uses.size();) {
-    size_t j = i, forward = 0, backward = 0;
-    for (; j < uses.size() && uses[j].edge.low == uses[i].edge.low && uses[j].edge.high == uses[i].edge.high; ++j)
-      ++(uses[j].edge.forward ? forward : backward);
-    if (forward == backward && forward > 1) {
-      for (uint32_t end = 0; end < 2; ++end) {
-        // The corners at this end: rounded vertex and vertex of `in`.
-        std::vector<std::pair<uint32_t, uint32_t>> corners;
-        const uint64_t position = end ? uses[i].edge.high : uses[i].edge.low;
-        for (size_t u = i; u < j; ++u)
-          for (uint32_t k : {uses[u].corner, (uses[u].corner + 1) % 3})
-            if (id[mesh.tris[uses[u].face][k]] == position)
-              corners.push_back({mesh.tris[uses[u].face][k], r.from[uses[u].face][k]});
-        std::sort(corners.begin(), corners.end());
-        const auto [keepVertex, keep] = corners.front();
-        for (const auto& [vertex, source] : corners) {
-          // Another rounded vertex moves whole; within the first, its other sources.
-          const std::vector<uint32_t> one{source};
-          for (uint32_t o : vertex != keepVertex ? joined[vertex] : one) {
-            if (o == keep || done[o]) continue;
-            done[o] = 1;
-            const vec3 before = at[o];
-            StepAlong(in, faces[o], o, at, in.verts[o] - in.verts[keep]);
-            moved = moved || !(before.x == at[o].x && before.y == at[o].y && before.z == at[o].z);
-          }
+  const EdgesFrom edges(byPosition);
+  edges.EachEdge([&](uint32_t low, uint32_t high, EdgesFrom::Span forward, EdgesFrom::Span backward) {
+    const uint32_t n = forward.second - forward.first;
+    if (n != backward.second - backward.first || n < 2) return;
+    for (uint32_t position : {low, high}) {
+      // The corners at this end: rounded vertex and vertex of `in`.
+      std::vector<std::pair<uint32_t, uint32_t>> corners;
+      for (const EdgesFrom::Span& uses : {forward, backward})
+        for (uint32_t u = uses.first; u < uses.second; ++u) {
+          const uint32_t f = edges.Corner(u) / 3, c = edges.Corner(u) % 3;
+          for (uint32_t k : {c, (c + 1) % 3})
+            if (id[mesh.tris[f][k]] == position) corners.push_back({mesh.tris[f][k], r.from[f][k]});
+        }
+      std::sort(corners.begin(), corners.end());
+      const auto [keepVertex, keep] = corners.front();
+      for (const auto& [vertex, source] : corners) {
+        // Another rounded vertex moves whole; within the first, its other sources.
+        const std::vector<uint32_t> one{source};
+        for (uint32_t o : vertex != keepVertex ? joined[vertex] : one) {
+          if (o == keep || done[o]) continue;
+          done[o] = 1;
+          const vec3 before = at[o];
+          StepAlong(in, faces[o], o, at, in.verts[o] - in.verts[keep]);
+          moved = moved || !(before.x == at[o].x && before.y == at[o].y && before.z == at[o].z);
         }
       }
     }
-    i = j;
-  }
+  });
   return moved;
 }
 
@@ -283,10 +255,7 @@ bool StepSharedEdgesApart(const MeshData& in, const Rounded& r, std::vector<vec3
 
 Closedness ClosednessByIndex(const std::vector<uint64_t>& triVerts) {
   // Indices numbered densely in the order first met.
-  struct Same {
-    uint64_t operator()(uint64_t i) const { return MixBits(i); }
-  };
-  IndexOf<uint64_t, Same> dense(triVerts.size());
+  IndexOf<uint64_t, KeyBits> dense(triVerts.size());
   std::vector<uint32_t> tri(triVerts.size());
   uint32_t n = 0;
   for (size_t i = 0; i < tri.size(); ++i) {
@@ -327,7 +296,7 @@ namespace {
 
 // Faces of the rounded mesh that do not face the way their face of `in` faces in doubles:
 // turned over by rounding, or left without area.
-std::vector<uint32_t> TurnedFaceList(const MeshData& in, const Rounded& r) {
+std::vector<uint32_t> TurnedFaces(const MeshData& in, const Rounded& r) {
   std::vector<uint32_t> turned;
   for (uint32_t f = 0; f < r.mesh.tris.size(); ++f) {
     const Tri &t = r.mesh.tris[f], &o = r.from[f];
@@ -337,7 +306,6 @@ std::vector<uint32_t> TurnedFaceList(const MeshData& in, const Rounded& r) {
   }
   return turned;
 }
-size_t TurnedFaces(const MeshData& in, const Rounded& r) { return TurnedFaceList(in, r).size(); }
 
 // A float mesh a reader may be given: closed by float position (every edge used once each
 // way when `paired`), and no faces that cross or lie flat. *reply is set to `m` with its
@@ -368,7 +336,7 @@ Manifold RoundOnce(const MeshData& in, FloatReply* reply) {
   if (rounded.IsEmpty()) return rounded;
   const MeshGL g = rounded.GetMeshGL();
   const Closedness c = ClosednessByFloatPosition(g);
-  const std::vector<uint32_t> turnedFaces = TurnedFaceList(in, r);
+  const std::vector<uint32_t> turnedFaces = TurnedFaces(in, r);
   const size_t turned = turnedFaces.size();
   if (c.Paired() && turned == 0) {
     const FloatCrossings x = CrossingsByFloatPosition(g);
@@ -383,7 +351,7 @@ Manifold RoundOnce(const MeshData& in, FloatReply* reply) {
     std::vector<vec3> back = at;
     if (StepTurnedFacesBack(in, back)) {
       const Rounded b = RoundAndCollapse(in, back);
-      if (IsClosedOriented(b.mesh.tris) && TurnedFaces(in, b) == 0) {
+      if (IsClosedOriented(b.mesh.tris) && TurnedFaces(in, b).empty()) {
         const Manifold m = Split(b.mesh);
         if (Sound(m, c.Paired(), reply)) return m;
       }
@@ -410,7 +378,7 @@ Manifold RoundOnce(const MeshData& in, FloatReply* reply) {
   for (int round = 0; round < 4 && StepSharedEdgesApart(in, r, at); ++round) {
     StepTurnedFacesBack(in, at);
     r = RoundAndCollapse(in, at);
-    if (!IsClosedOriented(r.mesh.tris) || TurnedFaces(in, r) > 0) continue;
+    if (!IsClosedOriented(r.mesh.tris) || !TurnedFaces(in, r).empty()) continue;
     const Manifold apart = Split(r.mesh);
     // Floats a step apart where the doubles were a hair apart can still cross.
     if (Sound(apart, true, reply)) return apart;

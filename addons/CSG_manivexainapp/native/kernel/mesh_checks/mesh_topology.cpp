@@ -13,69 +13,38 @@ namespace kernel {
 namespace {
 uint64_t EdgeKey(uint32_t a, uint32_t b) { return (static_cast<uint64_t>(a) << 32) | b; }
 
-// The directed edges of the faces grouped by their first vertex (a count sort), each with
-// the face that holds it: a few entries per vertex, found by a short scan.
-class EdgesFrom {
- public:
-  explicit EdgesFrom(const std::vector<Tri>& tris) {
-    uint32_t nv = 0;
-    for (const Tri& t : tris) nv = std::max({nv, t[0] + 1, t[1] + 1, t[2] + 1});
-    start_.assign(static_cast<size_t>(nv) + 1, 0);
-    for (const Tri& t : tris)
-      for (uint32_t v : t) ++start_[v + 1];
-    for (uint32_t v = 0; v < nv; ++v) start_[v + 1] += start_[v];
-    edges_.resize(tris.size() * 3);
-    std::vector<uint32_t> next(start_.begin(), start_.end() - 1);
-    for (uint32_t f = 0; f < tris.size(); ++f)
-      for (int i = 0; i < 3; ++i) edges_[next[tris[f][i]]++] = {tris[f][(i + 1) % 3], f};
-    // Sorted by the other end, so that a vertex of many faces is searched, not scanned.
-    for (uint32_t v = 0; v < nv; ++v) std::sort(edges_.begin() + start_[v], edges_.begin() + start_[v + 1]);
-  }
-  uint32_t NumVerts() const { return static_cast<uint32_t>(start_.size() - 1); }
-  uint32_t Begin(uint32_t v) const { return start_[v]; }
-  uint32_t End(uint32_t v) const { return start_[v + 1]; }
-  uint32_t To(uint32_t k) const { return edges_[k].first; }
-  uint32_t Face(uint32_t k) const { return edges_[k].second; }
-  // The entries of a -> b, from the first to one past the last, in face order.
-  std::pair<uint32_t, uint32_t> Range(uint32_t a, uint32_t b) const {
-    if (a >= NumVerts()) return {0, 0};
-    const auto lo = std::lower_bound(edges_.begin() + start_[a], edges_.begin() + start_[a + 1],
-                                     std::pair<uint32_t, uint32_t>{b, 0});
-    auto hi = lo;
-    while (hi != edges_.begin() + start_[a + 1] && hi->first == b) ++hi;
-    return {static_cast<uint32_t>(lo - edges_.begin()), static_cast<uint32_t>(hi - edges_.begin())};
-  }
-  // How many faces hold a -> b.
-  size_t Count(uint32_t a, uint32_t b) const {
-    const auto [lo, hi] = Range(a, b);
-    return hi - lo;
-  }
-
- private:
-  std::vector<uint32_t> start_;
-  std::vector<std::pair<uint32_t, uint32_t>> edges_;  // other end, face
-};
-
-struct EdgeHash {
-  size_t operator()(uint64_t k) const { return static_cast<size_t>(MixBits(k)); }
-};
-struct TriHash {
-  size_t operator()(const Tri& t) const { return static_cast<size_t>(MixBits(MixBits(uint64_t(t[0]) << 32 | t[1]) ^ t[2])); }
-};
 // Directed edges (EdgeKey) to the face holding each.
-using EdgeFaces = IndexOf<uint64_t, EdgeHash>;
+using EdgeFaces = IndexOf<uint64_t, KeyBits>;
 }  // namespace
 
-// Every directed edge once, and its reverse too: with the edges unique, every reverse
-// present means the reversed edges are the same set.
+EdgesFrom::EdgesFrom(const std::vector<Tri>& tris) {
+  uint32_t nv = 0;
+  for (const Tri& t : tris) nv = std::max({nv, t[0] + 1, t[1] + 1, t[2] + 1});
+  start_.assign(static_cast<size_t>(nv) + 1, 0);
+  for (const Tri& t : tris)
+    for (uint32_t v : t) ++start_[v + 1];
+  for (uint32_t v = 0; v < nv; ++v) start_[v + 1] += start_[v];
+  edges_.resize(tris.size() * 3);
+  std::vector<uint32_t> next(start_.begin(), start_.end() - 1);
+  for (uint32_t c = 0; c < tris.size() * 3; ++c) edges_[next[tris[c / 3][c % 3]]++] = {tris[c / 3][(c % 3 + 1) % 3], c};
+  for (uint32_t v = 0; v < nv; ++v) std::sort(edges_.begin() + start_[v], edges_.begin() + start_[v + 1]);
+}
+
+EdgesFrom::Span EdgesFrom::Range(uint32_t a, uint32_t b) const {
+  if (a >= start_.size() - 1) return {0, 0};
+  const auto end = edges_.begin() + start_[a + 1];
+  const auto lo = std::lower_bound(edges_.begin() + start_[a], end, std::pair<uint32_t, uint32_t>{b, 0});
+  auto hi = lo;
+  while (hi != end && hi->first == b) ++hi;
+  return {static_cast<uint32_t>(lo - edges_.begin()), static_cast<uint32_t>(hi - edges_.begin())};
+}
+
 bool IsClosedOriented(const std::vector<Tri>& tris) {
-  const EdgesFrom edges(tris);
-  for (uint32_t v = 0; v < edges.NumVerts(); ++v)
-    for (uint32_t k = edges.Begin(v); k < edges.End(v); ++k) {
-      const uint32_t w = edges.To(k);
-      if (edges.Count(v, w) != 1 || edges.Count(w, v) != 1) return false;
-    }
-  return true;
+  bool once = true;
+  EdgesFrom(tris).EachEdge([&](uint32_t, uint32_t, EdgesFrom::Span forward, EdgesFrom::Span backward) {
+    once = once && forward.second - forward.first == 1 && backward.second - backward.first == 1;
+  });
+  return once;
 }
 
 namespace {
@@ -161,37 +130,27 @@ bool PairAcrossEdges(const std::vector<vec3>& verts, const std::vector<Tri>& tri
   partner->assign(tris.size() * 3, UINT32_MAX);
   size_t split = 0, open = 0;
   std::vector<Around> around;
-  // The corner of the face of entry k at its vertex `from`.
-  auto corner = [&](uint32_t k, uint32_t from) {
-    const Tri& t = tris[edges.Face(k)];
-    return edges.Face(k) * 3 + (t[0] == from ? 0 : t[1] == from ? 1 : 2);
-  };
-  for (uint32_t v = 0; v < edges.NumVerts(); ++v)
-    for (uint32_t k = edges.Begin(v); k < edges.End(v); ++k) {
-      const uint32_t w = edges.To(k);
-      if (k > edges.Begin(v) && edges.To(k - 1) == w) continue;  // the edge's first face took it
-      const auto [f0, f1] = edges.Range(v, w);
-      const auto [b0, b1] = edges.Range(w, v);
-      if (w < v && b0 != b1) continue;  // taken from w
-      if (f1 - f0 != b1 - b0) {
-        ++open;
-        continue;
-      }
-      if (f1 - f0 == 1) {
-        (*partner)[corner(f0, v)] = corner(b0, w), (*partner)[corner(b0, w)] = corner(f0, v);
-        continue;
-      }
-      ++split;
-      // The faces in face order, as they were written.
-      const uint32_t lo = std::min(v, w), hi = std::max(v, w);
-      around.clear();
-      for (uint32_t i = f0, j = b0; i < f1 || j < b1;) {
-        const bool fromV = j >= b1 || (i < f1 && edges.Face(i) < edges.Face(j));
-        const uint32_t c = fromV ? corner(i++, v) : corner(j++, w);
-        around.push_back({c, tris[c / 3][c % 3] == hi});
-      }
-      PairAround(verts, tris, lo, hi, around, *partner);
+  edges.EachEdge([&](uint32_t v, uint32_t w, EdgesFrom::Span forward, EdgesFrom::Span backward) {
+    const auto [f0, f1] = forward;
+    const auto [b0, b1] = backward;
+    if (f1 - f0 != b1 - b0) {
+      ++open;
+      return;
     }
+    if (f1 - f0 == 1) {
+      (*partner)[edges.Corner(f0)] = edges.Corner(b0), (*partner)[edges.Corner(b0)] = edges.Corner(f0);
+      return;
+    }
+    ++split;
+    // The faces in face order, as they were written.
+    const uint32_t lo = std::min(v, w), hi = std::max(v, w);
+    around.clear();
+    for (uint32_t i = f0, j = b0; i < f1 || j < b1;) {
+      const uint32_t c = j >= b1 || (i < f1 && edges.Corner(i) < edges.Corner(j)) ? edges.Corner(i++) : edges.Corner(j++);
+      around.push_back({c, tris[c / 3][c % 3] == hi});
+    }
+    PairAround(verts, tris, lo, hi, around, *partner);
+  });
   if (splitEdges) *splitEdges = split;
   if (openEdges) *openEdges = open;
   return open == 0;
@@ -212,14 +171,11 @@ std::vector<uint32_t> SplitFans(MeshData& mesh, const std::vector<uint32_t>& par
   for (uint32_t c = 0; c < tris.size() * 3; ++c) {
     uint32_t& at = copy[fanOf[c]];
     if (at == UINT32_MAX) {
+      // The vertex itself for its first fan, a copy for each other.
       const uint32_t v = tris[c / 3][c % 3];
-      if (!vertexSeen[v]) {
-        vertexSeen[v] = 1;
-        at = v;
-      } else {
-        at = static_cast<uint32_t>(mesh.verts.size());
-        mesh.verts.push_back(mesh.verts[v]);
-      }
+      at = vertexSeen[v] ? static_cast<uint32_t>(mesh.verts.size()) : v;
+      if (vertexSeen[v]) mesh.verts.push_back(mesh.verts[v]);
+      vertexSeen[v] = 1;
     }
     mesh.tris[c / 3][c % 3] = at;
   }
@@ -305,7 +261,7 @@ void Renumber(MeshData& mesh, const std::vector<uint32_t>& to) {
 size_t DropFoldedPairs(MeshData& mesh) {
   // The latest face still unmatched on each set of corners (from the lowest, as written), and
   // for each face the one it hides there.
-  IndexOf<Tri, TriHash> latest(mesh.tris.size());
+  FaceIndex latest(mesh.tris.size());
   std::vector<uint32_t> below(mesh.tris.size(), UINT32_MAX);
   std::vector<char> keep(mesh.tris.size(), 1);
   size_t pairs = 0;

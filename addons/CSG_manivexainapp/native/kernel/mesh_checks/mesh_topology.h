@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "solids/mesh_data.h"
@@ -12,6 +12,35 @@
 namespace kernel {
 
 using Tri = std::array<uint32_t, 3>;
+
+// The directed edges of the faces grouped by their first vertex (a count sort) and sorted by
+// the other end, each as the corner it leaves from (face c / 3): a vertex's edges are searched,
+// not scanned.
+class EdgesFrom {
+ public:
+  explicit EdgesFrom(const std::vector<Tri>& tris);
+  // The entries of one edge a -> b, from the first to one past the last, in face order.
+  using Span = std::pair<uint32_t, uint32_t>;
+  Span Range(uint32_t a, uint32_t b) const;
+  uint32_t Corner(uint32_t k) const { return edges_[k].second; }
+  // Calls f(v, w, entries v -> w, entries w -> v) once for every edge between v and w, from
+  // its lower end where it runs both ways: by v, then by w.
+  template <class F>
+  void EachEdge(F&& f) const {
+    for (uint32_t v = 0; v + 1 < start_.size(); ++v)
+      for (uint32_t k = start_[v], next; k < start_[v + 1]; k = next) {
+        const uint32_t w = edges_[k].first;
+        next = k + 1;
+        while (next < start_[v + 1] && edges_[next].first == w) ++next;
+        const Span back = Range(w, v);
+        if (w >= v || back.first == back.second) f(v, w, Span{k, next}, back);  // else taken from w
+      }
+  }
+
+ private:
+  std::vector<uint32_t> start_;
+  std::vector<std::pair<uint32_t, uint32_t>> edges_;  // other end, corner
+};
 
 // Every directed edge is used by exactly one triangle and its reverse by exactly one other:
 // closed, consistently oriented and edge-manifold.
@@ -77,8 +106,12 @@ class VertexSets {
 // cells asked about are empty, and a sparse table answers that at the first look.
 class PointGrid {
  public:
-  explicit PointGrid(double eps, size_t points = 0) : eps_(eps) { cells_.reserve(points); }
-  void Add(const vec3& p, uint32_t id) { cells_[CellOf(p)].push_back(id); }
+  explicit PointGrid(double eps, size_t points = 0) : eps_(eps), cellOf_(points) {}
+  void Add(const vec3& p, uint32_t id) {
+    const uint32_t k = cellOf_.Insert(CellOf(p), static_cast<uint32_t>(ids_.size())).first;
+    if (k == ids_.size()) ids_.emplace_back();
+    ids_[k].push_back(id);
+  }
   // Asks `f` about every point added in the cells that can hold points within eps of p (the
   // caller checks the distance), until it returns true; returns whether it did.
   template <class F>
@@ -88,9 +121,9 @@ class PointGrid {
     for (long long dx = -reach; dx <= reach; ++dx)
       for (long long dy = -reach; dy <= reach; ++dy)
         for (long long dz = -reach; dz <= reach; ++dz) {
-          auto it = cells_.find({c[0] + dx, c[1] + dy, c[2] + dz});
-          if (it == cells_.end()) continue;
-          for (uint32_t id : it->second)
+          const uint32_t k = cellOf_.Find({c[0] + dx, c[1] + dy, c[2] + dz});
+          if (k == UINT32_MAX) continue;
+          for (uint32_t id : ids_[k])
             if (f(id)) return true;
         }
     return false;
@@ -98,14 +131,13 @@ class PointGrid {
 
  private:
   using Cell = std::array<long long, 3>;
-  struct CellHash {
-    size_t operator()(const Cell& c) const {
-      return std::hash<long long>()(c[0] * 73856093LL ^ c[1] * 19349663LL ^ c[2] * 83492791LL);
-    }
+  struct CellBits {
+    uint64_t operator()(const Cell& c) const { return MixBits(uint64_t(c[0]) ^ MixBits(uint64_t(c[1]) ^ MixBits(uint64_t(c[2])))); }
   };
   Cell CellOf(const vec3& p) const;
   double eps_;
-  std::unordered_map<Cell, std::vector<uint32_t>, CellHash> cells_;
+  IndexOf<Cell, CellBits> cellOf_;  // each cell to its list in ids_
+  std::vector<std::vector<uint32_t>> ids_;
 };
 
 // Drops vertices that no triangle uses and renumbers the rest in first-use order.

@@ -29,6 +29,12 @@ inline uint64_t BitsOf(double x) {
 struct PositionBits {
   uint64_t operator()(const vec3& v) const { return MixBits(BitsOf(v.x) ^ MixBits(BitsOf(v.y) ^ MixBits(BitsOf(v.z)))); }
 };
+struct KeyBits {
+  uint64_t operator()(uint64_t k) const { return MixBits(k); }
+};
+struct CornersBits {
+  uint64_t operator()(const std::array<uint32_t, 3>& c) const { return MixBits(c[0] ^ MixBits(uint64_t(c[1]) << 32 ^ c[2])); }
+};
 
 // Keys to their index in one flat table with linear probing (the checks' hot lookups): the
 // slots name entries of a dense array of keys. An erase moves the later keys of its run up
@@ -100,6 +106,8 @@ class IndexOf {
   std::vector<std::pair<Key, uint32_t>> keys_;
 };
 using PositionIndex = IndexOf<vec3, PositionBits>;
+// Faces by their three corners, as given.
+using FaceIndex = IndexOf<std::array<uint32_t, 3>, CornersBits>;
 
 // Vertices joined where their positions are equal (-0 and 0 as one): each vertex's id,
 // numbered in the order positions are first met, and the position of each id.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kernel/float_mesh.h"
+#include "mesh_checks/mesh_topology.h"
 #include "mesh_checks/position_index.h"
 #include "mesh_checks/result_check.h"
 #include "solids/deadline_points.h"
@@ -25,11 +26,6 @@ using K = CGAL::Exact_predicates_inexact_constructions_kernel;
 using Point = K::Point_3;
 using FaceBox = CGAL::Box_intersection_d::Box_with_info_d<double, 3, uint32_t, CGAL::Box_intersection_d::ID_FROM_BOX_ADDRESS>;
 using Corners = std::array<uint32_t, 3>;
-
-struct CornersBits {
-  uint64_t operator()(const Corners& c) const { return MixBits(c[0] ^ MixBits(uint64_t(c[1]) << 32 ^ c[2])); }
-};
-using FaceIndex = IndexOf<Corners, CornersBits>;
 
 std::vector<Point> Points(const std::vector<vec3>& at) {
   std::vector<Point> p;
@@ -96,6 +92,20 @@ int QuickSide(const QuickPlane& q, const vec3& w) {
   const double side = Dot(q.normal, d);
   const double bound = 1e-13 * (q.terms.x * std::fabs(d.x) + q.terms.y * std::fabs(d.y) + q.terms.z * std::fabs(d.z));
   return side > bound ? 1 : side < -bound ? -1 : 0;
+}
+
+// Whether the corners of g that f does not share lie strictly on one side of f, by `side`
+// (positive or negative, zero where it does not tell).
+template <class Side>
+__attribute__((always_inline)) inline bool StrictlyOnOneSide(const Corners& f, const Corners& g, Side&& side) {
+  int first = 0;
+  for (uint32_t w : g) {
+    if (In(w, f)) continue;
+    const int k = side(w);
+    if (k == 0 || (first != 0 && k != first)) return false;
+    first = k;
+  }
+  return first != 0;
 }
 
 // The axis (0, 1, 2) normal to which a face lies, or -1.
@@ -213,14 +223,7 @@ __attribute__((noinline)) bool FacesCross(const Corners& s, const Corners& t, co
   // The corners of one face not shared with the other strictly on one side of the other's
   // plane: they meet at most in a shared corner, which neither crossing test counts.
   auto oneSide = [&](const Corners& f, int axis, const Corners& g) {
-    CGAL::Orientation side = CGAL::ZERO;
-    for (uint32_t w : g) {
-      if (In(w, f)) continue;
-      const CGAL::Orientation o = sideOf(f, axis, w);
-      if (o == CGAL::ZERO || (side != CGAL::ZERO && o != side)) return false;
-      side = o;
-    }
-    return true;
+    return StrictlyOnOneSide(f, g, [&](uint32_t w) { return static_cast<int>(sideOf(f, axis, w)); });
   };
   // The cheap side first: an axis plane's comparisons before an orientation predicate.
   const bool tFirst = planeOf[1] >= 0 && planeOf[0] < 0;
@@ -310,8 +313,8 @@ struct PlaneFaces {
 // Not inlined, as FacesCross: a WebAssembly engine compiles the pair scan sooner without them.
 __attribute__((noinline)) PlaneFaces InPlanes(const std::vector<Corners>& tris, const std::vector<int>& plane, const std::vector<Point>& p) {
   const size_t n = p.size();
-  PlaneFaces out{std::vector<uint32_t>(n + 1, 0), std::vector<uint32_t>(3 * tris.size()), std::vector<uint32_t>(tris.size())};
-  std::vector<uint32_t>&first = out.first, &faces = out.faces, &root = out.patch;
+  PlaneFaces out{std::vector<uint32_t>(n + 1, 0), std::vector<uint32_t>(3 * tris.size()), {}};
+  std::vector<uint32_t>&first = out.first, &faces = out.faces;
   for (const Corners& c : tris)
     for (uint32_t v : c) ++first[v + 1];
   for (size_t v = 0; v < n; ++v) first[v + 1] += first[v];
@@ -326,11 +329,7 @@ __attribute__((noinline)) PlaneFaces InPlanes(const std::vector<Corners>& tris, 
   std::vector<bool> ccw(tris.size(), false);
   for (uint32_t f = 0; f < tris.size(); ++f)
     if (plane[f] >= 0) ccw[f] = orient(in2d(tris[f][0], plane[f]), in2d(tris[f][1], plane[f]), in2d(tris[f][2], plane[f])) == CGAL::POSITIVE;
-  for (uint32_t f = 0; f < root.size(); ++f) root[f] = f;
-  auto find = [&](uint32_t f) {
-    while (root[f] != f) f = root[f] = root[root[f]];
-    return f;
-  };
+  VertexSets patches(tris.size());
   std::vector<char> loose(tris.size(), 0);
   struct Wedge {
     uint32_t from, to, face;
@@ -397,14 +396,14 @@ __attribute__((noinline)) PlaneFaces InPlanes(const std::vector<Corners>& tris, 
           const uint32_t y = wedges[i].to;
           rim.push_back({wedges[i].face, c, y, std::min(p[c][u], p[y][u]), std::max(p[c][u], p[y][u])});
         }
-        for (const Wedge& e : wedges) ok ? void(root[find(e.face)] = find(wedges[0].face)) : void(loose[e.face] = 1);
+        for (const Wedge& e : wedges) ok ? void(patches.Join(e.face, wedges[0].face)) : void(loose[e.face] = 1);
       }
     }
   for (uint32_t f = 0; f < tris.size(); ++f)
-    if (loose[f]) loose[find(f)] = 1;
+    if (loose[f]) loose[patches.Find(f)] = 1;
   // The rim of each patch, edge by edge against the edges it overlaps along u: two meet only
   // in a corner they share, and there they do not run along each other.
-  for (RimEdge& e : rim) e.patch = find(e.patch);
+  for (RimEdge& e : rim) e.patch = patches.Find(e.patch);
   std::sort(rim.begin(), rim.end(), [](const RimEdge& x, const RimEdge& y) { return x.patch < y.patch || (x.patch == y.patch && x.lo < y.lo); });
   for (size_t i = 0; i < rim.size(); ++i) {
     const RimEdge& e = rim[i];
@@ -428,7 +427,7 @@ __attribute__((noinline)) PlaneFaces InPlanes(const std::vector<Corners>& tris, 
       if (meet) loose[e.patch] = 1;
     }
   }
-  for (uint32_t f = 0; f < tris.size(); ++f) root[f] = find(f);
+  std::vector<uint32_t>& root = out.patch = patches.Roots();
   for (uint32_t f = 0; f < tris.size(); ++f)
     if (plane[f] < 0 || loose[root[f]]) root[f] = UINT32_MAX;
   return out;
@@ -525,8 +524,6 @@ bool CrossesAtFaces(const MeshData& mesh, const std::vector<uint32_t>& faces) {
   for (uint32_t f : faces)
     for (uint32_t v : mesh.tris[f]) asked.Add(mesh.verts[v], 0);
   std::vector<uint32_t> local, localOf(mesh.tris.size(), UINT32_MAX);
-  for (uint32_t f : faces)
-    if (localOf[f] == UINT32_MAX) localOf[f] = static_cast<uint32_t>(local.size()), local.push_back(f);
   for (uint32_t g = 0; g < mesh.tris.size(); ++g)
     for (uint32_t v : mesh.tris[g])
       if (localOf[g] == UINT32_MAX && asked.Find(mesh.verts[v]) != UINT32_MAX) {
@@ -600,14 +597,7 @@ FloatCrossings Crossings(const std::vector<vec3>& at, const std::vector<Corners>
   // f), by the quick test: then the two meet at most in what they share, which no crossing
   // test counts.
   auto apart = [&](uint32_t f, const Corners& s, const Corners& t) {
-    int side = 0;
-    for (uint32_t w : t) {
-      if (In(w, s)) continue;
-      const int k = QuickSide(quick[f], at[w]);
-      if (k == 0 || (side != 0 && k != side)) return false;
-      side = k;
-    }
-    return side != 0;
+    return StrictlyOnOneSide(s, t, [&](uint32_t w) { return QuickSide(quick[f], at[w]); });
   };
   // Face g has nothing in the plane of patch `of` but a corner or an edge of the patch, its
   // other corners on one side: it meets the patch's faces only in corners they share.

@@ -153,6 +153,10 @@ TEST(ResultCheck, CrossesByIndexGivesCGALsVerdict) {
        patch({a, b, c, {0.5, 0.2, 1}, {0.5, 0.2, -1}, {0.6, 0.8, 0.5}}, {{0, 1, 2}, {3, 4, 5}})},
       {"overlapping in one plane", patch({a, b, c, {0.5, 0.5, 0}, {3, 0.5, 0}, {0.5, 3, 0}}, {{0, 1, 2}, {3, 4, 5}})},
       {"one above the other", patch({a, b, c, {0.5, 0.5, 1e-9}, {3, 0.5, 1e-9}, {0.5, 3, 1e-9}}, {{0, 1, 2}, {3, 4, 5}})},
+      // Each square a patch of its own: the two are tested face by face.
+      {"squares in planes normal to two axes, one through the other",
+       patch({a, b, {2, 2, 0}, c, {1, 0.5, -1}, {1, 1.5, -1}, {1, 1.5, 1}, {1, 0.5, 1}},
+             {{0, 1, 2}, {0, 2, 3}, {4, 5, 6}, {4, 6, 7}})},
   };
   for (const auto& r : rows) {
     Mesh m;
