@@ -1336,7 +1336,7 @@ bool LaidFlat(MeshData& w, double tol) {
 
 }  // namespace
 
-bool RepairRounding(const MeshData& d, MeshData* out) {
+bool RepairRounding(const MeshData& d, MeshData* out, bool layFlat) {
   // Rounding moves points that lay a hair apart onto crossing positions, or a corner a hair
   // off the edge across it: join such points and flip such slivers. Each step moves the
   // surface by at most `tol`, far below any printable feature; the smallest that works is
@@ -1354,7 +1354,7 @@ bool RepairRounding(const MeshData& d, MeshData* out) {
     if (!IsClosedOriented(w.tris)) continue;
     SplitPinchedVertices(w);
     FlipNearCaps(w, tol);
-    if (AcceptedAsSolid(w) || (LaidFlat(w, tol) && AcceptedAsSolid(w))) {
+    if (AcceptedAsSolid(w) || (layFlat && LaidFlat(w, tol) && AcceptedAsSolid(w))) {
       *out = std::move(w);
       return true;
     }

@@ -271,7 +271,8 @@ size_t LayFlatPatches(MeshData& m, const std::vector<char>& seeds, double reach)
       for (size_t step = 0; step < 64; ++step) {
         const Tri& t = m.tris[f];
         int at = 0;
-        while (t[at] != m.tris[s][k]) ++at;
+        while (at < 3 && t[at] != m.tris[s][k]) ++at;
+        if (at == 3) break;
         const uint32_t g = mesh.Across(f, (at + 2) % 3);
         if (g == UINT32_MAX || g == s) break;
         if (seen.insert(g).second && !mesh.dead[g]) {
