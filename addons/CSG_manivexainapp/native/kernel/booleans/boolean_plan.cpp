@@ -400,8 +400,9 @@ std::vector<Manifold> Components(const MeshData& d) {
 // those parts. Otherwise, where it crosses only because rounding (of a boolean, a turn or a
 // stretch) left points or slivers a hair apart, it is mended; failing that (or where it
 // crosses for real) it is refined at its crossings and only the surface of the region it
-// encloses is kept (ResolveCrossings). Only where that fails too does it stay as it is, and
-// the boolean refuses it, naming it. Nothing here runs a boolean.
+// encloses is kept (ResolveCrossings), unless faces of one plane folded over each other
+// can be laid anew from their outline first. Only where all that fails does it stay as it
+// is, and the boolean refuses it, naming it. Nothing here runs a boolean.
 void Resolve(const Manifold& m, std::vector<Manifold>& out, bool again = true) {
   if (m.IsEmpty()) return;
   // An operand that cannot even be checked is left for the boolean to refuse with its reason.
@@ -435,6 +436,10 @@ void Resolve(const Manifold& m, std::vector<Manifold>& out, bool again = true) {
     if (RepairRounding(*m.Data(), &mended) && !mended.tris.empty()) return out.push_back(MakeManifold(std::move(mended)));
     // Doubles that only round a clean exact solid take part as that solid.
     if (HasExactForm(*m.Data())) return out.push_back(m);
+    // Slivers between corners on one line that a move or a turn rounded out of order fold
+    // the faces of their plane over each other (where three of them overlap in one place,
+    // the refinement below gives up, after seconds): those faces laid anew side by side.
+    if (RepairRounding(*m.Data(), &mended, true) && !mended.tris.empty()) return out.push_back(MakeManifold(std::move(mended)));
     // A surface that crosses itself as it was made counts as the region it encloses. A
     // boolean's result that rounding made cross is left to the retries and pieces above:
     // refining it exactly costs a chain of unions twice its time.

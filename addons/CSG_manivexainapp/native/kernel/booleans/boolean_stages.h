@@ -29,8 +29,10 @@ Corefined Corefine(const MeshData& a, const MeshData& b, OpType op, bool exact, 
 Verdict CheckOperand(const MeshData& d);
 // Doubles that cross themselves only where rounding left points or corners a hair apart,
 // mended by joining and flipping within 1e-8 of MendingSize: true with the mended,
-// checked doubles in `out` (empty when the solid was thinner than that everywhere).
-bool RepairRounding(const MeshData& d, MeshData* out);
+// checked doubles in `out` (empty when the solid was thinner than that everywhere). With
+// `layFlat`, faces of one plane still folded over each other are then laid anew from their
+// outline (kernel/mesh_checks/flat_patches.h).
+bool RepairRounding(const MeshData& d, MeshData* out, bool layFlat = false);
 // The doubles with edges shorter than `tol` collapsed and slivers whose corner lies within
 // `tol` of the edge across it flipped, as RepairRounding mends them, but judged by the caller:
 // false when the result is not closed and oriented (empty when nothing is left).

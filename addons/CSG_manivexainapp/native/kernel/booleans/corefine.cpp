@@ -38,6 +38,7 @@
 #include "kernel/float_mesh.h"
 #include "kernel/manifold.h"
 #include "solids/mesh_data.h"
+#include "mesh_checks/flat_patches.h"
 #include "mesh_checks/mesh_topology.h"
 #include "mesh_checks/position_index.h"
 #include "mesh_checks/result_check.h"
@@ -1318,7 +1319,24 @@ double MendingSize(const MeshData& d) {
   return std::fmax(1.0, std::fmax(box.max.x - box.min.x, std::fmax(box.max.y - box.min.y, box.max.z - box.min.z)));
 }
 
-bool RepairRounding(const MeshData& d, MeshData* out) {
+namespace {
+
+// Slivers that no flip mends, between corners on one line that rounding put out of order:
+// the faces of their plane about them laid anew (flat_patches.h), twice at most, as a patch
+// laid may show the next.
+bool LaidFlat(MeshData& w, double tol) {
+  bool laid = false;
+  for (int round = 0; round < 2; ++round) {
+    const std::vector<char> crossing = CrossingFaces(w.verts, w.tris, "mending a solid's rounding");
+    if (std::find(crossing.begin(), crossing.end(), 1) == crossing.end() || LayFlatPatches(w, crossing, tol) == 0) break;
+    laid = true;
+  }
+  return laid;
+}
+
+}  // namespace
+
+bool RepairRounding(const MeshData& d, MeshData* out, bool layFlat) {
   // Rounding moves points that lay a hair apart onto crossing positions, or a corner a hair
   // off the edge across it: join such points and flip such slivers. Each step moves the
   // surface by at most `tol`, far below any printable feature; the smallest that works is
@@ -1336,7 +1354,7 @@ bool RepairRounding(const MeshData& d, MeshData* out) {
     if (!IsClosedOriented(w.tris)) continue;
     SplitPinchedVertices(w);
     FlipNearCaps(w, tol);
-    if (AcceptedAsSolid(w)) {
+    if (AcceptedAsSolid(w) || (layFlat && LaidFlat(w, tol) && AcceptedAsSolid(w))) {
       *out = std::move(w);
       return true;
     }

@@ -570,22 +570,29 @@ struct FirstFound {};
 
 // Faces without area, and pairs of faces that cross as does_self_intersect tests them,
 // corners told apart by index; with `first`, up to the first of either. `what` names the
-// step for the time limit, or is null where the step runs to its end.
-FloatCrossings Crossings(const std::vector<vec3>& at, const std::vector<Corners>& faces, bool first, const char* what) {
+// step for the time limit, or is null where the step runs to its end. `marked`, if given,
+// receives a 1 for each of `faces` that has no area or crosses another.
+FloatCrossings Crossings(const std::vector<vec3>& at, const std::vector<Corners>& faces, bool first, const char* what,
+                         std::vector<char>* marked = nullptr) {
   FloatCrossings out;
   const std::vector<Point> p = Points(at);
   std::vector<Corners> tris;
+  std::vector<uint32_t> given;  // the index in `faces` of each of `tris`
   std::vector<CGAL::Bbox_3> boxes;
   tris.reserve(faces.size());
   boxes.reserve(faces.size());
-  for (const Corners& c : faces) {
+  if (marked) marked->assign(faces.size(), 0), given.reserve(faces.size());
+  for (uint32_t i = 0; i < faces.size(); ++i) {
+    const Corners& c = faces[i];
     if (CGAL::collinear(p[c[0]], p[c[1]], p[c[2]])) {
       ++out.flatFaces;
+      if (marked) (*marked)[i] = 1;
       if (first) return out;
       continue;
     }
     boxes.push_back(p[c[0]].bbox() + p[c[1]].bbox() + p[c[2]].bbox());
     tris.push_back(c);
+    if (marked) given.push_back(i);
   }
   std::vector<int> plane(tris.size());
   for (size_t f = 0; f < tris.size(); ++f) plane[f] = AxisPlane(tris[f], p);
@@ -654,6 +661,7 @@ FloatCrossings Crossings(const std::vector<vec3>& at, const std::vector<Corners>
                         !(shared == 2 && unfolded(f, g)) && !(shared == 0 && touchApart(f, g)) &&
                         FacesCross(s, t, p, plane[f], plane[g]))) {
       ++out.crossingPairs;
+      if (marked) (*marked)[given[f]] = (*marked)[given[g]] = 1;
       if (first) throw FirstFound{};
     }
   };
@@ -703,6 +711,12 @@ FloatCrossings Crossings(const std::vector<vec3>& at, const std::vector<Corners>
 
 bool CrossesByIndex(const std::vector<vec3>& at, const std::vector<std::array<uint32_t, 3>>& faces, const char* what) {
   return !Crossings(at, faces, true, what).None();
+}
+
+std::vector<char> CrossingFaces(const std::vector<vec3>& at, const std::vector<std::array<uint32_t, 3>>& faces, const char* what) {
+  std::vector<char> marked;
+  Crossings(at, faces, false, what, &marked);
+  return marked;
 }
 
 FloatCrossings CrossingsByFloatPosition(const MeshGL& mesh) {

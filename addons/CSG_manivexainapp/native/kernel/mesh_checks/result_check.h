@@ -34,6 +34,9 @@ bool CrossesAtFaces(const MeshData& mesh, const std::vector<uint32_t>& faces);
 // request's time limit.
 bool CrossesByIndex(const std::vector<vec3>& at, const std::vector<std::array<uint32_t, 3>>& faces, const char* what);
 
+// For each of `faces`, 1 where CrossesByIndex would find it without area or crossing another.
+std::vector<char> CrossingFaces(const std::vector<vec3>& at, const std::vector<std::array<uint32_t, 3>>& faces, const char* what);
+
 // Drops the boxes of each list that miss the box around all of the other's: none of them
 // meets a box of the other list, so a scan of pairs between the two finds the same pairs.
 // `box` gives an element's box (min_coord, max_coord); the order of what is kept stays.

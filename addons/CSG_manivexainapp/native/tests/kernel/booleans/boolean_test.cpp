@@ -267,6 +267,46 @@ TEST(BooleanInput, OverlappingPartsOfOneOperandCountAsTheRegionTheyEnclose) {
   }
 }
 
+TEST(BooleanInput, FacesThatRoundingFoldedOnOnePlaneAreLaidSideBySide) {
+  // A pyramid of volume 50 over the triangle (0,0), (10,0), (5,-10) in z = 0, apex (5,5,3),
+  // its edge along y = 0 split at five corners: a union's new corners on an edge, a hair off
+  // it after a turn, the middle one to the inside. The base is the big triangle and a fan of
+  // slivers between those corners, some now turned over onto it; no flip of theirs mends that,
+  // and no refinement either (three faces overlap in one place).
+  kernel::MeshData d;
+  const double off[] = {1, 2, -3, 2, 4};
+  d.verts.push_back({5, -10, 0});
+  for (int i = 0; i <= 6; ++i) d.verts.push_back({10.0 * i / 6, i == 0 || i == 6 ? 0.0 : std::ldexp(off[i - 1], -50), 0});
+  d.verts.push_back({5, 5, 3});
+  auto p = [](int i) { return static_cast<uint32_t>(1 + i); };
+  d.tris.push_back({p(0), p(6), 0});
+  for (int i = 1; i < 6; ++i) d.tris.push_back({p(0), p(i), p(i + 1)});
+  for (int i = 0; i < 6; ++i) d.tris.push_back({p(i + 1), p(i), 8});
+  d.tris.push_back({p(0), 0, 8});
+  d.tris.push_back({0, p(6), 8});
+  const Manifold folded = kernel::MakeManifold(std::move(d));
+  ASSERT_EQ(kernel::CheckOperand(*folded.Data()), kernel::Verdict::Crossing);
+  const struct {
+    const char* name;
+    std::function<Manifold()> result;
+    double volume;
+  } cases[] = {
+      // The box lies in the pyramid's bounding box but outside it.
+      {"union with a box beside it", [&] { return folded + Box({8, -10, 0}, {12, -8, 1}); }, 50 + 8},
+      // Without its top half: the pyramid less the one of half its size on top.
+      {"difference", [&] { return folded - Box({-1, -11, 1.5}, {11, 6, 4}); }, 50 - 50.0 / 8},
+      {"intersection", [&] { return folded ^ Box({-1, -11, -1}, {11, 6, 1.5}); }, 50 - 50.0 / 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Manifold r;
+    ASSERT_NO_THROW(r = c.result());
+    EXPECT_TRUE(IsClosed(r));
+    EXPECT_EQ(kernel::CheckOperand(*r.Data()), kernel::Verdict::Clean);
+    EXPECT_NEAR(r.Volume(), c.volume, 1e-9);
+  }
+}
+
 TEST(BooleanInput, SolidsSharingOneVertexGiveAResultOrAClearError) {
   // Two tetrahedra meeting only in vertex 0 with coplanar faces there, as a kernel-built
   // mesh may hold them; the halfedge mesh needs that vertex split first.
