@@ -553,8 +553,11 @@ bool SameSideOfSharedEdge(const std::array<vec3, 3>& x, const std::array<vec3, 3
 // they face each other) and are not yet on one plane. Each such region takes one exact
 // plane, that of its largest face of B, and every corner of those regions goes onto the
 // planes of the regions it lies in (one, the line of two, the point of three), so that
-// corefinement finds the faces coplanar. A plane that would move a corner further than
-// twice the reach is left out for it. Returns how many corners moved.
+// corefinement finds the faces coplanar. Such a corner also stays on the planes of its
+// other faces that lie exactly on a face of the other operand (a bottom both share): moved
+// off them, those faces would part from the other's by a hair, and the cut fail there or
+// keep a skin. A plane that would move a corner further than twice the reach is left out
+// for it. Returns how many corners moved.
 template <class Mesh>
 size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly,
                            Onto<typename CGAL::Kernel_traits<typename Mesh::Point>::Kernel> onto) {
@@ -577,6 +580,7 @@ size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly,
   // other's edge, which would stay as a fin of two walls facing each other.
   std::vector<FaceBox> ba = FaceBoxes(corners[0], reach), bb = FaceBoxes(corners[1], reach);
   std::vector<std::pair<uint32_t, uint32_t>> pairs;
+  std::vector<char> exactly[2] = {std::vector<char>(faces[0].size(), 0), std::vector<char>(faces[1].size(), 0)};
   CGAL::box_intersection_d<CGAL::Sequential_tag>(
       ba.begin(), ba.end(), bb.begin(), bb.end(),
       [&](const FaceBox& x, const FaceBox& y) {
@@ -591,6 +595,7 @@ size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly,
         for (int k = 0; k < 3 && !off; ++k)
           off = !CGAL::coplanar(py[0], py[1], py[2], px[k]) || !CGAL::coplanar(px[0], px[1], px[2], py[k]);
         if (off) pairs.push_back({x.info(), y.info()});
+        else exactly[0][x.info()] = exactly[1][y.info()] = 1;
       },
       std::ptrdiff_t(10));
   if (pairs.empty()) return 0;
@@ -633,14 +638,29 @@ size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly,
     for (Vertex v : M.vertices()) {
       if (M.halfedge(v) == Mesh::null_halfedge()) continue;
       std::vector<uint32_t> rs;
+      std::vector<Face> kept;  // its faces outside those regions that match the other's exactly
       for (auto h : CGAL::halfedges_around_target(M.halfedge(v), M)) {
         const Face f = M.face(h);
         if (f == Mesh::null_face()) continue;
         const uint32_t r = regions.Find(at(m, f));
-        if (planeOf.count(r) && std::find(rs.begin(), rs.end(), r) == rs.end()) rs.push_back(r);
+        if (planeOf.count(r)) {
+          if (std::find(rs.begin(), rs.end(), r) == rs.end()) rs.push_back(r);
+        } else if (exactly[m][size_t(f)]) {
+          kept.push_back(f);
+        }
       }
       if (rs.empty()) continue;
       std::sort(rs.begin(), rs.end());
+      std::sort(kept.begin(), kept.end());
+      // The regions' planes first, then those of the kept faces not on them, each once.
+      std::vector<typename K::Plane_3> pls;
+      for (uint32_t r : rs) pls.push_back(planeOf.at(r));
+      for (Face f : kept) {
+        const auto q = FacePoints(M, f);
+        bool known = false;
+        for (const auto& pl : pls) known = known || (pl.has_on(q[0]) && pl.has_on(q[1]) && pl.has_on(q[2]));
+        if (!known) pls.emplace_back(q[0], q[1], q[2]);
+      }
       const Point p = M.point(v);
       auto near = [&](const Point& q) { return Near(p, q, reach); };
       // The planes taken one by one: a plane whose meeting with the ones before lies
@@ -649,8 +669,7 @@ size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly,
       typename K::Plane_3 plane;
       typename K::Line_3 line;
       Point to;
-      for (uint32_t r : rs) {
-        const auto& pl = planeOf.at(r);
+      for (const auto& pl : pls) {
         if (kind == 0) {
           plane = pl, kind = 1;
         } else if (kind == 1) {

@@ -614,7 +614,11 @@ TEST(BooleanReach, NearlyCoplanarFacesAreFound) {
 // A solid united with a cutter and then cut by it again is the solid less the cutter. The
 // union's new corners are rounded, and where two of them round into one float step (the
 // cylinder's edge passing the plate's diagonal a hair beside it) the faces a hair off the
-// cutter's once left the cutter's skin standing in the result, doubling its area.
+// cutter's once left the cutter's skin standing in the result, doubling its area. A ribbed
+// column standing in a cone: its quads are a hair off one plane, so putting the union's
+// faces onto the column's moved corners that the base and the column share exactly (the
+// bottom at z 0) off that plane, and the two parted there. The figures are manifold-3d's
+// for base - cutter on the same meshes.
 TEST(BooleanReach, AUnionCutByItsOwnOperandLeavesNoSkin) {
   auto area = [](const Manifold& m) {
     const kernel::MeshGL64 g = m.GetMeshGL64();
@@ -631,23 +635,39 @@ TEST(BooleanReach, AUnionCutByItsOwnOperandLeavesNoSkin) {
     return sum;
   };
   const Manifold plate = Box({0, 0, 0}, {10, 10, 2.5});
+  const Manifold cone = Manifold::Cylinder(2.5, 10, 0, 32).Translate({-7.5, 0, 0});
+  // Rings of a sawtooth from z 0 to 10, radius 2.4 to 3: the cone's slope cuts through them.
+  kernel::SimplePolygon ribs{{0, 0}};
+  for (int i = 0; i < 10; ++i) ribs.push_back({3, double(i)}), ribs.push_back({2.4, i + 0.5});
+  ribs.push_back({3, 10}), ribs.push_back({0, 10});
   const struct {
     const char* name;
-    Manifold cutter;
+    Manifold base, cutter;
+    double volume, area;
   } rows[] = {
-      {"cylinder through the plate", Manifold::Cylinder(10, 3, -1, 32).Translate({5, 5, -1})},
-      {"cylinder standing in the plate's middle", Manifold::Cylinder(10, 3, -1, 32).Translate({5, 5, 0})},
-      {"cylinder standing on the plate's corner", Manifold::Cylinder(10, 3, -1, 32)},
+      {"cylinder through the plate", plate, Manifold::Cylinder(10, 3, -1, 32).Translate({5, 5, -1}), 179.767487797,
+       290.862216349},
+      {"cylinder standing in the plate's middle", plate, Manifold::Cylinder(10, 3, -1, 32).Translate({5, 5, 0}),
+       179.767487797, 290.862216349},
+      {"cylinder standing on the plate's corner", plate, Manifold::Cylinder(10, 3, -1, 32), 232.441870961,
+       282.715553627},
+      {"ribbed column standing in a cone", cone, Manifold::Revolve({ribs}, 32), 246.506630016, 598.615399021},
   };
   const Manifold::BooleanMode was = Manifold::GetBooleanMode();
-  Manifold::SetBooleanMode(Manifold::BooleanMode::General);
-  for (const auto& r : rows) {
-    SCOPED_TRACE(r.name);
-    const Manifold direct = plate - r.cutter, again = (plate + r.cutter) - r.cutter;
-    EXPECT_TRUE(IsClosed(again));
-    EXPECT_NEAR(again.Volume(), direct.Volume(), 1e-9);
-    EXPECT_NEAR(area(again), area(direct), 1e-9);
-    EXPECT_LE(again.BoundingBox().max.z, 2.5);
+  for (const Manifold::BooleanMode mode : {Manifold::BooleanMode::Planned, Manifold::BooleanMode::General}) {
+    SCOPED_TRACE(mode == Manifold::BooleanMode::General ? "general path" : "planned path");
+    Manifold::SetBooleanMode(mode);
+    for (const auto& r : rows) {
+      SCOPED_TRACE(r.name);
+      const Manifold direct = r.base - r.cutter, again = (r.base + r.cutter) - r.cutter;
+      EXPECT_TRUE(IsClosed(again));
+      EXPECT_NEAR(again.Volume(), direct.Volume(), 1e-9);
+      EXPECT_NEAR(area(again), area(direct), 1e-9);
+      // manifold-3d takes the meshes as floats.
+      EXPECT_NEAR(again.Volume(), r.volume, 1e-6 * r.volume);
+      EXPECT_NEAR(area(again), r.area, 1e-6 * r.area);
+      EXPECT_LE(again.BoundingBox().max.z, r.base.BoundingBox().max.z);
+    }
   }
   Manifold::SetBooleanMode(was);
 }
