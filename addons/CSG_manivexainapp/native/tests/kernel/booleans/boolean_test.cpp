@@ -614,11 +614,12 @@ TEST(BooleanReach, NearlyCoplanarFacesAreFound) {
 // A solid united with a cutter and then cut by it again is the solid less the cutter. The
 // union's new corners are rounded, and where two of them round into one float step (the
 // cylinder's edge passing the plate's diagonal a hair beside it) the faces a hair off the
-// cutter's once left the cutter's skin standing in the result, doubling its area. A ribbed
-// column standing in a cone: its quads are a hair off one plane, so putting the union's
-// faces onto the column's moved corners that the base and the column share exactly (the
-// bottom at z 0) off that plane, and the two parted there. The figures are manifold-3d's
-// for base - cutter on the same meshes.
+// cutter's once left the cutter's skin standing in the result, doubling its area. A sphere
+// whose equator touches the plate's side in one point (on the side's diagonal): the point
+// where the hollow meets the side was taken out of the side's flat fan, the hollow then
+// touched the side off any corner, that result was refused as crossing, and a retry's
+// nudge kept the sphere's skin. The figures are manifold-3d's for base - cutter on the
+// same meshes.
 TEST(BooleanReach, AUnionCutByItsOwnOperandLeavesNoSkin) {
   auto area = [](const Manifold& m) {
     const kernel::MeshGL64 g = m.GetMeshGL64();
@@ -635,11 +636,6 @@ TEST(BooleanReach, AUnionCutByItsOwnOperandLeavesNoSkin) {
     return sum;
   };
   const Manifold plate = Box({0, 0, 0}, {10, 10, 2.5});
-  const Manifold cone = Manifold::Cylinder(2.5, 10, 0, 32).Translate({-7.5, 0, 0});
-  // Rings of a sawtooth from z 0 to 10, radius 2.4 to 3: the cone's slope cuts through them.
-  kernel::SimplePolygon ribs{{0, 0}};
-  for (int i = 0; i < 10; ++i) ribs.push_back({3, double(i)}), ribs.push_back({2.4, i + 0.5});
-  ribs.push_back({3, 10}), ribs.push_back({0, 10});
   const struct {
     const char* name;
     Manifold base, cutter;
@@ -651,7 +647,10 @@ TEST(BooleanReach, AUnionCutByItsOwnOperandLeavesNoSkin) {
        179.767487797, 290.862216349},
       {"cylinder standing on the plate's corner", plate, Manifold::Cylinder(10, 3, -1, 32), 232.441870961,
        282.715553627},
-      {"ribbed column standing in a cone", cone, Manifold::Revolve({ribs}, 32), 246.506630016, 598.615399021},
+      {"sphere touching the plate's side", plate, Manifold::Sphere(2.5, 32).Translate({2.5, 5, 1.25}), 205.717853849,
+       310.449915226},
+      {"sphere touching all four sides", plate, Manifold::Sphere(5, 32).Translate({5, 5, 1.25}), 60.302076636,
+       233.404643990},
   };
   const Manifold::BooleanMode was = Manifold::GetBooleanMode();
   for (const Manifold::BooleanMode mode : {Manifold::BooleanMode::Planned, Manifold::BooleanMode::General}) {
@@ -666,7 +665,8 @@ TEST(BooleanReach, AUnionCutByItsOwnOperandLeavesNoSkin) {
       // manifold-3d takes the meshes as floats.
       EXPECT_NEAR(again.Volume(), r.volume, 1e-6 * r.volume);
       EXPECT_NEAR(area(again), r.area, 1e-6 * r.area);
-      EXPECT_LE(again.BoundingBox().max.z, r.base.BoundingBox().max.z);
+      // A skin reaches the cutter's top; a step of the doubles above the base's is rounding.
+      EXPECT_LE(again.BoundingBox().max.z, r.base.BoundingBox().max.z + 1e-9);
     }
   }
   Manifold::SetBooleanMode(was);
