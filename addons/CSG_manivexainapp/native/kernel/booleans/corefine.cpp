@@ -25,6 +25,7 @@
 #include <map>
 #include <optional>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -554,11 +555,14 @@ bool SameSideOfSharedEdge(const std::array<vec3, 3>& x, const std::array<vec3, 3
 // they face each other) and are not yet on one plane. Each such region takes one exact
 // plane, that of its largest face of B, and every corner of those regions goes onto the
 // planes of the regions it lies in (one, the line of two, the point of three), so that
-// corefinement finds the faces coplanar. A plane that would move a corner further than
-// twice the reach is left out for it. Returns how many corners moved.
+// corefinement finds the faces coplanar. With `keepExact` such a corner also stays on the
+// planes of its other faces that lie exactly on a face of the other operand (a bottom both
+// share): moved off them, those faces part from the other's by a hair, and corefinement
+// can find no manifold result there. A plane that would move a corner further than twice
+// the reach is left out for it. Returns how many corners moved.
 template <class Mesh>
 size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly,
-                           Onto<typename CGAL::Kernel_traits<typename Mesh::Point>::Kernel> onto) {
+                           Onto<typename CGAL::Kernel_traits<typename Mesh::Point>::Kernel> onto, bool keepExact = false) {
   using Point = typename Mesh::Point;
   using K = typename CGAL::Kernel_traits<Point>::Kernel;
   Mesh* meshes[2] = {&A, &B};
@@ -578,6 +582,7 @@ size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly,
   // other's edge, which would stay as a fin of two walls facing each other.
   std::vector<FaceBox> ba = FaceBoxes(corners[0], reach), bb = FaceBoxes(corners[1], reach);
   std::vector<std::pair<uint32_t, uint32_t>> pairs;
+  std::vector<char> exactly[2] = {std::vector<char>(faces[0].size(), 0), std::vector<char>(faces[1].size(), 0)};
   CGAL::box_intersection_d<CGAL::Sequential_tag>(
       ba.begin(), ba.end(), bb.begin(), bb.end(),
       [&](const FaceBox& x, const FaceBox& y) {
@@ -592,6 +597,7 @@ size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly,
         for (int k = 0; k < 3 && !off; ++k)
           off = !CGAL::coplanar(py[0], py[1], py[2], px[k]) || !CGAL::coplanar(px[0], px[1], px[2], py[k]);
         if (off) pairs.push_back({x.info(), y.info()});
+        else exactly[0][x.info()] = exactly[1][y.info()] = 1;
       },
       std::ptrdiff_t(10));
   if (pairs.empty()) return 0;
@@ -634,14 +640,29 @@ size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly,
     for (Vertex v : M.vertices()) {
       if (M.halfedge(v) == Mesh::null_halfedge()) continue;
       std::vector<uint32_t> rs;
+      std::vector<Face> kept;  // its faces outside those regions that match the other's exactly
       for (auto h : CGAL::halfedges_around_target(M.halfedge(v), M)) {
         const Face f = M.face(h);
         if (f == Mesh::null_face()) continue;
         const uint32_t r = regions.Find(at(m, f));
-        if (planeOf.count(r) && std::find(rs.begin(), rs.end(), r) == rs.end()) rs.push_back(r);
+        if (planeOf.count(r)) {
+          if (std::find(rs.begin(), rs.end(), r) == rs.end()) rs.push_back(r);
+        } else if (keepExact && exactly[m][size_t(f)]) {
+          kept.push_back(f);
+        }
       }
       if (rs.empty()) continue;
       std::sort(rs.begin(), rs.end());
+      std::sort(kept.begin(), kept.end());
+      // The regions' planes first, then those of the kept faces not on them, each once.
+      std::vector<typename K::Plane_3> pls;
+      for (uint32_t r : rs) pls.push_back(planeOf.at(r));
+      for (Face f : kept) {
+        const auto q = FacePoints(M, f);
+        bool known = false;
+        for (const auto& pl : pls) known = known || (pl.has_on(q[0]) && pl.has_on(q[1]) && pl.has_on(q[2]));
+        if (!known) pls.emplace_back(q[0], q[1], q[2]);
+      }
       const Point p = M.point(v);
       auto near = [&](const Point& q) { return Near(p, q, reach); };
       // The planes taken one by one: a plane whose meeting with the ones before lies
@@ -650,8 +671,7 @@ size_t FlattenSharedPlanes(Mesh& A, Mesh& B, double reach, bool facingOnly,
       typename K::Plane_3 plane;
       typename K::Line_3 line;
       Point to;
-      for (uint32_t r : rs) {
-        const auto& pl = planeOf.at(r);
+      for (const auto& pl : pls) {
         if (kind == 0) {
           plane = pl, kind = 1;
         } else if (kind == 1) {
@@ -853,19 +873,51 @@ bool ClipEars(Mesh& m, Halfedge start, CGAL::Orientation side, Map origin, size_
   return true;
 }
 
+double ToDouble(double x, bool*) { return x; }
+double ToDouble(const Exact::FT& x, bool* rounded) {
+  const auto& app = x.approx();
+  if (app.inf() == app.sup()) return app.inf();
+  *rounded = true;
+  CGAL::exact(x);
+  return CGAL::to_double(x.approx());
+}
+
+// The vertices that share their point with another: where parts of the surface meet, each
+// part with its own copy (corefinement builds them so, and duplicate_non_manifold_vertices
+// splits the rest).
+template <class Mesh>
+std::unordered_set<Vertex> Meeting(const Mesh& m) {
+  std::unordered_map<vec3, std::vector<Vertex>, PositionHash> at;
+  bool rounded = false;
+  for (Vertex v : m.vertices()) {
+    const auto& p = m.point(v);
+    // + 0.0: a zero and a negative zero are one point.
+    at[{ToDouble(p.x(), &rounded) + 0.0, ToDouble(p.y(), &rounded) + 0.0, ToDouble(p.z(), &rounded) + 0.0}].push_back(v);
+  }
+  std::unordered_set<Vertex> out;
+  for (const auto& [pos, vs] : at)
+    for (size_t i = 0; i < vs.size(); ++i)
+      for (size_t j = i + 1; j < vs.size(); ++j)
+        if (m.point(vs[i]) == m.point(vs[j])) out.insert(vs[i]), out.insert(vs[j]);
+  return out;
+}
+
 // Corefinement keeps every point where two coplanar faces' edges crossed, and repeated
 // booleans on flat parts (copies of one part side by side) pile them up. A vertex whose
 // faces all lie in one plane, facing the same way and looking the same, is taken out and
 // its fan retriangulated; the surface does not move. Every decision is an exact predicate.
+// Vertices in `keep` stay: the copies of a point where parts meet, each in its own fan.
+// Taken out of a flat fan, such a point would leave the other part touching that fan's
+// faces off any corner of theirs, which is a crossing.
 template <class Mesh>
-void RemoveFlatVertices(Mesh& m, const Looks& looks) {
+void RemoveFlatVertices(Mesh& m, const Looks& looks, const std::unordered_set<Vertex>& keep) {
   using Point = typename Mesh::Point;
   auto origin = Origins(m);
   std::vector<Vertex> link;
   std::vector<Face> fan;
   std::vector<Vertex> todo(m.vertices().begin(), m.vertices().end());
   for (Vertex v : todo) {
-    if (m.is_removed(v)) continue;
+    if (m.is_removed(v) || keep.count(v)) continue;
     const auto h = m.halfedge(v);
     if (h == Mesh::null_halfedge()) continue;
     link.clear();
@@ -926,15 +978,6 @@ void RemoveFlatVertices(Mesh& m, const Looks& looks) {
       for (auto hc : CGAL::halfedges_around_target(hv, m)) origin[m.face(hc)] = o0;
     }
   }
-}
-
-double ToDouble(double x, bool*) { return x; }
-double ToDouble(const Exact::FT& x, bool* rounded) {
-  const auto& app = x.approx();
-  if (app.inf() == app.sup()) return app.inf();
-  *rounded = true;
-  CGAL::exact(x);
-  return CGAL::to_double(x.approx());
 }
 
 // Rounds the result to doubles. Points that round to the same position are joined, unless
@@ -1058,7 +1101,7 @@ std::shared_ptr<const ExactForm> FormOf(const MeshOf<Exact>& m, const Looks& loo
 template <class Mesh>
 Corefined Finish(Mesh& A, const Looks& looks) {
   PMP::duplicate_non_manifold_vertices(A);
-  RemoveFlatVertices(A, looks);
+  RemoveFlatVertices(A, looks, Meeting(A));
   // With inexact constructions CGAL still finds the new points exactly and decides on those,
   // then hands them over rounded to doubles: that result is the exact one rounded, and is
   // mended as the exact path mends its rounding, so a hair between new points needs no
@@ -1197,6 +1240,9 @@ Corefined Run(const MeshData& givenA, const MeshData& givenB, OpType op, vec3 sh
   // The operands as corefined: slivers flipped below, or as given.
   MeshData flippedA, flippedB, weldedA, weldedB;
   const MeshData *la = &a, *lb = &b;
+  // The plane flattening again, keeping the corners on faces the operands share exactly:
+  // false where it moves nothing (the operands then as given).
+  std::function<bool()> flattenKeeping;
   if (exact) {
     // Faces that coincide but for rounding are put onto one plane: first as regions, both
     // operands onto one plane each; where that makes an operand cross itself, each face of
@@ -1213,41 +1259,51 @@ Corefined Run(const MeshData& givenA, const MeshData& givenB, OpType op, vec3 sh
       DoublesToMesh(y, x.tris.size(), shift, B, separate, pb);
     };
     auto crossing = [&] { return CrossesItself(A, OpName(op)) || CrossesItself(B, OpName(op)); };
-    size_t flattened = FlattenSharedPlanes(A, B, reach, facingOnly, onto);
-    if (flattened > 0 && crossing()) {
-      // A sliver of a boolean's result whose corner lies on the edge across it but for
-      // rounding (where three solids' edges met on one line) is laid flat or turned over
-      // once that corner goes onto the line of its two planes: such slivers are flipped
-      // first, which moves no surface, and the planes taken again.
-      flippedA = CopyOf(a), flippedB = CopyOf(b);
-      FlipNearCaps(flippedA, reach);
-      FlipNearCaps(flippedB, reach);
-      const bool flipped = flippedA.tris != a.tris || flippedB.tris != b.tris;
-      if (flipped) {
-        rebuild(flippedA, flippedB);
-        flattened = FlattenSharedPlanes(A, B, reach, facingOnly, onto);
-        if (flattened > 0 && !crossing()) la = &flippedA, lb = &flippedB;
-      }
-      // Two corners of one operand within a float step (new points of an earlier boolean
-      // that rounding put side by side) bound slivers that fold once those corners go onto
-      // a plane: such corners are joined along their edge first (parts that only meet stay
-      // apart), which moves the surface by less than the reach. Operands taken as exact
-      // solids keep their points.
-      if (la == &a && !pa && !pb) {
-        weldedA = CopyOf(a), weldedB = CopyOf(b);
-        const size_t joined = CollapseShortEdges(weldedA, reach) + CollapseShortEdges(weldedB, reach);
-        if (joined > 0 && !weldedA.tris.empty() && !weldedB.tris.empty() && IsClosedOriented(weldedA.tris) &&
-            IsClosedOriented(weldedB.tris)) {
-          rebuild(weldedA, weldedB);
-          flattened = FlattenSharedPlanes(A, B, reach, facingOnly, onto);
-          if (flattened > 0 && !crossing()) la = &weldedA, lb = &weldedB;
+    // With `keep`, corners also stay on the faces the operands share exactly (a second take,
+    // FlattenSharedPlanes). Returns how many corners moved; none where every way makes an
+    // operand cross itself (the operands then as given).
+    auto flatten = [&, reach, onto, facingOnly, rebuild, crossing](bool keep) {
+      la = &a, lb = &b;
+      if (keep) rebuild(a, b);
+      size_t flattened = FlattenSharedPlanes(A, B, reach, facingOnly, onto, keep);
+      if (flattened > 0 && crossing()) {
+        // A sliver of a boolean's result whose corner lies on the edge across it but for
+        // rounding (where three solids' edges met on one line) is laid flat or turned over
+        // once that corner goes onto the line of its two planes: such slivers are flipped
+        // first, which moves no surface, and the planes taken again.
+        flippedA = CopyOf(a), flippedB = CopyOf(b);
+        FlipNearCaps(flippedA, reach);
+        FlipNearCaps(flippedB, reach);
+        const bool flipped = flippedA.tris != a.tris || flippedB.tris != b.tris;
+        if (flipped) {
+          rebuild(flippedA, flippedB);
+          flattened = FlattenSharedPlanes(A, B, reach, facingOnly, onto, keep);
+          if (flattened > 0 && !crossing()) la = &flippedA, lb = &flippedB;
+        }
+        // Two corners of one operand within a float step (new points of an earlier boolean
+        // that rounding put side by side) bound slivers that fold once those corners go onto
+        // a plane: such corners are joined along their edge first (parts that only meet stay
+        // apart), which moves the surface by less than the reach. Operands taken as exact
+        // solids keep their points.
+        if (la == &a && !pa && !pb) {
+          weldedA = CopyOf(a), weldedB = CopyOf(b);
+          const size_t joined = CollapseShortEdges(weldedA, reach) + CollapseShortEdges(weldedB, reach);
+          if (joined > 0 && !weldedA.tris.empty() && !weldedB.tris.empty() && IsClosedOriented(weldedA.tris) &&
+              IsClosedOriented(weldedB.tris)) {
+            rebuild(weldedA, weldedB);
+            flattened = FlattenSharedPlanes(A, B, reach, facingOnly, onto, keep);
+            if (flattened > 0 && !crossing()) la = &weldedA, lb = &weldedB;
+          }
+        }
+        if (la == &a) {
+          rebuild(a, b);
+          flattened = 0;
         }
       }
-      if (la == &a) {
-        rebuild(a, b);
-        flattened = 0;
-      }
-    }
+      return flattened;
+    };
+    const size_t flattened = flatten(false);
+    if (flattened > 0) flattenKeeping = [flatten] { return flatten(true) > 0; };
     if (flattened == 0) {
       PlanesOfMesh<Mesh> planesA, planesB;
       const size_t moved = SnapOntoPlanes(A, B, reach, facingOnly, planesB, &planesA, onto) +
@@ -1261,7 +1317,11 @@ Corefined Run(const MeshData& givenA, const MeshData& givenB, OpType op, vec3 sh
   size_t slot = kNoOrigin;
   try {
     const auto np = PMP::parameters::visitor(OriginVisitor<Mesh>(&slot, OpName(op)));
-    if (!Compute(A, B, op, np)) return {Corefined::Declined, {}, ""};
+    if (!Compute(A, B, op, np)) {
+      // Corners moved off a plane both operands share left edges where no manifold
+      // result exists.
+      if (!flattenKeeping || !flattenKeeping() || !Compute(A, B, op, np)) return {Corefined::Declined, {}, ""};
+    }
     return Finish(A, Looks{*la, *lb});
   } catch (const PMP::Corefinement::Self_intersection_exception&) {
     return {Corefined::Failed, {}, "boolean operand intersects itself"};

@@ -100,6 +100,32 @@ TEST(ReachDocuments, UnionOverACutsThinWedgeKeepsNoFin) {
   EXPECT_TRUE(m.IsUncrossedByPosition());
 }
 
+// A union that is an object of its own, cut by one of its operands: the screw's faces in the
+// union lie exactly on the screw's own, and a move that put some of the union's faces onto
+// the screw's planes took the screw's bottom corners off the plane the two share, so the
+// cut failed there and a retry's nudge kept the screw's skin (up to z 10, genus -15). The
+// figures are manifold-3d's for p4 - screw, built from the tool's own replies of the leaves.
+TEST(ReachDocuments, AUnionCutByItsOwnOperandKeepsNoneOfItsSkin) {
+  json objects = json::parse(kCrossingThreadCut);
+  objects.push_back({{"vid", "joined"}, {"type", "union"}, {"baseObjects", {"screw", "p4"}}});
+  objects.push_back({{"vid", "again"}, {"type", "subtract"}, {"baseObjects", {"joined"}}, {"subtractObjects", {"screw"}}});
+  const json doc{{"objects", objects}};
+  const json request{{"jsonStr", doc.dump()}, {"vid", "again"}, {"segments", 32}, {"wantColors", false}};
+  for (const bool general : {false, true}) {
+    SCOPED_TRACE(general ? "general path" : "planned path");
+    if (general) setenv("MANIVEXA_GENERAL_BOOLEANS", "1", 1);
+    const RunResult r = RunTool({"build"}, request.dump(), 300);
+    unsetenv("MANIVEXA_GENERAL_BOOLEANS");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const DecodedMesh m = DecodeMeshReply(json::parse(r.out));
+    ASSERT_TRUE(m.IndicesValid());
+    EXPECT_NEAR(m.Volume(), 246.74638801598908, 1e-6 * 246.7);
+    EXPECT_NEAR(m.Area(), 603.6012814897227, 1e-6 * 603.6);
+    EXPECT_TRUE(m.IsClosed());
+    EXPECT_TRUE(m.IsUncrossedByPosition());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, ReachCases, ::testing::Values(Path{"AsPlanned", false}, Path{"General", true}),
                          [](const ::testing::TestParamInfo<Path>& info) { return info.param.name; });
 

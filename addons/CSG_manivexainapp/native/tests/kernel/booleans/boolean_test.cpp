@@ -641,26 +641,46 @@ TEST(BooleanReach, NearlyCoplanarFacesAreFound) {
 // A solid united with a cutter and then cut by it again is the solid less the cutter. The
 // union's new corners are rounded, and where two of them round into one float step (the
 // cylinder's edge passing the plate's diagonal a hair beside it) the faces a hair off the
-// cutter's once left the cutter's skin standing in the result, doubling its area.
+// cutter's once left the cutter's skin standing in the result, doubling its area. A sphere
+// whose equator touches the plate's side in one point (on the side's diagonal): the point
+// where the hollow meets the side was taken out of the side's flat fan, the hollow then
+// touched the side off any corner, that result was refused as crossing, and a retry's
+// nudge kept the sphere's skin. The figures are manifold-3d's for base - cutter on the
+// same meshes.
 TEST(BooleanReach, AUnionCutByItsOwnOperandLeavesNoSkin) {
   const Manifold plate = Box({0, 0, 0}, {10, 10, 2.5});
   const struct {
     const char* name;
-    Manifold cutter;
+    Manifold base, cutter;
+    double volume, area;
   } rows[] = {
-      {"cylinder through the plate", Manifold::Cylinder(10, 3, -1, 32).Translate({5, 5, -1})},
-      {"cylinder standing in the plate's middle", Manifold::Cylinder(10, 3, -1, 32).Translate({5, 5, 0})},
-      {"cylinder standing on the plate's corner", Manifold::Cylinder(10, 3, -1, 32)},
+      {"cylinder through the plate", plate, Manifold::Cylinder(10, 3, -1, 32).Translate({5, 5, -1}), 179.767487797,
+       290.862216349},
+      {"cylinder standing in the plate's middle", plate, Manifold::Cylinder(10, 3, -1, 32).Translate({5, 5, 0}),
+       179.767487797, 290.862216349},
+      {"cylinder standing on the plate's corner", plate, Manifold::Cylinder(10, 3, -1, 32), 232.441870961,
+       282.715553627},
+      {"sphere touching the plate's side", plate, Manifold::Sphere(2.5, 32).Translate({2.5, 5, 1.25}), 205.717853849,
+       310.449915226},
+      {"sphere touching all four sides", plate, Manifold::Sphere(5, 32).Translate({5, 5, 1.25}), 60.302076636,
+       233.404643990},
   };
   const Manifold::BooleanMode was = Manifold::GetBooleanMode();
-  Manifold::SetBooleanMode(Manifold::BooleanMode::General);
-  for (const auto& r : rows) {
-    SCOPED_TRACE(r.name);
-    const Manifold direct = plate - r.cutter, again = (plate + r.cutter) - r.cutter;
-    EXPECT_TRUE(IsClosed(again));
-    EXPECT_NEAR(again.Volume(), direct.Volume(), 1e-9);
-    EXPECT_NEAR(SurfaceArea(again), SurfaceArea(direct), 1e-9);
-    EXPECT_LE(again.BoundingBox().max.z, 2.5);
+  for (const Manifold::BooleanMode mode : {Manifold::BooleanMode::Planned, Manifold::BooleanMode::General}) {
+    SCOPED_TRACE(mode == Manifold::BooleanMode::General ? "general path" : "planned path");
+    Manifold::SetBooleanMode(mode);
+    for (const auto& r : rows) {
+      SCOPED_TRACE(r.name);
+      const Manifold direct = r.base - r.cutter, again = (r.base + r.cutter) - r.cutter;
+      EXPECT_TRUE(IsClosed(again));
+      EXPECT_NEAR(again.Volume(), direct.Volume(), 1e-9);
+      EXPECT_NEAR(SurfaceArea(again), SurfaceArea(direct), 1e-9);
+      // manifold-3d takes the meshes as floats.
+      EXPECT_NEAR(again.Volume(), r.volume, 1e-6 * r.volume);
+      EXPECT_NEAR(SurfaceArea(again), r.area, 1e-6 * r.area);
+      // A skin reaches the cutter's top; a step of the doubles above the base's is rounding.
+      EXPECT_LE(again.BoundingBox().max.z, r.base.BoundingBox().max.z + 1e-9);
+    }
   }
   Manifold::SetBooleanMode(was);
 }
