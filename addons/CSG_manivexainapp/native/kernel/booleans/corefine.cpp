@@ -354,6 +354,11 @@ bool CrossesItself(const Mesh& m, const char* what) {
     for (Face f : m.faces()) faces.push_back(corners(f));
     return CrossesByIndex(at, faces, what);
   }
+  // Every moved corner is found exactly, as CGAL's test would find it on the planes it was
+  // moved onto: the later steps then see the same approximations of it.
+  if constexpr (std::is_same<Point, Exact::Point_3>::value)
+    for (Vertex v : m.vertices())
+      if (moved[v]) m.point(v).exact();
   bounds.resize(at.size());
   for (Vertex v : m.vertices()) {
     const CGAL::Bbox_3 b = m.point(v).bbox();
