@@ -39,6 +39,7 @@
 #include "kernel/float_mesh.h"
 #include "kernel/manifold.h"
 #include "solids/mesh_data.h"
+#include "mesh_checks/exact_crossings.h"
 #include "mesh_checks/flat_patches.h"
 #include "mesh_checks/mesh_topology.h"
 #include "mesh_checks/position_index.h"
@@ -222,28 +223,6 @@ void DoublesToMesh(const MeshData& d, size_t originBase, vec3 shift, Mesh& out, 
   if (!CGAL::is_closed(out)) throw KernelError("boolean operand is not closed");
 }
 
-// CGAL's test of a whole mesh, stopped at the request's time limit. On doubles (also an
-// exact mesh not yet moved onto planes), the kernel's own scan of the same pairs by the
-// same predicates, which filters most of them.
-template <class Mesh>
-bool CrossesItself(const Mesh& m, const char* what) {
-  std::vector<vec3> at(m.number_of_vertices() + m.number_of_removed_vertices());
-  for (Vertex v : m.vertices()) {
-    // The box of an exact point's approximation is a point where it is a double.
-    const CGAL::Bbox_3 b = m.point(v).bbox();
-    if (!(b.xmin() == b.xmax() && b.ymin() == b.ymax() && b.zmin() == b.zmax()))
-      return PMP::does_self_intersect(m, PMP::parameters::vertex_point_map(DeadlinePointsOf(m, what)));
-    at[v] = {b.xmin(), b.ymin(), b.zmin()};
-  }
-  std::vector<Tri> faces;
-  faces.reserve(m.number_of_faces());
-  for (Face f : m.faces()) {
-    const auto h = m.halfedge(f);
-    faces.push_back({static_cast<uint32_t>(m.target(h)), static_cast<uint32_t>(m.target(m.next(h))),
-                     static_cast<uint32_t>(m.target(m.prev(h)))});
-  }
-  return CrossesByIndex(at, faces, what);
-}
 constexpr const char* kSolidCheck = "checking a solid for self-intersections";
 
 // Whether the doubles still cross once parts meeting in a point are moved apart.
