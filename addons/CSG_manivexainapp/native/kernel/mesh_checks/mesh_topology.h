@@ -99,8 +99,9 @@ class PointGrid {
  private:
   using Cell = std::array<long long, 3>;
   struct CellHash {
+    // In unsigned arithmetic: cells of eps 0 are bit patterns, whose products wrap.
     size_t operator()(const Cell& c) const {
-      return std::hash<long long>()(c[0] * 73856093LL ^ c[1] * 19349663LL ^ c[2] * 83492791LL);
+      return std::hash<uint64_t>()(uint64_t(c[0]) * 73856093u ^ uint64_t(c[1]) * 19349663u ^ uint64_t(c[2]) * 83492791u);
     }
   };
   Cell CellOf(const vec3& p) const;
