@@ -477,10 +477,11 @@ PointGrid::Cell PointGrid::CellOf(const vec3& p) const {
     std::memcpy(&bits[0], &x, 8), std::memcpy(&bits[1], &y, 8), std::memcpy(&bits[2], &z, 8);
     return bits;
   }
-  // A whole number converts as it is; llround (a call) only for what lies beyond the range.
+  // A whole number converts as it is. Beyond the range of cells (and for what is no number)
+  // the points at each end share one cell, whose neighbours Near can still name.
   auto cell = [&](double v) {
     const double c = std::floor(v / eps_);
-    return std::fabs(c) < 9e18 ? static_cast<long long>(c) : std::llround(c);
+    return std::fabs(c) < 9e18 ? static_cast<long long>(c) : c < 0 ? -(1LL << 62) : (1LL << 62);
   };
   return {cell(p.x), cell(p.y), cell(p.z)};
 }

@@ -239,6 +239,22 @@ TEST(MeshTopology, WeldingTakesMinusZeroForZero) {
   }
 }
 
+TEST(MeshTopology, WeldingFarBeyondTheCellRangeStillJoins) {
+  // 1e10 mm from the origin in cells of 1e-9: more cells than a 64-bit number holds, which
+  // once overflowed the neighbouring cells' numbers (seen with -fsanitize=undefined). The
+  // cube's loose triangles still weld into the cube.
+  const MeshData cube = CubeData();
+  MeshData d;
+  for (const Tri& t : cube.tris) {
+    const uint32_t base = static_cast<uint32_t>(d.verts.size());
+    for (uint32_t v : t) d.verts.push_back(cube.verts[v] + vec3{1e10, 0, 0});
+    d.tris.push_back({base, base + 1, base + 2});
+  }
+  kernel::WeldCloseVertices(d, 1e-9);
+  EXPECT_EQ(d.verts.size(), 8u);
+  EXPECT_TRUE(kernel::IsClosedOriented(d.tris));
+}
+
 // A box of the given sides at `at`, appended to `d` as a part of its own (turned inside out
 // for a cavity).
 void AddBox(MeshData& d, const vec3& at, const vec3& size, bool cavity = false) {
