@@ -427,14 +427,17 @@ void JoinVertices(MeshData& mesh, const std::vector<uint32_t>& root) {
 
 PointGrid::Cell PointGrid::CellOf(const vec3& p) const {
   if (!(eps_ > 0)) {
+    // -0 and 0 are one position: adding 0 makes -0 the 0 whose bits the cell is.
+    const double x = p.x + 0.0, y = p.y + 0.0, z = p.z + 0.0;
     Cell bits;
-    std::memcpy(&bits[0], &p.x, 8), std::memcpy(&bits[1], &p.y, 8), std::memcpy(&bits[2], &p.z, 8);
+    std::memcpy(&bits[0], &x, 8), std::memcpy(&bits[1], &y, 8), std::memcpy(&bits[2], &z, 8);
     return bits;
   }
-  // A whole number converts as it is; llround (a call) only for what lies beyond the range.
+  // A whole number converts as it is. Beyond the range of cells (and for what is no number)
+  // the points at each end share one cell, whose neighbours Near can still name.
   auto cell = [&](double v) {
     const double c = std::floor(v / eps_);
-    return std::fabs(c) < 9e18 ? static_cast<long long>(c) : std::llround(c);
+    return std::fabs(c) < 9e18 ? static_cast<long long>(c) : c < 0 ? -(1LL << 62) : (1LL << 62);
   };
   return {cell(p.x), cell(p.y), cell(p.z)};
 }

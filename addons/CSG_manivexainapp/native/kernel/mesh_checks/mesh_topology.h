@@ -102,7 +102,7 @@ class VertexSets {
 
 // Points by place, to find those within `eps` of a point in every coordinate: cells of that
 // size, so such points lie in the point's cell or a neighbouring one. With eps 0 the cell is
-// the position's bits, and only equal positions meet. Room for `points` is made at once: most
+// the position's bits (-0 taken as 0), and only equal positions meet. Room for `points` is made at once: most
 // cells asked about are empty, and a sparse table answers that at the first look.
 class PointGrid {
  public:

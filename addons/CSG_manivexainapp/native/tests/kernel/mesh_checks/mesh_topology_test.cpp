@@ -211,6 +211,50 @@ TEST(MeshTopology, WeldingTwoCopiesOntoTwoTurnedCopiesLeavesNoFold) {
   EXPECT_NEAR(Volume(d), 1, 1e-12);
 }
 
+TEST(MeshTopology, WeldingTakesMinusZeroForZero) {
+  // The cube as loose triangles, every corner its own vertex, the zeros of every other
+  // triangle written as -0 (a mirrored copy has them): one position all the same, so the
+  // weld joins them, with no tolerance as with one.
+  for (double eps : {0.0, 1e-9}) {
+    SCOPED_TRACE(eps);
+    const MeshData cube = CubeData();
+    MeshData d;
+    for (size_t f = 0; f < cube.tris.size(); ++f) {
+      const uint32_t base = static_cast<uint32_t>(d.verts.size());
+      for (uint32_t v : cube.tris[f]) {
+        vec3 p = cube.verts[v];
+        if (f % 2)
+          for (double* c : {&p.x, &p.y, &p.z})
+            if (*c == 0) *c = -0.0;
+        d.verts.push_back(p);
+      }
+      d.tris.push_back({base, base + 1, base + 2});
+    }
+    ASSERT_FALSE(kernel::IsClosedOriented(d.tris));
+    kernel::WeldCloseVertices(d, eps);
+    EXPECT_EQ(d.verts.size(), 8u);
+    EXPECT_EQ(d.tris.size(), 12u);
+    EXPECT_TRUE(kernel::IsClosedOriented(d.tris));
+    EXPECT_NEAR(Volume(d), 1, 1e-12);
+  }
+}
+
+TEST(MeshTopology, WeldingFarBeyondTheCellRangeStillJoins) {
+  // 1e10 mm from the origin in cells of 1e-9: more cells than a 64-bit number holds, which
+  // once overflowed the neighbouring cells' numbers (seen with -fsanitize=undefined). The
+  // cube's loose triangles still weld into the cube.
+  const MeshData cube = CubeData();
+  MeshData d;
+  for (const Tri& t : cube.tris) {
+    const uint32_t base = static_cast<uint32_t>(d.verts.size());
+    for (uint32_t v : t) d.verts.push_back(cube.verts[v] + vec3{1e10, 0, 0});
+    d.tris.push_back({base, base + 1, base + 2});
+  }
+  kernel::WeldCloseVertices(d, 1e-9);
+  EXPECT_EQ(d.verts.size(), 8u);
+  EXPECT_TRUE(kernel::IsClosedOriented(d.tris));
+}
+
 // A box of the given sides at `at`, appended to `d` as a part of its own (turned inside out
 // for a cavity).
 void AddBox(MeshData& d, const vec3& at, const vec3& size, bool cavity = false) {

@@ -167,3 +167,62 @@ TEST(ResultCheck, CrossesByIndexGivesCGALsVerdict) {
         << r.name;
   }
 }
+
+// The same on meshes with a corner or two moved onto grid points: in the plane of its faces,
+// onto another corner or the middle of an edge, anywhere. Such moves fold faces over, lay
+// them onto others of their plane, or leave them touching only in a point or an edge, the
+// cases where the scan decides a pair (or a patch of one plane) without CGAL's tests.
+TEST(ResultCheck, CrossesByIndexGivesCGALsVerdictWithCornersMoved) {
+  using Mesh = CGAL::Surface_mesh<CGAL::Exact_predicates_inexact_constructions_kernel::Point_3>;
+  const MeshData box = kernel::CopyOf(*Box({0, 0, 0}, {2, 2, 2}).RefineToLength(1).Data());
+  const MeshData bar = kernel::CopyOf(*Box({2, 0, 0}, {4, 2, 1}).RefineToLength(1).Data());
+  const Manifold ell = Box({0, 0, 0}, {2, 2, 2}) + Box({1, 0, 0}, {4, 1, 2});
+  const struct {
+    const char* name;
+    MeshData mesh;
+  } bases[] = {
+      {"refined box", kernel::CopyOf(box)},
+      {"refined box beside a bar, face to face", Together(box, bar)},
+      {"refined box on a box of its footprint", Together(box, *Box({0, 0, 2}, {2, 2, 3}).Data())},
+      {"refined box and a box along an edge", Together(box, *Box({2, 2, 0}, {3, 3, 2}).Data())},
+      {"union of two boxes", kernel::CopyOf(*ell.Data())},
+      {"cylinder", kernel::CopyOf(*Manifold::Cylinder(2, 2, 2, 8).Data())},
+  };
+  uint32_t state = 12345;  // a fixed sequence, the same on every machine
+  auto next = [&](uint32_t n) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % n;
+  };
+  auto grid = [&] { return -1 + 0.5 * next(13); };
+  int cases = 0, mismatches = 0;
+  for (const auto& base : bases)
+    for (int round = 0; round < 600; ++round) {
+      MeshData d = kernel::CopyOf(base.mesh);
+      const uint32_t moves = 1 + next(2);
+      for (uint32_t k = 0; k < moves; ++k) {
+        vec3& v = d.verts[next(static_cast<uint32_t>(d.verts.size()))];
+        const auto& t = d.tris[next(static_cast<uint32_t>(d.tris.size()))];
+        const uint32_t how = next(20);
+        if (how < 10) (how % 3 == 0 ? v.x : how % 3 == 1 ? v.y : v.z) += 0.25 * (1 + next(4)) * (next(2) ? 1 : -1);
+        else if (how < 13) v = d.verts[next(static_cast<uint32_t>(d.verts.size()))];
+        else if (how < 16) v = (d.verts[t[0]] + d.verts[t[1]]) * 0.5;
+        else v = {grid(), grid(), grid()};
+      }
+      Mesh m;
+      std::vector<Mesh::Vertex_index> vs;
+      for (const vec3& p : d.verts) vs.push_back(m.add_vertex({p.x, p.y, p.z}));
+      for (const auto& t : d.tris) ASSERT_NE(m.add_face(vs[t[0]], vs[t[1]], vs[t[2]]), Mesh::null_face()) << base.name;
+      const bool mine = kernel::CrossesByIndex(d.verts, d.tris, "test");
+      const bool cgal = CGAL::Polygon_mesh_processing::does_self_intersect(m);
+      ++cases;
+      if (mine != cgal && ++mismatches <= 5) {
+        std::string where;
+        for (size_t i = 0; i < d.verts.size(); ++i)
+          if (!(d.verts[i] == base.mesh.verts[i]))
+            where += " v" + std::to_string(i) + "=(" + std::to_string(d.verts[i].x) + "," + std::to_string(d.verts[i].y) +
+                     "," + std::to_string(d.verts[i].z) + ")";
+        ADD_FAILURE() << base.name << ", round " << round << ":" << where << ": scan says " << mine << ", CGAL " << cgal;
+      }
+    }
+  EXPECT_EQ(mismatches, 0) << "of " << cases;
+}
