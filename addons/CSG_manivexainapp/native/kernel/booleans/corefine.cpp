@@ -1,8 +1,9 @@
 // Corefinement of two operands, the only translation unit that includes CGAL's mesh
 // booleans. Checked doubles in, checked doubles out, by the same code on both kernels: the
 // plan keeps an inexact-constructions result when exact predicates find it sound, and
-// otherwise takes the exact path. Exact constructions are made and dropped inside one call,
-// so no boolean inherits those of an earlier one.
+// otherwise takes the exact path. Exact constructions live inside one call, except in a
+// result that crosses itself once rounded: it keeps them as its exact form, which the next
+// boolean takes where its doubles cross.
 // Sections: operand meshes and checks; flat-vertex removal; rounding; one try.
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
