@@ -45,6 +45,7 @@
 #include "mesh_checks/mesh_topology.h"
 #include "mesh_checks/position_index.h"
 #include "mesh_checks/result_check.h"
+#include "outlines/ears.h"
 
 namespace kernel {
 
@@ -809,40 +810,18 @@ bool ClipEars(Mesh& m, Halfedge start, CGAL::Orientation side, Map origin, size_
     return !CGAL::do_overlap(boxes[q], boxes[a] + boxes[b] + boxes[c]);
   };
   // Plan all cuts first so that a failure leaves the mesh untouched.
-  std::vector<size_t> cuts;  // corner whose ear is cut
-  std::vector<size_t> left(n);
-  for (size_t i = 0; i < n; ++i) left[i] = i;
-  while (left.size() > 3) {
-    const size_t r = left.size();
-    size_t best = SIZE_MAX;
-    double bestCos = 2;
-    for (size_t i = 0; i < r; ++i) {
-      const size_t a = left[(i + r - 1) % r], b = left[i], c = left[(i + 1) % r];
-      if (CGAL::coplanar_orientation(pts[a], pts[b], pts[c]) != side) continue;
-      bool empty = true;
-      for (size_t j = 0; j < r && empty; ++j) {
-        const size_t q = left[j];
-        if (q == a || q == b || q == c || outsideBox(a, b, c, q)) continue;
-        empty = CGAL::coplanar_orientation(pts[a], pts[b], pts[q]) == -side ||
-                CGAL::coplanar_orientation(pts[b], pts[c], pts[q]) == -side ||
-                CGAL::coplanar_orientation(pts[c], pts[a], pts[q]) == -side;
-      }
-      if (!empty) continue;
-      const double cs = minAngleCos(a, b, c);
-      if (cs < bestCos) bestCos = cs, best = i;
-    }
-    if (best == SIZE_MAX) return false;
-    cuts.push_back(left[best]);
-    left.erase(left.begin() + static_cast<std::ptrdiff_t>(best));
-  }
-  if (CGAL::coplanar_orientation(pts[left[0]], pts[left[1]], pts[left[2]]) != side) return false;
+  std::vector<std::array<size_t, 3>> ears;
+  auto turn = [&](size_t a, size_t b, size_t c) { return CGAL::coplanar_orientation(pts[a], pts[b], pts[c]); };
+  auto anyEdge = [](size_t, size_t) { return true; };
+  if (!CutEars(n, side, turn, outsideBox, anyEdge, minAngleCos, &ears)) return false;
+  ears.pop_back();  // the last ear is what is left of the face
   // Apply: cutting corner b joins its neighbours a and c; the new halfedge a->c stays on the
   // rest of the face.
   std::vector<size_t> prev(n), next(n);
   for (size_t i = 0; i < n; ++i) prev[i] = (i + n - 1) % n, next[i] = (i + 1) % n;
   std::vector<Halfedge> into(hs);  // current halfedge of the face ending at corner i
-  for (size_t b : cuts) {
-    const size_t a = prev[b], c = next[b];
+  for (const auto& ear : ears) {
+    const size_t b = ear[1], a = prev[b], c = next[b];
     const auto h3 = CGAL::Euler::split_face(into[a], into[c], m);
     origin[m.face(h3)] = o;
     origin[m.face(m.opposite(h3))] = o;

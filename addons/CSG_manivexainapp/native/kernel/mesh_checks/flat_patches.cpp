@@ -5,6 +5,7 @@
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
@@ -13,6 +14,7 @@
 
 #include "mesh_checks/mesh_topology.h"
 #include "mesh_checks/result_check.h"
+#include "outlines/ears.h"
 
 namespace kernel {
 
@@ -140,8 +142,8 @@ std::vector<uint32_t> Outline(const Mesh& mesh, const std::vector<uint32_t>& fac
 // The outline cut into triangles by ears, best shaped first, that face `side` as seen along
 // the plane's axis and hold no other corner of it, their new edges none that faces outside
 // the patch already have. Empty where no ear is left.
-std::vector<Tri> CutEars(const Mesh& mesh, const Plane& pl, const std::vector<uint32_t>& loop, CGAL::Orientation side,
-                         const std::unordered_set<uint32_t>& patch) {
+std::vector<Tri> PatchEars(const Mesh& mesh, const Plane& pl, const std::vector<uint32_t>& loop, CGAL::Orientation side,
+                           const std::unordered_set<uint32_t>& patch) {
   std::vector<K::Point_2> p;
   for (uint32_t v : loop) p.push_back(Seen(pl, mesh.P(v)));
   auto taken = [&](uint32_t a, uint32_t b) {
@@ -159,35 +161,15 @@ std::vector<Tri> CutEars(const Mesh& mesh, const Plane& pl, const std::vector<ui
     };
     return std::max({at(a, b, c), at(b, c, a), at(c, a, b)});
   };
-  std::vector<size_t> left(loop.size());
-  for (size_t i = 0; i < left.size(); ++i) left[i] = i;
+  auto turn = [&](size_t a, size_t b, size_t c) { return CGAL::orientation(p[a], p[b], p[c]); };
+  auto apart = [&](size_t a, size_t b, size_t c, size_t q) {
+    return !CGAL::do_overlap(p[a].bbox() + p[b].bbox() + p[c].bbox(), p[q].bbox());
+  };
+  auto allowed = [&](size_t a, size_t c) { return !taken(loop[a], loop[c]); };
+  std::vector<std::array<size_t, 3>> ears;
+  if (!CutEars(loop.size(), side, turn, apart, allowed, worstCos, &ears)) return {};
   std::vector<Tri> out;
-  while (left.size() >= 3) {
-    const size_t r = left.size();
-    size_t best = SIZE_MAX;
-    double bestCos = 2;
-    for (size_t i = 0; i < r; ++i) {
-      const size_t a = left[(i + r - 1) % r], b = left[i], c = left[(i + 1) % r];
-      if (CGAL::orientation(p[a], p[b], p[c]) != side) continue;
-      if (r > 3 && taken(loop[a], loop[c])) continue;
-      const CGAL::Bbox_2 box = p[a].bbox() + p[b].bbox() + p[c].bbox();
-      bool empty = true;
-      for (size_t j = 0; j < r && empty; ++j) {
-        const size_t q = left[j];
-        if (q == a || q == b || q == c || !CGAL::do_overlap(box, p[q].bbox())) continue;
-        // On an edge counts as inside: such an ear would leave a face without area.
-        empty = CGAL::orientation(p[a], p[b], p[q]) == -side || CGAL::orientation(p[b], p[c], p[q]) == -side ||
-                CGAL::orientation(p[c], p[a], p[q]) == -side;
-      }
-      if (!empty) continue;
-      const double cs = worstCos(a, b, c);
-      if (cs < bestCos) bestCos = cs, best = i;
-    }
-    if (best == SIZE_MAX) return {};
-    const size_t a = left[(best + r - 1) % r], b = left[best], c = left[(best + 1) % r];
-    out.push_back({loop[a], loop[b], loop[c]});
-    left.erase(left.begin() + static_cast<std::ptrdiff_t>(best));
-  }
+  for (const auto& [a, b, c] : ears) out.push_back({loop[a], loop[b], loop[c]});
   return out;
 }
 
@@ -199,7 +181,7 @@ bool Relay(Mesh& mesh, const std::vector<uint32_t>& faces, const Plane& pl, doub
   const double n[3] = {pl.n.x, pl.n.y, pl.n.z};
   const CGAL::Orientation side = n[pl.drop] > 0 ? CGAL::POSITIVE : CGAL::NEGATIVE;
   const std::unordered_set<uint32_t> patch(faces.begin(), faces.end());
-  const std::vector<Tri> tris = CutEars(mesh, pl, loop, side, patch);
+  const std::vector<Tri> tris = PatchEars(mesh, pl, loop, side, patch);
   if (tris.empty() || tris.size() > faces.size()) return false;
   MeshData& m = mesh.m;
   // The new faces in the patch's first places (in index order), the rest of them gone.

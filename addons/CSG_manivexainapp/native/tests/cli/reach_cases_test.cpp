@@ -80,6 +80,21 @@ TEST(ReachDocuments, ResultThatCrossesOnceRoundedTakesPartAsItsExactSolid) {
   }
 }
 
+// Builds `vid` of the document and checks it against manifold-3d's volume and area (within
+// 1e-6), closed and uncrossed by position.
+void ExpectClosedSolid(const json& objects, const char* vid, double volume, double area) {
+  const json doc{{"objects", objects}};
+  const json request{{"jsonStr", doc.dump()}, {"vid", vid}, {"segments", 32}, {"wantColors", false}};
+  const RunResult r = RunTool({"build"}, request.dump(), 300);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const DecodedMesh m = DecodeMeshReply(json::parse(r.out));
+  ASSERT_TRUE(m.IndicesValid());
+  EXPECT_NEAR(m.Volume(), volume, 1e-6 * volume);
+  EXPECT_NEAR(m.Area(), area, 1e-6 * area);
+  EXPECT_TRUE(m.IsClosed());
+  EXPECT_TRUE(m.IsUncrossedByPosition());
+}
+
 // The cut b2 leaves a knife-thin wedge of the cone under the first thread turn, its flank
 // split at corners rounded off the thread's bottom edge. United with the screws again, that
 // flank and the screws' must cancel: kept, they stood as a fin of two walls a hair apart
@@ -88,16 +103,7 @@ TEST(ReachDocuments, ResultThatCrossesOnceRoundedTakesPartAsItsExactSolid) {
 TEST(ReachDocuments, UnionOverACutsThinWedgeKeepsNoFin) {
   json objects = json::parse(kCrossingThreadCut);
   objects.push_back({{"vid", "again"}, {"type", "union"}, {"baseObjects", {"b2", "b1"}}});
-  const json doc{{"objects", objects}};
-  const json request{{"jsonStr", doc.dump()}, {"vid", "again"}, {"segments", 32}, {"wantColors", false}};
-  const RunResult r = RunTool({"build"}, request.dump(), 300);
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  const DecodedMesh m = DecodeMeshReply(json::parse(r.out));
-  ASSERT_TRUE(m.IndicesValid());
-  EXPECT_NEAR(m.Volume(), 599.8811192086275, 1e-6 * 599.9);
-  EXPECT_NEAR(m.Area(), 1051.873263838305, 1e-6 * 1051.9);
-  EXPECT_TRUE(m.IsClosed());
-  EXPECT_TRUE(m.IsUncrossedByPosition());
+  ExpectClosedSolid(objects, "again", 599.8811192086275, 1051.873263838305);
 }
 
 // A union that is an object of its own, cut by one of its operands: the screw's faces in the
@@ -109,20 +115,11 @@ TEST(ReachDocuments, AUnionCutByItsOwnOperandKeepsNoneOfItsSkin) {
   json objects = json::parse(kCrossingThreadCut);
   objects.push_back({{"vid", "joined"}, {"type", "union"}, {"baseObjects", {"screw", "p4"}}});
   objects.push_back({{"vid", "again"}, {"type", "subtract"}, {"baseObjects", {"joined"}}, {"subtractObjects", {"screw"}}});
-  const json doc{{"objects", objects}};
-  const json request{{"jsonStr", doc.dump()}, {"vid", "again"}, {"segments", 32}, {"wantColors", false}};
   for (const bool general : {false, true}) {
     SCOPED_TRACE(general ? "general path" : "planned path");
     if (general) setenv("MANIVEXA_GENERAL_BOOLEANS", "1", 1);
-    const RunResult r = RunTool({"build"}, request.dump(), 300);
+    ExpectClosedSolid(objects, "again", 246.74638801598908, 603.6012814897227);
     unsetenv("MANIVEXA_GENERAL_BOOLEANS");
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    const DecodedMesh m = DecodeMeshReply(json::parse(r.out));
-    ASSERT_TRUE(m.IndicesValid());
-    EXPECT_NEAR(m.Volume(), 246.74638801598908, 1e-6 * 246.7);
-    EXPECT_NEAR(m.Area(), 603.6012814897227, 1e-6 * 603.6);
-    EXPECT_TRUE(m.IsClosed());
-    EXPECT_TRUE(m.IsUncrossedByPosition());
   }
 }
 
