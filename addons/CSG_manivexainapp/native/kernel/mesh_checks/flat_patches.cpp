@@ -22,8 +22,6 @@ namespace {
 
 using K = CGAL::Exact_predicates_inexact_constructions_kernel;
 
-uint64_t Key(uint32_t a, uint32_t b) { return static_cast<uint64_t>(a) << 32 | b; }
-
 // How far a patch reaches from the faces it is laid for, in rings of faces across edges,
 // tried in turn; and the most faces and outline corners one may have, as cutting ears
 // costs the cube of the outline.
@@ -62,7 +60,7 @@ struct Mesh {
   }
   uint32_t Across(uint32_t f, int k) const {
     const Tri& t = m.tris[f];
-    const auto it = faceOf.find(Key(t[(k + 1) % 3], t[k]));
+    const auto it = faceOf.find(EdgeKey(t[(k + 1) % 3], t[k]));
     return it == faceOf.end() ? UINT32_MAX : it->second;
   }
 };
@@ -147,7 +145,7 @@ std::vector<Tri> PatchEars(const Mesh& mesh, const Plane& pl, const std::vector<
   std::vector<K::Point_2> p;
   for (uint32_t v : loop) p.push_back(Seen(pl, mesh.P(v)));
   auto taken = [&](uint32_t a, uint32_t b) {
-    for (uint64_t k : {Key(a, b), Key(b, a)}) {
+    for (uint64_t k : {EdgeKey(a, b), EdgeKey(b, a)}) {
       const auto it = mesh.faceOf.find(k);
       if (it != mesh.faceOf.end() && !patch.count(it->second)) return true;
     }
@@ -194,14 +192,14 @@ bool Relay(Mesh& mesh, const std::vector<uint32_t>& faces, const Plane& pl, doub
     for (uint32_t f : slots) {
       const Tri& t = m.tris[f];
       if (!mesh.dead[f])
-        for (int k = 0; k < 3; ++k) mesh.faceOf.erase(Key(t[k], t[(k + 1) % 3]));
+        for (int k = 0; k < 3; ++k) mesh.faceOf.erase(EdgeKey(t[k], t[(k + 1) % 3]));
     }
     for (size_t i = 0; i < slots.size(); ++i) {
       const uint32_t f = slots[i];
       mesh.dead[f] = i >= now.size();
       if (mesh.dead[f]) continue;
       m.tris[f] = now[i];
-      for (int k = 0; k < 3; ++k) mesh.faceOf[Key(now[i][k], now[i][(k + 1) % 3])] = f;
+      for (int k = 0; k < 3; ++k) mesh.faceOf[EdgeKey(now[i][k], now[i][(k + 1) % 3])] = f;
     }
   };
   // All faces of a patch look alike: the new ones take the look of the first.
@@ -237,7 +235,7 @@ size_t LayFlatPatches(MeshData& m, const std::vector<char>& seeds, double reach)
   Mesh mesh{m, {}, std::vector<char>(m.tris.size(), 0)};
   mesh.faceOf.reserve(3 * m.tris.size());
   for (uint32_t f = 0; f < m.tris.size(); ++f)
-    for (int k = 0; k < 3; ++k) mesh.faceOf[Key(m.tris[f][k], m.tris[f][(k + 1) % 3])] = f;
+    for (int k = 0; k < 3; ++k) mesh.faceOf[EdgeKey(m.tris[f][k], m.tris[f][(k + 1) % 3])] = f;
   std::vector<char> laid(m.tris.size(), 0);
   size_t count = 0;
   for (uint32_t s = 0; s < m.tris.size(); ++s) {

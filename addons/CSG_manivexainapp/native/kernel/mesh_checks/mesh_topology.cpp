@@ -11,8 +11,6 @@
 namespace kernel {
 
 namespace {
-uint64_t EdgeKey(uint32_t a, uint32_t b) { return (static_cast<uint64_t>(a) << 32) | b; }
-
 // Directed edges (EdgeKey) to the face holding each.
 using EdgeFaces = IndexOf<uint64_t, KeyBits>;
 }  // namespace

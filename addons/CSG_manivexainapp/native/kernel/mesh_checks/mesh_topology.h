@@ -11,6 +11,9 @@
 
 namespace kernel {
 
+// A directed edge between numbered points, as one key.
+inline uint64_t EdgeKey(uint32_t from, uint32_t to) { return static_cast<uint64_t>(from) << 32 | to; }
+
 using Tri = std::array<uint32_t, 3>;
 
 // The directed edges of the faces grouped by their first vertex (a count sort) and sorted by

@@ -68,8 +68,6 @@ bool UnlessClipperFails(const F& f) {
 // The horizontal faces at level k of a solid of slabs: what of the slab below the one above
 // leaves bare, facing up, and what of the slab above the one below leaves bare, facing down.
 std::pair<CL::Paths, CL::Paths> BareAt(const std::vector<CL::Paths>& slabs, size_t k, bool collinear);
-// A directed edge between numbered points, as one key.
-inline uint64_t EdgeKey(uint32_t from, uint32_t to) { return static_cast<uint64_t>(from) << 32 | to; }
 // True when the faces of d all have the channels of the first.
 bool SameChannels(const MeshData& d, const std::vector<size_t>& faces);
 // The slabs of a solid of walls and caps, read once per mesh and kept with it; null when
